@@ -1,0 +1,238 @@
+#include "utils/config_manager.h"
+
+#include "utils/json_bridge_nlohmann.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcConfig, "config")
+
+namespace quarlo {
+namespace {
+
+using json::Document;
+
+struct ReadResult {
+    bool exists = false;
+    QByteArray bytes;
+};
+
+ReadResult read_file(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw JsonError(file.errorString().toStdString());
+    return {true, file.readAll()};
+}
+
+// Missing, unreadable or malformed files count as an empty object here; only a valid
+// document of another kind is reported to the caller.
+Document load_document_quietly(const QString& path) {
+    try {
+        ReadResult r = read_file(path);
+        if (!r.exists)
+            return Document::object();
+        return json::parse_document(r.bytes);
+    } catch (const JsonError&) {
+        return Document::object();
+    }
+}
+
+void overlay(Document& target, const Document& source) {
+    if (!source.is_object())
+        throw JsonError("settings file does not hold a JSON object");
+    for (auto it = source.begin(); it != source.end(); ++it)
+        target[it.key()] = it.value();
+}
+
+Document effective_document(const Document& defaults, const Document& file) {
+    Document out = Document::object();
+    overlay(out, defaults);
+    overlay(out, file);
+    return out;
+}
+
+QString corrupt_stamp() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+    std::tm local{};
+    localtime_r(&secs, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%06lld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<long long>(micros));
+    return QString::fromLatin1(text);
+}
+
+bool preserve_damaged(const QString& path, QString* copy_path) {
+    const QFileInfo info(path);
+    *copy_path = info.dir().filePath(info.completeBaseName() + QStringLiteral(".corrupt-") +
+                                     corrupt_stamp() + QLatin1Char('.') + info.suffix());
+    if (!QFile::copy(path, *copy_path))
+        return false;
+    QFile copy(*copy_path);
+    if (copy.open(QIODevice::ReadWrite)) {
+        copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
+    }
+    return true;
+}
+
+void sync_folder(const QString& dir) {
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes the document beside the target and renames it over the target in one step.
+bool write_atomically(const QString& path, const Document& doc) {
+    const QFileInfo info(path);
+    const QString tmp = info.dir().filePath(QLatin1Char('.') + info.fileName() +
+                                            QStringLiteral(".tmp"));
+    try {
+        const QByteArray text = json::dump_document(doc, json::Layout::File);
+        if (!QDir().mkpath(info.absolutePath()))
+            throw JsonError("cannot create folder " + info.absolutePath().toStdString());
+        QFile file(tmp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw JsonError(file.errorString().toStdString());
+        if (file.write(text) != text.size() || !file.flush())
+            throw JsonError(file.errorString().toStdString());
+        if (::fsync(file.handle()) != 0)
+            throw JsonError("fsync failed");
+        file.close();
+        if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) !=
+            0)
+            throw JsonError("rename failed");
+        sync_folder(info.absolutePath());
+        return true;
+    } catch (const std::exception& e) {
+        QFile::remove(tmp);
+        qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+ConfigManager::ConfigManager(QString config_file, QString install_defaults_file)
+    : config_file_(std::move(config_file)),
+      install_defaults_file_(std::move(install_defaults_file)) {}
+
+namespace {
+
+// The read step shared by every operation; the caller holds the store's lock.
+Document read_settings(const QString& config_file, const QString& defaults_file) {
+    const Document defaults = load_document_quietly(defaults_file);
+    Document file;
+    try {
+        const ReadResult r = read_file(config_file);
+        if (!r.exists)
+            file = Document::object();
+        else
+            file = json::parse_document(r.bytes);
+    } catch (const JsonError& e) {
+        QString copy_path;
+        if (preserve_damaged(config_file, &copy_path))
+            qCWarning(lcConfig, "Malformed config preserved at %s: %s", qUtf8Printable(copy_path),
+                      e.what());
+        else
+            qCWarning(lcConfig, "Malformed config could not be preserved: %s", e.what());
+        const Document replacement = defaults.is_object() ? defaults : Document::object();
+        if (!write_atomically(config_file, replacement))
+            qCWarning(lcConfig, "Malformed config could not be replaced with defaults.");
+        return replacement;
+    }
+    try {
+        return effective_document(defaults, file);
+    } catch (const JsonError& e) {
+        qCWarning(lcConfig, "ConfigManager read failed: %s", e.what());
+        return Document::object();
+    }
+}
+
+}  // namespace
+
+QVariantMap ConfigManager::all() const {
+    std::lock_guard lock(mutex_);
+    return json::from_document(read_settings(config_file_, install_defaults_file_)).toMap();
+}
+
+QVariant ConfigManager::get(const QString& key, const QVariant& fallback) const {
+    std::lock_guard lock(mutex_);
+    const Document doc = read_settings(config_file_, install_defaults_file_);
+    const auto it = doc.find(key.toStdString());
+    return it == doc.end() ? fallback : json::from_document(*it);
+}
+
+bool ConfigManager::set(const QString& key, const QVariant& value) {
+    return update({{key, value}});
+}
+
+bool ConfigManager::update(const QVariantMap& values) {
+    std::lock_guard lock(mutex_);
+    Document doc = read_settings(config_file_, install_defaults_file_);
+    try {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            doc[it.key().toStdString()] = json::to_document(it.value());
+    } catch (const JsonError& e) {
+        qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
+        return false;
+    }
+    return write_atomically(config_file_, doc);
+}
+
+bool ConfigManager::remove(const QString& key) {
+    std::lock_guard lock(mutex_);
+    Document doc = read_settings(config_file_, install_defaults_file_);
+    doc.erase(key.toStdString());
+    return write_atomically(config_file_, doc);
+}
+
+ConfigManager& cfg() {
+    static ConfigManager instance(paths::config_file(), paths::install_defaults_path());
+    return instance;
+}
+
+QVariantMap load_json_file(const QString& path) {
+    return json::from_document(load_document_quietly(path)).toMap();
+}
+
+QVariantMap load_install_defaults() {
+    return load_json_file(paths::install_defaults_path());
+}
+
+QVariantMap load_effective_config(const QString& config_file) {
+    try {
+        return json::from_document(effective_document(
+                                       load_document_quietly(paths::install_defaults_path()),
+                                       load_document_quietly(config_file)))
+            .toMap();
+    } catch (const JsonError&) {
+        return {};
+    }
+}
+
+QString get_db_path() {
+    const QVariant value = load_effective_config(paths::config_file()).value(keys::DB_PATH);
+    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+        return QFileInfo(value.toString()).absoluteFilePath();
+    return paths::default_db_path();
+}
+
+}  // namespace quarlo

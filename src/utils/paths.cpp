@@ -1,0 +1,139 @@
+#include "utils/paths.h"
+
+#include "utils/constants.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace quarlo::paths {
+namespace {
+
+QString env_dir(const char* name) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+QString join(const QString& dir, const QString& name) {
+    return QDir::cleanPath(dir + QLatin1Char('/') + name);
+}
+
+}  // namespace
+
+QString roaming_root() {
+    if (QString dir = env_dir("APPDATA"); !dir.isEmpty())
+        return dir;
+    if (QString dir = env_dir("XDG_DATA_HOME"); !dir.isEmpty() && QDir::isAbsolutePath(dir))
+        return dir;
+    return join(QDir::homePath(), QStringLiteral(".local/share"));
+}
+
+QString appdata_root(const QString& name) {
+    return join(roaming_root(), name);
+}
+
+QString config_path(const QString& name) {
+    return join(appdata_root(name), QStringLiteral("config.json"));
+}
+
+QString app_dir() {
+    return appdata_root(QString::fromUtf8(APP_NAME));
+}
+
+QString data_dir() {
+    return join(app_dir(), QStringLiteral("data"));
+}
+
+QString log_dir() {
+    return join(app_dir(), QStringLiteral("logs"));
+}
+
+QString config_file() {
+    return config_path(QString::fromUtf8(APP_NAME));
+}
+
+QString log_file() {
+    return join(log_dir(), QStringLiteral("quarlo_clipboard.log"));
+}
+
+QString default_db_path() {
+    return join(data_dir(), QStringLiteral("data.db"));
+}
+
+void ensure_dirs() {
+    for (const QString& dir :
+         {app_dir(), data_dir(), log_dir(), QFileInfo(config_file()).absolutePath()}) {
+        if (!QDir().mkpath(dir))
+            throw std::runtime_error("cannot create folder " + dir.toStdString());
+    }
+}
+
+QString executable_path() {
+    const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return target;
+}
+
+bool is_frozen() {
+    const QString build = QDir::cleanPath(QStringLiteral(QUARLO_BUILD_DIR)) + QLatin1Char('/');
+    return !executable_path().startsWith(build);
+}
+
+QString project_root() {
+    return QDir::cleanPath(QStringLiteral(QUARLO_SOURCE_DIR));
+}
+
+QString install_root() {
+    return is_frozen() ? QFileInfo(executable_path()).absolutePath() : project_root();
+}
+
+QString bundle_root() {
+    if (is_frozen()) {
+        const QString shared = join(install_root(), QStringLiteral("../share/quarlo-clipboard"));
+        if (QFileInfo(shared).isDir())
+            return shared;
+    }
+    return install_root();
+}
+
+QString resource_path(const QStringList& parts) {
+    return join(bundle_root(), parts.join(QLatin1Char('/')));
+}
+
+QString assets_dir() {
+    return resource_path({QStringLiteral("assets")});
+}
+
+QString locale_dir() {
+    return resource_path({QStringLiteral("locales")});
+}
+
+QString icon_window() {
+    return join(assets_dir(), QStringLiteral("icon-window.ico"));
+}
+
+QString brand_dir() {
+    return join(assets_dir(), QStringLiteral("branding"));
+}
+
+QString brand_default_svg() {
+    return join(brand_dir(), QStringLiteral("quarlo-clipboard-manager.svg"));
+}
+
+QString brand_dark_svg() {
+    return join(brand_dir(), QStringLiteral("quarlo-clipboard-manager-dark.svg"));
+}
+
+QString brand_white_svg() {
+    return join(brand_dir(), QStringLiteral("quarlo-clipboard-manager-white.svg"));
+}
+
+QString brand_black_svg() {
+    return join(brand_dir(), QStringLiteral("quarlo-clipboard-manager-black.svg"));
+}
+
+QString install_defaults_path() {
+    return join(install_root(), QStringLiteral("install_defaults.json"));
+}
+
+}  // namespace quarlo::paths

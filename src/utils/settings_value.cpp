@@ -1,0 +1,73 @@
+#include "utils/settings_value.h"
+
+#include "utils/config_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarlo {
+
+bool variant_to_bool(const QVariant& value, bool fallback) {
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    default:
+        return fallback;
+    }
+}
+
+int variant_to_int(const QVariant& value, int fallback, int lo, int hi) {
+    double number = fallback;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        number = value.toDouble();
+        break;
+    case QMetaType::QString: {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            number = fallback;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!std::isfinite(number))
+        number = fallback;
+    return int(std::clamp(std::trunc(number), double(lo), double(hi)));
+}
+
+bool setting_bool(const ConfigManager& store, const QString& key, bool fallback) {
+    return variant_to_bool(store.get(key), fallback);
+}
+
+int setting_int(const ConfigManager& store, const QString& key, int fallback, int lo, int hi) {
+    return variant_to_int(store.get(key), fallback, lo, hi);
+}
+
+QString setting_text(const ConfigManager& store, const QString& key, const QString& fallback) {
+    const QVariant value = store.get(key);
+    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
+        return fallback;
+    return value.toString();
+}
+
+QStringList setting_text_list(const ConfigManager& store, const QString& key) {
+    QStringList out;
+    for (const QVariant& v : store.get(key).toList()) {
+        if (v.typeId() == QMetaType::QString)
+            out.append(v.toString());
+    }
+    return out;
+}
+
+}  // namespace quarlo

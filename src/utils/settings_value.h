@@ -1,0 +1,23 @@
+#pragma once
+// Typed reads of settings. The store keeps whatever it was given, so each read converts and
+// range-checks here, falling back to the default for absent, null or unusable values.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace quarlo {
+
+class ConfigManager;
+
+bool setting_bool(const ConfigManager& store, const QString& key, bool fallback);
+int setting_int(const ConfigManager& store, const QString& key, int fallback, int lo, int hi);
+/// Text value; an absent, null or empty value gives `fallback`.
+QString setting_text(const ConfigManager& store, const QString& key, const QString& fallback);
+QStringList setting_text_list(const ConfigManager& store, const QString& key);
+
+/// Conversions behind the reads, for values already taken from a map.
+bool variant_to_bool(const QVariant& value, bool fallback);
+int variant_to_int(const QVariant& value, int fallback, int lo, int hi);
+
+}  // namespace quarlo
