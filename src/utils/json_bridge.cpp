@@ -227,6 +227,9 @@ Document parse_document(const QByteArray& utf8) {
     // A byte-order mark is not JSON; nlohmann would skip it silently.
     if (utf8.startsWith("\xEF\xBB\xBF"))
         throw JsonError("unexpected UTF-8 byte-order mark");
+    // JSON never holds a raw NUL; nlohmann would stop reading at one.
+    if (utf8.contains('\0'))
+        throw JsonError("unexpected NUL byte");
     check_depth(utf8);
     try {
         return Document::parse(utf8.constBegin(), utf8.constEnd());

@@ -28,7 +28,7 @@ void RotatingFileSink::write_line(const QByteArray& line) {
 void RotatingFileSink::rotate() {
     file_.close();
     if (backup_count_ > 0) {
-        const auto name = [this](int n) { return path_ + QLatin1Char('.') + QString::number(n); };
+        const auto name = [this](int n) -> QString { return path_ + QLatin1Char('.') + QString::number(n); };
         QFile::remove(name(backup_count_));
         for (int n = backup_count_ - 1; n >= 1; --n) {
             if (QFile::exists(name(n)))

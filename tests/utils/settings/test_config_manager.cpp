@@ -1,0 +1,198 @@
+#include "support/test_environment.h"
+#include "utils/config_manager.h"
+#include "utils/paths.h"
+
+#include <QDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace quarlo;
+using quarlo::test::readFile;
+using quarlo::test::writeFile;
+
+class TestConfigManager : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestEnvironment> env_;
+    QString configPath() const { return env_->path(QStringLiteral("app/config.json")); }
+    QString defaultsPath() const { return env_->path(QStringLiteral("install/install_defaults.json")); }
+    ConfigManager store() const { return ConfigManager(configPath(), defaultsPath()); }
+    QStringList leftovers() const {
+        return QDir(env_->path(QStringLiteral("app")))
+            .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void init() { env_ = std::make_unique<test::TestEnvironment>(); }
+    void cleanup() { env_.reset(); }
+
+    void emptyStoreReadsDefaultsAndFirstSetWritesOneKey() {
+        ConfigManager s = store();
+        QVERIFY(s.all().isEmpty());
+        QCOMPARE(s.get(QStringLiteral("hotkey"), QStringLiteral("alt+v")).toString(),
+                 QStringLiteral("alt+v"));
+        QVERIFY(s.set(QStringLiteral("hotkey"), QStringLiteral("ctrl+q")));
+        QCOMPARE(readFile(configPath()), QByteArray("{\n  \"hotkey\": \"ctrl+q\"\n}\n"));
+    }
+
+    void fileKeepsInstallDefaultsFirstThenOwnKeysThenNewOnes() {
+        writeFile(defaultsPath(), "{\"first_run\": true, \"window_w\": 640}");
+        writeFile(configPath(), "{\"zeta\": 1, \"window_w\": 700}");
+        ConfigManager s = store();
+        QCOMPARE(s.get(QStringLiteral("first_run")).toBool(), true);
+        QCOMPARE(s.get(QStringLiteral("window_w")).toInt(), 700);
+        QVERIFY(s.set(QStringLiteral("language"), QStringLiteral("de")));
+        QCOMPARE(readFile(configPath()),
+                 QByteArray("{\n  \"first_run\": true,\n  \"window_w\": 700,\n  \"zeta\": 1,\n"
+                            "  \"language\": \"de\"\n}\n"));
+    }
+
+    void nestedValuesAndNonAsciiAreWrittenAsThemselves() {
+        ConfigManager s = store();
+        const QVariantMap sizes{{QStringLiteral("Panel"), QVariantList{700, 660}}};
+        QVERIFY(s.update({{QStringLiteral("name"), QStringLiteral("Straße ✓")},
+                          {QStringLiteral("window_sizes_v2"), sizes},
+                          {QStringLiteral("empty"), QVariantMap{}}}));
+        QCOMPARE(readFile(configPath()),
+                 QByteArray("{\n  \"empty\": {},\n  \"name\": \"Straße ✓\",\n"
+                            "  \"window_sizes_v2\": {\n    \"Panel\": [\n      700,\n      660\n"
+                            "    ]\n  }\n}\n"));
+        QCOMPARE(s.get(QStringLiteral("window_sizes_v2")).toMap(), sizes);
+    }
+
+    void nullIsStoredAndReadAsNull() {
+        ConfigManager s = store();
+        QVERIFY(s.set(QStringLiteral("db_path"), QVariant()));
+        QVERIFY(s.all().contains(QStringLiteral("db_path")));
+        QVERIFY(!s.get(QStringLiteral("db_path"), QStringLiteral("fallback")).isValid());
+        QVERIFY(readFile(configPath()).contains("\"db_path\": null"));
+    }
+
+    void deleteBringsTheInstallDefaultBack() {
+        writeFile(defaultsPath(), "{\"auto_delete_hours\": 48}");
+        ConfigManager s = store();
+        QVERIFY(s.set(QStringLiteral("auto_delete_hours"), 2));
+        QCOMPARE(s.get(QStringLiteral("auto_delete_hours")).toInt(), 2);
+        QVERIFY(s.remove(QStringLiteral("auto_delete_hours")));
+        QCOMPARE(s.get(QStringLiteral("auto_delete_hours")).toInt(), 48);
+        QVERIFY(s.remove(QStringLiteral("never_there")));
+    }
+
+    void unwritableValueLeavesFileUntouched_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN());
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("raw bytes") << QVariant(QByteArray("\x01\x02"));
+        QTest::newRow("date") << QVariant(QDateTime::currentDateTimeUtc());
+        QTest::newRow("nested") << QVariant(QVariantMap{{QStringLiteral("x"), QVariant(QSize(1, 1))}});
+    }
+    void unwritableValueLeavesFileUntouched() {
+        QFETCH(QVariant, value);
+        ConfigManager s = store();
+        QVERIFY(s.set(QStringLiteral("kept"), 1));
+        const QByteArray before = readFile(configPath());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager write failed: ")));
+        QVERIFY(!s.set(QStringLiteral("bad"), value));
+        QCOMPARE(readFile(configPath()), before);
+        QCOMPARE(leftovers(), QStringList{QStringLiteral("config.json")});
+    }
+
+    void writeIntoUnwritableFolderFailsCleanly() {
+        const QString blocked = env_->path(QStringLiteral("blocked"));
+        writeFile(blocked, "a file where a folder should be");
+        ConfigManager s(blocked + QStringLiteral("/config.json"), defaultsPath());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager write failed: ")));
+        QVERIFY(!s.set(QStringLiteral("x"), 1));
+    }
+
+    void damagedFileIsPreservedAndReplacedByDefaults_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("{\"hotkey\": ");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"hotkey\": \"alt+v\"}");
+        QTest::newRow("truncated utf-8") << QByteArray("{\"name\": \"Stra\xC3\"}");
+        QTest::newRow("nul byte") << QByteArray("{\"a\": 1}\0{", 10);
+        QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']');
+        QTest::newRow("empty file") << QByteArray();
+        QByteArray big = "{\"big\": \"";
+        big += QByteArray(10 * 1024 * 1024, 'x');
+        QTest::newRow("10 MB unterminated") << big;
+    }
+    void damagedFileIsPreservedAndReplacedByDefaults() {
+        QFETCH(QByteArray, content);
+        writeFile(defaultsPath(), "{\"first_run\": true}");
+        writeFile(configPath(), content);
+        ConfigManager s = store();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Malformed config preserved at .*config\\.corrupt-\\d{8}-\\d{6}-\\d{6}\\.json: ")));
+        const QVariantMap all = s.all();
+        QCOMPARE(all, (QVariantMap{{QStringLiteral("first_run"), true}}));
+        QCOMPARE(readFile(configPath()), QByteArray("{\n  \"first_run\": true\n}\n"));
+        const QStringList copies = QDir(env_->path(QStringLiteral("app")))
+                                       .entryList({QStringLiteral("config.corrupt-*.json")});
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(env_->path(QStringLiteral("app/")) + copies.first()), content);
+    }
+
+    void damagedFileWithoutDefaultsBecomesEmptyObject() {
+        writeFile(configPath(), "garbage");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Malformed config preserved at ")));
+        QVERIFY(store().all().isEmpty());
+        QCOMPARE(readFile(configPath()), QByteArray("{}\n"));
+    }
+
+    void validJsonThatIsNotAnObjectReadsAsEmpty() {
+        writeFile(defaultsPath(), "{\"first_run\": true}");
+        writeFile(configPath(), "42");
+        ConfigManager s = store();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        QVERIFY(s.all().isEmpty());
+        QCOMPARE(readFile(configPath()), QByteArray("42"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        QVERIFY(s.set(QStringLiteral("hotkey"), QStringLiteral("alt+x")));
+        QCOMPARE(readFile(configPath()), QByteArray("{\n  \"hotkey\": \"alt+x\"\n}\n"));
+    }
+
+    void concurrentWritersLoseNothing() {
+        ConfigManager s = store();
+        QList<QThread*> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.append(QThread::create([&s, t] {
+                for (int i = 0; i < 25; ++i)
+                    s.set(QStringLiteral("key_%1_%2").arg(t).arg(i), i);
+            }));
+            threads.last()->start();
+        }
+        for (QThread* thread : threads) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        const QVariantMap all = s.all();
+        QCOMPARE(all.size(), 8 * 25);
+        QCOMPARE(all.value(QStringLiteral("key_7_24")).toInt(), 24);
+    }
+
+    void databasePathFollowsTheSetting_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("absent") << QByteArray("{}") << QString();
+        QTest::newRow("empty") << QByteArray("{\"db_path\": \"\"}") << QString();
+        QTest::newRow("null") << QByteArray("{\"db_path\": null}") << QString();
+        QTest::newRow("set") << QByteArray("{\"db_path\": \"/srv/q/my.db\"}") << QStringLiteral("/srv/q/my.db");
+        QTest::newRow("damaged file") << QByteArray("{oops") << QString();
+    }
+    void databasePathFollowsTheSetting() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, expected);
+        writeFile(paths::config_file(), config);
+        const QString want = expected.isEmpty() ? env_->appDir() + QStringLiteral("/data/data.db")
+                                                : expected;
+        QCOMPARE(get_db_path(), want);
+        QCOMPARE(readFile(paths::config_file()), config);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigManager)
+#include "test_config_manager.moc"
