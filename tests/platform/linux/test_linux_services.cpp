@@ -1,0 +1,95 @@
+#include "platform/fake/fake_process_launcher.h"
+#include "platform/x11/desktop_autostart.h"
+#include "platform/x11/desktop_entry.h"
+#include "platform/x11/xdg_app_paths.h"
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace quarlo;
+
+class TestLinuxServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void execValueRoundTrips_data() {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringList{QStringLiteral("/usr/bin/quarlo-clipboard"), QStringLiteral("--startup")}
+                               << QStringLiteral("/usr/bin/quarlo-clipboard --startup");
+        QTest::newRow("spaces") << QStringList{QStringLiteral("/opt/My Apps/quarlo"), QStringLiteral("--startup")}
+                                << QStringLiteral("\"/opt/My Apps/quarlo\" --startup");
+        QTest::newRow("shell characters") << QStringList{QStringLiteral("/a/$HOME`x`\"q\""), QStringLiteral("a;b")}
+                                          << QStringLiteral("\"/a/\\\\$HOME\\\\`x\\\\`\\\\\"q\\\\\"\" \"a;b\"");
+        QTest::newRow("backslash") << QStringList{QStringLiteral("/a\\b")}
+                                   << QStringLiteral("\"/a\\\\\\\\b\"");
+        QTest::newRow("percent") << QStringList{QStringLiteral("/a/100%")} << QStringLiteral("/a/100%%");
+        QTest::newRow("empty argument") << QStringList{QStringLiteral("/a"), QString()} << QStringLiteral("/a \"\"");
+    }
+    void execValueRoundTrips() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, value);
+        QCOMPARE(desktop_entry::exec_value(command), value);
+        QCOMPARE(desktop_entry::parse_exec_value(value).value(), command);
+    }
+
+    void malformedExecValueIsRejected() {
+        QVERIFY(!desktop_entry::parse_exec_value(QStringLiteral("\"/unclosed --startup")));
+    }
+
+    void autostartEntryIsWrittenReadAndCompared() {
+        test::TestEnvironment env;
+        DesktopAutostart autostart(env.path(QStringLiteral("home/.config/autostart")));
+        const StartupShortcut shortcut{QStringLiteral("/opt/Quarlo Clipboard/quarlo-clipboard"),
+                                       {QStringLiteral("--startup")},
+                                       QStringLiteral("/opt/Quarlo Clipboard")};
+        QVERIFY(!autostart.exists());
+        QVERIFY(!autostart.is_current(shortcut));
+        QVERIFY(autostart.write(shortcut));
+        QCOMPARE(autostart.entry_path(), env.path(QStringLiteral("home/.config/autostart/Quarlo Clipboard.desktop")));
+        QCOMPARE(autostart.read().value(), shortcut);
+        QVERIFY(autostart.is_current(shortcut));
+        StartupShortcut moved = shortcut;
+        moved.target = QStringLiteral("/usr/bin/quarlo-clipboard");
+        QVERIFY(!autostart.is_current(moved));
+        QVERIFY(autostart.remove());
+        QVERIFY(!autostart.exists());
+        QVERIFY(autostart.remove());
+    }
+
+    void privateTempRootIsClosedToOthers() {
+        test::TestEnvironment env;
+        const QString root = XdgAppPaths().private_temp_root();
+        QVERIFY(root.startsWith(env.path(QStringLiteral("runtime"))));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(root).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+    }
+
+    // Someone else's link in a shared folder must not become our private root.
+    void privateTempRootRefusesALinkInItsPlace() {
+        test::TestEnvironment env;
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString name = QStringLiteral("quarlo-clipboard-") + QString::number(::getuid());
+        const QString elsewhere = env.path(QStringLiteral("elsewhere"));
+        QDir().mkpath(elsewhere);
+        QVERIFY(QFile::link(elsewhere, QDir(QDir::tempPath()).filePath(name)));
+        QCOMPARE(XdgAppPaths().private_temp_root(), QString());
+    }
+
+    void launchWindowedStartsTheRelaunchCommand() {
+        FakeProcessLauncher launcher;
+        launch_windowed(launcher, QStringList{QStringLiteral("--show-window")});
+        QCOMPARE(launcher.started.size(), 1);
+        QCOMPARE(launcher.started.first().mid(1), QStringList{QStringLiteral("--show-window")});
+        launcher.succeed = false;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, launch_windowed(launcher));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinuxServices)
+#include "test_linux_services.moc"
