@@ -157,7 +157,8 @@ Json convert(const QVariant& value, int depth) {
     }
     if (value.typeId() == qMetaTypeId<OrderedMap>()) {
         Json out = Json::object();
-        for (const auto& [key, v] : value.value<OrderedMap>().entries())
+        const OrderedMap map = value.value<OrderedMap>();
+        for (const auto& [key, v] : map.entries())
             out[to_std(key)] = convert<Json>(v, depth + 1);
         return out;
     }
