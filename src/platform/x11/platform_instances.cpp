@@ -1,8 +1,12 @@
 // The Linux backend's process-wide services.
 
 #include "platform/app_paths.h"
+#include "platform/clipboard_access.h"
 #include "platform/process_launcher.h"
 #include "platform/x11/detached_process_launcher.h"
+#include "platform/x11/system_clipboard.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_selection_reader.h"
 #include "platform/x11/xdg_app_paths.h"
 
 namespace quarlo {
@@ -15,6 +19,13 @@ AppPaths& app_paths() {
 ProcessLauncher& process_launcher() {
     static DetachedProcessLauncher instance;
     return instance;
+}
+
+std::unique_ptr<ClipboardAccess> create_clipboard_access() {
+    std::unique_ptr<X11SelectionReader> foreign;
+    if (x11_display_available())
+        foreign = std::make_unique<X11SelectionReader>();
+    return std::make_unique<SystemClipboard>(std::move(foreign));
 }
 
 }  // namespace quarlo

@@ -1,0 +1,42 @@
+#pragma once
+// The system clipboard as the rest of the program sees it: a change counter, reads from any
+// thread that never hang on another program, and writes on the interface thread.
+
+#include "platform/clipboard_reader.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace quarlo {
+
+class ClipboardAccess : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// Raised exactly once per change of the clipboard, our own writes included, before
+    /// `changed` is emitted for it; nullopt when the platform cannot tell.
+    virtual std::optional<quint64> sequence_number() const = 0;
+    /// Starts a read of the current content; callable from any thread. Null when the
+    /// clipboard cannot be read at all right now (try again later).
+    virtual std::unique_ptr<ClipboardReader> open() = 0;
+    /// Replaces the clipboard's content. Interface thread only.
+    virtual bool write(std::unique_ptr<QMimeData> data) = 0;
+    /// Whether the clipboard now offers an image. Interface thread only.
+    virtual bool has_image() const = 0;
+
+Q_SIGNALS:
+    /// The clipboard changed; emitted on the interface thread.
+    void changed();
+};
+
+/// The clipboard of this platform for the running application (X11 when the application
+/// runs on an X display, else the application's own process-local clipboard).
+std::unique_ptr<ClipboardAccess> create_clipboard_access();
+
+}  // namespace quarlo

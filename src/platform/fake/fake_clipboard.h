@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/clipboard_access.h"
+
+#include <QByteArray>
+#include <QMap>
+
+#include <atomic>
+#include <mutex>
+
+namespace quarlo {
+
+/// A scripted clipboard: tests set its content as another program would, make opens fail,
+/// or hide the sequence number; writes are kept as content.
+class FakeClipboard : public ClipboardAccess {
+    Q_OBJECT
+
+public:
+    using Content = QMap<QString, QByteArray>;
+
+    /// Replaces the content as a copy in another program does: counter, then `changed`.
+    void set_content(const Content& content);
+    Content content() const;
+    /// The next `count` opens fail.
+    void fail_next_opens(int count);
+    void set_sequence_available(bool available) { sequence_available_ = available; }
+    int opens() const { return opens_; }
+    int writes() const { return writes_; }
+
+    std::optional<quint64> sequence_number() const override;
+    std::unique_ptr<ClipboardReader> open() override;
+    bool write(std::unique_ptr<QMimeData> data) override;
+    bool has_image() const override;
+
+private:
+    mutable std::mutex mutex_;
+    Content content_;
+    std::atomic<quint64> sequence_{0};
+    std::atomic<bool> sequence_available_{true};
+    std::atomic<int> failing_opens_{0};
+    std::atomic<int> opens_{0};
+    std::atomic<int> writes_{0};
+};
+
+}  // namespace quarlo
