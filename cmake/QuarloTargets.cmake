@@ -54,5 +54,8 @@ function(quarlo_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
     if(ARG_LABEL STREQUAL "unit" OR ARG_LABEL STREQUAL "gui")
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    else()
+        # One X server, one clipboard, one pointer: X11 suites must not overlap.
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
 endfunction()
