@@ -1,0 +1,251 @@
+// Checks every shipped locale file against en.json: same nested keys, same literals, the
+// same placeholders in every text and the product name kept in Latin letters. Each fault is
+// reported with its file and key.
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include "support/test_environment.h"
+#include "utils/json_bridge.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString PRODUCT_NAME = u"Quarlo Clipboard"_s;
+
+QString kind_of(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QVariantMap:
+            return u"an object"_s;
+        case QMetaType::QVariantList:
+            return u"a list"_s;
+        case QMetaType::QString:
+            return u"a text"_s;
+        case QMetaType::Bool:
+            return u"a boolean"_s;
+        default:
+            return value.isValid() ? u"a number"_s : u"null"_s;
+    }
+}
+
+// Every member at every depth by its dotted path (list items as "[i]"), except the top-level
+// literals table, which is compared by its source texts.
+void flatten(const QVariant& node, const QString& path, QMap<QString, QVariant>* out) {
+    if (!path.isEmpty())
+        out->insert(path, node);
+    if (node.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = node.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (path.isEmpty() && it.key() == u"literals"_s)
+                continue;
+            flatten(it.value(), path.isEmpty() ? it.key() : path + u'.' + it.key(), out);
+        }
+    } else if (node.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = node.toList();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            flatten(list[i], path + u"[%1]"_s.arg(i), out);
+    }
+}
+
+QSet<QString> placeholders(QString text) {
+    static const QRegularExpression field(u"\\{([A-Za-z_][A-Za-z0-9_]*)\\}"_s);
+    text.replace(u"{{"_s, QString()).replace(u"}}"_s, QString());
+    QSet<QString> names;
+    for (const QRegularExpressionMatch& m : field.globalMatch(text))
+        names.insert(m.captured(1));
+    return names;
+}
+
+// Faults of one translated text against its English source.
+QStringList check_text(const QString& where, const QString& english, const QString& text) {
+    QStringList problems;
+    if (text.isEmpty() && !english.isEmpty())
+        problems << u"%1 is empty"_s.arg(where);
+    const QSet<QString> wanted = placeholders(english);
+    const QSet<QString> found = placeholders(text);
+    QStringList lacking = (wanted - found).values();
+    QStringList foreign = (found - wanted).values();
+    lacking.sort();
+    foreign.sort();
+    for (const QString& name : lacking)
+        problems << u"%1 lacks placeholder {%2}"_s.arg(where, name);
+    for (const QString& name : foreign)
+        problems << u"%1 has placeholder {%2}, which the English text lacks"_s.arg(where, name);
+    if (english.contains(PRODUCT_NAME) && !text.contains(PRODUCT_NAME))
+        problems << u"%1 lacks the product name \"%2\""_s.arg(where, PRODUCT_NAME);
+    return problems;
+}
+
+QVariant read_locale(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return {};
+    }
+    try {
+        return json::parse(file.readAll());
+    } catch (const JsonError& e) {
+        *error = QString::fromUtf8(e.what());
+        return {};
+    }
+}
+
+QStringList check_locale(const QString& dir, const QString& code) {
+    const QString name = code + u".json"_s;
+    QString error;
+    const QVariant english = read_locale(QDir(dir).filePath(u"en.json"_s), &error);
+    if (english.typeId() != QMetaType::QVariantMap)
+        return {u"en.json: cannot be read as a JSON object: %1"_s.arg(error)};
+    const QVariant other = read_locale(QDir(dir).filePath(name), &error);
+    if (other.typeId() != QMetaType::QVariantMap)
+        return {u"%1: cannot be read as a JSON object: %2"_s.arg(name, error)};
+
+    QStringList problems;
+    QMap<QString, QVariant> want;
+    QMap<QString, QVariant> have;
+    flatten(english, QString(), &want);
+    flatten(other, QString(), &have);
+    for (auto it = want.cbegin(); it != want.cend(); ++it) {
+        const QString where = u"%1: '%2'"_s.arg(name, it.key());
+        if (!have.contains(it.key())) {
+            problems << u"%1 is missing"_s.arg(where);
+            continue;
+        }
+        const QVariant& mine = have[it.key()];
+        if (kind_of(mine) != kind_of(it.value()))
+            problems << u"%1 is %2, the English one %3"_s.arg(where, kind_of(mine),
+                                                              kind_of(it.value()));
+        else if (mine.typeId() == QMetaType::QString)
+            problems << check_text(where, it.value().toString(), mine.toString());
+    }
+    for (auto it = have.cbegin(); it != have.cend(); ++it) {
+        if (!want.contains(it.key()))
+            problems << u"%1: '%2' is not in en.json"_s.arg(name, it.key());
+    }
+
+    const QVariant english_literals = english.toMap().value(u"literals"_s);
+    const QVariant literals = other.toMap().value(u"literals"_s);
+    if (english_literals.typeId() != QMetaType::QVariantMap)
+        return problems << u"en.json: no literals table"_s;
+    if (literals.typeId() != QMetaType::QVariantMap)
+        return problems << u"%1: no literals table"_s.arg(name);
+    const QVariantMap want_literals = english_literals.toMap();
+    const QVariantMap have_literals = literals.toMap();
+    for (auto it = want_literals.cbegin(); it != want_literals.cend(); ++it) {
+        const QString where = u"%1: literal '%2'"_s.arg(name, it.key());
+        const QVariant mine = have_literals.value(it.key());
+        if (!have_literals.contains(it.key()))
+            problems << u"%1 is missing"_s.arg(where);
+        else if (mine.typeId() != QMetaType::QString)
+            problems << u"%1 is %2, not a text"_s.arg(where, kind_of(mine));
+        else if (code == u"en"_s && mine.toString() != it.key())
+            problems << u"%1 does not map to itself"_s.arg(where);
+        else
+            problems << check_text(where, it.key(), mine.toString());
+    }
+    for (auto it = have_literals.cbegin(); it != have_literals.cend(); ++it) {
+        if (!want_literals.contains(it.key()))
+            problems << u"%1: literal '%2' is not in en.json"_s.arg(name, it.key());
+    }
+    return problems;
+}
+
+const QByteArray FIXTURE_ENGLISH = R"({
+  "a": {"b": "{count} items", "c": "Quarlo Clipboard is ready"},
+  "literals": {"Open {name}": "Open {name}"}
+})";
+
+}  // namespace
+
+class TestLocales : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shippedLocaleMatchesEnglish_data() {
+        QTest::addColumn<QString>("code");
+        for (const LanguageInfo& info : i18n::available_languages())
+            QTest::newRow(qPrintable(info.code)) << info.code;
+    }
+
+    void shippedLocaleMatchesEnglish() {
+        QFETCH(QString, code);
+        const QString dir = paths::locale_dir();
+        const QStringList problems = check_locale(dir, code);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        Translator translator(dir);
+        QVERIFY(translator.load(code));
+    }
+
+    void checkNamesFileAndKey_data() {
+        QTest::addColumn<QByteArray>("german");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray literals = R"("literals": {"Open {name}": "Öffne {name}"})";
+        const auto with_a = [&](const QByteArray& a) -> QByteArray {
+            return "{\"a\": " + a + ", " + literals + "}";
+        };
+        QTest::newRow("sound")
+            << with_a(R"({"b": "{count} Elemente", "c": "Quarlo Clipboard ist bereit"})")
+            << QStringList{};
+        QTest::newRow("missing key") << with_a(R"({"b": "{count} Elemente"})")
+                                     << QStringList{u"de.json: 'a.c' is missing"_s};
+        QTest::newRow("extra key")
+            << with_a(R"({"b": "{count} Elemente", "c": "Quarlo Clipboard", "d": "x"})")
+            << QStringList{u"de.json: 'a.d' is not in en.json"_s};
+        QTest::newRow("missing placeholder")
+            << with_a(R"({"b": "Elemente", "c": "Quarlo Clipboard"})")
+            << QStringList{u"de.json: 'a.b' lacks placeholder {count}"_s};
+        QTest::newRow("doubled braces are no placeholder")
+            << with_a(R"({"b": "{{count}} Elemente", "c": "Quarlo Clipboard"})")
+            << QStringList{u"de.json: 'a.b' lacks placeholder {count}"_s};
+        QTest::newRow("foreign placeholder")
+            << with_a(R"({"b": "{count} von {total}", "c": "Quarlo Clipboard"})")
+            << QStringList{
+                   u"de.json: 'a.b' has placeholder {total}, which the English text lacks"_s};
+        QTest::newRow("text became object")
+            << with_a(R"({"b": "{count} Elemente", "c": {"x": "Quarlo Clipboard"}})")
+            << QStringList{u"de.json: 'a.c' is an object, the English one a text"_s,
+                           u"de.json: 'a.c.x' is not in en.json"_s};
+        QTest::newRow("product name translated")
+            << with_a(R"({"b": "{count} Elemente", "c": "Quarlo-Zwischenablage ist bereit"})")
+            << QStringList{u"de.json: 'a.c' lacks the product name \"Quarlo Clipboard\""_s};
+        QTest::newRow("literal placeholder lost")
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"},
+                             "literals": {"Open {name}": "Öffnen"}})")
+            << QStringList{u"de.json: literal 'Open {name}' lacks placeholder {name}"_s};
+        QTest::newRow("literal missing and extra")
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"},
+                             "literals": {"Open": "Öffnen"}})")
+            << QStringList{u"de.json: literal 'Open {name}' is missing"_s,
+                           u"de.json: literal 'Open' is not in en.json"_s};
+        QTest::newRow("no literals table")
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"}})")
+            << QStringList{u"de.json: no literals table"_s};
+        QTest::newRow("invalid JSON") << QByteArray(R"({"a": )")
+                                      << QStringList{u"de.json: cannot be read as a JSON object"_s};
+    }
+
+    void checkNamesFileAndKey() {
+        QFETCH(QByteArray, german);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        test::writeFile(dir.filePath(u"en.json"_s), FIXTURE_ENGLISH);
+        test::writeFile(dir.filePath(u"de.json"_s), german);
+        QCOMPARE(check_locale(dir.path(), u"en"_s), QStringList{});
+        const QStringList problems = check_locale(dir.path(), u"de"_s);
+        // Parse errors end with the parser's own wording, so rows give the start of each line.
+        QVERIFY2(problems.size() == expected.size(), qPrintable(problems.join(u'\n')));
+        for (qsizetype i = 0; i < problems.size(); ++i)
+            QVERIFY2(problems[i].startsWith(expected[i]), qPrintable(problems[i]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocales)
+#include "test_locales.moc"
