@@ -1,0 +1,166 @@
+#include "core/capture/self_copy_guard.h"
+#include "platform/fake/fake_clipboard.h"
+
+#include <QCryptographicHash>
+#include <QThread>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace quarlo;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString sha(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+struct ManualSteadyClock {
+    std::chrono::steady_clock::time_point now{};
+    SelfCopyGuard::Clock function() {
+        return [this] { return now; };
+    }
+};
+
+}  // namespace
+
+class TestSelfCopyGuard : public QObject {
+    Q_OBJECT
+
+private:
+    // A guarded write as the payload writer makes it: new content, so the counter rises.
+    static void guardedWrite(SelfCopyGuard& guard, FakeClipboard& clipboard, const QByteArray& text) {
+        guard.suppress_clipboard_write(clipboard, QStringLiteral("test"), text,
+                                       [&] { clipboard.set_content({{QStringLiteral("text/plain"), text}}); });
+    }
+
+private Q_SLOTS:
+    void ownWriteIsSkippedExactlyOnce() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        guardedWrite(guard, clipboard, "hello");
+        const auto seq = clipboard.sequence_number();
+        QVERIFY(guard.should_suppress_clipboard(seq, sha("hello"), QByteArray("hello")));
+        QVERIFY(!guard.should_suppress_clipboard(seq, sha("hello"), QByteArray("hello")));
+        // The user copies the same text again elsewhere: a new change, captured.
+        clipboard.set_content({{QStringLiteral("text/plain"), "hello"}});
+        QVERIFY(!guard.should_suppress_clipboard(clipboard.sequence_number(), sha("hello"), QByteArray("hello")));
+    }
+
+    void matchingRules_data() {
+        QTest::addColumn<bool>("sequenceKnown");
+        QTest::addColumn<int>("sequenceOffset");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<bool>("suppressed");
+        QTest::newRow("same sequence, same text") << true << 0 << QByteArray("a\nb") << true;
+        QTest::newRow("same sequence, other text") << true << 0 << QByteArray("other") << false;
+        QTest::newRow("later sequence, same text") << true << 1 << QByteArray("a\nb") << false;
+        QTest::newRow("no sequence, line ends converted") << false << 0 << QByteArray("a\r\nb") << true;
+        QTest::newRow("no sequence, old mac line ends") << false << 0 << QByteArray("a\rb") << true;
+        QTest::newRow("no sequence, other text") << false << 0 << QByteArray("a b") << false;
+    }
+    void matchingRules() {
+        QFETCH(bool, sequenceKnown);
+        QFETCH(int, sequenceOffset);
+        QFETCH(QByteArray, read);
+        QFETCH(bool, suppressed);
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        clipboard.set_sequence_available(sequenceKnown);
+        guardedWrite(guard, clipboard, "a\nb");
+        std::optional<quint64> seq;
+        if (sequenceKnown)
+            seq = *clipboard.sequence_number() + quint64(sequenceOffset);
+        QCOMPARE(guard.should_suppress_clipboard(seq, sha(read), read), suppressed);
+    }
+
+    void writeThatChangesNothingRegistersNothing() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        guard.suppress_clipboard_write(clipboard, QStringLiteral("noop"), QByteArray("x"), [] {});
+        QVERIFY(!guard.should_suppress_clipboard(clipboard.sequence_number(), sha("x"), QByteArray("x")));
+    }
+
+    void failedWriteRegistersNothingAndReleasesTheLock() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        clipboard.set_sequence_available(false);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 guard.suppress_clipboard_write(clipboard, QStringLiteral("boom"), QByteArray("x"),
+                                                                [] { throw std::runtime_error("write failed"); }));
+        QVERIFY(!guard.should_suppress_clipboard(std::nullopt, sha("x"), QByteArray("x")));
+        bool locked = false;
+        std::unique_ptr<QThread> other(QThread::create([&] { locked = bool(guard.monitor_clipboard_access()); }));
+        other->start();
+        QVERIFY(other->wait(2000));
+        QVERIFY(locked);
+    }
+
+    void guardedWritesNest() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        guard.suppress_clipboard_write(clipboard, QStringLiteral("outer"), std::nullopt, [&] {
+            guardedWrite(guard, clipboard, "inner");
+        });
+        QVERIFY(guard.should_suppress_clipboard(clipboard.sequence_number(), sha("inner"), QByteArray("inner")));
+    }
+
+    void captureWaitsForAGuardedWriteToRegister() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        std::atomic<bool> captured_before_registration{false};
+        std::atomic<bool> registered{false};
+        std::unique_ptr<QThread> capture;
+        guard.suppress_clipboard_write(clipboard, QStringLiteral("race"), QByteArray("r"), [&] {
+            clipboard.set_content({{QStringLiteral("text/plain"), "r"}});
+            capture.reset(QThread::create([&] {
+                auto lock = guard.monitor_clipboard_access();
+                captured_before_registration = !registered;
+            }));
+            capture->start();
+            QThread::msleep(50);
+        });
+        registered = true;
+        QVERIFY(capture->wait(2000));
+        QVERIFY(!captured_before_registration);
+    }
+
+    void entriesExpireAfterFifteenSeconds() {
+        ManualSteadyClock time;
+        SelfCopyGuard guard(time.function());
+        FakeClipboard clipboard;
+        guardedWrite(guard, clipboard, "old");
+        time.now += 14999ms;
+        guardedWrite(guard, clipboard, "new");
+        time.now += 1ms;
+        QVERIFY(!guard.should_suppress_clipboard(std::nullopt, sha("old"), QByteArray("old")));
+        QVERIFY(guard.should_suppress_clipboard(std::nullopt, sha("new"), QByteArray("new")));
+    }
+
+    void atMostSixtyFourEntriesAreKept() {
+        SelfCopyGuard guard;
+        FakeClipboard clipboard;
+        for (int i = 0; i <= SelfCopyGuard::MAX_SUPPRESSIONS; ++i)
+            guardedWrite(guard, clipboard, QByteArray::number(i));
+        QVERIFY(!guard.should_suppress_clipboard(std::nullopt, sha("0"), QByteArray("0")));
+        QVERIFY(guard.should_suppress_clipboard(std::nullopt, sha("1"), QByteArray("1")));
+        QVERIFY(guard.should_suppress_clipboard(std::nullopt, sha("64"), QByteArray("64")));
+    }
+
+    void payloadIdentity_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("crlf") << QByteArray("a\r\nb\rc") << sha("a\nb\nc");
+        QTest::newRow("not utf-8 kept as is") << QByteArray("\xFF\r\n") << sha("\xFF\r\n");
+    }
+    void payloadIdentity() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, identity);
+        QCOMPARE(SelfCopyGuard::payload_identity(payload), identity);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSelfCopyGuard)
+#include "test_self_copy_guard.moc"
