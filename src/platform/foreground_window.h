@@ -1,0 +1,32 @@
+#pragma once
+// The window the user is working in, and the program behind it.
+
+#include <QString>
+
+#include <optional>
+
+namespace quarlo {
+
+using WindowId = quint64;
+
+class ForegroundWindow {
+public:
+    virtual ~ForegroundWindow() = default;
+    /// The active top-level window; nullopt when there is none or the query failed.
+    virtual std::optional<WindowId> active_window() = 0;
+    /// The window's title; nullopt when the window is gone or the query failed.
+    virtual std::optional<QString> window_title(WindowId window) = 0;
+    /// The id of the process that owns the window; nullopt when unknown.
+    virtual std::optional<qint64> window_process_id(WindowId window) = 0;
+    /// Whether process file names can be found at all on this system.
+    virtual bool process_info_available() = 0;
+    /// The file name of the process's executable (no folder), as the system spells it;
+    /// nullopt when unknown.
+    virtual std::optional<QString> process_file_name(qint64 pid) = 0;
+    /// Whether the window still exists.
+    virtual bool is_window(WindowId window) = 0;
+    /// Asks the window manager to make the window active; false when refused or gone.
+    virtual bool activate(WindowId window) = 0;
+};
+
+}  // namespace quarlo
