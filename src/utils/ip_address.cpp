@@ -13,7 +13,8 @@ bool is_hex_digit(QChar c) {
 }
 
 bool is_hextet(QStringView group) {
-    return !group.isEmpty() && group.size() <= 4 && std::all_of(group.begin(), group.end(), is_hex_digit);
+    return !group.isEmpty() && group.size() <= 4 &&
+           std::all_of(group.begin(), group.end(), is_hex_digit);
 }
 
 }  // namespace

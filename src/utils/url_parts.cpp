@@ -116,7 +116,8 @@ std::optional<UrlParts> split_url(QStringView url) {
     }
     // Only web schemes carry parameters on the last path segment.
     if (parts.scheme == u"http" || parts.scheme == u"https") {
-        const qsizetype semicolon = url.indexOf(u';', std::max<qsizetype>(url.lastIndexOf(u'/'), 0));
+        const qsizetype semicolon =
+            url.indexOf(u';', std::max<qsizetype>(url.lastIndexOf(u'/'), 0));
         if (semicolon >= 0) {
             parts.params = url.mid(semicolon + 1).toString();
             url = url.left(semicolon);

@@ -11,7 +11,7 @@
 namespace quarlo {
 
 struct UrlParts {
-    QString scheme;  ///< lower case; empty when the text has none
+    QString scheme;           ///< lower case; empty when the text has none
     bool has_netloc = false;  ///< the text had "//" after the scheme
     QString netloc;
     QString path;

@@ -43,18 +43,19 @@ private Q_SLOTS:
 
         QTest::newRow("null") << QString() << int(Defaults) << s(u"");
         QTest::newRow("all blank") << s(u" \t\r\n\u3000 ") << int(Defaults) << s(u"");
-        QTest::newRow("line breaks become one space") << s(u" a\r\n\r\nb\rc\n ") << int(Defaults)
-                                                      << s(u"a b c");
-        QTest::newRow("unicode blanks collapse") << s(u"a\u00a0\u2003 \tb") << int(Unicode | Collapse)
-                                                 << s(u"a b");
+        QTest::newRow("line breaks become one space")
+            << s(u" a\r\n\r\nb\rc\n ") << int(Defaults) << s(u"a b c");
+        QTest::newRow("unicode blanks collapse")
+            << s(u"a\u00a0\u2003 \tb") << int(Unicode | Collapse) << s(u"a b");
         QTest::newRow("collapse off keeps runs, unifies CR")
             << s(u"  a\r\nb\rc  d\t ") << int(Unicode) << s(u"a\nb\nc  d");
-        QTest::newRow("full-width folded") << s(u"\uff21\uff42\uff43\uff11\uff12") << int(Defaults)
-                                           << s(u"Abc12");
+        QTest::newRow("full-width folded")
+            << s(u"\uff21\uff42\uff43\uff11\uff12") << int(Defaults) << s(u"Abc12");
         QTest::newRow("full-width kept without NFKC")
             << s(u"\uff21\uff42\uff43") << int(Collapse) << s(u"\uff21\uff42\uff43");
         QTest::newRow("links untouched without URL options")
-            << s(u"https://e.com/a/?utm_source=x") << int(Defaults) << s(u"https://e.com/a/?utm_source=x");
+            << s(u"https://e.com/a/?utm_source=x") << int(Defaults)
+            << s(u"https://e.com/a/?utm_source=x");
 
         const int strip = Defaults | StripTracking;
         QTest::newRow("tracking dropped in any case, fragment kept")
@@ -63,16 +64,15 @@ private Q_SLOTS:
         QTest::newRow("only tracking leaves no question mark")
             << s(u"https://e.com/p?gclid=1&fbclid=2&mc_cid=3&mc_eid=4&MSCLKID=5&utm_=6") << strip
             << s(u"https://e.com/p");
-        QTest::newRow("near names are kept")
-            << s(u"https://e.com/?xutm_source=1&gclid2=2") << strip
-            << s(u"https://e.com/?xutm_source=1&gclid2=2");
+        QTest::newRow("near names are kept") << s(u"https://e.com/?xutm_source=1&gclid2=2") << strip
+                                             << s(u"https://e.com/?xutm_source=1&gclid2=2");
         QTest::newRow("blank values kept, empty fields skipped")
             << s(u"https://e.com/?a&&b=&c=1") << strip << s(u"https://e.com/?a=&b=&c=1");
         QTest::newRow("query re-encoded")
             << s(u"https://e.com/?q=a%20b+c&w=caf\u00e9&p=%2b%2F&x=100%&y=%zz") << strip
             << s(u"https://e.com/?q=a+b+c&w=caf%C3%A9&p=%2B%2F&x=100%25&y=%25zz");
-        QTest::newRow("broken UTF-8 escape") << s(u"https://e.com/?q=%C3") << strip
-                                             << s(u"https://e.com/?q=%EF%BF%BD");
+        QTest::newRow("broken UTF-8 escape")
+            << s(u"https://e.com/?q=%C3") << strip << s(u"https://e.com/?q=%EF%BF%BD");
         QTest::newRow("punctuation belongs to the link")
             << s(u"(https://e.com/?id=(1)).") << strip << s(u"(https://e.com/?id=%281%29%29.");
         QTest::newRow("each link on its own")
@@ -86,14 +86,14 @@ private Q_SLOTS:
             << (s(u"https://e.com/?utm_source=1&q=") + QChar(0xD800));
 
         const int slash = Defaults | TrailingSlash;
-        QTest::newRow("trailing slashes removed") << s(u"https://e.com/a/b//") << slash
-                                                  << s(u"https://e.com/a/b");
-        QTest::newRow("root path becomes empty") << s(u"https://e.com/?q=1") << slash
-                                                 << s(u"https://e.com?q=1");
-        QTest::newRow("params stay after the path") << s(u"https://e.com/a/;v=1?b=2") << slash
-                                                    << s(u"https://e.com/a;v=1?b=2");
-        QTest::newRow("upper-case scheme not a link") << s(u"HTTPS://e.com/a/") << slash
-                                                      << s(u"HTTPS://e.com/a/");
+        QTest::newRow("trailing slashes removed")
+            << s(u"https://e.com/a/b//") << slash << s(u"https://e.com/a/b");
+        QTest::newRow("root path becomes empty")
+            << s(u"https://e.com/?q=1") << slash << s(u"https://e.com?q=1");
+        QTest::newRow("params stay after the path")
+            << s(u"https://e.com/a/;v=1?b=2") << slash << s(u"https://e.com/a;v=1?b=2");
+        QTest::newRow("upper-case scheme not a link")
+            << s(u"HTTPS://e.com/a/") << slash << s(u"HTTPS://e.com/a/");
         QTest::newRow("slash option alone re-encodes the query")
             << s(u"https://e.com/x?q=a%20b&utm_source=s") << slash
             << s(u"https://e.com/x?q=a+b&utm_source=s");
@@ -120,23 +120,23 @@ private Q_SLOTS:
 
         QTest::newRow("null and blank") << QString() << s(u" \n ") << int(Defaults) << true;
         QTest::newRow("CRLF and LF") << s(u"one\r\ntwo") << s(u"one\ntwo") << int(Defaults) << true;
-        QTest::newRow("CRLF and LF, no collapsing") << s(u"one\r\ntwo\r\n") << s(u"one\ntwo")
-                                                   << int(Unicode) << true;
-        QTest::newRow("line break and space") << s(u"one\ntwo") << s(u"one two") << int(Defaults)
-                                              << true;
-        QTest::newRow("line break and space, no collapsing") << s(u"one\ntwo") << s(u"one two")
-                                                             << int(Unicode) << false;
-        QTest::newRow("full-width, NFKC") << s(u"\uff21\uff11") << s(u"A1") << int(Defaults) << true;
-        QTest::newRow("full-width, no NFKC") << s(u"\uff21\uff11") << s(u"A1") << int(Collapse)
-                                             << false;
+        QTest::newRow("CRLF and LF, no collapsing")
+            << s(u"one\r\ntwo\r\n") << s(u"one\ntwo") << int(Unicode) << true;
+        QTest::newRow("line break and space")
+            << s(u"one\ntwo") << s(u"one two") << int(Defaults) << true;
+        QTest::newRow("line break and space, no collapsing")
+            << s(u"one\ntwo") << s(u"one two") << int(Unicode) << false;
+        QTest::newRow("full-width, NFKC")
+            << s(u"\uff21\uff11") << s(u"A1") << int(Defaults) << true;
+        QTest::newRow("full-width, no NFKC")
+            << s(u"\uff21\uff11") << s(u"A1") << int(Collapse) << false;
         QTest::newRow("trailing slash") << s(u"https://e.com/docs/") << s(u"https://e.com/docs")
                                         << int(Defaults | TrailingSlash) << true;
-        QTest::newRow("trailing slash, option off") << s(u"https://e.com/docs/")
-                                                    << s(u"https://e.com/docs") << int(Defaults)
-                                                    << false;
-        QTest::newRow("escaping of the query") << s(u"https://e.com/?q=caf%c3%a9%20x")
-                                               << s(u"https://e.com/?q=caf\u00e9+x")
-                                               << int(Defaults | StripTracking) << true;
+        QTest::newRow("trailing slash, option off")
+            << s(u"https://e.com/docs/") << s(u"https://e.com/docs") << int(Defaults) << false;
+        QTest::newRow("escaping of the query")
+            << s(u"https://e.com/?q=caf%c3%a9%20x") << s(u"https://e.com/?q=caf\u00e9+x")
+            << int(Defaults | StripTracking) << true;
         QTest::newRow("lone surrogate hashes as question mark")
             << (s(u"a") + QChar(0xDC00)) << s(u"a?") << int(Defaults) << true;
     }
@@ -151,12 +151,13 @@ private Q_SLOTS:
 
     void hashIsSha256OfUtf8() {
         QCOMPARE(normalized_hash(QString()), EMPTY_HASH);
-        QCOMPARE(normalized_hash(s(u"  abc\r\n")),
-                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(
+            normalized_hash(s(u"  abc\r\n")),
+            QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         // "é" as two UTF-8 bytes, NFC-composed first.
         QCOMPARE(normalized_hash(s(u"e\u0301")),
-                 QString::fromLatin1(QCryptographicHash::hash("\xc3\xa9", QCryptographicHash::Sha256)
-                                         .toHex()));
+                 QString::fromLatin1(
+                     QCryptographicHash::hash("\xc3\xa9", QCryptographicHash::Sha256).toHex()));
     }
 
     void normalizeUrlsLeavesOtherTextAsIs() {
