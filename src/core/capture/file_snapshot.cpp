@@ -1,0 +1,780 @@
+#include "core/capture/file_snapshot.h"
+
+#include "utils/config_manager.h"
+#include "utils/constants.h"
+#include "utils/json_bridge.h"
+#include "utils/settings_keys.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcSnapshot, "capture.file_snapshot")
+
+namespace quarlo {
+namespace {
+
+constexpr qint64 MIB = 1048576;
+constexpr qint64 COPY_CHUNK = 1048576;
+// Above this an archive could never be restored: extraction refuses more than it may write.
+constexpr qint64 MAX_LIMIT_MB = MAX_EXTRACTED_SNAPSHOT_BYTES / MIB;
+// zlib's fastest level: snapshots are built on the capture thread while the user works.
+constexpr int DEFLATE_LEVEL = 1;
+
+constexpr quint32 UNIX_TYPE_MASK = 0170000;
+constexpr quint32 UNIX_REGULAR = 0100000;
+constexpr quint32 UNIX_DIRECTORY = 0040000;
+constexpr quint32 DOS_REPARSE_POINT = 0x400;
+
+const QFileDevice::Permissions PRIVATE_DIR =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+const QFileDevice::Permissions PRIVATE_FILE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool is_manifest_name(const QString& name) {
+    return name == QLatin1String(SNAPSHOT_MANIFEST) ||
+           name == QLatin1String(LEGACY_SNAPSHOT_MANIFEST);
+}
+
+bool is_directory_name(const QString& name) {
+    return name.endsWith(QLatin1Char('/'));
+}
+
+bool is_inside(const QString& resolved, const QString& root, bool allow_root) {
+    if (resolved == root)
+        return allow_root;
+    const QString prefix =
+        root.endsWith(QLatin1Char('/')) ? root : QString(root + QLatin1Char('/'));
+    return resolved.startsWith(prefix);
+}
+
+QString join_path(const QString& dir, const QString& name) {
+    return dir.endsWith(QLatin1Char('/')) ? QString(dir + name)
+                                          : QString(dir + QLatin1Char('/') + name);
+}
+
+// Qt hands back a looping link's own path as if it were resolved; a real result exists.
+QString resolved_path(const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty() || !QFileInfo::exists(resolved) || QFileInfo(resolved).isSymbolicLink())
+        return {};
+    return resolved;
+}
+
+// A symbolic link, a junction, or a path whose own attributes cannot be read.
+bool is_link_or_reparse(const QFileInfo& info) {
+    if (info.isSymbolicLink() || info.isJunction())
+        return true;
+    return !info.exists();
+}
+
+// Trailing separators would make the file system look through a link named by the path.
+QString without_trailing_separators(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+[[noreturn]] void fail(const QString& message) {
+    throw FileSnapshotError(message.toStdString());
+}
+
+void make_private_path(const QString& path) {
+    QStringList missing;
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo(current).exists()) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).absolutePath();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    for (const QString& dir : missing) {
+        if (!QDir().mkdir(dir, PRIVATE_DIR) && !QFileInfo(dir).isDir())
+            fail(QStringLiteral("Cannot create folder: %1").arg(dir));
+    }
+    if (!QFileInfo(path).isDir())
+        fail(QStringLiteral("Cannot create folder: %1").arg(path));
+}
+
+// ---- selection walk -------------------------------------------------------------------
+
+enum class WalkStop { None, DirectoryLink, FileLink, Rejected };
+
+struct WalkResult {
+    WalkStop stop = WalkStop::None;
+    QString path;
+};
+
+using DirVisitor = std::function<void(const QString& rel, const QFileInfo& dir)>;
+using FileVisitor = std::function<bool(const QString& rel, const QFileInfo& file)>;
+
+// Top-down walk that never follows links: at each level the subfolders are reported, then
+// the files, then the subfolders' contents. Stops at the first link, at a subfolder that does
+// not resolve inside `root`, or when `on_file` declines. FIFOs, sockets and device files are
+// skipped: opening one could block the capture thread for ever.
+WalkResult walk_folder(const QString& root, const DirVisitor& on_dir, const FileVisitor& on_file) {
+    const QString canonical_root = resolved_path(root);
+    if (canonical_root.isEmpty())
+        return {WalkStop::DirectoryLink, root};
+    std::vector<QString> pending{QString()};
+    while (!pending.empty()) {
+        const QString rel = pending.back();
+        pending.pop_back();
+        const QDir dir(rel.isEmpty() ? root : join_path(root, rel));
+        const QFileInfoList listed = dir.entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        std::vector<QFileInfo> dirs;
+        std::vector<QFileInfo> files;
+        for (const QFileInfo& info : listed) {
+            const bool link = info.isSymbolicLink() || info.isJunction();
+            if (info.isDir())
+                dirs.push_back(info);
+            else if (link || info.isFile() || !info.exists())
+                files.push_back(info);
+            else
+                qCDebug(lcSnapshot, "Skipping special file in snapshot selection: %s",
+                        qUtf8Printable(info.filePath()));
+        }
+        const auto child_rel = [&rel](const QFileInfo& info) -> QString {
+            return rel.isEmpty() ? info.fileName()
+                                 : QString(rel + QLatin1Char('/') + info.fileName());
+        };
+        for (const QFileInfo& sub : dirs) {
+            const QString resolved = resolved_path(sub.filePath());
+            if (is_link_or_reparse(sub) || resolved.isEmpty() ||
+                !is_inside(resolved, canonical_root, false))
+                return {WalkStop::DirectoryLink, sub.filePath()};
+        }
+        if (on_dir) {
+            for (const QFileInfo& sub : dirs)
+                on_dir(child_rel(sub), sub);
+        }
+        // A file that is no link, listed in a folder already proven inside the root, lies
+        // inside the root too.
+        for (const QFileInfo& file : files) {
+            if (is_link_or_reparse(file))
+                return {WalkStop::FileLink, file.filePath()};
+            if (!on_file(child_rel(file), file))
+                return {WalkStop::Rejected, file.filePath()};
+        }
+        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+            pending.push_back(child_rel(*it));
+    }
+    return {};
+}
+
+// ---- root names -----------------------------------------------------------------------
+
+QString clean_root_name(const QString& raw) {
+    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+    QString name = raw;
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || forbidden.contains(c))
+            c = QLatin1Char('_');
+    }
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    const auto trimmable = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); };
+    while (start < end && trimmable(name.at(start)))
+        ++start;
+    while (end > start && trimmable(name.at(end - 1)))
+        --end;
+    return name.mid(start, end - start);
+}
+
+QString unique_root_name(const QString& path, int position, QSet<QString>& taken) {
+    const QString trimmed = without_trailing_separators(path);
+    const QString last = trimmed == QLatin1String("/")
+                             ? QString()
+                             : trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name = clean_root_name(last);
+    if (name.isEmpty())
+        name = QStringLiteral("selection-%1").arg(position);
+    QString chosen = name;
+    if (taken.contains(chosen.toLower())) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? name.left(dot) : name;
+        const QString extension = dot > 0 ? name.mid(dot) : QString();
+        for (int k = 2; taken.contains(chosen.toLower()); ++k)
+            chosen = QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(extension);
+    }
+    taken.insert(chosen.toLower());
+    return chosen;
+}
+
+// ---- archive writing ------------------------------------------------------------------
+
+class ArchiveWriter {
+public:
+    explicit ArchiveWriter(qint64 byte_budget) : zip_(&buffer_), budget_(byte_budget) {
+        zip_.setUtf8Enabled(true);
+        if (!zip_.open(QuaZip::mdCreate))
+            fail(QStringLiteral("cannot start the archive (zip error %1)").arg(zip_.getZipError()));
+        chunk_.resize(COPY_CHUNK);
+    }
+
+    void add_directory(const QString& name, const QString& source) {
+        QuaZipNewInfo info(name, source);
+        QuaZipFile entry(&zip_);
+        if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, 0, 0))
+            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+        close_entry(entry, name);
+    }
+
+    void add_file(const QString& name, const QString& source) {
+        QFile input(source);
+        if (!input.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+        QuaZipNewInfo info(name, source);
+        QuaZipFile entry(&zip_);
+        if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL))
+            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+        for (;;) {
+            const qint64 n = input.read(chunk_.data(), COPY_CHUNK);
+            if (n < 0)
+                fail(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+            if (n == 0)
+                break;
+            // The files were measured before; one that grew since must not blow the bound.
+            written_ += n;
+            if (written_ > budget_)
+                fail(QStringLiteral("selection grew beyond the snapshot limit: %1").arg(source));
+            if (entry.write(chunk_.constData(), n) != n)
+                fail(QStringLiteral("cannot write %1 (zip error %2)")
+                         .arg(name)
+                         .arg(entry.getZipError()));
+        }
+        close_entry(entry, name);
+    }
+
+    void add_bytes(const QString& name, const QByteArray& bytes) {
+        QuaZipNewInfo info(name);
+        info.setPermissions(PRIVATE_FILE);
+        QuaZipFile entry(&zip_);
+        if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL) ||
+            entry.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+        close_entry(entry, name);
+    }
+
+    QByteArray finish() {
+        zip_.close();
+        if (zip_.getZipError() != ZIP_OK)
+            fail(
+                QStringLiteral("cannot finish the archive (zip error %1)").arg(zip_.getZipError()));
+        return buffer_.data();
+    }
+
+private:
+    static void close_entry(QuaZipFile& entry, const QString& name) {
+        entry.close();
+        if (entry.getZipError() != ZIP_OK)
+            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+    }
+
+    QBuffer buffer_;
+    QuaZip zip_;
+    QByteArray chunk_;
+    qint64 budget_;
+    qint64 written_ = 0;
+};
+
+// The manifest keeps the layout of the first writers of this format: ", " and ": " between
+// items, no indentation, non-ASCII as it is.
+QByteArray manifest_bytes(const QStringList& roots) {
+    QByteArray out = "{\"version\": 1, \"roots\": [";
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += json::dump(QVariant(roots.at(i)));
+    }
+    out += "]}";
+    return out;
+}
+
+void add_folder(ArchiveWriter& writer, const QString& root_name, const QString& folder) {
+    writer.add_directory(root_name + QLatin1Char('/'), folder);
+    const QString prefix = root_name + QLatin1Char('/');
+    const WalkResult walked = walk_folder(
+        folder,
+        [&](const QString& rel, const QFileInfo& dir) {
+            writer.add_directory(prefix + rel + QLatin1Char('/'), dir.filePath());
+        },
+        [&](const QString& rel, const QFileInfo& file) {
+            writer.add_file(prefix + rel, file.filePath());
+            return true;
+        });
+    if (walked.stop == WalkStop::DirectoryLink)
+        fail(QStringLiteral("Unsafe directory link in snapshot selection: %1").arg(walked.path));
+    if (walked.stop == WalkStop::FileLink)
+        fail(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(walked.path));
+}
+
+QByteArray build_archive(const QStringList& paths, qint64 limit) {
+    ArchiveWriter writer(limit);
+    QStringList roots;
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
+        const QString root = unique_root_name(path, int(i) + 1, taken);
+        roots.append(root);
+        const QFileInfo info(path);
+        if (is_link_or_reparse(info))
+            fail(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(path));
+        if (info.isDir())
+            add_folder(writer, root, path);
+        else if (info.isFile())
+            writer.add_file(root, path);
+        else
+            fail(QStringLiteral("not a file or folder: %1").arg(path));
+    }
+    writer.add_bytes(QString::fromLatin1(SNAPSHOT_MANIFEST), manifest_bytes(roots));
+    return writer.finish();
+}
+
+// ---- archive reading ------------------------------------------------------------------
+
+[[noreturn]] void fail_damaged(const QString& what, int zip_error) {
+    fail(QStringLiteral("File snapshot is damaged: %1 (zip error %2)").arg(what).arg(zip_error));
+}
+
+struct ArchiveEntry {
+    QString name;
+    quint64 size = 0;
+    quint32 external_attr = 0;
+};
+
+struct ManifestSlot {
+    bool present = false;
+    std::optional<QByteArray> bytes;  ///< empty when too large or unreadable
+};
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const QByteArray& blob) : zip_(&buffer_) {
+        buffer_.setData(blob);
+        zip_.setUtf8Enabled(true);
+        if (!zip_.open(QuaZip::mdUnzip))
+            fail_damaged(QStringLiteral("not a readable archive"), zip_.getZipError());
+    }
+
+    int declared_entry_count() const { return zip_.getEntriesCount(); }
+
+    // Reads every entry header, and the manifests as they pass, without writing anything.
+    void scan(int max_entries) {
+        for (bool more = zip_.goToFirstFile(); more; more = zip_.goToNextFile()) {
+            QuaZipFileInfo64 info;
+            if (!zip_.getCurrentFileInfo(&info))
+                fail_damaged(QStringLiteral("unreadable entry header"), zip_.getZipError());
+            if (entries_.size() >= std::size_t(max_entries))
+                fail(QStringLiteral("File snapshot contains too many entries."));
+            entries_.push_back({info.name, info.uncompressedSize, info.externalAttr});
+            if (info.name == QLatin1String(SNAPSHOT_MANIFEST))
+                read_manifest(current_, info.uncompressedSize);
+            else if (info.name == QLatin1String(LEGACY_SNAPSHOT_MANIFEST))
+                read_manifest(legacy_, info.uncompressedSize);
+        }
+        if (zip_.getZipError() != UNZ_OK)
+            fail_damaged(QStringLiteral("unreadable entry list"), zip_.getZipError());
+    }
+
+    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+
+    /// The current manifest when present, else the legacy one; empty when neither is usable.
+    std::optional<QByteArray> manifest() const {
+        return current_.present ? current_.bytes : legacy_.bytes;
+    }
+
+    /// Calls `visit(index)` with the archive positioned on each entry in turn.
+    void for_each_entry(const std::function<void(std::size_t)>& visit) {
+        std::size_t index = 0;
+        for (bool more = zip_.goToFirstFile(); more && index < entries_.size();
+             more = zip_.goToNextFile())
+            visit(index++);
+        if (zip_.getZipError() != UNZ_OK)
+            fail_damaged(QStringLiteral("unreadable entry list"), zip_.getZipError());
+    }
+
+    /// Streams the current entry into `out`; `written` counts over the whole extraction.
+    void copy_current(QFile& out, const QString& name, qint64& written, qint64 max_bytes) {
+        QuaZipFile entry(&zip_);
+        if (!entry.open(QIODevice::ReadOnly))
+            fail_damaged(QStringLiteral("cannot open %1").arg(name), entry.getZipError());
+        chunk_.resize(COPY_CHUNK);
+        for (;;) {
+            const qint64 n = entry.read(chunk_.data(), COPY_CHUNK);
+            if (n < 0)
+                fail_damaged(QStringLiteral("cannot read %1").arg(name), entry.getZipError());
+            if (n == 0)
+                break;
+            if (n > max_bytes - written)
+                fail(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
+            written += n;
+            if (out.write(chunk_.constData(), n) != n)
+                fail(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        }
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            fail_damaged(QStringLiteral("bad data in %1").arg(name), entry.getZipError());
+    }
+
+private:
+    void read_manifest(ManifestSlot& slot, quint64 declared) {
+        if (slot.present)
+            return;
+        slot.present = true;
+        if (declared > quint64(MAX_SNAPSHOT_MANIFEST_BYTES))
+            return;
+        QuaZipFile entry(&zip_);
+        if (!entry.open(QIODevice::ReadOnly))
+            return;
+        QByteArray data = entry.read(MAX_SNAPSHOT_MANIFEST_BYTES + 1);
+        if (data.size() > MAX_SNAPSHOT_MANIFEST_BYTES)
+            return;
+        entry.close();
+        if (entry.getZipError() == UNZ_OK)
+            slot.bytes = std::move(data);
+    }
+
+    QBuffer buffer_;
+    QuaZip zip_;
+    std::vector<ArchiveEntry> entries_;
+    ManifestSlot current_;
+    ManifestSlot legacy_;
+    QByteArray chunk_;
+};
+
+QStringList manifest_roots(const std::optional<QByteArray>& manifest) {
+    if (!manifest)
+        return {};
+    QVariant parsed;
+    try {
+        parsed = json::parse(*manifest);
+    } catch (const JsonError&) {
+        return {};
+    }
+    QStringList roots;
+    for (const QVariant& value : parsed.toMap().value(QStringLiteral("roots")).toList()) {
+        switch (value.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            if (const QString root = value.toString(); !root.isEmpty())
+                roots.append(root);
+            break;
+        default:
+            break;
+        }
+    }
+    return roots;
+}
+
+// The name would leave the target on some platform: absolute, a drive, or a ".." step with
+// either separator.
+bool escapes_by_name(const QString& name) {
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return true;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() &&
+        name.at(0).unicode() < 0x80)
+        return true;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = name.split(separators);
+    return parts.contains(QStringLiteral(".."));
+}
+
+// Links, devices, FIFOs and sockets are never restored, whatever the archive claims.
+bool is_special_entry(const ArchiveEntry& entry) {
+    const quint32 type = (entry.external_attr >> 16) & UNIX_TYPE_MASK;
+    if (type != 0 && type != UNIX_REGULAR && type != UNIX_DIRECTORY)
+        return true;
+    return (entry.external_attr & DOS_REPARSE_POINT) != 0;
+}
+
+// Where writing `name` below `target` would land, following the links already on disk and
+// taking missing components as written. Empty when a link in the way cannot be resolved.
+std::optional<QString> resolve_destination(const QString& target, const QString& name) {
+    QString current = target;
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (part == QLatin1String("."))
+            continue;
+        const QString next = join_path(current, part);
+        const QFileInfo info(next);
+        if (info.isSymbolicLink() || info.isJunction()) {
+            const QString resolved = resolved_path(next);
+            if (resolved.isEmpty())
+                return std::nullopt;
+            current = resolved;
+        } else if (info.exists()) {
+            current = next;
+        } else {
+            current = next;
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                if (parts.at(j) != QLatin1String("."))
+                    current = join_path(current, parts.at(j));
+            }
+            return current;
+        }
+    }
+    return current;
+}
+
+struct PlannedEntry {
+    bool skip = false;
+    bool directory = false;
+    QString destination;
+};
+
+std::vector<PlannedEntry> plan_entries(const std::vector<ArchiveEntry>& entries,
+                                       const QString& target) {
+    std::vector<PlannedEntry> plan;
+    plan.reserve(entries.size());
+    for (const ArchiveEntry& entry : entries) {
+        if (is_manifest_name(entry.name)) {
+            plan.push_back({true, false, {}});
+            continue;
+        }
+        if (is_special_entry(entry))
+            fail(QStringLiteral("Unsafe snapshot entry: %1").arg(entry.name));
+        if (escapes_by_name(entry.name))
+            fail(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
+        const std::optional<QString> destination = resolve_destination(target, entry.name);
+        if (!destination)
+            fail(QStringLiteral("Invalid snapshot path: %1").arg(entry.name));
+        if (!is_inside(*destination, target, true))
+            fail(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
+        plan.push_back({false, is_directory_name(entry.name), *destination});
+    }
+    return plan;
+}
+
+void check_declared_size(const std::vector<ArchiveEntry>& entries, qint64 max_bytes) {
+    quint64 declared = 0;
+    for (const ArchiveEntry& entry : entries) {
+        if (is_directory_name(entry.name) || is_manifest_name(entry.name))
+            continue;
+        if (entry.size > quint64(max_bytes) - declared)
+            fail(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
+        declared += entry.size;
+    }
+}
+
+QStringList restored_roots(const QStringList& roots, const QString& target, int max_roots) {
+    QStringList restored;
+    for (qsizetype i = 0; i < roots.size() && i < max_roots; ++i) {
+        const QString joined = QDir::cleanPath(join_path(target, roots.at(i)));
+        const QString resolved = resolved_path(joined);
+        if (!resolved.isEmpty() && is_inside(resolved, target, false))
+            restored.append(joined);
+    }
+    if (!restored.isEmpty())
+        return restored;
+    const QFileInfoList listed = QDir(target).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : listed) {
+        if (!info.isDir() && is_manifest_name(info.fileName()))
+            continue;
+        restored.append(info.absoluteFilePath());
+    }
+    return restored;
+}
+
+}  // namespace
+
+QStringList paths_from_text(const QString& text) {
+    static const QRegularExpression line_breaks(
+        QStringLiteral("\r\n|[\n\r\v\f\x1c\x1d\x1e\u0085\u2028\u2029]"));
+    QStringList out;
+    if (text.isNull())
+        return out;
+    for (const QString& line : text.split(line_breaks)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            out.append(trimmed);
+    }
+    return out;
+}
+
+QStringList existing_paths_from_text(const QString& text) {
+    const QStringList paths = paths_from_text(text);
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            return {};
+    }
+    return paths;
+}
+
+qint64 snapshot_limit_from_setting(const QVariant& megabytes) {
+    qint64 mb = defaults::FILE_SNAPSHOT_LIMIT_MB;
+    switch (megabytes.typeId()) {
+    case QMetaType::UnknownType:
+        mb = 0;
+        break;
+    case QMetaType::Bool:
+        mb = megabytes.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: {
+        const double value = megabytes.toDouble();
+        if (std::isfinite(value))
+            mb = qint64(std::clamp(std::trunc(value), -1.0, double(MAX_LIMIT_MB)));
+        break;
+    }
+    case QMetaType::QString: {
+        const QString value = megabytes.toString().trimmed();
+        bool ok = false;
+        const qint64 parsed = value.toLongLong(&ok);
+        if (value.isEmpty())
+            mb = 0;
+        else if (ok)
+            mb = parsed;
+        break;
+    }
+    default:
+        break;
+    }
+    if (mb <= 0)
+        return 0;
+    return std::min(mb, MAX_LIMIT_MB) * MIB;
+}
+
+qint64 configured_snapshot_limit(const ConfigManager& store) {
+    return snapshot_limit_from_setting(
+        store.get(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB));
+}
+
+PathMeasure measure_paths(const QStringList& paths, qint64 limit) {
+    if (limit <= 0)
+        return {0, false};
+    qint64 total = 0;
+    for (const QString& raw : paths) {
+        const QString path = without_trailing_separators(raw);
+        const QFileInfo info(path);
+        if (is_link_or_reparse(info))
+            return {total, false};
+        if (info.isFile()) {
+            total += info.size();
+        } else if (info.isDir()) {
+            const WalkResult walked =
+                walk_folder(path, {}, [&](const QString&, const QFileInfo& f) {
+                    total += f.size();
+                    return total <= limit;
+                });
+            if (walked.stop != WalkStop::None)
+                return {total, false};
+        } else {
+            return {total, false};
+        }
+        if (total > limit)
+            return {total, false};
+    }
+    return {total, true};
+}
+
+FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit) {
+    QStringList selected;
+    for (const QString& path : paths) {
+        if (!path.trimmed().isEmpty())
+            selected.append(without_trailing_separators(path));
+    }
+    if (selected.isEmpty())
+        return {};
+    for (const QString& path : selected) {
+        if (is_link_or_reparse(QFileInfo(path)))
+            return {};
+    }
+    if (limit <= 0)
+        return {QByteArray(), measure_paths(selected, MAX_FILE_SNAPSHOT_SIZE).total, false};
+    const PathMeasure measured = measure_paths(selected, limit);
+    if (!measured.fits)
+        return {QByteArray(), measured.total, false};
+    try {
+        return {build_archive(selected, limit), measured.total, true};
+    } catch (const std::exception& e) {
+        qCDebug(lcSnapshot, "File snapshot failed: %s", e.what());
+        return {QByteArray(), measured.total, false};
+    }
+}
+
+bool snapshot_has_single_file_root(const QByteArray& blob) {
+    if (blob.isEmpty())
+        return false;
+    try {
+        ArchiveReader archive(blob);
+        archive.scan(MAX_SNAPSHOT_ENTRIES);
+        QStringList roots;
+        for (QString root : manifest_roots(archive.manifest())) {
+            root.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            qsizetype start = 0;
+            qsizetype end = root.size();
+            while (start < end && root.at(start) == QLatin1Char('/'))
+                ++start;
+            while (end > start && root.at(end - 1) == QLatin1Char('/'))
+                --end;
+            if (end > start)
+                roots.append(root.mid(start, end - start));
+        }
+        if (roots.size() != 1)
+            return false;
+        const auto& entries = archive.entries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const ArchiveEntry& e) { return e.name == roots.first(); });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,
+                                  const SnapshotExtractLimits& limits) {
+    make_private_path(target_dir);
+    const QString target = resolved_path(target_dir);
+    if (target.isEmpty())
+        fail(QStringLiteral("Cannot resolve folder: %1").arg(target_dir));
+
+    ArchiveReader archive(blob);
+    if (archive.declared_entry_count() > limits.max_entries)
+        fail(QStringLiteral("File snapshot contains too many entries."));
+    archive.scan(limits.max_entries);
+    check_declared_size(archive.entries(), limits.max_bytes);
+    const std::vector<PlannedEntry> plan = plan_entries(archive.entries(), target);
+    const QStringList roots = manifest_roots(archive.manifest());
+
+    qint64 written = 0;
+    archive.for_each_entry([&](std::size_t index) {
+        const PlannedEntry& entry = plan.at(index);
+        if (entry.skip)
+            return;
+        if (entry.directory) {
+            make_private_path(entry.destination);
+            return;
+        }
+        make_private_path(QFileInfo(entry.destination).absolutePath());
+        QFile out(entry.destination);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, PRIVATE_FILE))
+            fail(QStringLiteral("Cannot write %1: %2").arg(entry.destination, out.errorString()));
+        archive.copy_current(out, archive.entries().at(index).name, written, limits.max_bytes);
+    });
+    return restored_roots(roots, target, limits.max_entries);
+}
+
+}  // namespace quarlo
