@@ -1,0 +1,93 @@
+#include "core/support/single_instance_coordinator.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "single_instance")
+
+namespace quarlo {
+namespace {
+
+const QByteArray MESSAGE = "activate\n";
+
+// An abstract-namespace socket has no file permissions: anyone on the machine may connect,
+// so only this user's connections count.
+bool peer_is_this_user(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::getuid();
+}
+
+}  // namespace
+
+SingleInstanceCoordinator::SingleInstanceCoordinator(const QString& server_name, QObject* parent)
+    : QObject(parent), server_name_(server_name + QLatin1Char('-') + QString::number(::getuid())) {}
+
+SingleInstanceCoordinator::~SingleInstanceCoordinator() {
+    close();
+}
+
+bool SingleInstanceCoordinator::notify_running_copy(int timeout_ms) {
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(server_name_);
+    if (!socket.waitForConnected(timeout_ms))
+        return false;
+    socket.write(MESSAGE);
+    socket.waitForBytesWritten(timeout_ms);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstanceCoordinator::acquire(int timeout_ms) {
+    if (server_)
+        return true;
+    if (notify_running_copy(timeout_ms))
+        return false;
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server->listen(server_name_)) {
+        qCWarning(lcInstance, "Single-instance server could not listen: %s",
+                  qUtf8Printable(server->errorString()));
+        delete server;
+        notify_running_copy(timeout_ms);
+        return false;
+    }
+    server_ = server;
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstanceCoordinator::accept_connections);
+    return true;
+}
+
+void SingleInstanceCoordinator::close() {
+    if (!server_)
+        return;
+    server_->close();
+    delete server_;
+    server_ = nullptr;
+}
+
+void SingleInstanceCoordinator::accept_connections() {
+    bool activate = false;
+    while (server_ && server_->hasPendingConnections()) {
+        QLocalSocket* socket = server_->nextPendingConnection();
+        if (peer_is_this_user(*socket)) {
+            if (socket->bytesAvailable() == 0)
+                socket->waitForReadyRead(100);
+            activate = socket->readAll().contains("activate") || activate;
+        } else {
+            qCWarning(lcInstance, "Ignored an activation request from another user.");
+        }
+        socket->disconnectFromServer();
+        socket->deleteLater();
+    }
+    if (activate)
+        Q_EMIT activation_requested();
+}
+
+}  // namespace quarlo

@@ -1,0 +1,36 @@
+#pragma once
+// One running copy per user: a later start hands "activate" to the running copy and ends.
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace quarlo {
+
+class SingleInstanceCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    /// `server_name` is made per user (the user id is appended), so users never meet.
+    explicit SingleInstanceCoordinator(const QString& server_name, QObject* parent = nullptr);
+    ~SingleInstanceCoordinator() override;
+
+    /// True when this copy now owns the name; false when another copy runs (it was asked to
+    /// show itself) or the name cannot be claimed.
+    bool acquire(int timeout_ms = 250);
+    void close();
+    const QString& server_name() const { return server_name_; }
+
+Q_SIGNALS:
+    void activation_requested();
+
+private:
+    bool notify_running_copy(int timeout_ms);
+    void accept_connections();
+
+    QString server_name_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace quarlo

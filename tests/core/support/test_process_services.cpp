@@ -1,0 +1,139 @@
+#include "core/support/single_instance_coordinator.h"
+#include "core/support/startup_sync.h"
+#include "platform/fake/fake_autostart.h"
+#include "support/test_environment.h"
+#include "utils/config_manager.h"
+#include "utils/runtime.h"
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtTest>
+
+using namespace quarlo;
+
+class TestProcessServices : public QObject {
+    Q_OBJECT
+
+private:
+    static QString uniqueName() { return QStringLiteral("QuarloTest") + QUuid::createUuid().toString(QUuid::Id128); }
+
+    static void sendRaw(const QString& name, const QByteArray& bytes) {
+        QLocalSocket socket;
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(name);
+        QVERIFY(socket.waitForConnected(1000));
+        if (!bytes.isEmpty()) {
+            socket.write(bytes);
+            QVERIFY(socket.waitForBytesWritten(1000));
+        }
+        socket.disconnectFromServer();
+    }
+
+private Q_SLOTS:
+    void secondCopyActivatesTheFirst() {
+        const QString name = uniqueName();
+        SingleInstanceCoordinator first(name);
+        QVERIFY(first.acquire());
+        QSignalSpy activated(&first, &SingleInstanceCoordinator::activation_requested);
+        SingleInstanceCoordinator second(name);
+        QVERIFY(!second.acquire());
+        QVERIFY(activated.wait(2000));
+        QCOMPARE(activated.count(), 1);
+        first.close();
+        first.close();
+        SingleInstanceCoordinator third(name);
+        QVERIFY(third.acquire());
+    }
+
+    void onlyAnActivateMessageCounts_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("activates");
+        QTest::newRow("activate") << QByteArray("activate\n") << true;
+        QTest::newRow("inside other bytes") << QByteArray("please activate now") << true;
+        QTest::newRow("other bytes") << QByteArray("hello\n") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void onlyAnActivateMessageCounts() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, activates);
+        const QString name = uniqueName();
+        SingleInstanceCoordinator owner(name);
+        QVERIFY(owner.acquire());
+        QSignalSpy activated(&owner, &SingleInstanceCoordinator::activation_requested);
+        sendRaw(owner.server_name(), bytes);
+        QCOMPARE(activated.wait(500), activates);
+    }
+
+    void startupPlan_data() {
+        QTest::addColumn<QVariantMap>("config");
+        QTest::addColumn<bool>("packaged");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("apply");
+        QTest::addColumn<bool>("persist");
+        const QVariantMap none;
+        const auto with = [](const QVariant& v) { return QVariantMap{{QStringLiteral("startup_enabled"), v}}; };
+        QTest::newRow("installed, fresh") << none << true << false << false << true << true << true;
+        QTest::newRow("installed, current entry") << none << true << true << true << true << false << true;
+        QTest::newRow("development run") << none << false << false << false << true << false << false;
+        QTest::newRow("on, stale entry") << with(true) << true << true << false << true << true << false;
+        QTest::newRow("off, leftover entry") << with(false) << true << true << false << false << true << false;
+        QTest::newRow("off, no entry") << with(false) << true << false << false << false << false << false;
+        QTest::newRow("text yes") << with(QStringLiteral(" YeS ")) << true << true << true << true << false << false;
+        QTest::newRow("text other") << with(QStringLiteral("enabled")) << true << true << true << false << true << false;
+        QTest::newRow("number") << with(0) << true << false << false << false << false << false;
+    }
+    void startupPlan() {
+        QFETCH(QVariantMap, config);
+        QFETCH(bool, packaged);
+        QFETCH(bool, exists);
+        QFETCH(bool, current);
+        QFETCH(bool, enabled);
+        QFETCH(bool, apply);
+        QFETCH(bool, persist);
+        const StartupSyncPlan plan = plan_startup_sync(config, packaged, exists, current);
+        QCOMPARE(plan.enabled, enabled);
+        QCOMPARE(plan.apply_shortcut, apply);
+        QCOMPARE(plan.persist_default, persist);
+    }
+
+    void installedFirstRunWritesTheEntryAndStoresTheDefault() {
+        test::TestEnvironment env;
+        ConfigManager store(env.path(QStringLiteral("config.json")), env.path(QStringLiteral("none.json")));
+        FakeAutostart autostart;
+        StartupSync sync(autostart, store);
+        QVERIFY(sync.apply_startup_preference(true));
+        QCOMPARE(autostart.entry.value(), startup_shortcut_details());
+        QCOMPARE(store.get(QStringLiteral("startup_enabled")).toBool(), true);
+        QVERIFY(sync.apply_startup_preference(true));
+        QCOMPARE(autostart.writes, 1);
+    }
+
+    void failedSettingsWriteLeavesNoEntryBehind() {
+        test::TestEnvironment env;
+        test::writeFile(env.path(QStringLiteral("blocked")), "a file where the folder should be");
+        ConfigManager broken(env.path(QStringLiteral("blocked/config.json")), env.path(QStringLiteral("none.json")));
+        FakeAutostart autostart;
+        StartupSync sync(autostart, broken);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager write failed")));
+        QVERIFY(!sync.set_startup_enabled(true));
+        QVERIFY(!autostart.exists());
+    }
+
+    void turningItOffRemovesTheEntry() {
+        test::TestEnvironment env;
+        ConfigManager store(env.path(QStringLiteral("config.json")), env.path(QStringLiteral("none.json")));
+        FakeAutostart autostart;
+        autostart.entry = startup_shortcut_details();
+        StartupSync sync(autostart, store);
+        QVERIFY(sync.set_startup_enabled(false));
+        QVERIFY(!autostart.exists());
+        QCOMPARE(store.get(QStringLiteral("startup_enabled")).toBool(), false);
+        QVERIFY(!sync.get_startup_enabled(true));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessServices)
+#include "test_process_services.moc"

@@ -1,0 +1,99 @@
+#include "core/tasks/background_task_runner.h"
+#include "core/tasks/worker_pool.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+using namespace quarlo;
+using namespace std::chrono_literals;
+
+class TestTasks : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void singleWorkerRunsJobsInOrderOnItsNamedThread() {
+        WorkerPool pool(QStringLiteral("QuarloTest"), 1);
+        QStringList order;
+        std::mutex m;
+        QString thread_name;
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(pool.submit([&, i] {
+                char name[16] = {};
+                pthread_getname_np(pthread_self(), name, sizeof name);
+                std::lock_guard lock(m);
+                thread_name = QString::fromLatin1(name);
+                order.append(QString::number(i));
+            }));
+        }
+        QTRY_COMPARE(order.size(), 20);
+        QCOMPARE(order.first(), QStringLiteral("0"));
+        QCOMPARE(order.last(), QStringLiteral("19"));
+        QCOMPARE(thread_name, QStringLiteral("QuarloTest"));
+    }
+
+    void shutdownDropsQueuedJobsAndAwaitsTheRunningOne() {
+        WorkerPool pool(QStringLiteral("QuarloTest"), 1);
+        std::atomic<bool> started{false}, finished{false};
+        std::atomic<int> later{0};
+        pool.submit([&] {
+            started = true;
+            std::this_thread::sleep_for(200ms);
+            finished = true;
+        });
+        for (int i = 0; i < 5; ++i)
+            pool.submit([&] { ++later; });
+        QTRY_VERIFY(started);
+        pool.shutdown();
+        QVERIFY(finished);
+        QCOMPARE(later.load(), 0);
+        QVERIFY(!pool.submit([] {}));
+        pool.shutdown();
+    }
+
+    void aThrowingJobDoesNotKillTheWorker() {
+        WorkerPool pool(QStringLiteral("QuarloTest"), 1);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("failed: boom")));
+        pool.submit([] { throw std::runtime_error("boom"); });
+        std::atomic<bool> ran{false};
+        pool.submit([&] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+
+    void runnerDeliversResultsAndErrorsOnTheSubmittingThread() {
+        BackgroundTaskRunner runner;
+        QVariant result;
+        QString error;
+        QThread* finished_on = nullptr;
+        QThread* failed_on = nullptr;
+        QVERIFY(runner.submit([] { return QVariant(42); },
+                              [&](const QVariant& v) { result = v; finished_on = QThread::currentThread(); }));
+        QVERIFY(runner.submit([]() -> QVariant { throw std::runtime_error("disk full"); }, {},
+                              [&](const QString& e) { error = e; failed_on = QThread::currentThread(); }));
+        QTRY_COMPARE(result.toInt(), 42);
+        QTRY_COMPARE(error, QStringLiteral("disk full"));
+        QCOMPARE(finished_on, QThread::currentThread());
+        QCOMPARE(failed_on, QThread::currentThread());
+    }
+
+    void nothingIsDeliveredAfterShutdown() {
+        BackgroundTaskRunner runner;
+        int calls = 0;
+        QVERIFY(runner.submit([] {
+            std::this_thread::sleep_for(100ms);
+            return QVariant(1);
+        }, [&](const QVariant&) { ++calls; }));
+        QThread::msleep(20);
+        runner.shutdown();
+        QVERIFY(!runner.submit([] { return QVariant(); }, [&](const QVariant&) { ++calls; },
+                               [&](const QString&) { ++calls; }));
+        QTest::qWait(200);
+        QCOMPARE(calls, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTasks)
+#include "test_tasks.moc"
