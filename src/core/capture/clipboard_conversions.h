@@ -1,0 +1,29 @@
+#pragma once
+// Conversions of clipboard data as other programs hand it over: device-independent bitmaps
+// to PNG, and the HTML transport header removed from HTML clipboard data.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quarlo {
+
+inline constexpr int MAX_IMAGE_EDGE = 16384;
+inline constexpr qint64 MAX_IMAGE_PIXELS = 40000000;
+
+/// Offset of the pixel data inside a DIB (header, masks and palette); throws
+/// std::invalid_argument with the reason when the header is unusable.
+qint64 dib_pixel_offset(const QByteArray& dib);
+/// The DIB as PNG bytes; nullopt (logged at debug level) when it cannot be converted or its
+/// size passes the safe limits.
+std::optional<QByteArray> dib_to_png(const QByteArray& dib);
+/// A BMP file without its 14-byte file header; empty when it is too short to be one.
+QByteArray bmp_file_to_dib(const QByteArray& bmp);
+
+/// HTML clipboard bytes without the transport header, decoded as UTF-8.
+QString strip_html_transport_header(const QByteArray& bytes);
+/// The same for HTML handed over as text.
+QString strip_html_transport_header(const QString& text);
+
+}  // namespace quarlo
