@@ -53,11 +53,16 @@ bool SingleInstanceCoordinator::acquire(int timeout_ms) {
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!server->listen(server_name_)) {
-        qCWarning(lcInstance, "Single-instance server could not listen: %s",
-                  qUtf8Printable(server->errorString()));
+        const QString error = server->errorString();
         delete server;
-        notify_running_copy(timeout_ms);
-        return false;
+        // Another copy may have claimed the name in the meantime.
+        if (notify_running_copy(timeout_ms))
+            return false;
+        // No other copy answers: a broken socket must not keep the user's program from
+        // starting; later starts simply cannot hand over to this one.
+        qCWarning(lcInstance, "Single-instance server could not listen, starting without it: %s",
+                  qUtf8Printable(error));
+        return true;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstanceCoordinator::accept_connections);

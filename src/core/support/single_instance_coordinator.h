@@ -16,8 +16,8 @@ public:
     explicit SingleInstanceCoordinator(const QString& server_name, QObject* parent = nullptr);
     ~SingleInstanceCoordinator() override;
 
-    /// True when this copy now owns the name; false when another copy runs (it was asked to
-    /// show itself) or the name cannot be claimed.
+    /// True when this copy may run: it now owns the name, or the name cannot be claimed and
+    /// no other copy answers. False when another copy runs (it was asked to show itself).
     bool acquire(int timeout_ms = 250);
     void close();
     const QString& server_name() const { return server_name_; }
