@@ -1,0 +1,33 @@
+#pragma once
+// Style-sheet builders of the program's dark look. Each returns a Qt style sheet as text, to be
+// applied with setStyleSheet on a widget or on a container, alone or concatenated. None has
+// side effects. Colours come from palette.h.
+
+#include <QString>
+
+namespace quarlo::styles {
+
+/// "Segoe UI" when installed, else the first installed of a short list of common sans fonts
+/// (still "Segoe UI" when none is; style sheets add the generic sans-serif family).
+/// Needs a QGuiApplication; the answer is found once per process.
+QString interface_font_family();
+
+QString btn_primary();
+QString btn_ghost();
+QString btn_danger();
+/// Square icon-only push button at least `size` pixels wide and high.
+QString btn_icon(int size = 26);
+/// Thin vertical scroll bars and transparent scroll areas.
+QString scrollbar_style();
+/// The toolkit's own tooltips (QToolTip); set as the application's style sheet.
+QString tooltip_style();
+QString checkbox_style();
+/// Popup menus and list popups.
+QString menu_style();
+/// Combo boxes with their popup list; `min_width` 0 adds no minimum width.
+QString combo_style(bool compact = false, int min_width = 0);
+QString line_edit_style(bool compact = false);
+QString text_edit_style();
+QString spinbox_style();
+
+}  // namespace quarlo::styles
