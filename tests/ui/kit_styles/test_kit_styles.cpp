@@ -1,0 +1,325 @@
+// The style-sheet builders as Qt reads and draws them, the wheel-safe controls inside and
+// outside scroll areas, and the tag colour picker.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <qtestspontaneevent.h>
+
+#include "ui/kit/no_wheel_combo_box.h"
+#include "ui/kit/no_wheel_double_spin_box.h"
+#include "ui/kit/no_wheel_spin_box.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/styles.h"
+#include "ui/kit/tag_color_picker.h"
+
+#include <functional>
+#include <memory>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+using StyleFn = std::function<QString()>;
+using WidgetFn = std::function<QWidget*()>;
+using ControlFn = std::function<QWidget*(QWidget* parent)>;
+Q_DECLARE_METATYPE(StyleFn)
+Q_DECLARE_METATYPE(WidgetFn)
+Q_DECLARE_METATYPE(ControlFn)
+
+namespace {
+
+QColor pixel_at(QWidget* widget, QPoint point) {
+    return widget->grab().toImage().pixelColor(point);
+}
+
+// The control's value as text, whatever its kind.
+QString value_of(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return QString::number(combo->currentIndex());
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return QString::number(spin->value());
+    return QString::number(qobject_cast<QDoubleSpinBox*>(control)->value());
+}
+
+QWidget* combo(QWidget* parent) {
+    auto* c = new NoWheelComboBox(parent);
+    c->addItems({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s});
+    c->setCurrentIndex(2);
+    return c;
+}
+
+QWidget* spin(QWidget* parent) {
+    auto* s = new NoWheelSpinBox(parent);
+    s->setRange(0, 100);
+    s->setValue(50);
+    return s;
+}
+
+QWidget* double_spin(QWidget* parent) {
+    auto* s = new NoWheelDoubleSpinBox(parent);
+    s->setRange(0, 100);
+    s->setValue(50);
+    return s;
+}
+
+bool send_wheel(QWidget* target, int angle_y) {
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, angle_y),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Delivered as the window system's own events are (sendEvent would clear the flag):
+    // only those travel on to parent widgets when ignored.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event);
+    return event.isAccepted();
+}
+
+// Records the wheel events that reach it from its children.
+class WheelSink : public QWidget {
+public:
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        ++wheels;
+        event->accept();
+    }
+};
+
+}  // namespace
+
+class TestKitStyles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Any complaint of Qt's style-sheet parser is a broken builder.
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+    }
+
+    void interfaceFontIsInstalled() {
+        const QString family = styles::interface_font_family();
+        QVERIFY(QFontDatabase::hasFamily(family));
+        QPushButton button(u"x"_s);
+        button.setStyleSheet(styles::btn_primary());
+        button.ensurePolished();
+        QCOMPARE(button.font().families().value(0), family);
+        QCOMPARE(button.font().pixelSize(), 12);
+        QCOMPARE(button.font().weight(), QFont::Bold);
+    }
+
+    void buttonsDrawTheirColours_data() {
+        QTest::addColumn<StyleFn>("style");
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<QString>("border");
+        QTest::newRow("primary") << StyleFn(styles::btn_primary) << QString(palette::ACCENT)
+                                 << QString(palette::ACCENT);
+        QTest::newRow("danger") << StyleFn(styles::btn_danger) << QString(palette::RED_DIM)
+                                << QString(palette::RED);
+        QTest::newRow("ghost") << StyleFn(styles::btn_ghost) << QString(palette::BG)
+                               << QString(palette::BORDER);
+    }
+
+    void buttonsDrawTheirColours() {
+        QFETCH(StyleFn, style);
+        QFETCH(QString, fill);
+        QFETCH(QString, border);
+        // A ghost button is transparent: it shows the window behind it.
+        QWidget window;
+        window.setStyleSheet(u"QWidget { background: "_s + QString(palette::BG) + u"; }"_s);
+        auto* button = new QPushButton(u"Go"_s, &window);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(style());
+        button->setGeometry(0, 0, 120, 32);
+        window.resize(120, 32);
+        QCOMPARE(pixel_at(&window, {6, 16}).name(QColor::HexRgb), fill.toLower());
+        QCOMPARE(pixel_at(&window, {60, 0}).name(QColor::HexRgb), border.toLower());
+    }
+
+    void minimumSizes() {
+        QPushButton icon;
+        icon.setStyleSheet(styles::btn_icon());
+        icon.ensurePolished();
+        QCOMPARE(icon.minimumSize(), QSize(26, 26));
+        icon.setStyleSheet(styles::btn_icon(40));
+        QCOMPARE(icon.minimumSize(), QSize(40, 40));
+
+        QComboBox plain;
+        plain.setStyleSheet(styles::combo_style());
+        plain.ensurePolished();
+        QCOMPARE(plain.minimumWidth(), 0);
+        QVERIFY(!styles::combo_style(false, 0).contains(u"min-width"_s));
+        QComboBox wide;
+        wide.setStyleSheet(styles::combo_style(true, 104));
+        wide.ensurePolished();
+        // min-width counts the content box: the paddings (8 + 22) and borders come on top.
+        QCOMPARE(wide.minimumWidth(), 104 + 8 + 22 + 2);
+    }
+
+    void everyBuilderParses_data() {
+        QTest::addColumn<StyleFn>("style");
+        QTest::addColumn<WidgetFn>("widget");
+        const auto make = [](auto factory) { return WidgetFn(factory); };
+        QTest::newRow("scroll bars") << StyleFn(styles::scrollbar_style)
+                                     << make([] { return new QScrollArea; });
+        QTest::newRow("tooltip") << StyleFn(styles::tooltip_style)
+                                 << make([] { return new QWidget; });
+        QTest::newRow("check box") << StyleFn(styles::checkbox_style)
+                                   << make([] { return new QCheckBox(u"x"_s); });
+        QTest::newRow("menu") << StyleFn(styles::menu_style) << make([] { return new QMenu; });
+        QTest::newRow("line edit") << StyleFn([] { return styles::line_edit_style(true); })
+                                   << make([] { return new QLineEdit; });
+        QTest::newRow("text edit") << StyleFn(styles::text_edit_style)
+                                   << make([] { return new QPlainTextEdit; });
+        QTest::newRow("spin box") << StyleFn(styles::spinbox_style)
+                                  << make([] { return new QSpinBox; });
+    }
+
+    void everyBuilderParses() {
+        QFETCH(StyleFn, style);
+        QFETCH(WidgetFn, widget);
+        std::unique_ptr<QWidget> w(widget());
+        w->setStyleSheet(style());
+        w->resize(200, 80);
+        w->grab();  // draws every rule the widget uses; warnings fail the test
+    }
+
+    void assetsResolveToFiles_data() {
+        QTest::addColumn<StyleFn>("style");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("check box") << StyleFn(styles::checkbox_style)
+                                   << QStringList{u"check.svg"_s};
+        QTest::newRow("spin box") << StyleFn(styles::spinbox_style)
+                                  << QStringList{u"spin-up.svg"_s, u"spin-down.svg"_s};
+    }
+
+    void assetsResolveToFiles() {
+        QFETCH(StyleFn, style);
+        QFETCH(QStringList, files);
+        static const QRegularExpression url(u"url\\(\"([^\"]+)\"\\)"_s);
+        QStringList found;
+        for (const QRegularExpressionMatch& m : url.globalMatch(style()))
+            found << m.captured(1);
+        QCOMPARE(found.size(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            QVERIFY2(found[i].endsWith(u"/assets/ui/"_s + files[i]), qPrintable(found[i]));
+            QVERIFY2(QDir::isAbsolutePath(found[i]) && !found[i].contains(u'\\'),
+                     qPrintable(found[i]));
+            QVERIFY2(QFile::exists(found[i]), qPrintable(found[i]));
+        }
+    }
+
+    void wheelScrollsTheAreaNotTheControl_data() {
+        QTest::addColumn<ControlFn>("make");
+        QTest::newRow("combo box") << ControlFn(combo);
+        QTest::newRow("spin box") << ControlFn(spin);
+        QTest::newRow("double spin box") << ControlFn(double_spin);
+    }
+
+    void wheelScrollsTheAreaNotTheControl() {
+        QFETCH(ControlFn, make);
+        QScrollArea area;
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addSpacing(150);
+        QWidget* control = make(page);
+        layout->addWidget(control);
+        layout->addSpacing(2000);
+        area.setWidget(page);
+        area.setWidgetResizable(true);
+        area.resize(300, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar* bar = area.verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const QString before = value_of(control);
+
+        QVERIFY(send_wheel(control, -120));
+        QCOMPARE(value_of(control), before);
+        QVERIFY(bar->value() > 0);
+        const int scrolled = bar->value();
+        QVERIFY(send_wheel(control, 120));
+        QCOMPARE(value_of(control), before);
+        QVERIFY(bar->value() < scrolled);
+    }
+
+    void wheelWithoutScrollAreaGoesToTheParent_data() { wheelScrollsTheAreaNotTheControl_data(); }
+
+    void wheelWithoutScrollAreaGoesToTheParent() {
+        QFETCH(ControlFn, make);
+        WheelSink sink;
+        QWidget* control = make(&sink);
+        control->setGeometry(10, 10, 120, 30);
+        sink.resize(200, 100);
+        sink.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sink));
+        const QString before = value_of(control);
+        send_wheel(control, -120);
+        QCOMPARE(value_of(control), before);
+        QCOMPARE(sink.wheels, 1);
+    }
+
+    void tagColorPickerEntries_data() {
+        QTest::addColumn<bool>("with_none");
+        QTest::newRow("with none entry") << true;
+        QTest::newRow("colours only") << false;
+    }
+
+    void tagColorPickerEntries() {
+        QFETCH(bool, with_none);
+        TagColorPicker picker(nullptr, with_none ? std::optional<QString>(u"None"_s)
+                                                 : std::nullopt);
+        const int offset = with_none ? 1 : 0;
+        QCOMPARE(picker.count(), 7 + offset);
+        if (with_none) {
+            QCOMPARE(picker.itemText(0), u"None"_s);
+            QCOMPARE(picker.itemData(0).toString(), QString());
+        }
+        for (int i = 0; i < 7; ++i) {
+            const QString color(palette::TAG_COLORS[i]);
+            QCOMPARE(picker.itemText(i + offset), color);
+            QCOMPARE(picker.itemData(i + offset).toString(), color);
+            const QImage swatch = picker.itemIcon(i + offset).pixmap(18, 18).toImage();
+            QCOMPARE(swatch.pixelColor(9, 9), QColor(color));
+        }
+    }
+
+    void tagColorPickerSelect_data() {
+        QTest::addColumn<bool>("with_none");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<int>("expected");
+        // Each picker starts on its fourth entry.
+        QTest::newRow("absent colour, none entry") << true << QString() << 0;
+        QTest::newRow("empty colour, none entry") << true << u""_s << 0;
+        QTest::newRow("absent colour, no none entry") << false << QString() << 3;
+        QTest::newRow("lower case does not match") << true << u"#6c63ff"_s << 3;
+        QTest::newRow("exact colour") << true << u"#6C63FF"_s << 1;
+        QTest::newRow("exact colour, no none entry") << false << u"#A0A4B8"_s << 6;
+        QTest::newRow("unknown colour") << false << u"#123456"_s << 3;
+    }
+
+    void tagColorPickerSelect() {
+        QFETCH(bool, with_none);
+        QFETCH(QString, color);
+        QFETCH(int, expected);
+        TagColorPicker picker(nullptr, with_none ? std::optional<QString>(u"None"_s)
+                                                 : std::nullopt);
+        picker.setCurrentIndex(3);
+        picker.select_color(color);
+        QCOMPARE(picker.currentIndex(), expected);
+    }
+};
+
+QTEST_MAIN(TestKitStyles)
+#include "test_kit_styles.moc"
