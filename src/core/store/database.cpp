@@ -1,0 +1,128 @@
+#include "core/store/database.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "core/store/database_log.h"
+#include "core/store/sqlite_error.h"
+#include "core/store/sqlite_file_check.h"
+#include "core/store/store_routines.h"
+#include "utils/clock.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "database")
+
+namespace quarlo {
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;
+
+void casefold_sql(sqlite3_context* context, int, sqlite3_value** args) {
+    QString text;
+    if (sqlite3_value_type(args[0]) != SQLITE_NULL) {
+        const auto* data = static_cast<const char16_t*>(sqlite3_value_text16(args[0]));
+        text = QString::fromUtf16(data, sqlite3_value_bytes16(args[0]) / 2);
+    }
+    const QString folded = search_fold(text);
+    sqlite3_result_text16(context,
+                          folded.isEmpty() ? static_cast<const void*>(u"") : folded.utf16(),
+                          int(folded.size() * 2), SQLITE_TRANSIENT);
+}
+
+std::unique_ptr<SqliteConnection> open_store_connection(const QString& path) {
+    check_sqlite_file(path);
+    auto c = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWriteCreate,
+                                                BUSY_TIMEOUT_MS);
+    const int rc =
+        sqlite3_create_function_v2(c->handle(), "CASEFOLD", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                   nullptr, casefold_sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, sqlite3_errmsg(c->handle()));
+    c->exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA secure_delete = FAST;");
+    return c;
+}
+
+}  // namespace
+
+Database::Database(QString db_path, ConfigManager& settings, const Clock& clock)
+    : path_(std::move(db_path)), settings_(settings), clock_(clock) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Cannot create the database folder: " + folder.toStdString());
+}
+
+Database::~Database() {
+    close();
+}
+
+SqliteConnection& Database::connection() {
+    if (!connection_)
+        connection_ = open_store_connection(path_);
+    return *connection_;
+}
+
+QString Database::now_utc() const {
+    return utc_time_text(clock_.now_utc());
+}
+
+void Database::close() {
+    std::lock_guard lock(mutex_);
+    unprotected_.reset();
+    if (!connection_)
+        return;
+    try {
+        connection_->close();
+    } catch (const SqliteError& e) {
+        qCDebug(lcDatabase, "Database close failed: %s", e.what());
+    }
+    connection_.reset();
+    qCDebug(lcDatabase, "Database connection closed: %s", qUtf8Printable(path_));
+}
+
+QMap<QString, QString> Database::get_app_metadata(const QStringList& keys) {
+    return transaction([&](SqliteConnection& c) {
+        QMap<QString, QString> out;
+        const auto read = [&out](SqliteStatement& s) {
+            while (s.step())
+                out.insert(s.column_text(0), s.column_text(1));
+        };
+        if (keys.isEmpty()) {
+            SqliteStatement s = c.prepare("SELECT key, value FROM app_metadata");
+            read(s);
+            return out;
+        }
+        SqliteStatement s = c.prepare("SELECT key, value FROM app_metadata WHERE key = ?");
+        for (const QString& key : keys) {
+            s.bind_all(key);
+            read(s);
+            s.reset();
+        }
+        return out;
+    });
+}
+
+void Database::set_app_metadata(const QVariantMap& values) {
+    QList<std::pair<QString, QString>> rows;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!it.key().isEmpty() && it.value().isValid() && !it.value().isNull())
+            rows.append({it.key(), it.value().toString()});
+    }
+    if (rows.isEmpty())
+        return;
+    transaction([&](SqliteConnection& c) {
+        const QString now = now_utc();
+        SqliteStatement s = c.prepare(
+            "INSERT INTO app_metadata (key, value, updated_at) VALUES (?, ?, ?) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+            "updated_at = excluded.updated_at");
+        for (const auto& [key, value] : rows) {
+            s.bind_all(key, value, now);
+            s.run();
+            s.reset();
+        }
+    });
+}
+
+}  // namespace quarlo

@@ -1,0 +1,128 @@
+#pragma once
+// The one SQLite file of the program and every query on it. One connection (WAL) shared by
+// all threads under one non-recursive lock; each public operation is one transaction and
+// never calls another public operation. The query families live in database_*.cpp.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+#include "core/store/add_item_options.h"
+#include "core/store/deletion_summary.h"
+#include "core/store/fair_mutex.h"
+#include "core/store/record_keys.h"
+#include "core/store/sqlite_connection.h"
+#include "core/store/sqlite_transaction.h"
+
+namespace quarlo {
+
+class Clock;
+class ConfigManager;
+
+class Database {
+public:
+    static constexpr int SCHEMA_VERSION = 200;
+    static constexpr int MIGRATION_BATCH_SIZE = 200;
+    /// Most ids bound to one statement; longer lists run in chunks inside one transaction.
+    static constexpr int MAX_BOUND_IDS = 500;
+
+    /// Creates the folder of `db_path` and opens nothing. `settings` is read for the history
+    /// cap; `clock` gives every stored time.
+    Database(QString db_path, ConfigManager& settings, const Clock& clock);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return path_; }
+
+    /// Runs `body` as one transaction under the store's lock, opening the connection when
+    /// needed: commits when it returns, rolls back and rethrows when it throws. The lock is
+    /// not re-entrant: `body` must not call another operation of this object.
+    template <class Body>
+    std::invoke_result_t<Body&, SqliteConnection&> transaction(Body&& body);
+
+    /// Creates or migrates the schema to SCHEMA_VERSION, with safety copies under "recovery"
+    /// before an older file is touched. Throws when the schema cannot be made current.
+    void init_db();
+    /// Closes the connection; a later operation opens a new one.
+    void close();
+
+    /// Every row with no keys, else the rows of the given keys.
+    QMap<QString, QString> get_app_metadata(const QStringList& keys = {});
+    /// Upserts the entries, dropping empty keys and null values; one time for all rows.
+    void set_app_metadata(const QVariantMap& values);
+
+    /// Stores an item or promotes its duplicate. The new or promoted id; nullopt when the item
+    /// is too large or is a duplicate while `promote_duplicate` is false.
+    std::optional<qint64> add_item(const QString& content_type, qint64 size_bytes,
+                                   const AddItemOptions& options = {});
+    /// Moves the row to the top of the history. False when there is no such row.
+    bool promote_item(qint64 item_id, const std::optional<QString>& source_app = std::nullopt,
+                      std::optional<qint64> size_bytes = std::nullopt);
+    DeletionSummary delete_items_detailed(const QList<qint64>& ids);
+    qint64 delete_items(const QList<qint64>& ids);
+    /// Puts a deleted row back under its id (a new one when the record has none). False when
+    /// nothing was inserted: the id is taken or the values break a constraint.
+    bool restore_item(const Record& item);
+    bool update_text(qint64 item_id, const QString& new_text);
+    /// Sets each row's pin state; per id, whether a row was updated.
+    QMap<qint64, bool> set_pin_states(const QMap<qint64, bool>& states);
+    DeletionSummary clear_unpinned_detailed();
+    DeletionSummary clear_pinned_detailed();
+    /// Removes unprotected rows older than `max_age_hours`, one transaction per batch, so
+    /// other writers get through between batches.
+    DeletionSummary cleanup_old_items_detailed(int max_age_hours = 24, int batch_size = 500);
+    bool update_imported_item_metadata(qint64 item_id,
+                                       const std::optional<QString>& created_at = std::nullopt,
+                                       bool is_pinned = false);
+    /// Checkpoint and optimise, then VACUUM when asked. Logs its failures, never throws them.
+    void compact_storage(bool vacuum = false);
+
+private:
+    // The number of unpinned rows no favorite came from, as last left by add_item, and the
+    // connection's change counters at that moment: while neither counter has moved, nothing
+    // has touched the file since and the cap need not count the history again.
+    struct UnprotectedCount {
+        qint64 rows = 0;
+        qint64 total_changes = 0;
+        qint64 data_version = 0;
+    };
+
+    // Each of these expects the lock to be held.
+    SqliteConnection& connection();
+    QString now_utc() const;
+    qint64 count_unprotected(SqliteConnection& c);
+    UnprotectedCount counters(SqliteConnection& c, qint64 rows);
+    /// Removes the oldest unprotected rows beyond the cap; the unprotected count left.
+    qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
+
+    QString path_;
+    ConfigManager& settings_;
+    const Clock& clock_;
+    FairMutex mutex_;
+    std::unique_ptr<SqliteConnection> connection_;
+    std::optional<UnprotectedCount> unprotected_;
+};
+
+template <class Body>
+std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body) {
+    std::lock_guard lock(mutex_);
+    SqliteConnection& c = connection();
+    SqliteTransaction scope(c);
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&, SqliteConnection&>>) {
+        body(c);
+        scope.commit();
+    } else {
+        auto result = body(c);
+        scope.commit();
+        return result;
+    }
+}
+
+}  // namespace quarlo

@@ -1,0 +1,409 @@
+// The write side of the history: storing, promoting, editing, pinning, deleting, restoring,
+// clearing and the age clean-up of clipboard_items.
+
+#include <algorithm>
+
+#include "core/store/database.h"
+#include "core/store/database_log.h"
+#include "core/store/sqlite_error.h"
+#include "core/store/store_routines.h"
+#include "utils/clock.h"
+#include "utils/constants.h"
+#include "utils/duplicate_normalizer.h"
+#include "utils/settings_keys.h"
+#include "utils/settings_value.h"
+
+namespace quarlo {
+namespace {
+
+constexpr int MAX_HISTORY_CAP = 100000;
+constexpr int MAX_CLEANUP_BATCH = 5000;
+
+// "Not the item_id of any favorite" as NOT EXISTS: NOT IN over a list holding one null
+// item_id is never true, so the cap and the clean-up would find nothing to remove. The unary
+// plus keeps the planner on idx_created_at, which gives the removal order without a sort.
+const QByteArray UNPROTECTED_ROW =
+    "+c.is_pinned = 0 AND NOT EXISTS (SELECT 1 FROM favorites f WHERE f.item_id = c.id)";
+
+QByteArray placeholders(qsizetype count) {
+    QByteArray out;
+    out.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        out.append(i == 0 ? "?" : ",?");
+    return out;
+}
+
+// Deletes the rows of `ids`, at most MAX_BOUND_IDS per statement, inside the caller's
+// transaction.
+void delete_ids(SqliteConnection& c, const QList<qint64>& ids, DeletionSummary& summary) {
+    for (qsizetype start = 0; start < ids.size(); start += Database::MAX_BOUND_IDS) {
+        const QList<qint64> chunk = ids.mid(start, Database::MAX_BOUND_IDS);
+        const QByteArray in = "(" + placeholders(chunk.size()) + ")";
+        SqliteStatement read = c.prepare(
+            "SELECT id, IFNULL(length(content_blob), 0) FROM clipboard_items WHERE id IN " + in);
+        SqliteStatement remove = c.prepare("DELETE FROM clipboard_items WHERE id IN " + in);
+        for (int i = 0; i < chunk.size(); ++i) {
+            read.bind(i + 1, chunk.at(i));
+            remove.bind(i + 1, chunk.at(i));
+        }
+        while (read.step()) {
+            summary.item_ids.append(read.column_int(0));
+            summary.blob_bytes += read.column_int(1);
+        }
+        remove.run();
+        summary.count += c.changes();
+    }
+}
+
+DeletionSummary delete_by_pin_state(SqliteConnection& c, bool pinned) {
+    DeletionSummary summary;
+    SqliteStatement read = c.prepare(
+        "SELECT id, IFNULL(length(content_blob), 0) FROM clipboard_items WHERE is_pinned = ?");
+    read.bind_all(pinned ? 1 : 0);
+    while (read.step()) {
+        summary.item_ids.append(read.column_int(0));
+        summary.blob_bytes += read.column_int(1);
+    }
+    SqliteStatement remove = c.prepare("DELETE FROM clipboard_items WHERE is_pinned = ?");
+    remove.bind_all(pinned ? 1 : 0);
+    remove.run();
+    summary.count = c.changes();
+    return summary;
+}
+
+struct Promotion {
+    std::optional<QString> source_app;
+    std::optional<qint64> size_bytes;
+    bool replace_blob = false;
+    std::optional<QByteArray> blob;
+};
+
+// A promoted row's time is later than every other row's: now, or one second past the latest
+// time when that is not earlier than now (several promotions inside one second).
+bool promote_existing(SqliteConnection& c, qint64 id, const QString& now, const Promotion& p) {
+    QString time = now;
+    const QString latest = c.scalar("SELECT MAX(created_at) FROM clipboard_items").toString();
+    if (!latest.isEmpty() && latest >= now) {
+        if (const auto parsed = parse_utc_time_text(latest))
+            time = utc_time_text(parsed->addSecs(1));
+    }
+    SqliteStatement s = c.prepare(
+        p.replace_blob
+            ? "UPDATE clipboard_items SET created_at = ?1, updated_at = ?1, "
+              "source_app = COALESCE(?2, source_app), size_bytes = COALESCE(?3, size_bytes), "
+              "content_blob = ?4 WHERE id = ?5"
+            : "UPDATE clipboard_items SET created_at = ?1, updated_at = ?1, "
+              "source_app = COALESCE(?2, source_app), size_bytes = COALESCE(?3, size_bytes) "
+              "WHERE id = ?4");
+    if (p.replace_blob)
+        s.bind_all(time, p.source_app, p.size_bytes, p.blob, id);
+    else
+        s.bind_all(time, p.source_app, p.size_bytes, id);
+    s.run();
+    return c.changes() > 0;
+}
+
+std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content_type,
+                                     const std::optional<QString>& digest,
+                                     const AddItemOptions& o) {
+    if (digest) {
+        // The unary plus keeps the lookup on the hash index; the text or bytes are compared
+        // only for rows with the same digest.
+        SqliteStatement s = c.prepare(
+            o.content_text
+                ? "SELECT id FROM clipboard_items WHERE +content_type = ? AND content_hash = ? "
+                  "AND content_text = ? LIMIT 1"
+                : "SELECT id FROM clipboard_items WHERE +content_type = ? AND content_hash = ? "
+                  "AND content_blob = ? LIMIT 1");
+        if (o.content_text)
+            s.bind_all(content_type, digest, o.content_text);
+        else
+            s.bind_all(content_type, digest, o.content_blob);
+        if (s.step())
+            return s.column_int(0);
+    }
+    if (o.content_text && o.use_normalized_duplicate) {
+        const QString key = o.normalized_hash_value.isEmpty() ? normalized_hash(*o.content_text)
+                                                              : o.normalized_hash_value;
+        SqliteStatement s = c.prepare(
+            "SELECT id FROM clipboard_items WHERE +content_type = ? AND normalized_hash = ? "
+            "LIMIT 1");
+        s.bind_all(content_type, key);
+        if (s.step())
+            return s.column_int(0);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+qint64 Database::count_unprotected(SqliteConnection& c) {
+    // Two index-backed counts instead of a NOT EXISTS probe per history row.
+    return c
+        .scalar(
+            "SELECT (SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 0) - "
+            "(SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 0 "
+            "AND id IN (SELECT item_id FROM favorites))")
+        .toLongLong();
+}
+
+Database::UnprotectedCount Database::counters(SqliteConnection& c, qint64 rows) {
+    return {rows, c.total_changes(), c.scalar("PRAGMA data_version").toLongLong()};
+}
+
+qint64 Database::enforce_cap(SqliteConnection& c, qint64 unprotected) {
+    const int cap = setting_int(settings_, keys::HISTORY_MAX_ITEMS, MAX_ITEMS, 1, MAX_HISTORY_CAP);
+    if (unprotected <= cap)
+        return unprotected;
+    // Keeping the newest `cap` rows is removing the oldest others, walked from the old end of
+    // idx_created_at, so the cost does not grow with the size of the history.
+    SqliteStatement s = c.prepare(
+        "DELETE FROM clipboard_items WHERE id IN (SELECT c.id FROM clipboard_items c WHERE " +
+        UNPROTECTED_ROW + " ORDER BY c.created_at, c.id LIMIT ?)");
+    s.bind_all(unprotected - cap);
+    s.run();
+    const qint64 removed = c.changes();
+    if (removed > 0)
+        qCInfo(lcDatabase, "History item cap enforced - removed %lld old item(s).", removed);
+    return unprotected - removed;
+}
+
+std::optional<qint64> Database::add_item(const QString& content_type, qint64 size_bytes,
+                                         const AddItemOptions& o) {
+    const bool is_file = content_type == QLatin1String("filepath");
+    if (!is_file && size_bytes > MAX_ITEM_SIZE) {
+        qCWarning(lcDatabase, "Item skipped - too large: %lld bytes (limit %lld).", size_bytes,
+                  MAX_ITEM_SIZE);
+        return std::nullopt;
+    }
+    const std::optional<QString> digest = content_digest(o.content_text, o.content_blob);
+
+    std::lock_guard lock(mutex_);
+    SqliteConnection& c = connection();
+    SqliteTransaction scope(c);
+    std::optional<qint64> known;
+    if (unprotected_) {
+        const UnprotectedCount current = counters(c, 0);
+        if (current.total_changes == unprotected_->total_changes &&
+            current.data_version == unprotected_->data_version)
+            known = unprotected_->rows;
+    }
+
+    if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
+        if (!o.promote_duplicate) {
+            qCDebug(lcDatabase, "Item skipped - duplicate.");
+            return std::nullopt;
+        }
+        promote_existing(
+            c, *duplicate, now_utc(),
+            {o.source_app, size_bytes, is_file, is_file ? o.content_blob : std::nullopt});
+        // A promotion moves a time, not the number of unprotected rows.
+        const std::optional<UnprotectedCount> after =
+            known ? std::optional(counters(c, *known)) : std::nullopt;
+        scope.commit();
+        unprotected_ = after;
+        qCDebug(lcDatabase, "Duplicate promoted - id=%lld type=%s", *duplicate,
+                qUtf8Printable(content_type));
+        return duplicate;
+    }
+
+    const QString now = now_utc();
+    std::optional<QString> near_hash;
+    if (!o.normalized_hash_value.isEmpty())
+        near_hash = o.normalized_hash_value;
+    else if (o.content_text)
+        near_hash = normalized_hash(*o.content_text);
+    SqliteStatement insert = c.prepare(
+        "INSERT INTO clipboard_items (content_type, content_text, content_blob, source_app, "
+        "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)");
+    insert.bind_all(content_type, o.content_text, o.content_blob, o.source_app, now, size_bytes,
+                    near_hash, digest, o.is_sensitive ? 1 : 0);
+    insert.run();
+    const qint64 id = c.last_insert_rowid();
+    qCDebug(lcDatabase, "Item added - id=%lld type=%s", id, qUtf8Printable(content_type));
+
+    const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
+    const UnprotectedCount after = counters(c, unprotected);
+    scope.commit();
+    unprotected_ = after;
+    return id;
+}
+
+bool Database::promote_item(qint64 item_id, const std::optional<QString>& source_app,
+                            std::optional<qint64> size_bytes) {
+    return transaction([&](SqliteConnection& c) {
+        return promote_existing(c, item_id, now_utc(), {source_app, size_bytes, false, {}});
+    });
+}
+
+DeletionSummary Database::delete_items_detailed(const QList<qint64>& ids) {
+    if (ids.isEmpty())
+        return {};
+    return transaction([&](SqliteConnection& c) {
+        DeletionSummary summary;
+        delete_ids(c, ids, summary);
+        return summary;
+    });
+}
+
+qint64 Database::delete_items(const QList<qint64>& ids) {
+    return delete_items_detailed(ids).count;
+}
+
+bool Database::restore_item(const Record& item) {
+    const std::optional<QString> text = record::content_text(item);
+    const std::optional<QByteArray> blob = record::content_blob(item);
+    QVariant near_hash = item.value(record::NORMALIZED_HASH);
+    if (near_hash.toString().isEmpty())
+        near_hash = text && !text->isEmpty() ? QVariant(normalized_hash(*text)) : QVariant();
+    QVariant digest = item.value(record::CONTENT_HASH);
+    if (digest.toString().isEmpty()) {
+        const std::optional<QString> computed = content_digest(text, blob);
+        digest = computed ? QVariant(*computed) : QVariant();
+    }
+    return transaction([&](SqliteConnection& c) {
+        // OR IGNORE: an id taken meanwhile, or values the table refuses, insert nothing.
+        SqliteStatement s = c.prepare(
+            "INSERT OR IGNORE INTO clipboard_items (id, content_type, content_text, "
+            "content_blob, source_app, created_at, updated_at, is_pinned, size_bytes, "
+            "normalized_hash, content_hash, is_sensitive) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        s.bind_all(record::id(item), item.value(record::CONTENT_TYPE, QStringLiteral("text")), text,
+                   blob, record::source_app(item),
+                   item.contains(record::CREATED_AT) ? item.value(record::CREATED_AT)
+                                                     : QVariant(now_utc()),
+                   item.value(record::UPDATED_AT), record::is_pinned(item) ? 1 : 0,
+                   record::size_bytes(item), near_hash, digest, record::is_sensitive(item) ? 1 : 0);
+        s.run();
+        return c.changes() > 0;
+    });
+}
+
+bool Database::update_text(qint64 item_id, const QString& new_text) {
+    return transaction([&](SqliteConnection& c) {
+        SqliteStatement s = c.prepare(
+            "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, content_hash = ?, "
+            "size_bytes = ?, updated_at = ? WHERE id = ?");
+        s.bind_all(new_text, normalized_hash(new_text), content_digest(new_text, std::nullopt),
+                   qint64(new_text.toUtf8().size()), now_utc(), item_id);
+        s.run();
+        return c.changes() > 0;
+    });
+}
+
+QMap<qint64, bool> Database::set_pin_states(const QMap<qint64, bool>& states) {
+    if (states.isEmpty())
+        return {};
+    return transaction([&](SqliteConnection& c) {
+        const QString now = now_utc();
+        SqliteStatement s =
+            c.prepare("UPDATE clipboard_items SET is_pinned = ?, updated_at = ? WHERE id = ?");
+        QMap<qint64, bool> updated;
+        for (auto it = states.cbegin(); it != states.cend(); ++it) {
+            s.bind_all(it.value() ? 1 : 0, now, it.key());
+            s.run();
+            s.reset();
+            updated.insert(it.key(), c.changes() > 0);
+        }
+        return updated;
+    });
+}
+
+DeletionSummary Database::clear_unpinned_detailed() {
+    const DeletionSummary summary =
+        transaction([](SqliteConnection& c) { return delete_by_pin_state(c, false); });
+    qCInfo(lcDatabase, "clear_unpinned: removed %lld item(s).", summary.count);
+    return summary;
+}
+
+DeletionSummary Database::clear_pinned_detailed() {
+    const DeletionSummary summary =
+        transaction([](SqliteConnection& c) { return delete_by_pin_state(c, true); });
+    qCInfo(lcDatabase, "clear_pinned: removed %lld item(s).", summary.count);
+    return summary;
+}
+
+DeletionSummary Database::cleanup_old_items_detailed(int max_age_hours, int batch_size) {
+    const int hours = std::max(0, max_age_hours);
+    const int batch = std::clamp(batch_size, 1, MAX_CLEANUP_BATCH);
+    const QString cutoff = utc_time_text(clock_.now_utc().addSecs(-3600LL * hours));
+    DeletionSummary summary;
+    for (;;) {
+        // One transaction per batch: the lock is free between two batches.
+        const DeletionSummary part = transaction([&](SqliteConnection& c) {
+            SqliteStatement s =
+                c.prepare("SELECT c.id FROM clipboard_items c WHERE " + UNPROTECTED_ROW +
+                          " AND c.created_at < ? ORDER BY c.created_at, c.id LIMIT ?");
+            s.bind_all(cutoff, batch);
+            QList<qint64> ids;
+            while (s.step())
+                ids.append(s.column_int(0));
+            DeletionSummary deleted;
+            delete_ids(c, ids, deleted);
+            return deleted;
+        });
+        summary.item_ids += part.item_ids;
+        summary.blob_bytes += part.blob_bytes;
+        summary.count += part.count;
+        if (part.item_ids.isEmpty() || part.count < batch)
+            break;
+    }
+    if (summary)
+        qCInfo(lcDatabase, "cleanup_old_items: removed %lld item(s) older than %dh.", summary.count,
+               hours);
+    else
+        qCDebug(lcDatabase, "cleanup_old_items: nothing to remove (max_age=%dh).", hours);
+    return summary;
+}
+
+bool Database::update_imported_item_metadata(qint64 item_id,
+                                             const std::optional<QString>& created_at,
+                                             bool is_pinned) {
+    const std::optional<QString> time =
+        created_at && !created_at->isEmpty() ? created_at : std::nullopt;
+    return transaction([&](SqliteConnection& c) {
+        SqliteStatement s = c.prepare(
+            "UPDATE clipboard_items SET created_at = COALESCE(?, created_at), is_pinned = ? "
+            "WHERE id = ?");
+        s.bind_all(time, is_pinned ? 1 : 0, item_id);
+        s.run();
+        return c.changes() > 0;
+    });
+}
+
+void Database::compact_storage(bool vacuum) {
+    std::lock_guard lock(mutex_);
+    SqliteConnection& c = connection();
+    try {
+        c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const SqliteError& e) {
+        qCDebug(lcDatabase, "WAL checkpoint skipped: %s", e.what());
+    }
+    try {
+        c.exec("PRAGMA optimize");
+    } catch (const SqliteError&) {
+        // Only statistics for the planner: nothing is lost without them.
+    }
+    if (!vacuum)
+        return;
+    try {
+        c.exec("VACUUM");
+    } catch (const SqliteError& e) {
+        try {
+            if (c.in_transaction())
+                c.exec("ROLLBACK");
+        } catch (const SqliteError&) {
+            // Already reported below; the connection stays usable either way.
+        }
+        qCDebug(lcDatabase, "VACUUM skipped: %s", e.what());
+        return;
+    }
+    try {
+        c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const SqliteError& e) {
+        qCDebug(lcDatabase, "Post-VACUUM WAL checkpoint skipped: %s", e.what());
+    }
+}
+
+}  // namespace quarlo

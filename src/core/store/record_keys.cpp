@@ -1,0 +1,60 @@
+#include "core/store/record_keys.h"
+
+#include "utils/settings_value.h"
+
+namespace quarlo::record {
+namespace {
+
+std::optional<QString> text_of(const Record& r, const QString& key) {
+    const QVariant value = r.value(key);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+qint64 integer_of(const QVariant& value, bool* ok) {
+    // Text such as "12" is accepted; "12abc" and fractions of text are not.
+    return value.typeId() == QMetaType::Double ? qint64(value.toDouble()) : value.toLongLong(ok);
+}
+
+}  // namespace
+
+std::optional<qint64> id(const Record& r) {
+    const QVariant value = r.value(ID);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = true;
+    const qint64 out = integer_of(value, &ok);
+    return ok ? std::optional<qint64>(out) : std::nullopt;
+}
+
+std::optional<QString> content_text(const Record& r) {
+    return text_of(r, CONTENT_TEXT);
+}
+
+std::optional<QString> source_app(const Record& r) {
+    return text_of(r, SOURCE_APP);
+}
+
+std::optional<QByteArray> content_blob(const Record& r) {
+    const QVariant value = r.value(CONTENT_BLOB);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toByteArray();
+}
+
+bool is_pinned(const Record& r) {
+    return variant_to_bool(r.value(IS_PINNED), false);
+}
+
+bool is_sensitive(const Record& r) {
+    return variant_to_bool(r.value(IS_SENSITIVE), false);
+}
+
+qint64 size_bytes(const Record& r) {
+    bool ok = true;
+    const qint64 out = integer_of(r.value(SIZE_BYTES), &ok);
+    return ok ? out : 0;
+}
+
+}  // namespace quarlo::record

@@ -1,0 +1,51 @@
+#pragma once
+// Records that cross components are maps from column name to value. The key names live here
+// once, with typed getters for the values callers read most.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+namespace quarlo {
+
+using Record = QVariantMap;
+
+namespace record {
+
+inline const QString ID = QStringLiteral("id");
+inline const QString CONTENT_TYPE = QStringLiteral("content_type");
+inline const QString CONTENT_TEXT = QStringLiteral("content_text");
+inline const QString CONTENT_BLOB = QStringLiteral("content_blob");
+inline const QString SOURCE_APP = QStringLiteral("source_app");
+inline const QString CREATED_AT = QStringLiteral("created_at");
+inline const QString UPDATED_AT = QStringLiteral("updated_at");
+inline const QString IS_PINNED = QStringLiteral("is_pinned");
+inline const QString SIZE_BYTES = QStringLiteral("size_bytes");
+inline const QString NORMALIZED_HASH = QStringLiteral("normalized_hash");
+inline const QString CONTENT_HASH = QStringLiteral("content_hash");
+inline const QString IS_SENSITIVE = QStringLiteral("is_sensitive");
+
+// Extra clipboard formats of a history item.
+inline const QString ITEM_ID = QStringLiteral("item_id");
+inline const QString FORMAT_NAME = QStringLiteral("format_name");
+inline const QString MIME_TYPE = QStringLiteral("mime_type");
+inline const QString TEXT_VALUE = QStringLiteral("text_value");
+inline const QString DATA_BLOB = QStringLiteral("data_blob");
+inline const QString IS_PREFERRED = QStringLiteral("is_preferred");
+
+/// The id, or nullopt when the record has none (absent, null or not a number).
+std::optional<qint64> id(const Record& r);
+/// Text values; nullopt when absent or null.
+std::optional<QString> content_text(const Record& r);
+std::optional<QString> source_app(const Record& r);
+/// Bytes; nullopt when absent or null.
+std::optional<QByteArray> content_blob(const Record& r);
+/// Flags stored as 0/1; absent or unusable values count as false.
+bool is_pinned(const Record& r);
+bool is_sensitive(const Record& r);
+/// Absent or unusable values count as 0.
+qint64 size_bytes(const Record& r);
+
+}  // namespace record
+}  // namespace quarlo
