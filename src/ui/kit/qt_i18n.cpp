@@ -1,0 +1,155 @@
+#include "ui/kit/qt_i18n.h"
+
+#include "ui/kit/palette.h"
+#include "utils/translator.h"
+
+#include <QAction>
+#include <QColor>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace quarlo::qt_i18n {
+
+namespace {
+
+// Set once on the interface thread and only read there afterwards.
+bool g_installed = false;
+
+void paint_placeholder(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(palette::TEXT_DIM));
+    widget->setPalette(palette);
+}
+
+template <typename Edit>
+void set_placeholder(Edit* edit, const QString& text) {
+    edit->setPlaceholderText(hooked_text(text));
+    paint_placeholder(edit);
+    QTimer::singleShot(0, edit, [weak = QPointer<QWidget>(edit)] {
+        if (weak)
+            paint_placeholder(weak);
+    });
+}
+
+}  // namespace
+
+void install() {
+    g_installed = true;
+}
+
+bool installed() {
+    return g_installed;
+}
+
+QString hooked_text(const QString& text) {
+    return g_installed ? i18n::literal(text) : text;
+}
+
+void translate_labels(QWidget* root) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        const QString current = label->text();
+        const QString translated = i18n::literal(current);
+        // Setting even the same text would drop a pixmap the label shows.
+        if (translated != current)
+            label->setText(translated);
+    }
+}
+
+QLabel* make_label(const QString& text, QWidget* parent) {
+    return new QLabel(hooked_text(text), parent);
+}
+
+QPushButton* make_button(const QString& text, QWidget* parent) {
+    return new QPushButton(hooked_text(text), parent);
+}
+
+QToolButton* make_tool_button(const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(hooked_text(text));
+    return button;
+}
+
+QAction* make_action(const QString& text, QObject* parent) {
+    return new QAction(hooked_text(text), parent);
+}
+
+void set_text(QLabel* label, const QString& text) {
+    label->setText(hooked_text(text));
+}
+
+void set_text(QPushButton* button, const QString& text) {
+    button->setText(hooked_text(text));
+}
+
+void set_text(QToolButton* button, const QString& text) {
+    button->setText(hooked_text(text));
+}
+
+void set_text(QAction* action, const QString& text) {
+    action->setText(hooked_text(text));
+}
+
+void set_window_title(QWidget* widget, const QString& title) {
+    widget->setWindowTitle(hooked_text(title));
+}
+
+void set_tool_tip(QWidget* widget, const QString& text) {
+    widget->setToolTip(hooked_text(text));
+}
+
+void set_placeholder_text(QLineEdit* edit, const QString& text) {
+    set_placeholder(edit, text);
+}
+
+void set_placeholder_text(QPlainTextEdit* edit, const QString& text) {
+    set_placeholder(edit, text);
+}
+
+void set_placeholder_text(QTextEdit* edit, const QString& text) {
+    set_placeholder(edit, text);
+}
+
+QMenu* menu_add_menu(QMenu* menu, const QString& title) {
+    return menu->addMenu(hooked_text(title));
+}
+
+QString get_text(QWidget* parent, const QString& title, const QString& label,
+                 QLineEdit::EchoMode mode, const QString& text, bool* ok, Qt::WindowFlags flags,
+                 Qt::InputMethodHints hints) {
+    return QInputDialog::getText(parent, hooked_text(title), hooked_text(label), mode, text, ok,
+                                 flags, hints);
+}
+
+int get_int(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
+            int maximum, int step, bool* ok, Qt::WindowFlags flags) {
+    return QInputDialog::getInt(parent, hooked_text(title), hooked_text(label), value, minimum,
+                                maximum, step, ok, flags);
+}
+
+QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter, QString* selected_filter,
+                           QFileDialog::Options options) {
+    return QFileDialog::getSaveFileName(parent, hooked_text(caption), dir, hooked_text(filter),
+                                        selected_filter, options);
+}
+
+QString get_open_file_name(QWidget* parent, const QString& caption, const QString& dir,
+                           const QString& filter, QString* selected_filter,
+                           QFileDialog::Options options) {
+    return QFileDialog::getOpenFileName(parent, hooked_text(caption), dir, hooked_text(filter),
+                                        selected_filter, options);
+}
+
+QString get_existing_directory(QWidget* parent, const QString& caption, const QString& dir,
+                               QFileDialog::Options options) {
+    return QFileDialog::getExistingDirectory(parent, hooked_text(caption), dir, options);
+}
+
+}  // namespace quarlo::qt_i18n

@@ -1,0 +1,368 @@
+// The text hooks: which operations translate English literals, that nothing translates before
+// install(), and translate_labels over a finished widget tree. The hooks are process-wide and
+// cannot be turned off again, so the slots run in order: before install, then after.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "support/test_environment.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/qt_i18n.h"
+#include "ui/kit/styles.h"
+#include "utils/translator.h"
+
+#include <functional>
+#include <memory>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+// Sets a text through one operation and reads back what the widget shows.
+using TextOp = std::function<QString(const QString&)>;
+Q_DECLARE_METATYPE(TextOp)
+
+namespace {
+
+const QString LISTED = u"Settings"_s;
+const QString TRANSLATED = u"Einstellungen"_s;
+const QString FILTER = u"Text files (*.txt)"_s;
+const QString FILTER_DE = u"Textdateien (*.txt)"_s;
+
+// Only the check boxes and combo boxes of this list are outside the hooks.
+template <typename T>
+concept TextHooked = requires(T* w) { qt_i18n::set_text(w, QString()); };
+static_assert(TextHooked<QLabel> && TextHooked<QPushButton> && TextHooked<QToolButton> &&
+              TextHooked<QAction>);
+static_assert(!TextHooked<QCheckBox> && !TextHooked<QComboBox> && !TextHooked<QAbstractButton>);
+
+QIcon some_icon() {
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+
+void add_hooked_ops() {
+    QTest::newRow("label built") << TextOp([](const QString& t) {
+        std::unique_ptr<QLabel> l(qt_i18n::make_label(t));
+        return l->text();
+    }) << true;
+    QTest::newRow("label set_text") << TextOp([](const QString& t) {
+        QLabel l;
+        qt_i18n::set_text(&l, t);
+        return l.text();
+    }) << true;
+    QTest::newRow("push button built") << TextOp([](const QString& t) {
+        std::unique_ptr<QPushButton> b(qt_i18n::make_button(t));
+        return b->text();
+    }) << true;
+    QTest::newRow("push button set_text") << TextOp([](const QString& t) {
+        QPushButton b;
+        qt_i18n::set_text(&b, t);
+        return b.text();
+    }) << true;
+    QTest::newRow("button built with an icon, then set_text") << TextOp([](const QString& t) {
+        QPushButton b(some_icon(), u"Close"_s);
+        qt_i18n::set_text(&b, t);
+        return b.text();
+    }) << true;
+    QTest::newRow("tool button built") << TextOp([](const QString& t) {
+        std::unique_ptr<QToolButton> b(qt_i18n::make_tool_button(t));
+        return b->text();
+    }) << true;
+    QTest::newRow("tool button set_text") << TextOp([](const QString& t) {
+        QToolButton b;
+        qt_i18n::set_text(&b, t);
+        return b.text();
+    }) << true;
+    QTest::newRow("action built") << TextOp([](const QString& t) {
+        std::unique_ptr<QAction> a(qt_i18n::make_action(t));
+        return a->text();
+    }) << true;
+    QTest::newRow("action set_text") << TextOp([](const QString& t) {
+        QAction a;
+        qt_i18n::set_text(&a, t);
+        return a.text();
+    }) << true;
+    QTest::newRow("window title") << TextOp([](const QString& t) {
+        QWidget w;
+        qt_i18n::set_window_title(&w, t);
+        return w.windowTitle();
+    }) << true;
+    QTest::newRow("tooltip") << TextOp([](const QString& t) {
+        QWidget w;
+        qt_i18n::set_tool_tip(&w, t);
+        return w.toolTip();
+    }) << true;
+    QTest::newRow("line edit placeholder") << TextOp([](const QString& t) {
+        QLineEdit e;
+        qt_i18n::set_placeholder_text(&e, t);
+        return e.placeholderText();
+    }) << true;
+    QTest::newRow("plain text placeholder") << TextOp([](const QString& t) {
+        QPlainTextEdit e;
+        qt_i18n::set_placeholder_text(&e, t);
+        return e.placeholderText();
+    }) << true;
+    QTest::newRow("rich text placeholder") << TextOp([](const QString& t) {
+        QTextEdit e;
+        qt_i18n::set_placeholder_text(&e, t);
+        return e.placeholderText();
+    }) << true;
+    QTest::newRow("menu entry by text") << TextOp([](const QString& t) {
+        QMenu m;
+        return qt_i18n::menu_add_action(&m, t)->text();
+    }) << true;
+    QTest::newRow("menu entry by text with a slot") << TextOp([](const QString& t) {
+        QMenu m;
+        return qt_i18n::menu_add_action(&m, t, [] {})->text();
+    }) << true;
+    QTest::newRow("submenu by text") << TextOp([](const QString& t) {
+        QMenu m;
+        return qt_i18n::menu_add_menu(&m, t)->title();
+    }) << true;
+}
+
+void add_untouched_ops() {
+    QTest::newRow("check box") << TextOp([](const QString& t) {
+        QCheckBox c;
+        c.setText(t);
+        return c.text();
+    }) << false;
+    QTest::newRow("combo entry") << TextOp([](const QString& t) {
+        QComboBox c;
+        c.addItem(t);
+        return c.itemText(0);
+    }) << false;
+    QTest::newRow("button built with an icon") << TextOp([](const QString& t) {
+        QPushButton b(some_icon(), t);
+        return b.text();
+    }) << false;
+    QTest::newRow("menu entry with an icon") << TextOp([](const QString& t) {
+        QMenu m;
+        return m.addAction(some_icon(), t)->text();
+    }) << false;
+    QTest::newRow("menu object title") << TextOp([](const QString& t) {
+        QMenu m(t);
+        return m.title();
+    }) << false;
+}
+
+// Runs `act` on the next modal dialog once it is up; it must close the dialog.
+void on_next_modal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start(10);
+}
+
+QString placeholder_colour(QWidget* w) {
+    return w->palette().color(QPalette::PlaceholderText).name(QColor::HexRgb);
+}
+
+}  // namespace
+
+class TestKitI18n : public QObject {
+    Q_OBJECT
+
+private:
+    test::TestEnvironment env_;
+    QTemporaryDir locales_;
+    QString folder_;  // a real folder whose path is itself listed as a literal
+    std::unique_ptr<QLabel> early_root_;
+    QLabel* pixmap_label_ = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(env_.isValid() && locales_.isValid());
+        folder_ = env_.path(u"Settings"_s);
+        QVERIFY(QDir().mkpath(folder_));
+        const QString de = uR"json({"literals": {"Settings": "Einstellungen", "Close": "Schließen",
+            "Pick a folder": "Ordner wählen", "Name": "Name:", "%1": "%2",
+            "Text files (*.txt)": "Textdateien (*.txt)"}})json"_s.arg(folder_, env_.path(u"Elsewhere"_s));
+        test::writeFile(locales_.filePath(u"de.json"_s), de.toUtf8());
+        test::writeFile(locales_.filePath(u"en.json"_s), "{}");
+        i18n::init(locales_.path(), u"de"_s);
+        QCOMPARE(i18n::literal(LISTED), TRANSLATED);
+    }
+
+    void nothingTranslatesBeforeInstall_data() {
+        QTest::addColumn<TextOp>("op");
+        QTest::addColumn<bool>("hooked");
+        add_hooked_ops();
+    }
+
+    void nothingTranslatesBeforeInstall() {
+        QFETCH(TextOp, op);
+        QVERIFY(!qt_i18n::installed());
+        QCOMPARE(op(LISTED), LISTED);
+    }
+
+    void buildWindowBeforeInstall() {
+        // The root is a label too: translate_labels leaves it alone.
+        early_root_ = std::make_unique<QLabel>(LISTED);
+        auto* layout = new QVBoxLayout(early_root_.get());
+        auto* group = new QWidget;
+        auto* inner = new QVBoxLayout(group);
+        inner->addWidget(new QLabel(LISTED));
+        inner->addWidget(new QLabel(u"Close"_s));
+        inner->addWidget(new QLabel(u"Unlisted"_s));
+        layout->addWidget(group);
+        pixmap_label_ = new QLabel;
+        QPixmap pixmap(4, 4);
+        pixmap.fill(Qt::blue);
+        pixmap_label_->setPixmap(pixmap);
+        layout->addWidget(pixmap_label_);
+        QCOMPARE(early_root_->findChildren<QLabel*>().size(), 4);
+    }
+
+    void installTwice() {
+        qt_i18n::install();
+        qt_i18n::install();
+        QVERIFY(qt_i18n::installed());
+    }
+
+    void hooksAfterInstall_data() {
+        QTest::addColumn<TextOp>("op");
+        QTest::addColumn<bool>("hooked");
+        add_hooked_ops();
+        add_untouched_ops();
+    }
+
+    void hooksAfterInstall() {
+        QFETCH(TextOp, op);
+        QFETCH(bool, hooked);
+        QCOMPARE(op(LISTED), hooked ? TRANSLATED : LISTED);
+        QCOMPARE(op(u"Unlisted"_s), u"Unlisted"_s);
+        QCOMPARE(op(QString()), QString());
+        // A translation is not a key: set again, it stays as it is.
+        QCOMPARE(op(TRANSLATED), TRANSLATED);
+    }
+
+    void translateLabels() {
+        QLabel* root = early_root_.get();
+        const auto texts = [root] {
+            QStringList out{root->text()};
+            for (QLabel* l : root->findChildren<QLabel*>())
+                out << l->text();
+            return out;
+        };
+        QCOMPARE(texts(), (QStringList{LISTED, LISTED, u"Close"_s, u"Unlisted"_s, QString()}));
+        qt_i18n::translate_labels(root);
+        const QStringList once = texts();
+        QCOMPARE(once, (QStringList{LISTED, TRANSLATED, u"Schließen"_s, u"Unlisted"_s, QString()}));
+        qt_i18n::translate_labels(root);
+        QCOMPARE(texts(), once);
+        QVERIFY(!pixmap_label_->pixmap().isNull());
+    }
+
+    void placeholderColour_data() {
+        QTest::addColumn<bool>("styled_afterwards");
+        QTest::newRow("plain") << false;
+        QTest::newRow("style sheet set right after") << true;
+    }
+
+    void placeholderColour() {
+        QFETCH(bool, styled_afterwards);
+        QLineEdit edit;
+        qt_i18n::set_placeholder_text(&edit, LISTED);
+        QCOMPARE(placeholder_colour(&edit), QString(palette::TEXT_DIM).toLower());
+        if (styled_afterwards)
+            edit.setStyleSheet(styles::line_edit_style());
+        edit.ensurePolished();
+        QCoreApplication::processEvents();
+        QCOMPARE(placeholder_colour(&edit), QString(palette::TEXT_DIM).toLower());
+    }
+
+    void placeholderOfDeletedWidget() {
+        auto* edit = new QPlainTextEdit;
+        qt_i18n::set_placeholder_text(edit, LISTED);
+        delete edit;
+        QCoreApplication::processEvents();  // the deferred step finds nothing to do
+    }
+
+    void inputDialogs_data() {
+        QTest::addColumn<bool>("integer");
+        QTest::newRow("text") << false;
+        QTest::newRow("integer") << true;
+    }
+
+    void inputDialogs() {
+        QFETCH(bool, integer);
+        QString title;
+        QString label;
+        QString value;
+        on_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            value = integer ? QString::number(dialog->intValue()) : dialog->textValue();
+            dialog->reject();
+        });
+        if (integer)
+            qt_i18n::get_int(nullptr, LISTED, u"Name"_s, 7, 0, 10);
+        else
+            qt_i18n::get_text(nullptr, LISTED, u"Name"_s, QLineEdit::Normal, u"Close"_s);
+        QCOMPARE(title, TRANSLATED);
+        QCOMPARE(label, u"Name:"_s);
+        QCOMPARE(value, integer ? u"7"_s : u"Close"_s);  // the value is not a text to show
+    }
+
+    void fileDialogs_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("save") << 0;
+        QTest::newRow("open") << 1;
+        QTest::newRow("folder") << 2;
+    }
+
+    void fileDialogs() {
+        QFETCH(int, kind);
+        QString caption;
+        QString directory;
+        QStringList filters;
+        on_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            directory = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        const auto options = QFileDialog::DontUseNativeDialog;
+        if (kind == 0)
+            qt_i18n::get_save_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER, nullptr,
+                                        options);
+        else if (kind == 1)
+            qt_i18n::get_open_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER, nullptr,
+                                        options);
+        else
+            qt_i18n::get_existing_directory(nullptr, u"Pick a folder"_s, folder_,
+                                            options | QFileDialog::ShowDirsOnly);
+        QCOMPARE(caption, u"Ordner wählen"_s);
+        QCOMPARE(directory, folder_);
+        if (kind < 2)
+            QCOMPARE(filters, QStringList{FILTER_DE});
+    }
+};
+
+QTEST_MAIN(TestKitI18n)
+#include "test_kit_i18n.moc"
