@@ -2,10 +2,18 @@
 // the history, and the age clean-up must let other writers in between its batches. Run with
 // the connection's own settings (WAL, SQLite's default synchronous).
 
-#include <benchmark/benchmark.h>
+#include "core/store/database.h"
+#include "core/store/store_routines.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+#include "utils/duplicate_normalizer.h"
+#include "utils/manual_clock.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,13 +22,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include "core/store/database.h"
-#include "core/store/store_routines.h"
-#include "utils/clock.h"
-#include "utils/config_manager.h"
-#include "utils/duplicate_normalizer.h"
-#include "utils/manual_clock.h"
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;

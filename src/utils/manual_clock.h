@@ -1,9 +1,9 @@
 #pragma once
 // A clock that stands still until it is told to move: tests set the time they need.
 
-#include <atomic>
-
 #include "utils/clock.h"
+
+#include <atomic>
 
 namespace quarlo {
 

@@ -1,16 +1,17 @@
 #include "core/store/database.h"
 
-#include <sqlite3.h>
-
-#include <QDir>
-#include <QFileInfo>
-#include <stdexcept>
-
 #include "core/store/database_log.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
 #include "core/store/store_routines.h"
 #include "utils/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcDatabase, "database")
 

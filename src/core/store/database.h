@@ -3,22 +3,23 @@
 // all threads under one non-recursive lock; each public operation is one transaction and
 // never calls another public operation. The query families live in database_*.cpp.
 
-#include <QList>
-#include <QMap>
-#include <QString>
-#include <QStringList>
-#include <QVariantMap>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <type_traits>
-
 #include "core/store/add_item_options.h"
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/record_keys.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_transaction.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
 
 namespace quarlo {
 

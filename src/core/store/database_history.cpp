@@ -1,8 +1,6 @@
 // The write side of the history: storing, promoting, editing, pinning, deleting, restoring,
 // clearing and the age clean-up of clipboard_items.
 
-#include <algorithm>
-
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/sqlite_error.h"
@@ -12,6 +10,8 @@
 #include "utils/duplicate_normalizer.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
+
+#include <algorithm>
 
 namespace quarlo {
 namespace {

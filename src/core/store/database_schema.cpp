@@ -1,8 +1,3 @@
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/sqlite_error.h"
@@ -10,6 +5,11 @@
 #include "core/store/store_routines.h"
 #include "utils/clock.h"
 #include "utils/duplicate_normalizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 namespace quarlo {
 namespace {

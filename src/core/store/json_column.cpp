@@ -1,11 +1,11 @@
 #include "core/store/json_column.h"
 
+#include "utils/json_bridge.h"
+
 #include <QStringList>
 #include <QVariantHash>
 #include <QVariantList>
 #include <QVariantMap>
-
-#include "utils/json_bridge.h"
 
 namespace quarlo {
 namespace {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
+
 #include <optional>
 
 namespace quarlo {

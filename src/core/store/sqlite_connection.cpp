@@ -1,11 +1,12 @@
 #include "core/store/sqlite_connection.h"
 
-#include <sqlite3.h>
+#include "core/store/sqlite_error.h"
 
 #include <QFile>
-#include <utility>
 
-#include "core/store/sqlite_error.h"
+#include <sqlite3.h>
+
+#include <utility>
 
 namespace quarlo {
 

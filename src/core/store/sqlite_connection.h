@@ -2,11 +2,11 @@
 // One SQLite connection (the raw handle behind the store, and the short-lived connections of
 // checks and tests). Closed on destruction.
 
+#include "core/store/sqlite_statement.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
-
-#include "core/store/sqlite_statement.h"
 
 struct sqlite3;
 

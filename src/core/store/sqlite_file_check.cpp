@@ -1,11 +1,11 @@
 #include "core/store/sqlite_file_check.h"
 
-#include <sqlite3.h>
+#include "core/store/sqlite_error.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "core/store/sqlite_error.h"
+#include <sqlite3.h>
 
 namespace quarlo {
 namespace {

@@ -1,10 +1,10 @@
 #include "core/store/sqlite_statement.h"
 
+#include "core/store/sqlite_error.h"
+
 #include <sqlite3.h>
 
 #include <utility>
-
-#include "core/store/sqlite_error.h"
 
 namespace quarlo {
 

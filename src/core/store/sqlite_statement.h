@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
 #include <optional>
 
 struct sqlite3;

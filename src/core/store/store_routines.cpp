@@ -1,9 +1,9 @@
 #include "core/store/store_routines.h"
 
+#include <QCryptographicHash>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-
-#include <QCryptographicHash>
 
 namespace quarlo {
 namespace {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+
 #include <optional>
 
 namespace quarlo {

@@ -1,18 +1,19 @@
 #pragma once
 // A database over a private folder with its own settings store and a clock the test moves.
 
+#include "core/store/database.h"
+#include "support/test_environment.h"
+#include "utils/config_manager.h"
+#include "utils/manual_clock.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include <memory>
 
-#include "core/store/database.h"
-#include "support/test_environment.h"
-#include "utils/config_manager.h"
-#include "utils/manual_clock.h"
+#include <memory>
 
 namespace quarlo::test {
 

@@ -1,14 +1,15 @@
-#include <sqlite3.h>
-
-#include <QElapsedTimer>
-#include <QtTest>
-#include <atomic>
-#include <thread>
-
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
 #include "store_fixture.h"
 #include "utils/duplicate_normalizer.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace quarlo;
 using quarlo::test::LogCapture;

@@ -1,14 +1,13 @@
-#include <sqlite3.h>
-
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QtTest>
-
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
 #include "store_fixture.h"
 #include "utils/duplicate_normalizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace quarlo;
 using quarlo::test::LogCapture;

@@ -1,13 +1,15 @@
-#include <QtTest>
-#include <atomic>
-#include <thread>
-
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/json_column.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/store_routines.h"
 #include "utils/json_bridge.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace quarlo;
 
