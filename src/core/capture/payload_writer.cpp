@@ -1,0 +1,137 @@
+#include "core/capture/payload_writer.h"
+
+#include "core/capture/file_snapshot.h"
+#include "core/capture/self_copy_guard.h"
+#include "platform/app_paths.h"
+#include "platform/clipboard_access.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcPayload, "clipboard_payload")
+
+namespace quarlo {
+namespace {
+
+QByteArray encode(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+QString text_of(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+void add_formats(QMimeData& data, const QList<Record>& formats) {
+    for (const Record& format : formats) {
+        const QString name = text_of(format.value(record::FORMAT_NAME)).toLower();
+        const QString text = text_of(format.value(record::TEXT_VALUE));
+        if (name == QStringLiteral("html") || name == QStringLiteral("text/html")) {
+            if (!text.isEmpty())
+                data.setHtml(text);
+        } else if (name == QStringLiteral("rtf") || name == QStringLiteral("text/rtf")) {
+            const QVariant blob = format.value(record::DATA_BLOB);
+            const QByteArray rtf =
+                blob.typeId() == QMetaType::QByteArray ? blob.toByteArray() : text.toUtf8();
+            if (!rtf.isEmpty())
+                data.setData(QStringLiteral("text/rtf"), rtf);
+        }
+    }
+}
+
+}  // namespace
+
+PayloadWriter::PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths)
+    : clipboard_(clipboard), guard_(guard), app_paths_(app_paths) {}
+
+bool PayloadWriter::write(std::unique_ptr<QMimeData> data, const QString& reason,
+                          const std::optional<QByteArray>& payload) {
+    bool written = false;
+    guard_.suppress_clipboard_write(clipboard_, reason, payload,
+                                    [&] { written = clipboard_.write(std::move(data)); });
+    QCoreApplication::processEvents();
+    return written;
+}
+
+QString PayloadWriter::new_extraction_folder() {
+    const QString root = app_paths_.private_temp_root();
+    if (root.isEmpty())
+        throw std::runtime_error("no private temporary folder");
+    QTemporaryDir dir(QDir(root).filePath(QStringLiteral("quarlo-stack-XXXXXX")));
+    if (!dir.isValid())
+        throw std::runtime_error("cannot create " + dir.errorString().toStdString());
+    // The clipboard's file list points into this folder, so it must outlive the write.
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Record>& formats,
+                                            const QString& reason, const QString& temp_root) {
+    try {
+        auto data = std::make_unique<QMimeData>();
+        QString type = text_of(item.value(record::CONTENT_TYPE));
+        if (type.isEmpty())
+            type = QStringLiteral("text");
+        const QString text = text_of(item.value(record::CONTENT_TEXT));
+        const QByteArray blob = item.value(record::CONTENT_BLOB).toByteArray();
+        if (!text.isEmpty())
+            data->setText(text);
+        add_formats(*data, formats);
+
+        QImage image;
+        if (type == QStringLiteral("image")) {
+            image = QImage::fromData(blob);
+            if (image.isNull())
+                return false;
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            data->setImageData(image);
+            if (const QByteArray png = encode(image, "PNG"); !png.isEmpty())
+                data->setData(QStringLiteral("image/png"), png);
+            // The plain bitmap form, for programs that ignore PNG.
+            if (const QByteArray bmp = encode(image, "BMP"); bmp.size() > 14)
+                data->setData(QStringLiteral("image/bmp"), bmp);
+        } else if (type == QStringLiteral("filepath")) {
+            QStringList paths = existing_paths_from_text(text);
+            if (paths.isEmpty() && !blob.isEmpty()) {
+                const QString target = temp_root.isEmpty() ? new_extraction_folder() : temp_root;
+                QDir().mkpath(target);
+                paths = extract_file_snapshot(blob, target);
+            }
+            if (paths.isEmpty())
+                return false;
+            QList<QUrl> urls;
+            for (const QString& path : paths)
+                urls.append(QUrl::fromLocalFile(path));
+            data->setUrls(urls);
+        } else if (text.isEmpty()) {
+            return false;
+        }
+
+        const bool textual = type == QStringLiteral("link") || type == QStringLiteral("text");
+        const std::optional<QByteArray> payload =
+            textual && !text.isEmpty() ? std::optional<QByteArray>(text.toUtf8()) : std::nullopt;
+        if (!write(std::move(data), reason, payload))
+            return false;
+        if (type != QStringLiteral("image") || clipboard_.has_image())
+            return true;
+        auto retry = std::make_unique<QMimeData>();
+        retry->setImageData(image);
+        write(std::move(retry), reason + QStringLiteral("-image"), std::nullopt);
+        return clipboard_.has_image();
+    } catch (const std::exception& e) {
+        qCWarning(lcPayload, "Clipboard payload apply failed: %s", e.what());
+        return false;
+    }
+}
+
+}  // namespace quarlo

@@ -1,0 +1,42 @@
+#pragma once
+// Puts one stored item back on the clipboard with every representation it has, inside the
+// self-copy guard so capture does not record it again.
+
+#include "core/store/record_keys.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace quarlo {
+
+class AppPaths;
+class ClipboardAccess;
+class SelfCopyGuard;
+
+class PayloadWriter {
+public:
+    PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths);
+
+    /// Interface thread only. `formats` are the item's stored extra formats; a snapshot is
+    /// extracted into `temp_root`, or into a new "quarlo-stack-" folder under the private
+    /// temporary root. True when the clipboard now holds the item; never throws.
+    bool apply_item_to_clipboard(const Record& item, const QList<Record>& formats = {},
+                                 const QString& reason = QStringLiteral("stack"),
+                                 const QString& temp_root = {});
+
+private:
+    bool write(std::unique_ptr<QMimeData> data, const QString& reason,
+               const std::optional<QByteArray>& payload);
+    QString new_extraction_folder();
+
+    ClipboardAccess& clipboard_;
+    SelfCopyGuard& guard_;
+    AppPaths& app_paths_;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,139 @@
+#include "core/capture/file_snapshot.h"
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_clipboard.h"
+#include "support/test_environment.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
+#include <QtTest>
+
+using namespace quarlo;
+
+namespace {
+
+Record item(const QString& type, const QVariant& text, const QVariant& blob = {}) {
+    return {{record::CONTENT_TYPE, type}, {record::CONTENT_TEXT, text}, {record::CONTENT_BLOB, blob}};
+}
+
+QByteArray png(QColor color) {
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QStringList localPaths(const QByteArray& uriList) {
+    QStringList out;
+    for (const QByteArray& line : uriList.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.append(QUrl::fromEncoded(line.trimmed()).toLocalFile());
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestPayloadWriter : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<FakeAppPaths> paths_;
+    std::unique_ptr<FakeClipboard> clipboard_;
+    std::unique_ptr<SelfCopyGuard> guard_;
+    std::unique_ptr<PayloadWriter> writer_;
+
+private Q_SLOTS:
+    void init() {
+        env_ = std::make_unique<test::TestEnvironment>();
+        paths_ = std::make_unique<FakeAppPaths>(env_->path(QStringLiteral("paths")));
+        clipboard_ = std::make_unique<FakeClipboard>();
+        guard_ = std::make_unique<SelfCopyGuard>();
+        writer_ = std::make_unique<PayloadWriter>(*clipboard_, *guard_, *paths_);
+    }
+
+    void textWithStoredFormatsIsWrittenWholeAndGuarded() {
+        const QList<Record> formats = {
+            {{record::FORMAT_NAME, QStringLiteral("HTML")}, {record::TEXT_VALUE, QStringLiteral("<b>a</b>")}},
+            {{record::FORMAT_NAME, QStringLiteral("rtf")}, {record::DATA_BLOB, QByteArray("{\\rtf1 a}")}},
+            {{record::FORMAT_NAME, QStringLiteral("text/html")}, {record::TEXT_VALUE, QStringLiteral("<i>b</i>")}},
+            {{record::FORMAT_NAME, QStringLiteral("png")}, {record::DATA_BLOB, QByteArray("x")}},
+        };
+        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("text"), QStringLiteral("a\nb")), formats));
+        const FakeClipboard::Content content = clipboard_->content();
+        QCOMPARE(content.value(QStringLiteral("text/plain")), QByteArray("a\nb"));
+        QCOMPARE(content.value(QStringLiteral("text/html")), QByteArray("<i>b</i>"));
+        QCOMPARE(content.value(QStringLiteral("text/rtf")), QByteArray("{\\rtf1 a}"));
+        QVERIFY(!content.contains(QStringLiteral("png")));
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash("a\nb", QCryptographicHash::Sha256).toHex());
+        QVERIFY(guard_->should_suppress_clipboard(clipboard_->sequence_number(), hash, QByteArray("a\nb")));
+    }
+
+    void withoutFormatsOnlyTextIsWritten() {
+        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("link"), QStringLiteral("https://a.example"))));
+        QCOMPARE(clipboard_->content().keys(), QStringList{QStringLiteral("text/plain")});
+    }
+
+    void imageIsWrittenAsImagePngAndBitmap() {
+        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("image"), {}, png(Qt::blue))));
+        const FakeClipboard::Content content = clipboard_->content();
+        QCOMPARE(QImage::fromData(content.value(QStringLiteral("image/png"))).pixelColor(1, 1), QColor(Qt::blue));
+        QCOMPARE(QImage::fromData(content.value(QStringLiteral("image/bmp")), "BMP").size(), QSize(6, 4));
+        QVERIFY(clipboard_->has_image());
+    }
+
+    void unusableItemsWriteNothing_data() {
+        QTest::addColumn<Record>("record");
+        QTest::newRow("undecodable image") << item(QStringLiteral("image"), {}, QByteArray("not an image"));
+        QTest::newRow("empty text") << item(QStringLiteral("text"), QString());
+        QTest::newRow("null link") << item(QStringLiteral("link"), QVariant());
+        QTest::newRow("files gone, no snapshot") << item(QStringLiteral("filepath"), QStringLiteral("/nonexistent/a.txt"));
+    }
+    void unusableItemsWriteNothing() {
+        QFETCH(Record, record);
+        QVERIFY(!writer_->apply_item_to_clipboard(record));
+        QCOMPARE(clipboard_->writes(), 0);
+    }
+
+    void existingFilesAreWrittenWithoutExtraction() {
+        const QString a = env_->path(QStringLiteral("files/a.txt"));
+        const QString b = env_->path(QStringLiteral("files/dir"));
+        test::writeFile(a, "a");
+        QDir().mkpath(b);
+        const QString target = env_->path(QStringLiteral("restore"));
+        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), QString(a + QLatin1Char('\n') + b),
+                                                      QByteArray("snapshot never read")), {}, QStringLiteral("stack"), target));
+        QCOMPARE(localPaths(clipboard_->content().value(QStringLiteral("text/uri-list"))), (QStringList{a, b}));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void missingFilesAreRestoredFromTheSnapshot() {
+        const QString a = env_->path(QStringLiteral("files/a.txt"));
+        test::writeFile(a, "restored");
+        const FileSnapshot snapshot = create_file_snapshot({a}, 1 << 20);
+        QVERIFY(snapshot.captured);
+        QVERIFY(QFile::remove(a));
+        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), a, snapshot.bytes)));
+        const QStringList written = localPaths(clipboard_->content().value(QStringLiteral("text/uri-list")));
+        QCOMPARE(written.size(), 1);
+        QVERIFY(written.first().startsWith(paths_->private_temp_root() + QStringLiteral("/quarlo-stack-")));
+        QCOMPARE(test::readFile(written.first()), QByteArray("restored"));
+    }
+
+    void damagedSnapshotFailsWithAWarning() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Clipboard payload apply failed: ")));
+        QVERIFY(!writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), QStringLiteral("/gone/x"), QByteArray("PK\x03\x04 junk"))));
+        QCOMPARE(clipboard_->writes(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPayloadWriter)
+#include "test_payload_writer.moc"
