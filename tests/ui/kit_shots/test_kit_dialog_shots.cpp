@@ -1,0 +1,169 @@
+// The standard dialogs on a real X display with long German texts and right-to-left Arabic:
+// every wrapped line, every word and every button text must fit. With QUARLO_SHOT_DIR set,
+// each dialog is also saved there as a PNG, window frame included (scripts/dialog-shots).
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/kit/dialogs.h"
+#include "ui/kit/qt_i18n.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Texts {
+    QString message_title, message;
+    QString confirm_title, confirm;
+    QString prompt_title, prompt, placeholder;
+};
+
+Texts texts_for(const QString& language) {
+    if (language == u"de"_s) {
+        return {u"Verlauf bereinigen"_s,
+                u"Der Verlauf wird jetzt bereinigt. Alle nicht angehefteten Einträge, die älter "
+                u"als die eingestellte Aufbewahrungsdauer sind, werden dauerhaft gelöscht; "
+                u"angeheftete Einträge und Favoriten bleiben erhalten. "
+                u"Datenbankwartungsarbeiten können einige Sekunden dauern."_s,
+                u"Gesamten Verlauf löschen"_s,
+                u"Soll der gesamte Zwischenablageverlauf unwiderruflich gelöscht werden? Diese "
+                u"Aktion kann nicht rückgängig gemacht werden."_s,
+                u"Neue intelligente Sammlung"_s,
+                u"Geben Sie einen Namen für die neue intelligente Sammlung ein. Namen dürfen "
+                u"höchstens 48 Zeichen lang sein."_s,
+                u"Zum Beispiel: Arbeitsnotizen"_s};
+    }
+    if (language == u"ar"_s) {
+        return {u"تنظيف السجل"_s,
+                u"سيتم الآن تنظيف السجل. ستُحذف نهائيًا جميع العناصر غير المثبتة الأقدم من مدة "
+                u"الاحتفاظ المحددة، بينما تبقى العناصر المثبتة والمفضلة كما هي. قد تستغرق صيانة "
+                u"قاعدة البيانات بضع ثوانٍ."_s,
+                u"حذف السجل بالكامل"_s,
+                u"هل تريد حذف سجل الحافظة بالكامل نهائيًا؟ لا يمكن التراجع عن هذا الإجراء."_s,
+                u"مجموعة ذكية جديدة"_s,
+                u"أدخل اسمًا للمجموعة الذكية الجديدة. يجب ألا يزيد طول الاسم عن 48 حرفًا."_s,
+                u"مثال: ملاحظات العمل"_s};
+    }
+    return {u"Clean up history"_s,
+            u"History is being cleaned up now. Every unpinned item older than the retention "
+            u"period is deleted for good; pinned items and favorites are kept. Database upkeep "
+            u"may take a few seconds."_s,
+            u"Delete all history"_s,
+            u"Delete the whole clipboard history for good? This cannot be undone."_s,
+            u"New smart collection"_s,
+            u"Enter a name for the new smart collection. Names may be up to 48 characters long."_s,
+            u"For example: Work notes"_s};
+}
+
+// Everything in the dialog that would be cut off, one line per fault.
+QStringList clipped_parts(QDialog* dialog) {
+    QStringList faults;
+    const QRect inside = dialog->rect();
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(dialog, QPoint()), w->size());
+        if (!inside.contains(r))
+            faults << u"%1 lies outside the dialog"_s.arg(QString::fromLatin1(w->metaObject()->className()));
+    }
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        const int width = label->contentsRect().width();
+        if (label->height() < label->heightForWidth(label->width()))
+            faults << u"label cut off at the bottom: %1"_s.arg(label->text());
+        const QFontMetrics fm(label->font());
+        static const QRegularExpression blanks(u"\\s+"_s);
+        for (const QString& word : label->text().split(blanks, Qt::SkipEmptyParts)) {
+            if (fm.horizontalAdvance(word) > width)
+                faults << u"word wider than its label: %1"_s.arg(word);
+        }
+    }
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->width() < button->sizeHint().width())
+            faults << u"button text cut off: %1"_s.arg(button->text());
+    }
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        if (field->height() < field->sizeHint().height())
+            faults << u"field too low"_s;
+    }
+    return faults;
+}
+
+}  // namespace
+
+class TestKitDialogShots : public QObject {
+    Q_OBJECT
+
+private:
+    QStringList faults_;
+
+    void when_shown(const QString& name) {
+        auto* poll = new QTimer;
+        connect(poll, &QTimer::timeout, this, [this, poll, name] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::qWait(300);  // the window manager's frame and the first paint
+            faults_ = clipped_parts(dialog);
+            if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty()) {
+                const QRect frame = dialog->frameGeometry();
+                const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(),
+                                                                  frame.width(), frame.height());
+                QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
+            }
+            dialog->reject();
+        });
+        poll->start(20);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        qt_i18n::install();
+    }
+
+    void nothingIsClipped_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("kind");
+        for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
+            for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s}) {
+                const QString name = language + u'_' + kind;
+                QTest::newRow(qPrintable(name)) << language << kind;
+            }
+        }
+    }
+
+    void nothingIsClipped() {
+        QFETCH(QString, language);
+        QFETCH(QString, kind);
+        i18n::init(paths::locale_dir(), language);
+        QCOMPARE(i18n::current_language(), language);
+        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        const Texts t = texts_for(language);
+        faults_ = {u"the dialog never showed"_s};
+        when_shown(language + u'_' + kind);
+        if (kind == u"message"_s)
+            dialogs::message(nullptr, t.message_title, t.message);
+        else if (kind == u"confirm_danger"_s)
+            dialogs::confirm(nullptr, t.confirm_title, t.confirm, u"common.yes"_s, u"common.no"_s,
+                             true);
+        else
+            dialogs::prompt_text(nullptr, t.prompt_title, t.prompt, QString(), t.placeholder);
+        QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u"; "_s)));
+    }
+};
+
+QTEST_MAIN(TestKitDialogShots)
+#include "test_kit_dialog_shots.moc"
