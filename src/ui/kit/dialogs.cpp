@@ -32,8 +32,10 @@ struct Shape {
     DialogFit fit;
 };
 
-const Shape MESSAGE{"MessageDialog", 14, {.min_width = 360, .preferred_width = 420, .max_width = 560}};
-const Shape CONFIRM{"ConfirmDialog", 14, {.min_width = 360, .preferred_width = 440, .max_width = 580}};
+const Shape MESSAGE{"MessageDialog", 14,
+                    {.min_width = 360, .preferred_width = 420, .max_width = 560}};
+const Shape CONFIRM{"ConfirmDialog", 14,
+                    {.min_width = 360, .preferred_width = 440, .max_width = 580}};
 const Shape TEXT_PROMPT{"TextPromptDialog", 12,
                         {.min_width = 380, .preferred_width = 460, .max_width = 600}};
 const Shape INT_PROMPT{"IntegerPromptDialog", 12,
@@ -191,7 +193,8 @@ std::pair<int, bool> prompt_int(QWidget* parent, const QString& title, const QSt
 
     const QPointer<NoWheelSpinBox> answer = spin;
     const bool accepted = run(dialog, INT_PROMPT);
-    const int result = answer ? answer->value() : std::clamp(value, minimum, std::max(minimum, maximum));
+    const int result =
+        answer ? answer->value() : std::clamp(value, minimum, std::max(minimum, maximum));
     delete dialog.data();
     return {result, accepted};
 }

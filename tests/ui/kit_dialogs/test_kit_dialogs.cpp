@@ -42,7 +42,8 @@ const QRect NARROW_300(2320, 0, 300, 900);
 const QRect LOW(2620, 0, 1200, 300);
 
 const QString SHORT_TEXT = u"Saved."_s;
-const QString LONG_TEXT = QString(u"This sentence is long enough to need several lines. "_s).repeated(8);
+const QString LONG_TEXT =
+    QString(u"This sentence is long enough to need several lines. "_s).repeated(8);
 
 // Runs `act` on the next modal dialog once it is shown; `act` must close it. The dialog's
 // size and the geometry of its parts are recorded first.
@@ -167,7 +168,8 @@ private Q_SLOTS:
         QVERIFY(seen.children_inside);
         // Just tall enough: margins, the text, spacing and the 32 px button.
         if (text == SHORT_TEXT)
-            QVERIFY2(seen.size.height() < 18 + 18 + 14 + 32 + 40, qPrintable(QString::number(seen.size.height())));
+            QVERIFY2(seen.size.height() < 18 + 18 + 14 + 32 + 40,
+                     qPrintable(QString::number(seen.size.height())));
         else
             QVERIFY(seen.size.height() > one_line_message_height() + 3 * 12);
     }
@@ -409,7 +411,8 @@ private Q_SLOTS:
 
     void fittingWithoutLayoutUsesTheSizeHint() {
         QDialog dialog;
-        const QSize size = lock_dialog_to_content(&dialog, {.min_width = 300, .preferred_width = std::nullopt, .max_width = 320});
+        const QSize size = lock_dialog_to_content(
+            &dialog, {.min_width = 300, .preferred_width = std::nullopt, .max_width = 320});
         QVERIFY(size.width() >= 300 && size.width() <= 320);
         QVERIFY(size.height() >= 1);
         QCOMPARE(dialog.size(), size);

@@ -260,7 +260,8 @@ private Q_SLOTS:
         window->move(6000, 100);
         QCursor::setPos(pointer);
         QVERIFY(show_sized(window.get()));
-        const QSize expected = QSize(900, 900).boundedTo({screen.width() - 32, screen.height() - 48});
+        const QSize expected =
+            QSize(900, 900).boundedTo({screen.width() - 32, screen.height() - 48});
         QCOMPARE(window->size(), expected);
         QCOMPARE(window->pos(), centred(screen, expected));
     }

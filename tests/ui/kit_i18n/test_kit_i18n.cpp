@@ -197,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder_));
         const QString de = uR"json({"literals": {"Settings": "Einstellungen", "Close": "Schließen",
             "Pick a folder": "Ordner wählen", "Name": "Name:", "%1": "%2",
-            "Text files (*.txt)": "Textdateien (*.txt)"}})json"_s.arg(folder_, env_.path(u"Elsewhere"_s));
+            "Text files (*.txt)": "Textdateien (*.txt)"}})json"_s
+                               .arg(folder_, env_.path(u"Elsewhere"_s));
         test::writeFile(locales_.filePath(u"de.json"_s), de.toUtf8());
         test::writeFile(locales_.filePath(u"en.json"_s), "{}");
         i18n::init(locales_.path(), u"de"_s);
@@ -268,7 +269,8 @@ private Q_SLOTS:
         QCOMPARE(texts(), (QStringList{LISTED, LISTED, u"Close"_s, u"Unlisted"_s, QString()}));
         qt_i18n::translate_labels(root);
         const QStringList once = texts();
-        QCOMPARE(once, (QStringList{LISTED, TRANSLATED, u"Schließen"_s, u"Unlisted"_s, QString()}));
+        QCOMPARE(once,
+                 (QStringList{LISTED, TRANSLATED, u"Schließen"_s, u"Unlisted"_s, QString()}));
         qt_i18n::translate_labels(root);
         QCOMPARE(texts(), once);
         QVERIFY(!pixmap_label_->pixmap().isNull());

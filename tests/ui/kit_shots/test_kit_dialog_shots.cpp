@@ -75,7 +75,8 @@ QStringList clipped_parts(QDialog* dialog) {
             continue;
         const QRect r(w->mapTo(dialog, QPoint()), w->size());
         if (!inside.contains(r))
-            faults << u"%1 lies outside the dialog"_s.arg(QString::fromLatin1(w->metaObject()->className()));
+            faults << u"%1 lies outside the dialog"_s.arg(
+                QString::fromLatin1(w->metaObject()->className()));
     }
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
         const int width = label->contentsRect().width();
