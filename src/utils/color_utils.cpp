@@ -1,6 +1,7 @@
 #include "utils/color_utils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -47,23 +48,16 @@ const QRegularExpression& hsl_code() {
     return re;
 }
 
-// A hexadecimal code glued to a word on either side is part of something else (an anchor
-// name, an identifier), never a colour.
-const QRegularExpression& hex_in_text() {
+// Any code in a text. A hexadecimal code glued to a word on either side is part of something
+// else (an anchor name, an identifier), never a colour. No notation holds the character
+// another begins with, so their matches never overlap: one left-to-right scan finds exactly
+// what a scan per notation would, already in text order, and may stop at the limit.
+const QRegularExpression& code_in_text() {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\p{L}\p{N}_#])#[0-9A-Fa-f]+(?![\p{L}\p{N}_]))"));
-    return re;
-}
-
-const QRegularExpression& rgb_in_text() {
-    static const QRegularExpression re(word_start() % rgb_pattern(),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& hsl_in_text() {
-    static const QRegularExpression re(word_start() % hsl_pattern(),
-                                       QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"((?<![\p{L}\p{N}_#])#[0-9A-Fa-f]+(?![\p{L}\p{N}_])|)") % word_start() %
+            QStringLiteral("(?:") % rgb_pattern() % QStringLiteral("|") % hsl_pattern() %
+            QStringLiteral(")"),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -266,34 +260,23 @@ std::optional<ParsedColor> parse_color(const QString& value) {
 QList<ParsedColor> extract_colors(const QString& text, int limit) {
     limit = std::max(1, limit);
     QList<ParsedColor> result;
-    if (text.isEmpty())
-        return result;
-
-    struct Found {
-        qsizetype start;
-        ParsedColor color;
-    };
-    std::vector<Found> found;
-    for (const QRegularExpression* pass : {&hex_in_text(), &rgb_in_text(), &hsl_in_text()}) {
-        auto it = pass->globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (auto color = parse_color(m.captured(0)))
-                found.push_back({m.capturedStart(0), *color});
-        }
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& x, const Found& y) { return x.start < y.start; });
-
     QStringList seen;
-    for (const Found& f : found) {
-        const QString key = format_hexa(f.color);
+    QSet<QString> tried;  // style sheets repeat their codes; each spelling is parsed once
+    auto it = code_in_text().globalMatch(text);
+    while (result.size() < limit && it.hasNext()) {
+        const QString code = it.next().captured(0);
+        if (tried.contains(code))
+            continue;
+        tried.insert(code);
+        const std::optional<ParsedColor> color = parse_color(code);
+        if (!color)
+            continue;
+        // #FFF, #ffffff and rgb(255, 255, 255) are one colour: the first spelling stays.
+        const QString key = format_hexa(*color);
         if (seen.contains(key))
             continue;
         seen.append(key);
-        result.append(f.color);
-        if (result.size() >= limit)
-            break;
+        result.append(*color);
     }
     return result;
 }
