@@ -29,13 +29,18 @@ QString text_of(const QVariant& value) {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
+// The pause as the settings file holds it now.
+PauseState read_state(const ConfigManager& store) {
+    const QVariantMap all = store.all();
+    return {variant_to_bool(all.value(keys::CLIPBOARD_PAUSED), false),
+            text_of(all.value(keys::CLIPBOARD_PAUSE_UNTIL)),
+            text_of(all.value(keys::CLIPBOARD_PAUSE_MODE))};
+}
+
 }  // namespace
 
 PauseState get_pause_state(ConfigManager& store, const Clock& clock) {
-    const QVariantMap all = store.all();
-    PauseState state{variant_to_bool(all.value(keys::CLIPBOARD_PAUSED), false),
-                     text_of(all.value(keys::CLIPBOARD_PAUSE_UNTIL)),
-                     text_of(all.value(keys::CLIPBOARD_PAUSE_MODE))};
+    const PauseState state = read_state(store);
     if (state.paused && !state.until.isEmpty()) {
         const QDateTime until = read_until(state.until);
         if (!until.isValid() || until <= clock.now_utc())
@@ -53,14 +58,15 @@ PauseState pause_clipboard(ConfigManager& store, const Clock& clock, std::option
     store.update({{keys::CLIPBOARD_PAUSED, true},
                   {keys::CLIPBOARD_PAUSE_UNTIL, until},
                   {keys::CLIPBOARD_PAUSE_MODE, mode}});
-    return {true, until, mode};
+    // Read back, so a failed write shows as "not paused" instead of a pause that isn't.
+    return read_state(store);
 }
 
 PauseState resume_clipboard(ConfigManager& store) {
     store.update({{keys::CLIPBOARD_PAUSED, false},
                   {keys::CLIPBOARD_PAUSE_UNTIL, QString()},
                   {keys::CLIPBOARD_PAUSE_MODE, QString()}});
-    return {};
+    return read_state(store);
 }
 
 QString format_pause_until_local(const QString& value) {

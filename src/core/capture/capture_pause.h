@@ -17,6 +17,7 @@ struct PauseState {
 };
 
 /// The pause as stored; a pause whose end has passed or cannot be read is ended here.
+/// Every operation reports the state read back after its write, so a failed write shows.
 PauseState get_pause_state(ConfigManager& store, const Clock& clock);
 /// Pauses for `minutes` (at least one) or, without them, until resumed.
 PauseState pause_clipboard(ConfigManager& store, const Clock& clock,

@@ -68,6 +68,13 @@ private Q_SLOTS:
         QVERIFY(!get_pause_state(*store_, clock_).paused);
     }
 
+    void failedWriteIsReportedNotHidden() {
+        test::writeFile(env_->path(QStringLiteral("blocked")), "a file where a folder should be");
+        ConfigManager broken(env_->path(QStringLiteral("blocked/config.json")), env_->path(QStringLiteral("none.json")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager write failed")));
+        QVERIFY(!pause_clipboard(broken, clock_, 5).paused);
+    }
+
     void localEndTime() {
         QCOMPARE(format_pause_until_local(QString()), QString());
         QCOMPARE(format_pause_until_local(QStringLiteral("soon")), QString());

@@ -162,6 +162,24 @@ private Q_SLOTS:
                  QStringLiteral("custom_pattern"));
     }
 
+    // The safety check cannot see every exponential form; the engine's match limit is the
+    // backstop that keeps such a pattern from stalling capture.
+    void catastrophicPatternsFinishQuickly_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nested groups") << "((a+))+$" << QString(30, QLatin1Char('a')) + QLatin1Char('!');
+        QTest::newRow("non-capturing outer") << "(?:(a+))+b" << QString(30, QLatin1Char('a')) + QStringLiteral("!b");
+    }
+    void catastrophicPatternsFinishQuickly() {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QElapsedTimer timer;
+        timer.start();
+        const QVariantMap config{{QStringLiteral("privacy_custom_patterns"), QVariantList{rule}}};
+        should_store_clip(text, {}, {}, QStringLiteral("text"), config);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void longTextsAreSearchedInOverlappingWindows() {
         QString text(200000, QLatin1Char('x'));
         text.replace(65530, 12, QStringLiteral("TOKEN-123456"));
