@@ -43,8 +43,11 @@ PauseState get_pause_state(ConfigManager& store, const Clock& clock) {
     const PauseState state = read_state(store);
     if (state.paused && !state.until.isEmpty()) {
         const QDateTime until = read_until(state.until);
-        if (!until.isValid() || until <= clock.now_utc())
-            return resume_clipboard(store);
+        // The end has passed: capture goes on even if the settings cannot be rewritten.
+        if (!until.isValid() || until <= clock.now_utc()) {
+            resume_clipboard(store);
+            return {};
+        }
     }
     return state;
 }
