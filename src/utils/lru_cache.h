@@ -2,7 +2,6 @@
 // A bounded map that forgets the least recently used entry first.
 
 #include <QHash>
-
 #include <list>
 #include <utility>
 

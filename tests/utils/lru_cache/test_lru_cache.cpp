@@ -1,6 +1,6 @@
-#include "utils/lru_cache.h"
-
 #include <QtTest>
+
+#include "utils/lru_cache.h"
 
 using namespace quarlo;
 
