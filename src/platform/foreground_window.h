@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quarlo {
@@ -28,5 +29,9 @@ public:
     /// Asks the window manager to make the window active; false when refused or gone.
     virtual bool activate(WindowId window) = 0;
 };
+
+/// The windows of the display the application runs on; thread-safe. Without a supported
+/// display there is no window.
+std::unique_ptr<ForegroundWindow> create_foreground_window();
 
 }  // namespace quarlo
