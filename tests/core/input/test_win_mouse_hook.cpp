@@ -1,0 +1,74 @@
+#include "core/input/win_mouse_hook.h"
+#include "platform/fake/fake_pointer_watch.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace quarlo;
+
+class TestWinMouseHook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pressesAreReportedOnlyWhileStarted() {
+        auto owned = std::make_unique<FakePointerWatch>();
+        FakePointerWatch& watch = *owned;
+        int presses = 0;
+        WinMouseHook hook([&] { ++presses; }, std::move(owned));
+        watch.click();
+        QCOMPARE(presses, 0);
+
+        hook.start();
+        hook.start();
+        QCOMPARE(watch.starts(), 1);
+        QCOMPARE(watch.thread_name(), QStringLiteral("WinMouseHook"));
+        watch.click();
+        watch.click();
+        QCOMPARE(presses, 2);
+
+        hook.stop();
+        watch.click();
+        QCOMPARE(presses, 2);
+        hook.stop();
+
+        // Shown again: a new watch.
+        hook.start();
+        QCOMPARE(watch.starts(), 2);
+        watch.click();
+        QCOMPARE(presses, 3);
+    }
+
+    void failedInstallIsLoggedAndStopReturnsAtOnce() {
+        auto owned = std::make_unique<FakePointerWatch>();
+        FakePointerWatch& watch = *owned;
+        WinMouseHook hook([] {}, std::move(owned));
+        watch.fail_next_start(5);
+        QTest::ignoreMessage(QtWarningMsg, "WinMouseHook: failed (error 5)");
+        hook.start();
+        QVERIFY(!watch.is_running());
+        hook.stop();
+        hook.start();
+        QVERIFY(watch.is_running());
+    }
+
+    void failingCallbackKeepsTheHook() {
+        auto owned = std::make_unique<FakePointerWatch>();
+        FakePointerWatch& watch = *owned;
+        int presses = 0;
+        WinMouseHook hook(
+            [&] {
+                ++presses;
+                throw std::runtime_error("slow panel");
+            },
+            std::move(owned));
+        hook.start();
+        watch.click();
+        watch.click();
+        QCOMPARE(presses, 2);
+        QVERIFY(watch.is_running());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWinMouseHook)
+#include "test_win_mouse_hook.moc"
