@@ -42,13 +42,14 @@ private Q_SLOTS:
     }
 
     void screenSaverOwnerReportsLockAndUnlock() {
+        // The name is owned before listening starts, so the sender is known from the first
+        // signal on (a name that appears later is learnt from the bus a moment after).
+        QDBusConnection saver = QDBusConnection::connectToBus(address_, QStringLiteral("saver"));
+        QVERIFY(saver.interface()->registerService(QStringLiteral("org.freedesktop.ScreenSaver")).isValid());
         DBusSessionEvents events;
         QVERIFY(events.start());
         QSignalSpy locked(&events, &SessionEvents::locked);
         QSignalSpy unlocked(&events, &SessionEvents::unlocked);
-
-        QDBusConnection saver = QDBusConnection::connectToBus(address_, QStringLiteral("saver"));
-        QVERIFY(saver.interface()->registerService(QStringLiteral("org.freedesktop.ScreenSaver")).isValid());
         sendActiveChanged(saver, true);
         QVERIFY(locked.wait(3000));
         sendActiveChanged(saver, false);
