@@ -23,6 +23,7 @@ class HotkeyManager {
 public:
     using Callback = std::function<void()>;
 
+    /// `backend` must outlive the manager.
     explicit HotkeyManager(HotkeyBackend& backend, int hotkey_id = PANEL_HOTKEY_ID);
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;

@@ -122,13 +122,13 @@ X11HotkeyBackend::X11HotkeyBackend() {
 }
 
 X11HotkeyBackend::~X11HotkeyBackend() {
-    if (!connection_)
+    // Qt's connection ends with the application, and our grabs with it.
+    if (!connection_ || !QCoreApplication::instance())
         return;
     for (const Grab& grab : std::as_const(grabs_))
         ungrab(grab.keycode, grab.modifiers, grab.lock_variants);
     xcb_flush(connection_);
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 void X11HotkeyBackend::ungrab(quint8 keycode, quint16 modifiers,
