@@ -1,11 +1,13 @@
 #include "app/application.h"
 
+#include "core/uninstall/uninstall_cleanup.h"
 #include "utils/constants.h"
 #include "utils/legacy_migration.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,15 @@ Q_LOGGING_CATEGORY(lcMain, "main")
 namespace quarlo {
 
 int run_application(int argc, char** argv) {
+    // The uninstall mode replaces the program: nothing else may run before it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--uninstall-cleanup") == 0) {
+            QStringList arguments;
+            for (int j = 1; j < argc; ++j)
+                arguments.append(QString::fromLocal8Bit(argv[j]));
+            return run_uninstall_cleanup(arguments);
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n", APP_VERSION);
