@@ -1,5 +1,6 @@
 #include "utils/duplicate_normalizer.h"
 
+#include "utils/hex_digit.h"
 #include "utils/url_parts.h"
 
 #include <QCryptographicHash>
@@ -22,16 +23,6 @@ struct QueryPair {
     QString value;
 };
 
-int hex_value(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // "+" is a space; runs of ASCII and percent escapes are read as UTF-8 (bad bytes become
 // U+FFFD), other characters are kept as they are.
 QString form_decode(QStringView text) {
@@ -48,9 +39,9 @@ QString form_decode(QStringView text) {
             out += c;
         } else if (c == u'+') {
             bytes += ' ';
-        } else if (c == u'%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            bytes += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        } else if (c == u'%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+                   hex_digit_value(text[i + 2]) >= 0) {
+            bytes += char(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
             i += 2;
         } else {
             bytes += char(c.unicode());

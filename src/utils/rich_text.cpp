@@ -1,5 +1,6 @@
 #include "utils/rich_text.h"
 
+#include "utils/hex_digit.h"
 #include "utils/html_character_references.h"
 #include "utils/windows_1252.h"
 
@@ -30,16 +31,6 @@ bool is_ascii_letter(QChar c) {
 
 bool is_ascii_digit(QChar c) {
     return c >= u'0' && c <= u'9';
-}
-
-int hex_value(QChar c) {
-    if (is_ascii_digit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
 }
 
 // The character (a whole surrogate pair) at `i`.
@@ -175,10 +166,10 @@ QString strip_rtf(QStringView text) {
         if (next == u'\\' || next == u'{' || next == u'}') {
             out += next;
             i += 2;
-        } else if (next == u'\'' && i + 3 < text.size() && hex_value(text[i + 2]) >= 0 &&
-                   hex_value(text[i + 3]) >= 0) {
+        } else if (next == u'\'' && i + 3 < text.size() && hex_digit_value(text[i + 2]) >= 0 &&
+                   hex_digit_value(text[i + 3]) >= 0) {
             const auto byte =
-                static_cast<unsigned char>(hex_value(text[i + 2]) * 16 + hex_value(text[i + 3]));
+                static_cast<unsigned char>(hex_digit_value(text[i + 2]) * 16 + hex_digit_value(text[i + 3]));
             if (const std::optional<char16_t> ch = windows_1252_char(byte))
                 out += QChar(*ch);
             i += 4;
