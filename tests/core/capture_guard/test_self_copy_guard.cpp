@@ -106,24 +106,24 @@ private Q_SLOTS:
         QVERIFY(guard.should_suppress_clipboard(clipboard.sequence_number(), sha("inner"), QByteArray("inner")));
     }
 
+    // Capture takes the lock only after the write has registered, so it always sees the
+    // change as ours.
     void captureWaitsForAGuardedWriteToRegister() {
         SelfCopyGuard guard;
         FakeClipboard clipboard;
-        std::atomic<bool> captured_before_registration{false};
-        std::atomic<bool> registered{false};
+        std::atomic<bool> seen_as_ours{false};
         std::unique_ptr<QThread> capture;
         guard.suppress_clipboard_write(clipboard, QStringLiteral("race"), QByteArray("r"), [&] {
             clipboard.set_content({{QStringLiteral("text/plain"), "r"}});
             capture.reset(QThread::create([&] {
                 auto lock = guard.monitor_clipboard_access();
-                captured_before_registration = !registered;
+                seen_as_ours = guard.should_suppress_clipboard(clipboard.sequence_number(), sha("r"), QByteArray("r"));
             }));
             capture->start();
             QThread::msleep(50);
         });
-        registered = true;
         QVERIFY(capture->wait(2000));
-        QVERIFY(!captured_before_registration);
+        QVERIFY(seen_as_ours);
     }
 
     void entriesExpireAfterFifteenSeconds() {
