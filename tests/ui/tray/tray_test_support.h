@@ -1,0 +1,109 @@
+#pragma once
+// What both tray suites share: callbacks that record their calls, menu entries found by
+// their translation key, a hand that answers the next modal dialog, and icon pixels.
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "ui/tray/quarlo_clipboard_tray.h"
+#include "utils/translator.h"
+
+namespace quarlo::test {
+
+/// Callbacks that append their name ("pause:15", "pause:none") to `calls`.
+struct CallLog {
+    QStringList calls;
+    int removed = 7;
+
+    QuarloClipboardTray::Callbacks callbacks() {
+        const auto note = [this](const char* name) {
+            return [this, name] { calls << QString::fromLatin1(name); };
+        };
+        QuarloClipboardTray::Callbacks c;
+        c.on_open = note("open");
+        c.on_settings = note("settings");
+        c.on_clear = [this] {
+            calls << QStringLiteral("clear");
+            return removed;
+        };
+        c.on_donate = note("donate");
+        c.on_help = note("help");
+        c.on_new_item = note("new_item");
+        c.on_x = note("x");
+        c.on_pause = [this](std::optional<int> minutes) {
+            calls << QStringLiteral("pause:%1")
+                         .arg(minutes ? QString::number(*minutes) : QStringLiteral("none"));
+        };
+        c.on_resume = note("resume");
+        c.on_exit = note("exit");
+        return c;
+    }
+};
+
+/// The entry of `menu` or of its submenus whose text is the translation of `key`.
+inline QAction* action_for(QMenu* menu, const QString& key) {
+    const QString text = i18n::get(key);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction* inner = action_for(action->menu(), key))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+/// Runs `act` on the next modal dialog shown while it lives; `act` must close it.
+class DialogHand {
+public:
+    explicit DialogHand(std::function<void(QDialog*)> act) : act_(std::move(act)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll_.stop();
+            seen_ = true;
+            act_(dialog);
+        });
+        poll_.start(5);
+    }
+    bool seen() const { return seen_; }
+
+private:
+    std::function<void(QDialog*)> act_;
+    QTimer poll_;
+    bool seen_ = false;
+};
+
+/// The dialog's button showing the translation of `key`.
+inline QPushButton* button_for(QDialog* dialog, const QString& key) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == i18n::get(key))
+            return button;
+    }
+    return nullptr;
+}
+
+inline QColor icon_pixel(const QIcon& icon, int x, int y) {
+    const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    return image.isNull() ? QColor() : image.pixelColor(x, y);
+}
+
+/// An icon of one colour, 32 px square.
+inline QIcon solid_icon(const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+}  // namespace quarlo::test
