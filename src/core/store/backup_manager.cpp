@@ -1,0 +1,294 @@
+#include "core/store/backup_manager.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "core/store/required_tables.h"
+#include "core/store/sqlite_connection.h"
+#include "core/store/sqlite_error.h"
+#include "utils/settings_keys.h"
+#include "utils/settings_value.h"
+#include "utils/translator.h"
+
+Q_LOGGING_CATEGORY(lcBackup, "backup_manager")
+
+namespace quarlo {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int COPY_BUSY_TIMEOUT_MS = 30000;
+constexpr int VERIFY_BUSY_TIMEOUT_MS = 10000;
+constexpr int MIN_TIMER_MS = 100;
+constexpr char LEGACY_BACKUP_PATTERN[] = "brinwick_backup_*.db";
+
+std::filesystem::path fs_path(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString error_text(const std::error_code& error) {
+    return QString::fromLocal8Bit(error.message());
+}
+
+QString temp_name_for(const QString& backup_name) {
+    return u'.' + backup_name + u".tmp"_s;
+}
+
+// A leftover hot journal would be replayed into the next copy of the same name.
+void remove_with_companions(const QString& path) {
+    for (const QString& suffix : {QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(path + suffix);
+}
+
+// Our backups in the folder, oldest first: the fixed-width UTC stamp makes name order
+// time order.
+QFileInfoList own_backups(const QString& folder) {
+    QFileInfoList found;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        if (BackupManager::is_backup_file_name(info.fileName()))
+            found.append(info);
+    }
+    return found;
+}
+
+void prune(const QString& folder, int keep) {
+    QFileInfoList backups = own_backups(folder);
+    while (backups.size() > keep) {
+        const QFileInfo oldest = backups.takeFirst();
+        if (!QFile::remove(oldest.absoluteFilePath())) {
+            qCWarning(lcBackup, "Backup pruning stopped: cannot delete %s",
+                      qUtf8Printable(oldest.absoluteFilePath()));
+            return;
+        }
+        qCDebug(lcBackup, "Old backup deleted: %s", qUtf8Printable(oldest.fileName()));
+    }
+}
+
+}  // namespace
+
+BackupManager::BackupManager(QString db_path, ConfigManager& settings, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent),
+      db_path_(std::move(db_path)),
+      settings_(settings),
+      clock_(clock),
+      executor_(std::make_unique<WorkerPool>(u"QuarloClipboardBackup"_s, 1)) {}
+
+BackupManager::~BackupManager() {
+    stop();
+}
+
+QString BackupManager::backup_file_name(const QDateTime& time) {
+    return u"quarlo_clipboard_backup_"_s + time.toUTC().toString(u"yyyyMMdd_HHmmss"_s) + u".db"_s;
+}
+
+bool BackupManager::is_backup_file_name(const QString& name) {
+    static const QRegularExpression pattern(u"^quarlo_clipboard_backup_\\d{8}_\\d{6}\\.db$"_s);
+    return pattern.match(name).hasMatch();
+}
+
+BackupManager::Settings BackupManager::read_settings() const {
+    const QVariantMap all = settings_.all();
+    Settings s;
+    const QVariant folder = all.value(keys::BACKUP_DIR);
+    if (folder.typeId() == QMetaType::QString)
+        s.folder = folder.toString().trimmed();
+    s.hours = variant_to_int(all.value(keys::BACKUP_HOURS), defaults::BACKUP_HOURS, 1, INT_MAX);
+    s.keep = variant_to_int(all.value(keys::BACKUP_KEEP), defaults::BACKUP_KEEP, 1, INT_MAX);
+    return s;
+}
+
+void BackupManager::start() {
+    if (!executor_)
+        executor_ = std::make_unique<WorkerPool>(u"QuarloClipboardBackup"_s, 1);
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        connect(timer_.get(), &QTimer::timeout, this, &BackupManager::start_worker_backup);
+    }
+    apply_schedule();
+    if (backup_overdue(read_settings()))
+        start_worker_backup();
+}
+
+void BackupManager::stop() {
+    timer_.reset();
+    if (executor_) {
+        executor_->shutdown();
+        executor_.reset();
+    }
+    // A queued backup dropped by the shutdown never reports back.
+    std::lock_guard lock(state_lock_);
+    backup_running_ = false;
+}
+
+void BackupManager::update_settings(const QString& backup_dir, qint64 hours, qint64 keep) {
+    settings_.update(
+        {{keys::BACKUP_DIR, backup_dir}, {keys::BACKUP_HOURS, hours}, {keys::BACKUP_KEEP, keep}});
+    apply_schedule();
+}
+
+void BackupManager::apply_schedule() {
+    if (!timer_)
+        return;
+    const Settings s = read_settings();
+    if (s.folder.isEmpty()) {
+        timer_->stop();
+        return;
+    }
+    // QTimer takes a signed 32-bit period.
+    const qint64 period = std::clamp<qint64>(s.hours * 3600 * 1000, MIN_TIMER_MS, INT_MAX);
+    timer_->start(int(period));
+    qCDebug(lcBackup, "Backup timer: every %lldh → %s", s.hours, qUtf8Printable(s.folder));
+}
+
+bool BackupManager::backup_overdue(const Settings& s) const {
+    if (s.folder.isEmpty())
+        return false;
+    const QDir folder(s.folder);
+    QFileInfoList backups = own_backups(s.folder);
+    if (backups.isEmpty()) {
+        backups = folder.entryInfoList({QString::fromLatin1(LEGACY_BACKUP_PATTERN)}, QDir::Files,
+                                       QDir::Name);
+    }
+    if (backups.isEmpty())
+        return true;
+    const qint64 age_secs = backups.last().lastModified().secsTo(clock_.now_utc());
+    return age_secs >= s.hours * 3600;
+}
+
+void BackupManager::start_worker_backup() {
+    if (read_settings().folder.isEmpty())
+        return;
+    {
+        std::lock_guard lock(state_lock_);
+        if (backup_running_) {
+            qCDebug(lcBackup, "Backup skipped: previous backup is still running.");
+            return;
+        }
+        backup_running_ = true;
+    }
+    const bool queued = executor_ && executor_->submit([this] {
+        Result result;
+        try {
+            result = make_backup();
+        } catch (const std::exception& e) {
+            result = {false, QString::fromUtf8(e.what())};
+        }
+        {
+            std::lock_guard lock(state_lock_);
+            backup_running_ = false;
+        }
+        if (result.first)
+            qCInfo(lcBackup, "Backup: %s", qUtf8Printable(result.second));
+        else
+            qCWarning(lcBackup, "Backup failed: %s", qUtf8Printable(result.second));
+    });
+    if (!queued) {
+        std::lock_guard lock(state_lock_);
+        backup_running_ = false;
+        qCDebug(lcBackup, "Backup skipped: the backup worker is stopped.");
+    }
+}
+
+BackupManager::Result BackupManager::run_now() {
+    return make_backup();
+}
+
+BackupManager::Result BackupManager::make_backup() {
+    // The timer's and the user's backups share names within one second and the temporary
+    // file always: one at a time.
+    std::lock_guard serial(backup_mutex_);
+    const Settings s = read_settings();
+    if (s.folder.isEmpty())
+        return {false, i18n::get(u"backup.messages.no_directory"_s)};
+    std::error_code error;
+    std::filesystem::create_directories(fs_path(s.folder), error);
+    if (error || !QFileInfo(s.folder).isDir()) {
+        const QString detail = error ? error_text(error) : u"not a folder: "_s + s.folder;
+        return {false, i18n::get(u"backup.messages.create_dir_failed"_s, {{u"detail"_s, detail}})};
+    }
+    if (!QFileInfo(db_path_).isFile())
+        return {false, i18n::get(u"backup.messages.db_missing"_s, {{u"path"_s, db_path_}})};
+
+    const QString name = backup_file_name(clock_.now_utc());
+    const QDir folder(s.folder);
+    const QString temp_path = folder.filePath(temp_name_for(name));
+    const QString backup_path = folder.filePath(name);
+    const auto failed = [&](const QString& detail) {
+        remove_with_companions(temp_path);
+        return Result{false, i18n::get(u"backup.messages.copy_failed"_s, {{u"detail"_s, detail}})};
+    };
+    try {
+        copy_database(temp_path);
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+    // Checked under the temporary name, so only a good copy ever takes the final name (and
+    // replaces a copy made earlier in the same second).
+    const auto [ok, detail] = verify_database_file(temp_path);
+    if (!ok)
+        return failed(detail);
+    std::filesystem::rename(fs_path(temp_path), fs_path(backup_path), error);
+    if (error)
+        return failed(error_text(error));
+
+    prune(s.folder, s.keep);
+    return {true, i18n::get(u"backup.messages.completed"_s, {{u"filename"_s, name}})};
+}
+
+void BackupManager::copy_database(const QString& temp_path) const {
+    remove_with_companions(temp_path);
+    SqliteConnection source(db_path_, SqliteConnection::Mode::ReadOnly, COPY_BUSY_TIMEOUT_MS);
+    SqliteConnection target(temp_path, SqliteConnection::Mode::ReadWriteCreate,
+                            COPY_BUSY_TIMEOUT_MS);
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!backup)
+        throw SqliteError(sqlite3_extended_errcode(target.handle()),
+                          sqlite3_errmsg(target.handle()));
+    // All pages in one step: the copy is one consistent snapshot, WAL content included.
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE)
+        throw SqliteError(step, sqlite3_errstr(step));
+    if (finish != SQLITE_OK)
+        throw SqliteError(finish, sqlite3_errmsg(target.handle()));
+    // The pages carry the live file's WAL flag; a backup stands alone without companions.
+    target.exec("PRAGMA journal_mode = DELETE");
+    target.close();
+    source.close();
+}
+
+BackupManager::Result BackupManager::verify_database_file(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return {false, u"database file does not exist: "_s + path};
+    try {
+        SqliteConnection c(path, SqliteConnection::Mode::ReadOnly, VERIFY_BUSY_TIMEOUT_MS);
+        const QVariant first = c.scalar("PRAGMA integrity_check");
+        if (!first.isValid() || first.toString().toLower() != u"ok"_s) {
+            return {false, u"integrity_check failed: "_s +
+                               (first.isValid() ? first.toString() : u"no result"_s)};
+        }
+        const QStringList missing = missing_required_tables(c);
+        if (!missing.isEmpty())
+            return {false, u"missing table(s): "_s + missing.join(u", "_s)};
+        // Scanning proves the tables can be read, not only that their pages are sound.
+        for (const char* table : {"clipboard_items", "favorites", "vault_items"})
+            c.scalar(QByteArray("SELECT COUNT(*) FROM ") + table);
+        c.close();
+    } catch (const std::exception& e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+    return {true, u"ok"_s};
+}
+
+}  // namespace quarlo
