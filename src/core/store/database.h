@@ -7,6 +7,7 @@
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/record_keys.h"
+#include "core/store/search_options.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_transaction.h"
 
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace quarlo {
 
@@ -84,6 +86,25 @@ public:
                                        bool is_pinned = false);
     /// Checkpoint and optimise, then VACUUM when asked. Logs its failures, never throws them.
     void compact_storage(bool vacuum = false);
+
+    // ---- History reads and search (database_search.cpp) ----
+
+    /// One page of the history rows that `query` (search syntax) and `options` select, in
+    /// the list shape (only `id` with ids_only): pinned first unless pin_first is false, then
+    /// newest `created_at`, then highest id.
+    QList<Record> advanced_search_items(const QString& query = {},
+                                        const SearchOptions& options = {});
+    /// Every history row in the list shape, blobs included, pinned first, then newest first.
+    QList<Record> get_all_items();
+    /// The rows of `ids` in their order, repeats and missing ids left out: whole rows, or the
+    /// list shape with a null `content_blob`. One transaction per MAX_BOUND_IDS ids.
+    QList<Record> get_items_by_ids(const QList<qint64>& ids, bool include_blob = true);
+    std::optional<Record> get_item(qint64 item_id);
+    /// The whole row plus `_history_total_count`, and the history revision, from one snapshot.
+    std::pair<std::optional<Record>, qint64> get_committed_item(qint64 item_id);
+    std::optional<Record> find_exact_item(const QString& content_type, const QString& content_text);
+    /// The source of the newest row that has a non-blank one, else empty text.
+    QString get_latest_source_app();
 
 private:
     // The number of unpinned rows no favorite came from, as last left by add_item, and the

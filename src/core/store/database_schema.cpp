@@ -133,6 +133,9 @@ CREATE INDEX IF NOT EXISTS idx_favorite_tags_tag ON favorite_tags(tag_id);
 CREATE INDEX IF NOT EXISTS idx_collections_sort ON smart_collections(sort_order, name);
 CREATE INDEX IF NOT EXISTS idx_clipboard_formats_item ON clipboard_formats(item_id);
 CREATE INDEX IF NOT EXISTS idx_privacy_stats_day ON privacy_stats(day);
+CREATE INDEX IF NOT EXISTS idx_pinned_created ON clipboard_items(is_pinned, created_at);
+CREATE INDEX IF NOT EXISTS idx_type_pinned_created
+    ON clipboard_items(content_type, is_pinned, created_at);
 )sql";
 
 constexpr char STACK_PROFILE_SCHEMA[] = R"sql(

@@ -26,6 +26,8 @@ inline const QString SIZE_BYTES = QStringLiteral("size_bytes");
 inline const QString NORMALIZED_HASH = QStringLiteral("normalized_hash");
 inline const QString CONTENT_HASH = QStringLiteral("content_hash");
 inline const QString IS_SENSITIVE = QStringLiteral("is_sensitive");
+/// Added to a committed row: the number of history rows in the same read.
+inline const QString HISTORY_TOTAL_COUNT = QStringLiteral("_history_total_count");
 
 // Extra clipboard formats of a history item.
 inline const QString ITEM_ID = QStringLiteral("item_id");

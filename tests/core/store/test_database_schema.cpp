@@ -46,11 +46,13 @@ const QStringList INDEXES = {
     QStringLiteral("idx_favorite_tags_tag"),
     QStringLiteral("idx_is_pinned"),
     QStringLiteral("idx_normalized_hash"),
+    QStringLiteral("idx_pinned_created"),
     QStringLiteral("idx_privacy_stats_day"),
     QStringLiteral("idx_source_app"),
     QStringLiteral("idx_stack_profile_items_profile"),
     QStringLiteral("idx_stack_profiles_sort"),
     QStringLiteral("idx_stack_session_items_position"),
+    QStringLiteral("idx_type_pinned_created"),
     QStringLiteral("idx_vault_created"),
 };
 

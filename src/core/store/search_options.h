@@ -1,0 +1,34 @@
+#pragma once
+// What advanced_search_items is asked for beside the query text. A filter given here wins
+// over the query's own operator or keyword (pinned and favorites add to it).
+
+#include <QString>
+
+#include <optional>
+
+namespace quarlo {
+
+struct SearchOptions {
+    /// The last row of the previous page; the next page starts strictly after it.
+    struct Cursor {
+        /// Not used without pin_first.
+        int is_pinned = 0;
+        QString created_at;
+        qint64 id = 0;
+    };
+
+    std::optional<QString> content_type;
+    std::optional<QString> source_app;
+    /// "today", "yesterday", "7d", "30d", "month"; empty or "all" leaves the query's.
+    std::optional<QString> date_preset;
+    bool pinned_only = false;
+    bool favorites_only = false;
+    /// At most this many rows (at least 1); nullopt: every match.
+    std::optional<int> limit;
+    std::optional<Cursor> cursor;
+    bool pin_first = true;
+    /// Rows carrying only `id`.
+    bool ids_only = false;
+};
+
+}  // namespace quarlo
