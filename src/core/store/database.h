@@ -4,13 +4,18 @@
 // never calls another public operation. The query families live in database_*.cpp.
 
 #include "core/store/add_item_options.h"
+#include "core/store/change_hash.h"
+#include "core/store/cleanup_rule.h"
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
+#include "core/store/quota_preview.h"
 #include "core/store/record_keys.h"
 #include "core/store/search_options.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_transaction.h"
+#include "core/store/storage_stats.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -105,6 +110,63 @@ public:
     std::optional<Record> find_exact_item(const QString& content_type, const QString& content_text);
     /// The source of the newest row that has a non-blank one, else empty text.
     QString get_latest_source_app();
+
+    // ---- Extra clipboard formats (database_formats.cpp) ----
+
+    /// Replaces every stored format of the item by `formats` (maps of `format_name`,
+    /// `mime_type`, `text_value`, `data_blob`, `is_preferred`); nameless maps are skipped.
+    void replace_clipboard_formats(qint64 item_id, const QList<Record>& formats);
+    /// The item's formats, preferred first, then by id.
+    QList<Record> get_clipboard_formats(qint64 item_id);
+    /// Every requested id maps to its formats (an empty list when it has none).
+    QMap<qint64, QList<Record>> get_clipboard_formats_bulk(const QList<qint64>& item_ids);
+
+    // ---- Privacy statistics (database_privacy.cpp) ----
+
+    /// Counts one kept-out clip under `reason` on `day` (local "yyyy-MM-dd", today when not
+    /// given), and forgets the days before the local date 30 days ago.
+    void record_privacy_stat(const QString& reason,
+                             const std::optional<QString>& day = std::nullopt);
+    /// Rows `day`, `reason`, `count` from the local date max(1, days) days ago on, newest day
+    /// first, then by reason.
+    QList<Record> get_privacy_stats(int days = 30);
+    /// The number of rows deleted.
+    qint64 clear_privacy_stats();
+
+    // ---- Locked Notes rows (database_vault.cpp) ----
+
+    /// Stores the ciphertext as it is; a blank category is stored as "Personal".
+    qint64 add_vault_item(const QByteArray& ciphertext, const QString& label = {},
+                          const QString& category = QStringLiteral("Personal"));
+    /// Every row with every column, newest `created_at` first.
+    QList<Record> get_vault_items_raw();
+    bool delete_vault_item(qint64 vault_id);
+    /// Sets `last_used_at`; false when there is no such row.
+    bool mark_vault_item_used(qint64 vault_id);
+
+    // ---- Storage upkeep (database_upkeep.cpp) ----
+
+    StorageStats storage_stats();
+    /// The oldest unprotected rows whose removal is expected to bring the database down to
+    /// `quota_bytes`; empty when it is not above the quota.
+    QuotaPreview quota_cleanup_preview(qint64 quota_bytes);
+    /// Deletes those of `ids` that still exist and are still unprotected.
+    DeletionSummary apply_quota_cleanup(const QList<qint64>& ids);
+    /// Drops the snapshot bytes of file rows (the rows stay as path-only items).
+    DeletionSummary clear_file_snapshots(std::optional<int> older_than_days = std::nullopt,
+                                         bool keep_pinned = true, bool keep_favorites = true);
+    /// Deletes the rows matching every condition the rule gives; see CleanupRule.
+    DeletionSummary cleanup_by_rule(const CleanupRule& rule = {});
+    /// Empties every user table but the saved Stack session and app_metadata, and numbers
+    /// new rows from 1 again; the revision counter keeps growing.
+    void clear_all_user_data();
+
+    // ---- Change detection (database_changes.cpp) ----
+
+    /// The history revision: one row, cheap enough to poll.
+    qint64 get_history_revision();
+    ChangeHash get_change_hash();
+    qint64 item_count();
 
 private:
     // The number of unpinned rows no favorite came from, as last left by add_item, and the

@@ -1,0 +1,30 @@
+// The cheap probes with which the panel notices that the history changed.
+
+#include "core/store/database.h"
+
+namespace quarlo {
+
+qint64 Database::get_history_revision() {
+    return transaction([](SqliteConnection& c) {
+        return c.scalar("SELECT revision FROM history_state WHERE id = 1").toLongLong();
+    });
+}
+
+ChangeHash Database::get_change_hash() {
+    return transaction([](SqliteConnection& c) {
+        SqliteStatement s = c.prepare(
+            "SELECT COALESCE(MAX(id), 0), COUNT(*), "
+            "(SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 1), "
+            "COALESCE(MAX(updated_at), MAX(created_at), '') FROM clipboard_items");
+        s.step();
+        return ChangeHash{s.column_int(0), s.column_int(1), s.column_int(2), s.column_text(3)};
+    });
+}
+
+qint64 Database::item_count() {
+    return transaction([](SqliteConnection& c) {
+        return c.scalar("SELECT COUNT(*) FROM clipboard_items").toLongLong();
+    });
+}
+
+}  // namespace quarlo

@@ -1,0 +1,51 @@
+// The encrypted rows of Locked Notes: vault_items. The store keeps the ciphertext opaque.
+
+#include "core/store/database.h"
+
+namespace quarlo {
+
+qint64 Database::add_vault_item(const QByteArray& ciphertext, const QString& label,
+                                const QString& category) {
+    const QString stored_category =
+        category.trimmed().isEmpty() ? QStringLiteral("Personal") : category;
+    return transaction([&](SqliteConnection& c) {
+        const QString now = now_utc();
+        SqliteStatement s = c.prepare(
+            "INSERT INTO vault_items (label, content_enc, created_at, category, updated_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?3)");
+        s.bind_all(label, ciphertext, now, stored_category);
+        s.run();
+        return c.last_insert_rowid();
+    });
+}
+
+QList<Record> Database::get_vault_items_raw() {
+    return transaction([](SqliteConnection& c) {
+        SqliteStatement s =
+            c.prepare("SELECT * FROM vault_items ORDER BY created_at DESC, id DESC");
+        QList<Record> out;
+        while (s.step())
+            out.append(s.row());
+        return out;
+    });
+}
+
+bool Database::delete_vault_item(qint64 vault_id) {
+    return transaction([&](SqliteConnection& c) {
+        SqliteStatement s = c.prepare("DELETE FROM vault_items WHERE id = ?");
+        s.bind_all(vault_id);
+        s.run();
+        return c.changes() > 0;
+    });
+}
+
+bool Database::mark_vault_item_used(qint64 vault_id) {
+    return transaction([&](SqliteConnection& c) {
+        SqliteStatement s = c.prepare("UPDATE vault_items SET last_used_at = ? WHERE id = ?");
+        s.bind_all(now_utc(), vault_id);
+        s.run();
+        return c.changes() > 0;
+    });
+}
+
+}  // namespace quarlo
