@@ -1,0 +1,41 @@
+#pragma once
+// Hides the main panel on a press outside it and outside its sibling windows. The
+// system-wide watch runs from each show of the panel to the next hide; whether a press
+// closes the panel is decided on the interface thread at each press.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "platform/pointer_watch.h"
+
+namespace quarlo {
+
+class QuarloClipboardWindow;
+class WinMouseHook;
+
+class OutsideClickFilter : public QObject {
+public:
+    using PointerWatchFactory = std::function<std::unique_ptr<PointerWatch>()>;
+
+    /// A child of `panel`; `watches` makes the system watch for each install.
+    OutsideClickFilter(QuarloClipboardWindow* panel, PointerWatchFactory watches);
+    ~OutsideClickFilter() override;
+
+    /// Starts a watch unless one is held; a failure is logged and the panel goes on.
+    void install();
+    /// Stops and drops the watch; nothing when none is held.
+    void uninstall();
+    bool installed() const { return bool(hook_); }
+
+    /// On the interface thread: hides the panel when the setting is on and the pointer is
+    /// outside the panel and outside every visible sibling window's client area.
+    void check();
+
+private:
+    QuarloClipboardWindow* panel_;
+    PointerWatchFactory watches_;
+    std::unique_ptr<WinMouseHook> hook_;
+};
+
+}  // namespace quarlo
