@@ -137,14 +137,14 @@ void first_page(benchmark::State& state, const QString& query) {
             [&] { return store.db->advanced_search_items(query, page_after(std::nullopt)); });
 }
 
-// The eleventh page, from the cursor the tenth left.
+// Page number range(1), from the cursor the page before it left.
 void later_page(benchmark::State& state, const QString& query) {
     Store& store = store_of(state.range(0));
     std::optional<SearchOptions::Cursor> cursor;
-    for (int page = 0; page < 10; ++page) {
+    for (int page = 1; page < state.range(1); ++page) {
         const QList<Record> rows = store.db->advanced_search_items(query, page_after(cursor));
         if (rows.size() < PAGE) {
-            state.SkipWithError("fewer than eleven pages");
+            state.SkipWithError("not that many pages");
             return;
         }
         cursor = cursor_of(rows.last());
@@ -167,16 +167,16 @@ void BM_FirstPageTypeLink(benchmark::State& state) {
 void BM_FirstPageApp(benchmark::State& state) {
     first_page(state, u"app:slack"_s);
 }
-void BM_EleventhPageCommonWord(benchmark::State& state) {
+void BM_LaterPageCommonWord(benchmark::State& state) {
     later_page(state, u"report"_s);
 }
-void BM_EleventhPageTwoWords(benchmark::State& state) {
+void BM_LaterPageTwoWords(benchmark::State& state) {
     later_page(state, u"meeting notes"_s);
 }
-void BM_EleventhPageTypeLink(benchmark::State& state) {
+void BM_LaterPageTypeLink(benchmark::State& state) {
     later_page(state, u"type:link"_s);
 }
-void BM_EleventhPageApp(benchmark::State& state) {
+void BM_LaterPageApp(benchmark::State& state) {
     later_page(state, u"app:slack"_s);
 }
 
@@ -200,10 +200,19 @@ BENCHMARK(BM_FirstPageRareWord)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicros
 BENCHMARK(BM_FirstPageTwoWords)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPageTypeLink)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPageApp)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EleventhPageCommonWord)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EleventhPageTwoWords)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EleventhPageTypeLink)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EleventhPageApp)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterPageCommonWord)
+    ->Args({100000, 11})
+    ->Args({100000, 51})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterPageTwoWords)
+    ->Args({100000, 11})
+    ->Args({100000, 51})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterPageTypeLink)
+    ->Args({100000, 11})
+    ->Args({100000, 51})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterPageApp)->Args({100000, 11})->Args({100000, 51})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HistoryRevision)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeHash)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemCount)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
