@@ -1,0 +1,426 @@
+#include "core/capture/clipboard_monitor.h"
+
+#include "core/capture/capture_pause.h"
+#include "core/capture/clipboard_conversions.h"
+#include "core/capture/file_snapshot.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/capture/source_app_detector.h"
+#include "core/store/database.h"
+#include "core/store/store_routines.h"
+#include "platform/clipboard_access.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+#include "utils/constants.h"
+#include "utils/duplicate_normalizer.h"
+#include "utils/link_recognition.h"
+#include "utils/privacy_rules.h"
+#include "utils/settings_keys.h"
+#include "utils/settings_value.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <pthread.h>
+
+Q_LOGGING_CATEGORY(lcMonitor, "clipboard_monitor")
+
+namespace quarlo {
+
+/// One change as read: what it is, the bytes that identify it and where it came from.
+struct ObservedChange {
+    QString type;
+    QByteArray identity;
+    QString text;
+    QStringList paths;
+    QList<Record> formats;
+    ActiveAppDetails app;
+    bool secret = false;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 SECONDARY_FORMAT_BUDGET = 2097152;
+const QString PNG = QStringLiteral("image/png");
+const QString BMP = QStringLiteral("image/bmp");
+const QString URI_LIST = QStringLiteral("text/uri-list");
+const QString TEXT = QStringLiteral("text/plain");
+const QString HTML = QStringLiteral("text/html");
+const QString RTF = QStringLiteral("text/rtf");
+
+QString sha256(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A PNG another program offers, kept as it is once its size is known to be safe and it
+// decodes; the size comes from the header, before any pixel is decoded.
+std::optional<QByteArray> checked_png(const QByteArray& png) {
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > MAX_IMAGE_EDGE ||
+        size.height() > MAX_IMAGE_EDGE || qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+        qCDebug(lcMonitor, "PNG image dimensions exceed the safe limit.");
+        return std::nullopt;
+    }
+    if (reader.read().isNull()) {
+        qCDebug(lcMonitor, "PNG read failed: %s", qUtf8Printable(reader.errorString()));
+        return std::nullopt;
+    }
+    return png;
+}
+
+std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList& formats) {
+    const auto take = [&](const QString& format) -> std::optional<QByteArray> {
+        std::optional<QByteArray> bytes = reader.data(format);
+        if (!bytes || bytes->isEmpty()) {
+            qCDebug(lcMonitor, "DIB read failed: %s", "empty bitmap");
+            return std::nullopt;
+        }
+        if (bytes->size() > MAX_ITEM_SIZE) {
+            qCWarning(lcMonitor, "Clipboard DIB too large (%lld B) - skipped.", static_cast<long long>(bytes->size()));
+            qCDebug(lcMonitor, "DIB read failed: %s", "bitmap too large");
+            return std::nullopt;
+        }
+        return bytes;
+    };
+    if (formats.contains(PNG)) {
+        if (const std::optional<QByteArray> png = take(PNG))
+            return checked_png(*png);
+    } else if (formats.contains(BMP)) {
+        if (const std::optional<QByteArray> bmp = take(BMP))
+            return dib_to_png(bmp_file_to_dib(*bmp));
+    }
+    return std::nullopt;
+}
+
+QStringList read_paths(ClipboardReader& reader) {
+    QStringList paths;
+    for (const QByteArray& raw : reader.data(URI_LIST).value_or(QByteArray()).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line);
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// The image, then the file list, then the text: the first kind that yields something wins.
+void read_primary(ClipboardReader& reader, ObservedChange& change) {
+    const QStringList formats = reader.formats();
+    if (const std::optional<QByteArray> png = read_image(reader, formats)) {
+        change.type = QStringLiteral("image");
+        change.identity = *png;
+        return;
+    }
+    if (formats.contains(URI_LIST)) {
+        if (const QStringList paths = read_paths(reader); !paths.isEmpty()) {
+            change.type = QStringLiteral("filepath");
+            change.paths = paths;
+            change.text = paths.join(QLatin1Char('\n'));
+            change.identity = change.text.toUtf8();
+            return;
+        }
+    }
+    if (formats.contains(TEXT)) {
+        const QString text = QString::fromUtf8(reader.data(TEXT).value_or(QByteArray()));
+        if (!text.trimmed().isEmpty()) {
+            change.text = text;
+            change.type = normalize_url(text.trimmed()).isNull() ? QStringLiteral("text") : QStringLiteral("link");
+            change.identity = text.toUtf8();
+        }
+    }
+}
+
+QList<Record> read_secondary(ClipboardReader& reader) {
+    const QStringList formats = reader.formats();
+    QList<Record> kept;
+    qint64 used = 0;
+    const auto keep = [&](Record format, qint64 size) {
+        if (size == 0 || used + size > SECONDARY_FORMAT_BUDGET)
+            return;
+        used += size;
+        kept.append(std::move(format));
+    };
+    if (formats.contains(HTML)) {
+        if (const std::optional<QByteArray> bytes = reader.data(HTML)) {
+            const QString html = strip_html_transport_header(*bytes);
+            keep({{record::FORMAT_NAME, QStringLiteral("html")}, {record::MIME_TYPE, HTML},
+                  {record::TEXT_VALUE, html}, {record::DATA_BLOB, QVariant()}},
+                 html.toUtf8().size());
+        }
+    }
+    if (formats.contains(RTF)) {
+        if (const std::optional<QByteArray> bytes = reader.data(RTF)) {
+            keep({{record::FORMAT_NAME, QStringLiteral("rtf")}, {record::MIME_TYPE, RTF},
+                  {record::TEXT_VALUE, QVariant()}, {record::DATA_BLOB, *bytes}},
+                 bytes->size());
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+ClipboardMonitor::ClipboardMonitor(Services services, NewItemCallback on_new_item,
+                                   std::chrono::milliseconds interval)
+    : services_(services), on_new_item_(std::move(on_new_item)), interval_(interval) {}
+
+ClipboardMonitor::~ClipboardMonitor() {
+    stop();
+}
+
+void ClipboardMonitor::start() {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable())
+        return;
+    stop_set_ = false;
+    wake_set_ = false;
+    try {
+        if (std::unique_ptr<ClipboardReader> reader = services_.clipboard.open()) {
+            ObservedChange seed;
+            read_primary(*reader, seed);
+            if (!seed.identity.isEmpty())
+                last_hash_ = sha256(seed.identity);
+        }
+        last_sequence_ = services_.clipboard.sequence_number();
+    } catch (const std::exception& e) {
+        qCDebug(lcMonitor, "ClipboardMonitor: seed failed (non-fatal): %s", e.what());
+    }
+    thread_ = std::thread([this] { run(); });
+    qCInfo(lcMonitor, "ClipboardMonitor started (interval=%.2fs).", double(interval_.count()) / 1000.0);
+}
+
+void ClipboardMonitor::stop() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable())
+            return;
+        stop_set_ = true;
+        wake_set_ = true;
+        thread = std::move(thread_);
+    }
+    wake_.notify_all();
+    // A poll ends within its read time-outs; the thread must never outlive the database.
+    thread.join();
+    qCInfo(lcMonitor, "ClipboardMonitor stopped.");
+}
+
+bool ClipboardMonitor::is_running() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable();
+}
+
+void ClipboardMonitor::set_native_events_active(bool active) {
+    {
+        std::lock_guard lock(mutex_);
+        native_events_ = active;
+        wake_set_ = true;
+    }
+    wake_.notify_all();
+}
+
+void ClipboardMonitor::notify_clipboard_changed() {
+    {
+        std::lock_guard lock(mutex_);
+        wake_set_ = true;
+    }
+    wake_.notify_all();
+}
+
+void ClipboardMonitor::run() {
+    pthread_setname_np(pthread_self(), "ClipboardMonitor");
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_set_)
+                return;
+        }
+        try {
+            poll();
+        } catch (const std::exception& e) {
+            qCDebug(lcMonitor, "Clipboard poll error: %s", e.what());
+        }
+        wait_for_wake();
+    }
+}
+
+void ClipboardMonitor::wait_for_wake() {
+    std::unique_lock lock(mutex_);
+    const auto timeout = native_events_ ? std::chrono::milliseconds(10000) : interval_;
+    wake_.wait_for(lock, timeout, [this] { return wake_set_ || stop_set_; });
+    wake_set_ = false;
+}
+
+bool ClipboardMonitor::pause_unless_stopped(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, delay, [this] { return stop_set_; });
+}
+
+std::optional<ObservedChange> ClipboardMonitor::find_change() {
+    const auto access = services_.guard.monitor_clipboard_access();
+    const std::optional<quint64> sequence = services_.clipboard.sequence_number();
+    if (sequence && sequence == last_sequence_)
+        return std::nullopt;
+
+    std::unique_ptr<ClipboardReader> reader = services_.clipboard.open();
+    for (const auto delay : {15ms, 30ms, 60ms}) {
+        if (reader)
+            break;
+        if (!pause_unless_stopped(delay))
+            return std::nullopt;
+        reader = services_.clipboard.open();
+    }
+    if (!reader)
+        return std::nullopt;
+
+    ObservedChange change;
+    change.app = services_.detector.get_active_app_details();
+    read_primary(*reader, change);
+    change.formats = read_secondary(*reader);
+    change.secret = reader->is_secret();
+    const std::optional<quint64> observed = services_.clipboard.sequence_number();
+    reader.reset();
+
+    if (change.identity.isEmpty()) {
+        if (observed)
+            last_sequence_ = observed;
+        return std::nullopt;
+    }
+    const QString hash = sha256(change.identity);
+    if (!observed && hash == last_hash_)
+        return std::nullopt;
+    last_hash_ = hash;
+    if (observed)
+        last_sequence_ = observed;
+    if (services_.guard.should_suppress_clipboard(observed, hash, change.identity)) {
+        qCDebug(lcMonitor, "Clipboard item suppressed by internal guard.");
+        return std::nullopt;
+    }
+    return change;
+}
+
+void ClipboardMonitor::poll() {
+    if (std::optional<ObservedChange> change = find_change())
+        store_change(std::move(*change));
+}
+
+void ClipboardMonitor::count_refusal(const QString& reason) {
+    try {
+        services_.database.record_privacy_stat(reason);
+    } catch (const std::exception&) {
+        // Counting is informational; capture goes on.
+    }
+}
+
+void ClipboardMonitor::store_change(ObservedChange change) {
+    const PauseState pause = get_pause_state(services_.settings, services_.clock);
+    if (pause.paused) {
+        qCDebug(lcMonitor, "Clipboard item ignored because monitoring is paused (%s).", qUtf8Printable(pause.mode));
+        return;
+    }
+    const QVariantMap config = services_.settings.all();
+    if (variant_to_bool(config.value(keys::PRIVACY_SKIP_PRIVATE_WINDOWS), false) &&
+        is_private_window_title(change.app.window_title)) {
+        qCDebug(lcMonitor, "Skipping clipboard item from private/incognito window.");
+        count_refusal(QStringLiteral("private_window"));
+        return;
+    }
+    // The owner said the content is secret (a password manager): kept out like a refusal.
+    if (change.secret) {
+        qCDebug(lcMonitor, "Skipping clipboard item its owner marked as secret.");
+        count_refusal(QStringLiteral("filtered"));
+        return;
+    }
+    const PrivacyDecision decision =
+        should_store_clip(change.type == QStringLiteral("image") ? QString() : change.text,
+                          change.app.source_app, change.app.exe, change.type, config);
+    if (!decision.allow) {
+        qCDebug(lcMonitor, "Skipping clipboard item by privacy/smart rule: %s", qUtf8Printable(decision.reason));
+        count_refusal(decision.reason.isEmpty() ? QStringLiteral("filtered") : decision.reason);
+        return;
+    }
+
+    qint64 size = change.identity.size();
+    AddItemOptions options;
+    options.source_app = change.app.source_app;
+    if (change.type == QStringLiteral("filepath")) {
+        const FileSnapshot snapshot = create_file_snapshot(
+            change.paths, snapshot_limit_from_setting(
+                              config.value(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB)));
+        if (snapshot.total_size != 0)
+            size = snapshot.total_size;
+        options.content_text = change.text;
+        if (snapshot.captured)
+            options.content_blob = snapshot.bytes;
+        qCDebug(lcMonitor, "File clipboard entry: paths=%lld snapshot=%s size=%lldB",
+                static_cast<long long>(change.paths.size()), snapshot.captured ? "true" : "false",
+                static_cast<long long>(size));
+    } else {
+        if (change.identity.size() > MAX_ITEM_SIZE) {
+            qCWarning(lcMonitor, "Clipboard item too large (%lld B) - skipped.",
+                      static_cast<long long>(change.identity.size()));
+            return;
+        }
+        if (change.type == QStringLiteral("image")) {
+            options.content_blob = change.identity;
+        } else {
+            options.content_text = change.text;
+            NormalizeOptions near;
+            near.collapse_whitespace = variant_to_bool(config.value(keys::SMART_IGNORE_WHITESPACE), false);
+            near.strip_url_tracking = variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRACKING), false);
+            near.ignore_url_trailing_slash =
+                variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRAILING_SLASH), false);
+            options.normalized_hash_value = normalized_hash(change.text, near);
+            options.use_normalized_duplicate = variant_to_bool(config.value(keys::SMART_SKIP_SIMILAR_TEXT), false);
+        }
+    }
+
+    const std::optional<qint64> id = services_.database.add_item(change.type, size, options);
+    if (!id)
+        return;
+    if (!change.formats.isEmpty()) {
+        try {
+            services_.database.replace_clipboard_formats(*id, change.formats);
+        } catch (const std::exception& e) {
+            qCDebug(lcMonitor, "Secondary clipboard formats were not stored: %s", e.what());
+        }
+    }
+    const auto [row, revision] = services_.database.get_committed_item(*id);
+    Record committed;
+    if (row) {
+        committed = *row;
+    } else {
+        const QString now = utc_time_text(services_.clock.now_utc());
+        committed = {{record::ID, *id},
+                     {record::CONTENT_TYPE, change.type},
+                     {record::CONTENT_TEXT, change.type == QStringLiteral("image") ? QVariant() : QVariant(change.text)},
+                     {record::CONTENT_BLOB, options.content_blob ? QVariant(*options.content_blob) : QVariant()},
+                     {record::SOURCE_APP, change.app.source_app},
+                     {record::CREATED_AT, now},
+                     {record::UPDATED_AT, now},
+                     {record::IS_PINNED, 0},
+                     {record::SIZE_BYTES, size}};
+    }
+    committed.insert(QStringLiteral("_history_revision"), revision);
+    qCDebug(lcMonitor, "Saved %s - id=%lld size=%lldB source='%s'", qUtf8Printable(change.type),
+            static_cast<long long>(*id), static_cast<long long>(size), qUtf8Printable(change.app.source_app));
+    if (on_new_item_) {
+        try {
+            on_new_item_(committed);
+        } catch (const std::exception& e) {
+            qCCritical(lcMonitor, "on_new_item callback raised: %s", e.what());
+        }
+    }
+}
+
+}  // namespace quarlo

@@ -1,0 +1,83 @@
+#pragma once
+// Notices every change of the clipboard made outside the program, reads it once on its own
+// thread, passes it through the pause and privacy gates and stores it as a history item.
+
+#include "core/store/record_keys.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quarlo {
+
+class ClipboardAccess;
+class ClipboardReader;
+class Clock;
+class ConfigManager;
+class Database;
+class SelfCopyGuard;
+class SourceAppDetector;
+struct ObservedChange;
+
+class ClipboardMonitor {
+public:
+    using NewItemCallback = std::function<void(const Record&)>;
+
+    struct Services {
+        Database& database;
+        ClipboardAccess& clipboard;
+        SelfCopyGuard& guard;
+        SourceAppDetector& detector;
+        ConfigManager& settings;
+        const Clock& clock;
+    };
+
+    explicit ClipboardMonitor(Services services, NewItemCallback on_new_item = {},
+                              std::chrono::milliseconds interval = std::chrono::milliseconds(300));
+    ~ClipboardMonitor();
+    ClipboardMonitor(const ClipboardMonitor&) = delete;
+    ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
+
+    /// Notes what is on the clipboard now (it is never stored) and starts the thread
+    /// "ClipboardMonitor"; does nothing while it runs.
+    void start();
+    /// Ends the thread after its current poll and joins it.
+    void stop();
+    bool is_running() const;
+    /// Whether change notices arrive; without them the clipboard is polled every interval.
+    void set_native_events_active(bool active);
+    /// Wakes the thread for a change; callable from any thread.
+    void notify_clipboard_changed();
+
+private:
+    void run();
+    void wait_for_wake();
+    /// Waits `delay` unless stop is asked; false when it was.
+    bool pause_unless_stopped(std::chrono::milliseconds delay);
+    void poll();
+    std::optional<ObservedChange> find_change();
+    void store_change(ObservedChange change);
+    void count_refusal(const QString& reason);
+
+    Services services_;
+    NewItemCallback on_new_item_;
+    std::chrono::milliseconds interval_;
+
+    QString last_hash_;
+    std::optional<quint64> last_sequence_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wake_set_ = false;
+    bool stop_set_ = false;
+    bool native_events_ = false;
+    std::thread thread_;
+};
+
+}  // namespace quarlo

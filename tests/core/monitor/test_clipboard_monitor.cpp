@@ -1,0 +1,253 @@
+#include "core/capture/capture_pause.h"
+#include "core/capture/clipboard_monitor.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/capture/source_app_detector.h"
+#include "core/store/database.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_foreground_window.h"
+#include "support/test_environment.h"
+#include "utils/config_manager.h"
+#include "utils/manual_clock.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMimeData>
+#include <QtTest>
+
+#include <mutex>
+
+using namespace quarlo;
+using Content = FakeClipboard::Content;
+
+namespace {
+
+QByteArray png(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Content text(const QByteArray& t) {
+    return {{QStringLiteral("text/plain"), t}};
+}
+
+}  // namespace
+
+// Capture end to end over the fake clipboard, with a real database in a temporary folder.
+class TestClipboardMonitor : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<FakeClipboard> clipboard_;
+    std::unique_ptr<FakeForegroundWindow> windows_;
+    std::unique_ptr<SourceAppDetector> detector_;
+    std::unique_ptr<SelfCopyGuard> guard_;
+    std::unique_ptr<ClipboardMonitor> monitor_;
+    std::mutex received_mutex_;
+    QList<Record> received_;
+
+    ClipboardMonitor::Services services() {
+        return {*db_, *clipboard_, *guard_, *detector_, *settings_, *clock_};
+    }
+    int received() {
+        std::lock_guard lock(received_mutex_);
+        return int(received_.size());
+    }
+    Record last_received() {
+        std::lock_guard lock(received_mutex_);
+        return received_.last();
+    }
+    // A copy in another program, then the wake-up capture gets for it.
+    void copy(const Content& content) {
+        clipboard_->set_content(content);
+        monitor_->notify_clipboard_changed();
+    }
+    void startMonitor() {
+        monitor_ = std::make_unique<ClipboardMonitor>(services(), [this](const Record& r) {
+            std::lock_guard lock(received_mutex_);
+            received_.append(r);
+        });
+        monitor_->set_native_events_active(true);
+        monitor_->start();
+    }
+    qint64 rows() { return db_->item_count(); }
+    qint64 privacyCount(const QString& reason) {
+        qint64 n = 0;
+        for (const Record& row : db_->get_privacy_stats())
+            if (row.value(QStringLiteral("reason")).toString() == reason)
+                n += row.value(QStringLiteral("count")).toLongLong();
+        return n;
+    }
+
+private Q_SLOTS:
+    void init() {
+        env_ = std::make_unique<test::TestEnvironment>();
+        settings_ = std::make_unique<ConfigManager>(env_->path(QStringLiteral("config.json")),
+                                                    env_->path(QStringLiteral("none.json")));
+        clock_ = std::make_unique<ManualClock>(QDateTime::currentDateTimeUtc());
+        db_ = std::make_unique<Database>(env_->path(QStringLiteral("data/data.db")), *settings_, *clock_);
+        db_->init_db();
+        clipboard_ = std::make_unique<FakeClipboard>();
+        windows_ = std::make_unique<FakeForegroundWindow>();
+        detector_ = std::make_unique<SourceAppDetector>(*windows_);
+        guard_ = std::make_unique<SelfCopyGuard>();
+        received_.clear();
+    }
+    void cleanup() {
+        monitor_.reset();
+        db_.reset();
+        env_.reset();
+    }
+
+    void whatIsThereAtStartIsNotStoredTheNextCopyIs() {
+        clipboard_->set_content(text("already there"));
+        startMonitor();
+        QTest::qWait(100);
+        QCOMPARE(rows(), 0);
+        copy(text("fresh copy"));
+        QTRY_COMPARE(rows(), 1);
+        QTRY_COMPARE(received(), 1);
+        const Record r = last_received();
+        QCOMPARE(r.value(record::CONTENT_TEXT).toString(), QStringLiteral("fresh copy"));
+        QCOMPARE(r.value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
+        QVERIFY(r.contains(QStringLiteral("_history_revision")));
+        QVERIFY(r.contains(QStringLiteral("_history_total_count")));
+    }
+
+    void sameTextTwiceIsPromotedNotDoubled() {
+        startMonitor();
+        copy(text("twice"));
+        QTRY_COMPARE(received(), 1);
+        const qint64 id = last_received().value(record::ID).toLongLong();
+        copy(text("twice"));
+        QTRY_COMPARE(received(), 2);
+        QCOMPARE(rows(), 1);
+        QCOMPARE(last_received().value(record::ID).toLongLong(), id);
+    }
+
+    void kindsAreRecognised_data() {
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("link with blanks around") << text("  https://example.org/a \n") << "link";
+        QTest::newRow("word before a link") << text("see https://example.org/a") << "text";
+        QTest::newRow("image beats text") << Content{{QStringLiteral("image/png"), png(20, 10)},
+                                                     {QStringLiteral("text/plain"), "caption"}} << "image";
+        QTest::newRow("oversized image falls back to text")
+            << Content{{QStringLiteral("image/png"), png(16385, 1)}, {QStringLiteral("text/plain"), "wide"}} << "text";
+    }
+    void kindsAreRecognised() {
+        QFETCH(Content, content);
+        QFETCH(QString, type);
+        startMonitor();
+        copy(content);
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), type);
+        if (type == QStringLiteral("link"))
+            QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("  https://example.org/a \n"));
+    }
+
+    void fileListGetsASnapshotAndHtmlIsKeptAsAFormat() {
+        const QString file = env_->path(QStringLiteral("files/report.txt"));
+        test::writeFile(file, "contents");
+        startMonitor();
+        copy({{QStringLiteral("text/uri-list"), QUrl::fromLocalFile(file).toEncoded() + "\r\n"}});
+        QTRY_COMPARE(received(), 1);
+        Record r = last_received();
+        QCOMPARE(r.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
+        QCOMPARE(r.value(record::CONTENT_TEXT).toString(), file);
+        QVERIFY(!r.value(record::CONTENT_BLOB).toByteArray().isEmpty());
+
+        copy({{QStringLiteral("text/plain"), "bold"}, {QStringLiteral("text/html"), "<b>bold</b>"}});
+        QTRY_COMPARE(received(), 2);
+        const QList<Record> formats = db_->get_clipboard_formats(last_received().value(record::ID).toLongLong());
+        QCOMPARE(formats.size(), 1);
+        QCOMPARE(formats.first().value(record::FORMAT_NAME).toString(), QStringLiteral("html"));
+        QCOMPARE(formats.first().value(record::TEXT_VALUE).toString(), QStringLiteral("<b>bold</b>"));
+    }
+
+    void refusalsAreCountedPausedCopiesAreNot() {
+        QVERIFY(settings_->set(QStringLiteral("privacy_enabled_patterns"), QVariantList{QStringLiteral("password_like")}));
+        startMonitor();
+        copy(text("Tr0ub4dor&3"));
+        QTRY_COMPARE(privacyCount(QStringLiteral("pattern:password_like")), 1);
+
+        copy({{QStringLiteral("text/plain"), "hunter2"}, {QStringLiteral("x-kde-passwordManagerHint"), "secret"}});
+        QTRY_COMPARE(privacyCount(QStringLiteral("filtered")), 1);
+
+        pause_clipboard(*settings_, *clock_);
+        copy(text("while paused"));
+        QTest::qWait(150);
+        resume_clipboard(*settings_);
+        QTest::qWait(150);
+        copy(text("after resume"));
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("after resume"));
+        QCOMPARE(rows(), 1);
+        QCOMPARE(db_->get_privacy_stats().size(), 2);
+    }
+
+    void ownGuardedWriteIsNotCaptured() {
+        startMonitor();
+        guard_->suppress_clipboard_write(*clipboard_, QStringLiteral("test"), QByteArray("ours"), [&] {
+            auto data = std::make_unique<QMimeData>();
+            data->setText(QStringLiteral("ours"));
+            clipboard_->write(std::move(data));
+        });
+        monitor_->notify_clipboard_changed();
+        QTest::qWait(150);
+        QCOMPARE(rows(), 0);
+        copy(text("ours"));
+        QTRY_COMPARE(rows(), 1);
+    }
+
+    void withoutSequenceNumbersIdenticalContentIsStoredOnce() {
+        clipboard_->set_sequence_available(false);
+        startMonitor();
+        copy(text("same"));
+        QTRY_COMPARE(received(), 1);
+        copy(text("same"));
+        QTest::qWait(150);
+        QCOMPARE(received(), 1);
+        copy(text("other"));
+        QTRY_COMPARE(received(), 2);
+    }
+
+    void busyClipboardIsTriedAgainAtTheNextWake() {
+        startMonitor();
+        QTest::qWait(100);  // the worker's first poll has run
+        clipboard_->fail_next_opens(4);
+        copy(text("busy"));
+        QTest::qWait(200);
+        QCOMPARE(rows(), 0);
+        monitor_->notify_clipboard_changed();
+        QTRY_COMPARE(rows(), 1);
+    }
+
+    void stopJoinsAndStartTwiceRunsOneWorker() {
+        startMonitor();
+        monitor_->start();
+        copy(text("one"));
+        QTRY_COMPARE(received(), 1);
+        monitor_->stop();
+        QVERIFY(!monitor_->is_running());
+        copy(text("after stop"));
+        QTest::qWait(100);
+        QCOMPARE(rows(), 1);
+        monitor_->start();
+        copy(text("again"));
+        QTRY_COMPARE(rows(), 2);
+        monitor_->stop();
+        monitor_->stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClipboardMonitor)
+#include "test_clipboard_monitor.moc"
