@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace quarlo {
 
 class SessionEvents : public QObject {
@@ -18,5 +20,8 @@ Q_SIGNALS:
     void locked();
     void unlocked();
 };
+
+/// The session notices of this desktop (D-Bus here); inactive without a bus.
+std::unique_ptr<SessionEvents> create_session_events();
 
 }  // namespace quarlo

@@ -3,6 +3,8 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/process_launcher.h"
+#include "platform/session_events.h"
+#include "platform/x11/dbus_session_events.h"
 #include "platform/x11/detached_process_launcher.h"
 #include "platform/x11/system_clipboard.h"
 #include "platform/x11/x11_display.h"
@@ -26,6 +28,10 @@ std::unique_ptr<ClipboardAccess> create_clipboard_access() {
     if (x11_display_available())
         foreign = std::make_unique<X11SelectionReader>();
     return std::make_unique<SystemClipboard>(std::move(foreign));
+}
+
+std::unique_ptr<SessionEvents> create_session_events() {
+    return std::make_unique<DBusSessionEvents>();
 }
 
 }  // namespace quarlo

@@ -277,7 +277,8 @@ void QuarloClipboardTray::exit() {
         guarded("on_exit", callbacks_.on_exit);
         return;
     }
-    QCoreApplication::quit();
+    // quit() first asks every window to close; a window that only hides would cancel it.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace quarlo

@@ -1,0 +1,334 @@
+#include "app/app_shell.h"
+
+#include "app/ui_bridge.h"
+#include "core/capture/capture_pause.h"
+#include "core/capture/clipboard_monitor.h"
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/capture/source_app_detector.h"
+#include "core/capture/windows_event_bridge.h"
+#include "core/input/hotkey_manager.h"
+#include "core/store/backup_manager.h"
+#include "core/store/cleanup_scheduler.h"
+#include "core/store/database.h"
+#include "core/store/database_health_gate.h"
+#include "core/support/single_instance_coordinator.h"
+#include "core/support/startup_sync.h"
+#include "platform/app_paths.h"
+#include "platform/clipboard_access.h"
+#include "platform/foreground_window.h"
+#include "platform/hotkey_backend.h"
+#include "platform/session_events.h"
+#include "platform/x11/desktop_autostart.h"
+#include "ui/kit/brand_icon_manager.h"
+#include "ui/kit/dialogs.h"
+#include "ui/kit/palette.h"
+#include "ui/kit/qt_i18n.h"
+#include "ui/kit/rounded_tooltip_filter.h"
+#include "ui/kit/styles.h"
+#include "ui/kit/window_geometry_manager.h"
+#include "ui/panel/quarlo_clipboard_window.h"
+#include "ui/recovery/database_recovery_dialog.h"
+#include "ui/tray/quarlo_clipboard_tray.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+#include "utils/constants.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+#include "utils/settings_value.h"
+#include "utils/translator.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QUrl>
+
+
+Q_DECLARE_LOGGING_CATEGORY(lcMain)
+
+namespace quarlo {
+namespace {
+
+const QString TITLE = QString::fromUtf8(APP_NAME);
+
+// A setting of hotkey text: trimmed and lower-cased, the default when empty.
+QString hotkey_setting(const ConfigManager& settings, const QString& key, const char* fallback) {
+    const QString text = setting_text(settings, key, QString()).trimmed().toLower();
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+}  // namespace
+
+AppShell::AppShell(QApplication& app, QStringList arguments)
+    : app_(app), arguments_(std::move(arguments)), settings_(cfg()), clock_(system_clock()) {}
+
+AppShell::~AppShell() {
+    shutdown();
+}
+
+std::optional<int> AppShell::start() {
+    startup_launch_ = arguments_.contains(QStringLiteral("--startup"));
+
+    single_instance_ = std::make_unique<SingleInstanceCoordinator>(QString::fromLatin1(APP_TECH_ID));
+    if (!single_instance_->acquire())
+        return 0;
+
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(palette::TEXT_DIM));
+    QApplication::setPalette(palette);
+    app_.setStyleSheet(styles::tooltip_style());
+    install_rounded_tooltips(&app_);
+    install_window_geometry_manager(&app_, settings_);
+
+    const QString stack_hotkey = hotkey_setting(settings_, keys::STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
+    if (stack_hotkey == QLatin1String(LEGACY_STACK_HOTKEY) &&
+        settings_.set(keys::STACK_HOTKEY, QString::fromLatin1(DEFAULT_STACK_HOTKEY)))
+        qCInfo(lcMain, "Clipboard Stack hotkey migrated: %s -> %s", LEGACY_STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
+
+    QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
+    QApplication::setWindowIcon(QIcon(paths::icon_window()));
+
+    try {
+        DesktopAutostart autostart(app_paths().autostart_dir());
+        StartupSync(autostart, settings_).apply_startup_preference(paths::is_frozen());
+    } catch (const std::exception& e) {
+        qCWarning(lcMain, "Startup preference sync failed: %s", e.what());
+    }
+
+    i18n::init(paths::locale_dir(), settings_);
+    qt_i18n::install();
+    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    qCInfo(lcMain, "Locale: %s", qUtf8Printable(i18n::current_language()));
+
+    brand_icons_ = new BrandIconManager(&app_);
+
+    if (!wait_for_tray()) {
+        dialogs::message(nullptr, TITLE, i18n::get(QStringLiteral("errors.system_tray_unavailable")));
+        return 1;
+    }
+
+    if (!run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery))
+        return DATABASE_RECOVERY_EXIT_CODE;
+    settings_.set(keys::LAST_CLEAN_SHUTDOWN, false);
+    if (std::optional<int> code = open_database())
+        return code;
+    backup_manager_ = std::make_unique<BackupManager>(db_->path(), settings_, clock_);
+    backup_manager_->start();
+    qCInfo(lcMain, "Backup manager started.");
+
+    clipboard_ = create_clipboard_access();
+    payload_writer_ = std::make_unique<PayloadWriter>(*clipboard_, self_copy_guard(), app_paths());
+    main_window_ = std::make_unique<QuarloClipboardWindow>(settings_);
+    connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
+            main_window_.get(), &QuarloClipboardWindow::show_window);
+
+    ui_bridge_ = std::make_unique<UiBridge>();
+    connect(ui_bridge_.get(), &UiBridge::new_clip, main_window_.get(),
+            &QuarloClipboardWindow::notify_new_item, Qt::QueuedConnection);
+    connect(ui_bridge_.get(), &UiBridge::panel_toggle, main_window_.get(),
+            &QuarloClipboardWindow::toggle);
+
+    create_tray();
+    start_capture();
+    register_hotkeys();
+    tray_->set_on_clear([this] { return clear_history(); });
+    cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
+        *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
+        CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
+    cleanup_scheduler_->start();
+
+    const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
+    if (hotkey)
+        qCInfo(lcMain, "%s running. Press %s to open.", APP_NAME, qUtf8Printable(hotkey->toUpper()));
+    else
+        qCInfo(lcMain, "%s running without a global open-panel hotkey.", APP_NAME);
+    if (!startup_launch_)
+        show_balloon(i18n::get(QStringLiteral("notifications.started")));
+    const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
+    if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
+        QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
+        qCInfo(lcMain, "Startup window open requested - window will open automatically.");
+    }
+    return std::nullopt;
+}
+
+// A login autostart can come before the desktop's tray host.
+bool AppShell::wait_for_tray() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (waited.elapsed() >= 10000)
+            return false;
+        QThread::msleep(250);
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+std::optional<int> AppShell::open_database() {
+    const QString path = get_db_path();
+    try {
+        db_ = std::make_unique<Database>(path, settings_, clock_);
+        db_->init_db();
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), e.what());
+        dialogs::message(nullptr, TITLE,
+                         i18n::get(QStringLiteral("errors.database_unavailable"),
+                                   {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+        db_.reset();
+        return 2;
+    }
+    qCInfo(lcMain, "DB ready: %s", qUtf8Printable(path));
+    return std::nullopt;
+}
+
+void AppShell::create_tray() {
+    QuarloClipboardTray::Callbacks callbacks;
+    callbacks.on_open = [this] {
+        QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
+    };
+    callbacks.on_x = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SOCIAL_X_URL))); };
+    callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
+    callbacks.on_resume = [this] { resume_monitoring(); };
+    // quit() would first ask the windows to close, and the panel refuses.
+    callbacks.on_exit = [] { QCoreApplication::exit(0); };
+    tray_ = std::make_unique<QuarloClipboardTray>(std::move(callbacks), settings_, clock_);
+    connect(brand_icons_, &BrandIconManager::changed, tray_.get(), &QuarloClipboardTray::set_base_icon);
+    tray_->set_base_icon(brand_icons_->current_icon());
+    connect(main_window_.get(), &QuarloClipboardWindow::monitoring_resumed, this, &AppShell::sync_pause_ui);
+    tray_->show();
+    sync_pause_ui();
+    connect(&pause_ui_timer_, &QTimer::timeout, this, &AppShell::sync_pause_ui);
+    pause_ui_timer_.start(15000);
+}
+
+void AppShell::start_capture() {
+    foreground_ = create_foreground_window();
+    detector_ = std::make_unique<SourceAppDetector>(*foreground_);
+    monitor_ = std::make_unique<ClipboardMonitor>(
+        ClipboardMonitor::Services{*db_, *clipboard_, self_copy_guard(), *detector_, settings_, clock_},
+        [this](const Record& item) { on_new_clip(item); });
+    monitor_->start();
+
+    session_events_ = create_session_events();
+    windows_events_ = std::make_unique<WindowsEventBridge>(*clipboard_, *session_events_);
+    connect(windows_events_.get(), &WindowsEventBridge::clipboard_changed, this,
+            [this] { monitor_->notify_clipboard_changed(); });
+    connect(windows_events_.get(), &WindowsEventBridge::theme_changed, brand_icons_,
+            [this] { brand_icons_->refresh(true); });
+    connect(windows_events_.get(), &WindowsEventBridge::session_locked, this, &AppShell::on_session_locked);
+    monitor_->set_native_events_active(windows_events_->start());
+}
+
+void AppShell::register_hotkeys() {
+    hotkey_backend_ = create_hotkey_backend();
+    hotkey_manager_ = std::make_unique<HotkeyManager>(*hotkey_backend_, PANEL_HOTKEY_ID);
+    const QString configured = hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY);
+    const std::optional<QString> registered = register_saved_hotkey(
+        *hotkey_manager_, configured, [this] { Q_EMIT ui_bridge_->panel_toggle(); });
+    if (!registered) {
+        qCWarning(lcMain, "Configured hotkey could not be registered: %s", qUtf8Printable(configured));
+        return;
+    }
+    qCInfo(lcMain, "Hotkey registered: %s", qUtf8Printable(*registered));
+    if (*registered != configured)
+        qCInfo(lcMain, "Configured hotkey unavailable; using the default for this session.");
+}
+
+void AppShell::show_balloon(const QString& text) {
+    tray_->show_message(TITLE, text, QSystemTrayIcon::Information, 3000);
+}
+
+void AppShell::sync_pause_ui() {
+    const PauseState state = get_pause_state(settings_, clock_);
+    tray_->set_monitoring_paused(state.paused, format_pause_until_local(state.until));
+}
+
+void AppShell::pause_monitoring(std::optional<int> minutes) {
+    pause_clipboard(settings_, clock_, minutes,
+                    minutes ? QString::number(*minutes) + QLatin1Char('m') : QStringLiteral("sensitive"));
+    sync_pause_ui();
+    show_balloon(minutes ? i18n::get(QStringLiteral("tray.paused_for"),
+                                     {{QStringLiteral("minutes"), *minutes}})
+                         : i18n::get(QStringLiteral("tray.paused_indefinitely")));
+}
+
+void AppShell::resume_monitoring() {
+    resume_clipboard(settings_);
+    sync_pause_ui();
+    show_balloon(i18n::get(QStringLiteral("tray.monitoring_resumed")));
+}
+
+int AppShell::clear_history() {
+    const DeletionSummary summary = db_->clear_unpinned_detailed();
+    compact_after_delete(summary);
+    show_balloon(i18n::get(QStringLiteral("notifications.history_cleared")));
+    qCInfo(lcMain, "History cleared - %lld item(s).", static_cast<long long>(summary.count));
+    return int(summary.count);
+}
+
+void AppShell::compact_after_delete(const DeletionSummary& summary) {
+    cleanup_scheduler_->compact_now(summary.blob_bytes >= CleanupScheduler::VACUUM_THRESHOLD_BYTES);
+}
+
+void AppShell::on_cleanup_removed(const DeletionSummary& summary) {
+    show_balloon(i18n::get(QStringLiteral("notifications.auto_cleanup_removed"),
+                           {{QStringLiteral("count"), summary.count}}));
+}
+
+void AppShell::on_new_clip(const Record& item) {
+    if (shutting_down_)
+        return;
+    qCDebug(lcMain, "New clip [%s] size=%lld source='%s'",
+            qUtf8Printable(item.value(record::CONTENT_TYPE).toString()),
+            static_cast<long long>(record::size_bytes(item)),
+            qUtf8Printable(item.value(record::SOURCE_APP).toString()));
+    Q_EMIT ui_bridge_->new_clip(item);
+}
+
+void AppShell::on_session_locked() {
+    if (!setting_bool(settings_, keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, defaults::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK))
+        return;
+    try {
+        self_copy_guard().suppress_clipboard_write(*clipboard_, QStringLiteral("windows-session-lock"),
+                                                   std::nullopt, [this] {
+                                                       clipboard_->write(std::make_unique<QMimeData>());
+                                                   });
+    } catch (const std::exception&) {
+        // The lock goes on whatever the clipboard does.
+    }
+}
+
+void AppShell::shutdown() {
+    if (shutting_down_.exchange(true))
+        return;
+    qCInfo(lcMain, "Shutting down…");
+    pause_ui_timer_.stop();
+    if (backup_manager_)
+        backup_manager_->stop();
+    if (cleanup_scheduler_)
+        cleanup_scheduler_->stop();
+    if (hotkey_manager_)
+        hotkey_manager_->unregister();
+    if (windows_events_)
+        windows_events_->stop();
+    if (monitor_)
+        monitor_->stop();
+    if (single_instance_)
+        single_instance_->close();
+    const bool had_database = bool(db_);
+    if (db_)
+        db_->close();
+    if (had_database)
+        settings_.set(keys::LAST_CLEAN_SHUTDOWN, true);
+    if (tray_)
+        tray_->hide();
+    qCInfo(lcMain, "Shutdown complete.");
+}
+
+}  // namespace quarlo

@@ -1,0 +1,97 @@
+#pragma once
+// The running program: every long-lived object, created once in a fixed order, wired
+// together, and taken down in a fixed order when the application quits.
+
+#include "core/store/deletion_summary.h"
+#include "core/store/record_keys.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QApplication;
+
+namespace quarlo {
+
+class BackupManager;
+class BrandIconManager;
+class CleanupScheduler;
+class ClipboardAccess;
+class ClipboardMonitor;
+class Clock;
+class ConfigManager;
+class Database;
+class ForegroundWindow;
+class HotkeyBackend;
+class HotkeyManager;
+class PayloadWriter;
+class QuarloClipboardTray;
+class QuarloClipboardWindow;
+class SessionEvents;
+class SingleInstanceCoordinator;
+class SourceAppDetector;
+class UiBridge;
+class WindowsEventBridge;
+
+class AppShell : public QObject {
+    Q_OBJECT
+
+public:
+    AppShell(QApplication& app, QStringList arguments);
+    ~AppShell() override;
+
+    /// Runs the start-up after the application object exists. An exit code when the run
+    /// ends here (another copy runs, no tray, the database cannot be used), else nullopt.
+    std::optional<int> start();
+    /// Stops everything in order; runs once (connected to the application's aboutToQuit).
+    void shutdown();
+
+private:
+    bool wait_for_tray();
+    std::optional<int> open_database();
+    void create_tray();
+    void start_capture();
+    void register_hotkeys();
+    void show_balloon(const QString& text);
+
+    void sync_pause_ui();
+    void pause_monitoring(std::optional<int> minutes);
+    void resume_monitoring();
+    int clear_history();
+    void compact_after_delete(const DeletionSummary& summary);
+    void on_new_clip(const Record& item);
+    void on_session_locked();
+    void on_cleanup_removed(const DeletionSummary& summary);
+
+    QApplication& app_;
+    QStringList arguments_;
+    bool startup_launch_ = false;
+    std::atomic<bool> shutting_down_{false};
+    ConfigManager& settings_;
+    const Clock& clock_;
+
+    std::unique_ptr<SingleInstanceCoordinator> single_instance_;
+    BrandIconManager* brand_icons_ = nullptr;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<BackupManager> backup_manager_;
+    std::unique_ptr<ClipboardAccess> clipboard_;
+    std::unique_ptr<PayloadWriter> payload_writer_;
+    std::unique_ptr<QuarloClipboardWindow> main_window_;
+    std::unique_ptr<UiBridge> ui_bridge_;
+    std::unique_ptr<QuarloClipboardTray> tray_;
+    QTimer pause_ui_timer_;
+    std::unique_ptr<ForegroundWindow> foreground_;
+    std::unique_ptr<SourceAppDetector> detector_;
+    std::unique_ptr<ClipboardMonitor> monitor_;
+    std::unique_ptr<SessionEvents> session_events_;
+    std::unique_ptr<WindowsEventBridge> windows_events_;
+    std::unique_ptr<HotkeyBackend> hotkey_backend_;
+    std::unique_ptr<HotkeyManager> hotkey_manager_;
+    std::unique_ptr<CleanupScheduler> cleanup_scheduler_;
+};
+
+}  // namespace quarlo
