@@ -4,11 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sqlite3.h>
 
 #include <csignal>
+#include <optional>
 
 // The real program under the X session (jwm as window manager and tray host), with a
 // private APPDATA and XDG folders, driven from outside as a user would.
@@ -16,14 +19,37 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
+    // One of the program's mapped top-level windows as the X server sees it.
+    struct XWindow {
+        QString id;
+        QRect geometry;
+        bool docked = false;  // reparented away from the root: embedded in the tray
+        bool override_redirect = false;
+    };
+
     std::unique_ptr<quarlo::test::TestEnvironment> env_;
     std::unique_ptr<QProcess> program_;
+    // A private X server and window manager of one test; empty: the session's display.
+    QString display_;
+    std::unique_ptr<QProcess> xserver_;
+    std::unique_ptr<QProcess> window_manager_;
 
     QString dbPath() const { return env_->appDir() + QStringLiteral("/data/data.db"); }
     QByteArray log() const { return quarlo::test::readFile(env_->appDir() + QStringLiteral("/logs/quarlo_clipboard.log")); }
+    QJsonObject config() const {
+        return QJsonDocument::fromJson(quarlo::test::readFile(env_->appDir() + QStringLiteral("/config.json"))).object();
+    }
 
-    static QString run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display_.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display_);
+        return environment;
+    }
+
+    QString run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) const {
         QProcess p;
+        p.setProcessEnvironment(environment());
         p.start(program, arguments);
         p.waitForStarted();
         if (!input.isEmpty())
@@ -33,7 +59,9 @@ private:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
-    static void copyText(const QByteArray& text) {
+    QString xdotool(const QStringList& arguments) const { return run(QStringLiteral("xdotool"), arguments); }
+
+    void copyText(const QByteArray& text) const {
         run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
     }
 
@@ -51,26 +79,135 @@ private:
     }
 
     // The panel is the one visible top-level window with our title.
-    static bool panelVisible() {
-        return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^Quarlo Clipboard$")})
-                    .isEmpty();
+    QString panelWindow() const {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Quarlo Clipboard$")});
+    }
+    bool panelVisible() const { return !panelWindow().isEmpty(); }
+    bool panelFocused() const {
+        const QString panel = panelWindow();
+        return !panel.isEmpty() && xdotool({QStringLiteral("getwindowfocus")}) == panel;
+    }
+
+    QList<XWindow> ourVisibleWindows() const {
+        static const QRegularExpression number(QStringLiteral(R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+))"),
+                                               QRegularExpression::MultilineOption);
+        QList<XWindow> windows;
+        const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--classname"), QStringLiteral("^quarlo-clipboard$")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id, QStringLiteral("-children"), QStringLiteral("-stats")});
+            if (!info.contains(QLatin1String("Map State: IsViewable")))
+                continue;
+            QHash<QString, int> values;
+            for (auto it = number.globalMatch(info); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                values.insert(m.captured(1), m.captured(2).toInt());
+            }
+            XWindow window;
+            window.id = id;
+            window.geometry = QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
+                                    values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+            window.docked = !QRegularExpression(QStringLiteral(R"(Parent window id: \S+ \(the root window\))")).match(info).hasMatch();
+            window.override_redirect = info.contains(QLatin1String("Override Redirect State: yes"));
+            windows.append(window);
+        }
+        return windows;
+    }
+
+    // Our small window embedded in the tray host's dock.
+    std::optional<XWindow> trayIcon() const {
+        for (const XWindow& window : ourVisibleWindows()) {
+            if (window.docked && window.geometry.width() <= 64 && window.geometry.height() <= 64)
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // Menus and balloons: unmanaged windows straight on the root.
+    int popupCount() const {
+        int count = 0;
+        for (const XWindow& window : ourVisibleWindows())
+            count += window.override_redirect && !window.docked ? 1 : 0;
+        return count;
+    }
+
+    void writeConfig(const QJsonObject& values) const {
+        quarlo::test::writeFile(env_->appDir() + QStringLiteral("/config.json"), QJsonDocument(values).toJson());
     }
 
     void startProgram(const QStringList& arguments = {}) {
+        launchProgram(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 20000);
+    }
+
+    void launchProgram(const QStringList& arguments = {}) {
         program_ = std::make_unique<QProcess>();
+        program_->setProcessEnvironment(environment());
         program_->setStandardOutputFile(QProcess::nullDevice());
         program_->setStandardErrorFile(QProcess::nullDevice());
         program_->start(QStringLiteral(QUARLO_EXECUTABLE), arguments);
         QVERIFY(program_->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 20000);
+    }
+
+    void openPanel() {
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+    }
+
+    // The exit code, the flag written last and the closing lines in their order: the
+    // capture thread ends before the database closes and the flag is set.
+    void verifyCleanExit() {
+        QVERIFY(program_->waitForFinished(20000));
+        QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program_->exitCode(), 0);
+        QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), true);
+        const QByteArray text = log().trimmed();
+        const qsizetype shutting = text.lastIndexOf("main - Shutting down");
+        const qsizetype stopped = text.lastIndexOf("ClipboardMonitor stopped.");
+        QVERIFY(shutting >= 0);
+        QVERIFY(stopped > shutting);
+        QVERIFY2(text.endsWith("main - Shutdown complete."), text.right(300).constData());
     }
 
     void stopProgram() {
         ::kill(pid_t(program_->processId()), SIGTERM);
-        QVERIFY(program_->waitForFinished(20000));
-        QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program_->exitCode(), 0);
+        verifyCleanExit();
+    }
+
+    // A second X server with no window manager and so no tray host yet.
+    void startBareXServer() {
+        xserver_ = std::make_unique<QProcess>();
+        xserver_->setStandardErrorFile(QProcess::nullDevice());
+        xserver_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(xserver_->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(xserver_->canReadLine(), 10000);
+        const QString number = QString::fromLatin1(xserver_->readLine()).trimmed();
+        QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+        display_ = QLatin1Char(':') + number;
+    }
+
+    void startWindowManager() {
+        const QString rc = env_->path(QStringLiteral("jwmrc"));
+        quarlo::test::writeFile(rc, R"(<?xml version="1.0"?><JWM><Tray x="0" y="-1" height="28"><Dock/></Tray></JWM>)");
+        window_manager_ = std::make_unique<QProcess>();
+        window_manager_->setProcessEnvironment(environment());
+        window_manager_->setStandardErrorFile(QProcess::nullDevice());
+        window_manager_->start(QStringLiteral("jwm"), {QStringLiteral("-f"), rc});
+        QVERIFY(window_manager_->waitForStarted());
+    }
+
+    static void end(std::unique_ptr<QProcess>& process) {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        process.reset();
     }
 
 private Q_SLOTS:
@@ -81,12 +218,16 @@ private Q_SLOTS:
             program_->waitForFinished();
         }
         program_.reset();
+        end(window_manager_);
+        end(xserver_);
+        display_.clear();
         env_.reset();
     }
 
     void capturesCopiesOpensThePanelAndShutsDownCleanly() {
         copyText("on the clipboard before the start");
         startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
         QCOMPARE(queryInt("PRAGMA user_version"), qint64(200));
         QTest::qWait(300);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
@@ -97,19 +238,41 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
 
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+v")});
-        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        openPanel();
+        // Escape goes to the window with the focus, which the window manager hands over.
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+v")});
-        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+v")});
+        openPanel();
+        xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
 
         stopProgram();
-        const QJsonObject config = QJsonDocument::fromJson(quarlo::test::readFile(env_->appDir() + QStringLiteral("/config.json"))).object();
-        QCOMPARE(config.value(QStringLiteral("last_clean_shutdown")).toBool(), true);
-        QVERIFY(log().contains("Shutdown complete."));
+    }
+
+    void clickOutsideThePanel_data() {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("default settings") << QJsonObject() << false;
+        QTest::newRow("close_on_outside_click") << QJsonObject{{QStringLiteral("close_on_outside_click"), true}} << true;
+    }
+
+    void clickOutsideThePanel() {
+        QFETCH(QJsonObject, settings);
+        QFETCH(bool, hides);
+        if (!settings.isEmpty())
+            writeConfig(settings);
+        startProgram();
+        openPanel();
+        QTest::qWait(300);  // the click watch starts with the show
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")});
+        if (hides) {
+            QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(panelVisible());
+        }
+        stopProgram();
     }
 
     void secondStartShowsTheRunningCopy() {
@@ -120,6 +283,36 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        stopProgram();
+    }
+
+    void exitFromTheTrayMenu() {
+        startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        // The start-up balloon sits over the icon until it times out.
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        const std::optional<XWindow> icon = trayIcon();
+        QVERIFY(icon);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
+                 QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
+        QTest::qWait(300);  // the menu takes the keyboard once it is up
+        // Nothing is selected yet, so Up wraps round to the last entry, "Exit".
+        xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        verifyCleanExit();
+    }
+
+    void startedBeforeTheTrayHostDocksOnceItComes() {
+        startBareXServer();
+        launchProgram();
+        QTest::qWait(1500);
+        QCOMPARE(program_->state(), QProcess::Running);
+        QVERIFY(!log().contains("running"));
+        startWindowManager();
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QCOMPARE(program_->state(), QProcess::Running);
         stopProgram();
     }
 };
