@@ -1,0 +1,381 @@
+#include "core/capture/capture_pause.h"
+#include "core/capture/clipboard_monitor.h"
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/capture/source_app_detector.h"
+#include "core/capture/windows_event_bridge.h"
+#include "core/store/database.h"
+#include "platform/clipboard_access.h"
+#include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_session_events.h"
+#include "platform/foreground_window.h"
+#include "support/test_environment.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QHash>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <cstdio>
+#include <mutex>
+
+using namespace quarlo;
+
+namespace {
+
+const QString PROBE_TITLE = QStringLiteral("Capture Probe");
+const char OWN_CLIPBOARD_ARG[] = "--own-clipboard";
+
+// Puts `bytes` on the clipboard from another process, as a user's copy would; xclip's
+// parent exits once its child owns the selection.
+void xclipIn(const QByteArray& bytes, const QString& target = QStringLiteral("UTF8_STRING")) {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), target, QStringLiteral("-i")});
+    QVERIFY(p.waitForStarted());
+    p.write(bytes);
+    p.closeWriteChannel();
+    // The event loop keeps running meanwhile, as the program's would.
+    QElapsedTimer waited;
+    waited.start();
+    while (p.state() != QProcess::NotRunning && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCOMPARE(p.state(), QProcess::NotRunning);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The helper mode of this binary: owns the clipboard with a text and its HTML in one offer
+// (xclip offers one target per process) until another program takes it over.
+int ownClipboard(int argc, char** argv) {
+    if (argc < 4)
+        return 2;
+    QGuiApplication app(argc, argv);
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(argv[2]));
+    data->setHtml(QString::fromUtf8(argv[3]));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    if (!clipboard->ownsClipboard())
+        return 1;
+    QObject::connect(clipboard, &QClipboard::changed, &app, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    std::fputs("owned\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// Messages of capture and the store that tell of a failure, whatever their level.
+std::mutex failures_mutex;
+QStringList failures;
+QtMessageHandler previous_handler = nullptr;
+
+void recordFailures(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool failed = type != QtDebugMsg && type != QtInfoMsg;
+    const bool capture_error = qstrcmp(context.category, "clipboard_monitor") == 0 &&
+                               (message.contains(QStringLiteral("error")) || message.contains(QStringLiteral("failed")) ||
+                                message.contains(QStringLiteral("raised")) || message.contains(QStringLiteral("not stored")));
+    if (failed || capture_error) {
+        std::lock_guard lock(failures_mutex);
+        failures.append(message);
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+}  // namespace
+
+// Capture assembled as the program does it, on the real X11 clipboard with copies made by
+// other processes, a real database in a temporary folder and a window manager running.
+class TestCaptureX11 : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> probe_;
+    std::unique_ptr<ClipboardAccess> clipboard_;
+    std::unique_ptr<ForegroundWindow> foreground_;
+    std::unique_ptr<SourceAppDetector> detector_;
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<SelfCopyGuard> guard_;
+    std::unique_ptr<ClipboardMonitor> monitor_;
+    std::unique_ptr<FakeSessionEvents> session_;
+    std::unique_ptr<WindowsEventBridge> bridge_;
+    std::mutex received_mutex_;
+    QList<Record> received_;
+
+    QList<Record> received() {
+        std::lock_guard lock(received_mutex_);
+        return received_;
+    }
+    int receivedCount() { return int(received().size()); }
+    Record lastReceived() { return received().last(); }
+    qint64 rows() { return db_->item_count(); }
+    qint64 privacyCount(const QString& reason) {
+        qint64 n = 0;
+        for (const Record& row : db_->get_privacy_stats())
+            if (row.value(QStringLiteral("reason")).toString() == reason)
+                n += row.value(QStringLiteral("count")).toLongLong();
+        return n;
+    }
+    // A copy from another process, returned once this program has noticed it.
+    void copy(const QByteArray& bytes, const QString& target = QStringLiteral("UTF8_STRING")) {
+        QSignalSpy changed(clipboard_.get(), &ClipboardAccess::changed);
+        xclipIn(bytes, target);
+        QVERIFY(!changed.isEmpty() || changed.wait(5000));
+    }
+    // A marker copy that must be stored: everything copied before it has been dealt with.
+    void copyMarkerAndWait(const QByteArray& marker) {
+        const int before = receivedCount();
+        copy(marker);
+        QTRY_COMPARE(receivedCount(), before + 1);
+        QCOMPARE(lastReceived().value(record::CONTENT_TEXT).toString(), QString::fromUtf8(marker));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        clipboard_ = create_clipboard_access();
+        foreground_ = create_foreground_window();
+        detector_ = std::make_unique<SourceAppDetector>(*foreground_);
+        // The copies are made while this window is active, so it is their source.
+        probe_ = std::make_unique<QWidget>();
+        probe_->setWindowTitle(PROBE_TITLE);
+        probe_->resize(240, 120);
+        probe_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(probe_.get()));
+        probe_->activateWindow();
+        QTRY_VERIFY(foreground_->active_window() == WindowId(probe_->winId()));
+    }
+
+    void init() {
+        env_ = std::make_unique<test::TestEnvironment>();
+        settings_ = std::make_unique<ConfigManager>(env_->path(QStringLiteral("config.json")),
+                                                    env_->path(QStringLiteral("none.json")));
+        db_ = std::make_unique<Database>(env_->path(QStringLiteral("data/data.db")), *settings_, system_clock());
+        db_->init_db();
+        guard_ = std::make_unique<SelfCopyGuard>();
+        {
+            std::lock_guard lock(received_mutex_);
+            received_.clear();
+        }
+        monitor_ = std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Services{*db_, *clipboard_, *guard_, *detector_, *settings_, system_clock()},
+            [this](const Record& item) {
+                std::lock_guard lock(received_mutex_);
+                received_.append(item);
+            });
+        monitor_->start();
+        session_ = std::make_unique<FakeSessionEvents>();
+        bridge_ = std::make_unique<WindowsEventBridge>(*clipboard_, *session_);
+        connect(bridge_.get(), &WindowsEventBridge::clipboard_changed, this,
+                [this] { monitor_->notify_clipboard_changed(); });
+        monitor_->set_native_events_active(bridge_->start());
+    }
+
+    void cleanup() {
+        bridge_.reset();
+        session_.reset();
+        monitor_.reset();
+        db_.reset();
+        settings_.reset();
+        env_.reset();
+    }
+
+    void textIsStoredOnceFromTheActiveWindowAndPromotedWhenCopiedAgain() {
+        copy("first words");
+        QTRY_COMPARE(receivedCount(), 1);
+        const Record first = lastReceived();
+        QCOMPARE(rows(), 1);
+        QCOMPARE(first.value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
+        QCOMPARE(first.value(record::CONTENT_TEXT).toString(), QStringLiteral("first words"));
+        QCOMPARE(first.value(record::SOURCE_APP).toString(), PROBE_TITLE);
+
+        QTest::qWait(1100);  // stored times have whole seconds
+        copy("first words");
+        QTRY_COMPARE(receivedCount(), 2);
+        const Record again = lastReceived();
+        QCOMPARE(rows(), 1);
+        QCOMPARE(again.value(record::ID), first.value(record::ID));
+        QVERIFY2(again.value(record::UPDATED_AT).toString() > first.value(record::UPDATED_AT).toString(),
+                 qPrintable(again.value(record::UPDATED_AT).toString()));
+    }
+
+    void kindsAreRecognised_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("url alone") << QStringLiteral("UTF8_STRING") << QByteArray("https://example.org/page?q=1")
+                                   << QStringLiteral("link");
+        QTest::newRow("url inside a sentence") << QStringLiteral("UTF8_STRING")
+                                               << QByteArray("read https://example.org/page") << QStringLiteral("text");
+        QImage image(64, 48, QImage::Format_ARGB32);
+        image.fill(QColor(200, 40, 90));
+        QTest::newRow("png image") << QStringLiteral("image/png") << pngOf(image) << QStringLiteral("image");
+    }
+    void kindsAreRecognised() {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        copy(bytes, target);
+        QTRY_COMPARE(receivedCount(), 1);
+        const Record item = lastReceived();
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), type);
+        if (type == QStringLiteral("image")) {
+            const QByteArray blob = item.value(record::CONTENT_BLOB).toByteArray();
+            QVERIFY(blob.startsWith("\x89PNG\r\n\x1a\n"));
+            QCOMPARE(QImage::fromData(blob, "PNG").size(), QSize(64, 48));
+        } else {
+            QCOMPARE(item.value(record::CONTENT_TEXT).toString(), QString::fromUtf8(bytes));
+        }
+        QCOMPARE(rows(), 1);
+    }
+
+    void fileListIsStoredWithASnapshot() {
+        const QString file = env_->path(QStringLiteral("files/quarterly report.txt"));
+        test::writeFile(file, "figures");
+        copy(QUrl::fromLocalFile(file).toEncoded() + "\r\n", QStringLiteral("text/uri-list"));
+        QTRY_COMPARE(receivedCount(), 1);
+        const Record item = lastReceived();
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), file);
+        QVERIFY(!item.value(record::CONTENT_BLOB).toByteArray().isEmpty());
+    }
+
+    void htmlCopiedWithItsTextIsKeptAsAFormat() {
+        QProcess owner;
+        owner.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(OWN_CLIPBOARD_ARG), QStringLiteral("bold move"),
+                     QStringLiteral("<b>bold</b> move")});
+        QVERIFY(owner.waitForStarted());
+        QVERIFY(owner.waitForReadyRead(10000));
+        QCOMPARE(owner.readLine().trimmed(), QByteArray("owned"));
+        QTRY_COMPARE(receivedCount(), 1);
+        const Record item = lastReceived();
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), QStringLiteral("bold move"));
+        const QList<Record> formats = db_->get_clipboard_formats(item.value(record::ID).toLongLong());
+        QCOMPARE(formats.size(), 1);
+        QCOMPARE(formats.first().value(record::FORMAT_NAME).toString(), QStringLiteral("html"));
+        QCOMPARE(formats.first().value(record::TEXT_VALUE).toString(), QStringLiteral("<b>bold</b> move"));
+        copy("takes the clipboard back");
+        QVERIFY(owner.waitForFinished(10000));
+    }
+
+    void passwordLikeTextIsRefusedAndCounted() {
+        QVERIFY(settings_->set(QStringLiteral("privacy_enabled_patterns"), QVariantList{QStringLiteral("password_like")}));
+        copy("Tr0ub4dor&3x");
+        QTRY_COMPARE(privacyCount(QStringLiteral("pattern:password_like")), 1);
+        QCOMPARE(rows(), 0);
+        QCOMPARE(receivedCount(), 0);
+    }
+
+    void pausedCopiesAreNeitherStoredNorCountedNorTakenUpAtResume() {
+        QVERIFY(settings_->set(QStringLiteral("privacy_enabled_patterns"), QVariantList{QStringLiteral("password_like")}));
+        QVERIFY(pause_clipboard(*settings_, system_clock()).paused);
+        copy("copied while paused");
+        copy("Tr0ub4dor&3x");
+        QTest::qWait(300);
+        QVERIFY(!resume_clipboard(*settings_).paused);
+        QTest::qWait(300);
+        QCOMPARE(rows(), 0);
+        copyMarkerAndWait("after resume");
+        QCOMPARE(rows(), 1);
+        QVERIFY(db_->get_privacy_stats().isEmpty());
+    }
+
+    void ownGuardedWriteIsNotCaptured() {
+        FakeAppPaths paths(env_->path(QStringLiteral("roots")));
+        PayloadWriter writer(*clipboard_, *guard_, paths);
+        QSignalSpy changed(clipboard_.get(), &ClipboardAccess::changed);
+        QVERIFY(writer.apply_item_to_clipboard(
+            {{record::ID, 7}, {record::CONTENT_TYPE, QStringLiteral("text")}, {record::CONTENT_TEXT, QStringLiteral("our own")}}));
+        QVERIFY(changed.count() >= 1 || changed.wait(5000));
+        QTest::qWait(300);
+        copyMarkerAndWait("someone else's");
+        QCOMPARE(rows(), 1);
+    }
+
+    void twoHundredPacedCopiesAreEachStoredOnce() {
+        constexpr int COPIES = 200;
+        for (int i = 0; i < COPIES; ++i) {
+            copy("paced copy " + QByteArray::number(i));
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(receivedCount(), COPIES);
+        QTest::qWait(300);
+        QCOMPARE(receivedCount(), COPIES);
+        QCOMPARE(rows(), COPIES);
+        QSet<QString> texts;
+        for (const Record& item : received())
+            texts.insert(item.value(record::CONTENT_TEXT).toString());
+        QCOMPARE(texts.size(), COPIES);
+        for (int i = 0; i < COPIES; ++i)
+            QVERIFY2(texts.contains(QStringLiteral("paced copy %1").arg(i)), qPrintable(QString::number(i)));
+    }
+
+    void aBurstStoresNothingTwiceAndEndsWithTheLastCopy() {
+        constexpr int COPIES = 50;
+        {
+            std::lock_guard lock(failures_mutex);
+            failures.clear();
+        }
+        QLoggingCategory::setFilterRules(QStringLiteral("clipboard_monitor.debug=true"));
+        previous_handler = qInstallMessageHandler(recordFailures);
+        for (int i = 0; i < COPIES; ++i)
+            xclipIn("burst copy " + QByteArray::number(i));
+        const QString last = QStringLiteral("burst copy %1").arg(COPIES - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(db_->find_exact_item(QStringLiteral("text"), last).has_value(), 10000);
+        QTest::qWait(500);
+        qInstallMessageHandler(previous_handler);
+        QLoggingCategory::setFilterRules(QString());
+
+        // A copy read just before its own change notice is read again for it and promoted:
+        // the same row, never a second one.
+        const QList<Record> items = received();
+        QHash<QString, qint64> row_of_text;
+        for (const Record& item : items) {
+            const QString text = item.value(record::CONTENT_TEXT).toString();
+            const qint64 id = item.value(record::ID).toLongLong();
+            QCOMPARE(row_of_text.value(text, id), id);
+            row_of_text.insert(text, id);
+        }
+        QCOMPARE(rows(), qint64(row_of_text.size()));
+        QCOMPARE(items.last().value(record::CONTENT_TEXT).toString(), last);
+        std::lock_guard lock(failures_mutex);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], OWN_CLIPBOARD_ARG) == 0)
+        return ownClipboard(argc, argv);
+    QApplication app(argc, argv);
+    TestCaptureX11 test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_capture_x11.moc"
