@@ -39,6 +39,7 @@
 #include "utils/translator.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -74,7 +75,11 @@ AppShell::~AppShell() {
 std::optional<int> AppShell::start() {
     startup_launch_ = arguments_.contains(QStringLiteral("--startup"));
 
-    single_instance_ = std::make_unique<SingleInstanceCoordinator>(QString::fromLatin1(APP_TECH_ID));
+    // One copy per user and data folder: a second copy on the same folder would share its
+    // database, while a copy on another folder (APPDATA pointed elsewhere) is a separate one.
+    const QByteArray folder = QCryptographicHash::hash(paths::app_dir().toUtf8(), QCryptographicHash::Sha256);
+    single_instance_ = std::make_unique<SingleInstanceCoordinator>(
+        QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') + QString::fromLatin1(folder.toHex().left(12)));
     if (!single_instance_->acquire())
         return 0;
 
