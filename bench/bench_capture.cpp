@@ -1,0 +1,221 @@
+// Capture on a real X display (run under scripts/xvfb-session): from the moment another
+// program's copy is on the clipboard (xclip has exited) to the committed history row, for a
+// text and for a 4K screenshot, with the peak memory of the image capture and the longest
+// stall of the interface thread meanwhile.
+
+#include "core/capture/clipboard_monitor.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/capture/source_app_detector.h"
+#include "core/capture/windows_event_bridge.h"
+#include "core/store/database.h"
+#include "platform/clipboard_access.h"
+#include "platform/foreground_window.h"
+#include "platform/session_events.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+using namespace quarlo;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+// Capture as the program assembles it, on a fresh database.
+struct Capture {
+    QTemporaryDir dir;
+    ConfigManager settings{dir.filePath(QStringLiteral("config.json")), dir.filePath(QStringLiteral("none.json"))};
+    Database db{dir.filePath(QStringLiteral("data.db")), settings, system_clock()};
+    std::unique_ptr<ClipboardAccess> clipboard = create_clipboard_access();
+    std::unique_ptr<ForegroundWindow> foreground = create_foreground_window();
+    SourceAppDetector detector{*foreground};
+    SelfCopyGuard guard;
+    std::unique_ptr<SessionEvents> session = create_session_events();
+    std::unique_ptr<ClipboardMonitor> monitor;
+    std::unique_ptr<WindowsEventBridge> bridge;
+    QEventLoop* waiting = nullptr;
+    std::atomic<SteadyClock::rep> committed_at{0};
+    std::atomic<int> committed{0};
+
+    Capture() {
+        db.init_db();
+        monitor = std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Services{db, *clipboard, guard, detector, settings, system_clock()},
+            [this](const Record&) {
+                committed_at = SteadyClock::now().time_since_epoch().count();
+                ++committed;
+                if (waiting)
+                    QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        monitor->start();
+        bridge = std::make_unique<WindowsEventBridge>(*clipboard, *session);
+        QObject::connect(bridge.get(), &WindowsEventBridge::clipboard_changed, bridge.get(),
+                         [this] { monitor->notify_clipboard_changed(); });
+        monitor->set_native_events_active(bridge->start());
+    }
+    ~Capture() {
+        bridge.reset();
+        monitor.reset();
+    }
+
+    // Copies with xclip and returns the milliseconds from its exit to the committed row;
+    // negative when nothing was committed within 10 s.
+    double copy_and_wait(const QByteArray& bytes, const QString& target,
+                         const std::function<void()>& on_exited = {}) {
+        const int before = committed;
+        QProcess p;
+        p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), target, QStringLiteral("-i")});
+        p.waitForStarted();
+        p.write(bytes);
+        p.closeWriteChannel();
+        p.waitForFinished();
+        const SteadyClock::time_point exited = SteadyClock::now();
+        if (on_exited)
+            on_exited();
+        QEventLoop loop;
+        waiting = &loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (committed == before)
+            loop.exec();
+        waiting = nullptr;
+        if (committed == before)
+            return -1;
+        const SteadyClock::time_point at{SteadyClock::duration(committed_at.load())};
+        return std::chrono::duration<double, std::milli>(at - exited).count();
+    }
+};
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+long max_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A desktop-like 3840x2160 picture: gradient background, windows, bars and text, so its
+// PNG has the size of a real screenshot rather than that of a flat colour.
+QByteArray screenshot_png() {
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 3840, 2160);
+    sky.setColorAt(0, QColor(20, 60, 120));
+    sky.setColorAt(1, QColor(200, 120, 60));
+    painter.fillRect(image.rect(), sky);
+    for (int w = 0; w < 12; ++w) {
+        const QRect frame(80 + w * 280, 60 + w * 130, 1400, 900);
+        painter.fillRect(frame, QColor(240 - w * 8, 240, 235 + w));
+        painter.fillRect(frame.x(), frame.y(), frame.width(), 40, QColor(50 + w * 10, 50, 70));
+        for (int line = 0; line < 40; ++line) {
+            painter.setPen(QColor((line * 37 + w * 11) % 200, (line * 53) % 160, (w * 29) % 220));
+            painter.drawText(frame.x() + 20, frame.y() + 70 + line * 20,
+                             QStringLiteral("Window %1 line %2: the quick brown fox jumps over the lazy dog %3")
+                                 .arg(w).arg(line).arg(line * w * 7919));
+        }
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+void BM_TextCopyToCommitted(benchmark::State& state) {
+    Capture capture;
+    std::vector<double> latencies;
+    int n = 0;
+    for (auto _ : state) {
+        const double ms = capture.copy_and_wait("latency sample " + QByteArray::number(++n), QStringLiteral("UTF8_STRING"));
+        if (ms < 0) {
+            state.SkipWithError("copy not committed");
+            return;
+        }
+        latencies.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+BENCHMARK(BM_TextCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A 4K screenshot offered as image/png: copy to committed row, the growth of the peak
+// resident size over the capture, and the longest gap between ticks of a 5 ms timer on the
+// interface thread while capture ran.
+void BM_ScreenshotCopyToCommitted(benchmark::State& state) {
+    const QByteArray png = screenshot_png();
+    // Bytes after the PNG's end are ignored by decoders and make every copy a new one.
+    std::vector<QByteArray> copies;
+    for (benchmark::IterationCount i = 0; i < state.max_iterations; ++i)
+        copies.push_back(png + QByteArray::number(i));
+    Capture capture;
+    std::vector<double> latencies;
+    double longest_gap_ms = 0;
+    const long rss_before = max_rss_kib();
+    size_t n = 0;
+    for (auto _ : state) {
+        // Measured from xclip's exit: before it, this thread is busy feeding xclip's input.
+        QElapsedTimer since_tick;
+        double gap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            gap = std::max(gap, double(since_tick.nsecsElapsed()) / 1e6);
+            since_tick.restart();
+        });
+        const double ms = capture.copy_and_wait(copies[n++], QStringLiteral("image/png"), [&] {
+            since_tick.start();
+            ticker.start(5);
+        });
+        gap = std::max(gap, double(since_tick.nsecsElapsed()) / 1e6);
+        ticker.stop();
+        if (ms < 0) {
+            state.SkipWithError("image not committed");
+            return;
+        }
+        latencies.push_back(ms);
+        longest_gap_ms = std::max(longest_gap_ms, gap);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["png_MiB"] = double(png.size()) / (1024.0 * 1024.0);
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["peak_rss_delta_MiB"] = double(max_rss_kib() - rss_before) / 1024.0;
+    state.counters["longest_gui_gap_ms"] = longest_gap_ms;
+}
+BENCHMARK(BM_ScreenshotCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        std::fprintf(stderr, "bench_capture needs an X display (run it under scripts/xvfb-session)\n");
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
