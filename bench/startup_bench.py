@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""Start-up figures of the real program, measured from outside in a private X session.
+
+- start to tray icon docked, with 1 000 and with 100 000 history rows: median of 5 starts with
+  the start-up check forced (last_clean_shutdown false), and of 5 clean starts for contrast;
+- the database's quick_check by itself (sqlite3's own timer), median of 5, and the full-text
+  index's integrity check that every opening runs;
+- hotkey press to panel mapped: median of 20 (the first open, which builds the native window,
+  apart);
+- resident memory 5 s after a start with 100 000 rows.
+
+Usage: bench/startup_bench.py            (builds the Release program in build-release)
+QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
+Run on demand; it is not part of scripts/test.
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import re
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+CLASS_NAME = b"quarlo-clipboard"
+IS_VIEWABLE = 2
+START_RUNS = 5
+HOTKEY_RUNS = 20
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+        ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+        ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+        ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+        ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+class XClassHint(ctypes.Structure):
+    # Raw pointers: Xlib allocated them and XFree must get them back unchanged.
+    _fields_ = [("res_name", ctypes.c_void_p), ("res_class", ctypes.c_void_p)]
+
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class Display:
+    """Just enough Xlib to find our windows and press keys, without a process per poll."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.x.XGetClassHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        # Windows come and go between two requests: ignore BadWindow instead of exiting.
+        self.on_error = ERROR_HANDLER(lambda display, event: 0)
+        self.x.XSetErrorHandler(self.on_error)
+        self.dpy = self.x.XOpenDisplay(None)
+        if not self.dpy:
+            sys.exit("startup_bench: cannot open the X display")
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(kids), ctypes.byref(count)):
+            return []
+        found = [kids[i] for i in range(count.value)]
+        if kids:
+            self.x.XFree(kids)
+        return found
+
+    def attributes(self, window):
+        attrs = XWindowAttributes()
+        if not self.x.XGetWindowAttributes(self.dpy, window, ctypes.byref(attrs)):
+            return None
+        return attrs
+
+    def ours(self, window):
+        hint = XClassHint()
+        if not self.x.XGetClassHint(self.dpy, window, ctypes.byref(hint)):
+            return False
+        name = ctypes.string_at(hint.res_name) if hint.res_name else None
+        for text in (hint.res_name, hint.res_class):
+            if text:
+                self.x.XFree(text)
+        return name == CLASS_NAME
+
+    def windows(self):
+        """(window, parent, attributes) of every window of ours, to any depth."""
+        found, stack = [], [(self.root, 0)]
+        while stack:
+            window, parent = stack.pop()
+            for child in self.children(window):
+                stack.append((child, window))
+            if window != self.root and self.ours(window):
+                attrs = self.attributes(window)
+                if attrs:
+                    found.append((window, parent, attrs))
+        return found
+
+    def tray_icon_docked(self):
+        return any(parent != self.root and a.map_state == IS_VIEWABLE and a.width <= 64
+                   for _, parent, a in self.windows())
+
+    def panel(self):
+        for window, parent, a in self.windows():
+            if (parent == self.root and a.map_state == IS_VIEWABLE and not a.override_redirect
+                    and a.width > 100):
+                return window
+        return None
+
+    def mapped(self, window):
+        attrs = self.attributes(window)
+        return bool(attrs) and attrs.map_state == IS_VIEWABLE
+
+    def press(self, *keys):
+        codes = [self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(k)) for k in keys]
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
+
+
+def wait_until(check, timeout, step=0.002):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return True
+        time.sleep(step)
+    return False
+
+
+class Profile:
+    """A private HOME, APPDATA and XDG folders holding one database."""
+
+    def __init__(self, program):
+        self.program = program
+        self.folder = tempfile.TemporaryDirectory(prefix="quarlo-bench-")
+        base = Path(self.folder.name)
+        self.env = dict(os.environ)
+        for name, relative in [("HOME", "home"), ("APPDATA", "roaming"), ("LOCALAPPDATA", "local"),
+                               ("XDG_CONFIG_HOME", "home/.config"),
+                               ("XDG_DATA_HOME", "home/.local/share"),
+                               ("XDG_CACHE_HOME", "home/.cache"), ("TMPDIR", "tmp")]:
+            (base / relative).mkdir(parents=True, exist_ok=True)
+            self.env[name] = str(base / relative)
+        self.app_dir = base / "roaming" / "Quarlo Clipboard"
+        self.db = self.app_dir / "data" / "data.db"
+        self.log = self.app_dir / "logs" / "quarlo_clipboard.log"
+        self.process = None
+
+    def start(self):
+        self.process = subprocess.Popen([self.program], env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def wait_running(self):
+        if not wait_until(lambda: self.log.exists() and b" running" in self.log.read_bytes(),
+                          30, 0.01):
+            sys.exit("startup_bench: the program did not start")
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        code = self.process.wait(30)
+        if code != 0:
+            sys.exit(f"startup_bench: the program exited {code}")
+        # The next start must find a log without this run's lines.
+        self.log.unlink(missing_ok=True)
+
+    def set_clean_shutdown(self, value):
+        path = self.app_dir / "config.json"
+        config = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
+        config["last_clean_shutdown"] = value
+        path.write_text(json.dumps(config, indent=2), encoding="utf-8")
+
+    def fill(self, rows):
+        self.start()
+        self.wait_running()
+        self.stop()
+        sql = f"""
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {rows})
+            INSERT INTO clipboard_items (content_type, content_text, source_app, created_at,
+                                         size_bytes, normalized_hash, content_hash)
+            SELECT 'text', 'Clip number ' || i || ' copied from a document, some words to index '
+                           || hex(randomblob(16)),
+                   'bench', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (i / 2) || ' seconds'),
+                   80, lower(hex(randomblob(32))), lower(hex(randomblob(32)))
+            FROM n;
+        """
+        subprocess.run(["sqlite3", str(self.db)], input=sql.encode(), check=True)
+
+    def time_to_tray(self, display):
+        started = time.monotonic()
+        self.start()
+        if not wait_until(display.tray_icon_docked, 20):
+            sys.exit("startup_bench: the tray icon did not appear")
+        elapsed = time.monotonic() - started
+        self.wait_running()
+        # The icon of this run must be gone before the next one is looked for.
+        self.stop()
+        wait_until(lambda: not display.tray_icon_docked(), 10)
+        return elapsed
+
+    def sql_seconds(self, statement):
+        """sqlite3's own timer for one statement, without the tool's start."""
+        out = subprocess.run(["sqlite3", str(self.db)], input=f".timer on\n{statement}\n".encode(),
+                             capture_output=True, check=True).stdout.decode()
+        return float(re.search(r"Run Time: real ([0-9.]+)", out).group(1))
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f} ms"
+
+
+def bench_start(display, program, rows):
+    profile = Profile(program)
+    profile.fill(rows)
+    checked, clean = [], []
+    for _ in range(START_RUNS):
+        profile.set_clean_shutdown(False)
+        checked.append(profile.time_to_tray(display))
+    for _ in range(START_RUNS):
+        clean.append(profile.time_to_tray(display))
+    quick = [profile.sql_seconds("PRAGMA quick_check;") for _ in range(START_RUNS)]
+    # Run at every start by the database's opening, forced check or not.
+    fts = [profile.sql_seconds("INSERT INTO clips_fts (clips_fts, rank) VALUES "
+                               "('integrity-check', 1);") for _ in range(START_RUNS)]
+    size = profile.db.stat().st_size / (1 << 20)
+    print(f"{rows:>7} rows ({size:.1f} MiB): start to tray icon, check forced "
+          f"{ms(statistics.median(checked))}, clean start {ms(statistics.median(clean))}; "
+          f"quick_check alone {ms(statistics.median(quick))}, full-text integrity check alone "
+          f"{ms(statistics.median(fts))}", flush=True)
+    return profile
+
+
+def bench_hotkey_and_memory(display, profile):
+    profile.start()
+    profile.wait_running()
+    time.sleep(5)
+    with open(f"/proc/{profile.process.pid}/status", encoding="utf-8") as status:
+        rss = next(line.split()[1] for line in status if line.startswith("VmRSS:"))
+    print(f"idle resident memory 5 s after start (100000 rows): {int(rss) / 1024:.1f} MiB",
+          flush=True)
+
+    started = time.monotonic()
+    display.press(b"Alt_L", b"v")
+    if not wait_until(lambda: display.panel() is not None, 10, 0.001):
+        sys.exit("startup_bench: the hotkey did not open the panel")
+    first = time.monotonic() - started
+    panel = display.panel()
+    display.press(b"Alt_L", b"v")
+    wait_until(lambda: not display.mapped(panel), 5)
+
+    times = []
+    for _ in range(HOTKEY_RUNS):
+        time.sleep(0.3)
+        started = time.monotonic()
+        display.press(b"Alt_L", b"v")
+        if not wait_until(lambda: display.mapped(panel), 5, 0.0005):
+            sys.exit("startup_bench: the panel did not map")
+        times.append(time.monotonic() - started)
+        time.sleep(0.2)
+        display.press(b"Alt_L", b"v")
+        wait_until(lambda: not display.mapped(panel), 5)
+    print(f"hotkey press to panel mapped: median {ms(statistics.median(times))} of {HOTKEY_RUNS} "
+          f"(min {ms(min(times))}, max {ms(max(times))}); first open {ms(first)}", flush=True)
+    profile.stop()
+
+
+def main():
+    if "QUARLO_BENCH_INSIDE" not in os.environ:
+        program = os.environ.get("QUARLO_PROGRAM")
+        if not program:
+            build = ROOT / os.environ.get("QUARLO_BUILD_DIR", "build-release")
+            subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja",
+                            "-DCMAKE_BUILD_TYPE=Release", "-DQUARLO_BUILD_TESTS=OFF",
+                            "-DQUARLO_BUILD_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(["cmake", "--build", str(build), "--target", "quarlo-clipboard"],
+                           check=True)
+            program = str(build / "src" / "quarlo-clipboard")
+        env = dict(os.environ, QUARLO_BENCH_INSIDE="1", QUARLO_PROGRAM=program)
+        os.execvpe(str(ROOT / "scripts" / "xvfb-session"),
+                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, __file__], env)
+
+    display = Display()
+    program = os.environ["QUARLO_PROGRAM"]
+    bench_start(display, program, 1000)
+    profile = bench_start(display, program, 100000)
+    bench_hotkey_and_memory(display, profile)
+
+
+if __name__ == "__main__":
+    main()
