@@ -290,18 +290,22 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     change.secret = reader->is_secret();
     const std::optional<quint64> observed = services_.clipboard.sequence_number();
     reader.reset();
+    // The clipboard is not locked while it is read here: a copy made during the read raises
+    // the counter after `sequence` was taken. Remembering `sequence` (not `observed`) makes
+    // the next poll read that newer copy instead of taking it as seen.
+    const std::optional<quint64> seen = sequence ? sequence : observed;
 
     if (change.identity.isEmpty()) {
-        if (observed)
-            last_sequence_ = observed;
+        if (seen)
+            last_sequence_ = seen;
         return std::nullopt;
     }
     const QString hash = sha256(change.identity);
     if (!observed && hash == last_hash_)
         return std::nullopt;
     last_hash_ = hash;
-    if (observed)
-        last_sequence_ = observed;
+    if (seen)
+        last_sequence_ = seen;
     if (services_.guard.should_suppress_clipboard(observed, hash, change.identity)) {
         qCDebug(lcMonitor, "Clipboard item suppressed by internal guard.");
         return std::nullopt;

@@ -4,21 +4,28 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <utility>
+
 namespace quarlo {
 namespace {
 
 class ContentReader : public ClipboardReader {
 public:
-    explicit ContentReader(FakeClipboard::Content content) : content_(std::move(content)) {}
+    ContentReader(FakeClipboard::Content content, std::function<void()> after_read)
+        : content_(std::move(content)), after_read_(std::move(after_read)) {}
     QStringList formats() override { return content_.keys(); }
     std::optional<QByteArray> data(const QString& format) override {
+        std::optional<QByteArray> bytes;
         if (const auto it = content_.constFind(format); it != content_.cend())
-            return *it;
-        return std::nullopt;
+            bytes = *it;
+        if (after_read_)
+            std::exchange(after_read_, {})();
+        return bytes;
     }
 
 private:
     FakeClipboard::Content content_;
+    std::function<void()> after_read_;
 };
 
 }  // namespace
@@ -53,7 +60,17 @@ std::unique_ptr<ClipboardReader> FakeClipboard::open() {
         --failing_opens_;
         return nullptr;
     }
-    return std::make_unique<ContentReader>(content());
+    std::function<void()> after_read;
+    {
+        std::lock_guard lock(mutex_);
+        after_read = std::exchange(after_read_, {});
+    }
+    return std::make_unique<ContentReader>(content(), std::move(after_read));
+}
+
+void FakeClipboard::run_after_next_read(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    after_read_ = std::move(action);
 }
 
 bool FakeClipboard::write(std::unique_ptr<QMimeData> data) {

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace quarlo {
@@ -25,6 +26,8 @@ public:
     void fail_next_opens(int count);
     void set_sequence_available(bool available) { sequence_available_ = available; }
     int opens() const { return opens_; }
+    /// Runs once, on the reading thread, right after the next read of a format.
+    void run_after_next_read(std::function<void()> action);
     int writes() const { return writes_; }
 
     std::optional<quint64> sequence_number() const override;
@@ -40,6 +43,7 @@ private:
     std::atomic<int> failing_opens_{0};
     std::atomic<int> opens_{0};
     std::atomic<int> writes_{0};
+    std::function<void()> after_read_;  // guarded by mutex_
 };
 
 }  // namespace quarlo

@@ -220,6 +220,21 @@ private Q_SLOTS:
         QTRY_COMPARE(received(), 2);
     }
 
+    // Nothing locks the clipboard while capture reads it: a copy made in the middle of a read
+    // must be read next, not taken as seen.
+    void aCopyDuringTheReadIsNotLost() {
+        startMonitor();
+        QTest::qWait(100);
+        clipboard_->run_after_next_read([this] {
+            clipboard_->set_content(text("newer"));
+            monitor_->notify_clipboard_changed();
+        });
+        copy(text("older"));
+        QTRY_COMPARE(received(), 2);
+        QCOMPARE(rows(), 2);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("newer"));
+    }
+
     void busyClipboardIsTriedAgainAtTheNextWake() {
         startMonitor();
         QTest::qWait(100);  // the worker's first poll has run
