@@ -8,6 +8,7 @@
 #include "core/store/cleanup_rule.h"
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
+#include "core/store/favorite_filter.h"
 #include "core/store/quota_preview.h"
 #include "core/store/record_keys.h"
 #include "core/store/search_options.h"
@@ -167,6 +168,37 @@ public:
     qint64 get_history_revision();
     ChangeHash get_change_hash();
     qint64 item_count();
+
+    // ---- Favorites (database_favorites.cpp) ----
+    // A favorite is a copy of an item filed under a category; its item_id is a plain link to
+    // the history row it came from, so it outlives that row.
+
+    /// The new id; nullopt when the item is already a favorite in that category.
+    std::optional<qint64> add_favorite(const Record& item,
+                                       const QString& category = QStringLiteral("General"));
+    bool remove_favorite(qint64 favorite_id);
+    /// Sorts "newest", "oldest", "last_used", "most_used", "title"; anything else "category".
+    QList<Record> get_favorites(const std::optional<QString>& category = std::nullopt,
+                                const QString& sort = QStringLiteral("category"),
+                                const FavoriteFilter& filter = {});
+    std::optional<Record> get_favorite(qint64 favorite_id);
+    /// Categories in ascending code-point order with their number of favorites.
+    QList<std::pair<QString, qint64>> favorite_category_counts();
+    QStringList get_favorite_categories();
+    /// Also edits the linked history row, when it still exists.
+    bool update_favorite_text(qint64 favorite_id, const QString& new_text);
+    bool update_favorite_title(qint64 favorite_id, const std::optional<QString>& title);
+    bool update_favorite_category(qint64 favorite_id, const QString& category);
+    bool update_favorite_color(qint64 favorite_id, const std::optional<QString>& color);
+    bool mark_favorite_used(qint64 favorite_id);
+    bool update_imported_favorite_metadata(qint64 favorite_id,
+                                           const std::optional<QString>& added_at = std::nullopt,
+                                           qint64 use_count = 0,
+                                           const std::optional<QString>& last_used_at = std::nullopt);
+    /// The number of favorites moved; onto an existing category this merges the two.
+    qint64 rename_favorite_category(const QString& old_name, const QString& new_name);
+    /// The number of favorites moved to "General".
+    qint64 delete_favorite_category(const QString& category);
 
 private:
     // The number of unpinned rows no favorite came from, as last left by add_item, and the

@@ -37,6 +37,24 @@ inline const QString TEXT_VALUE = QStringLiteral("text_value");
 inline const QString DATA_BLOB = QStringLiteral("data_blob");
 inline const QString IS_PREFERRED = QStringLiteral("is_preferred");
 
+// Favorites, tags and smart collections.
+inline const QString CATEGORY = QStringLiteral("category");
+inline const QString DISPLAY_TITLE = QStringLiteral("display_title");
+inline const QString ADDED_AT = QStringLiteral("added_at");
+inline const QString COLOR = QStringLiteral("color");
+inline const QString USE_COUNT = QStringLiteral("use_count");
+inline const QString LAST_USED_AT = QStringLiteral("last_used_at");
+inline const QString NAME = QStringLiteral("name");
+inline const QString SORT_ORDER = QStringLiteral("sort_order");
+inline const QString HISTORY_COUNT = QStringLiteral("history_count");
+inline const QString FAVORITE_COUNT = QStringLiteral("favorite_count");
+inline const QString SCOPE = QStringLiteral("scope");
+inline const QString MATCH_MODE = QStringLiteral("match_mode");
+inline const QString QUERY_TEXT = QStringLiteral("query_text");
+inline const QString RULES = QStringLiteral("rules");
+/// Added to an evaluated collection row: "favorite" or "history".
+inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
+
 /// The id, or nullopt when the record has none (absent, null or not a number).
 std::optional<qint64> id(const Record& r);
 /// Text values; nullopt when absent or null.

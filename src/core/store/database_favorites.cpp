@@ -1,0 +1,277 @@
+// Favorites: copies of items filed under categories, their listing, edits and use counts.
+
+#include "core/store/database.h"
+#include "core/store/favorite_rows.h"
+#include "core/store/store_routines.h"
+#include "utils/duplicate_normalizer.h"
+
+#include <algorithm>
+
+namespace quarlo {
+namespace {
+
+const QString GENERAL = QStringLiteral("General");
+
+// is_pinned shows the linked history row's flag; 0 once that row is gone.
+const QByteArray FAVORITE_COLUMNS =
+    "f.id, f.item_id, f.category, f.display_title, f.added_at, f.content_type, f.content_text, "
+    "f.content_blob, f.source_app, f.created_at, f.size_bytes, f.color, f.use_count, "
+    "f.last_used_at, COALESCE(c.is_pinned, 0) AS is_pinned";
+const QByteArray FAVORITE_FROM =
+    " FROM favorites f LEFT JOIN clipboard_items c ON c.id = f.item_id";
+
+QByteArray order_for(const QString& sort) {
+    if (sort == u"newest")
+        return " ORDER BY f.added_at DESC, f.id DESC";
+    if (sort == u"oldest")
+        return " ORDER BY f.added_at ASC, f.id ASC";
+    if (sort == u"last_used")
+        return " ORDER BY f.last_used_at IS NULL, f.last_used_at DESC, f.added_at DESC, f.id DESC";
+    if (sort == u"most_used")
+        return " ORDER BY f.use_count DESC, f.last_used_at IS NULL, f.last_used_at DESC, "
+               "f.added_at DESC, f.id DESC";
+    // lower() folds ASCII letters only, which is the intended title order.
+    if (sort == u"title")
+        return " ORDER BY lower(COALESCE(f.display_title, f.content_text, '')) ASC, "
+               "f.added_at DESC, f.id DESC";
+    // BINARY on UTF-8 is code-point order.
+    return " ORDER BY f.category ASC, f.added_at DESC, f.id DESC";
+}
+
+// Trimmed; blank as null.
+std::optional<QString> trimmed_or_null(const std::optional<QString>& value) {
+    if (!value)
+        return std::nullopt;
+    const QString t = value->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional(t);
+}
+
+bool update_one(SqliteConnection& c, const QByteArray& sql, const QVariantList& values) {
+    SqliteStatement s = c.prepare(sql);
+    int index = 1;
+    for (const QVariant& v : values)
+        s.bind(index++, v);
+    s.run();
+    return c.changes() > 0;
+}
+
+QVariant or_null(const std::optional<QString>& value) {
+    return value ? QVariant(*value) : QVariant();
+}
+
+}  // namespace
+
+QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& category,
+                             const QString& sort, const FavoriteFilter& filter) {
+    QByteArrayList where;
+    QVariantList values;
+    if (category && !category->isEmpty()) {
+        where.append("f.category = ?");
+        values.append(*category);
+    }
+    if (filter.tag_id) {
+        where.append("EXISTS (SELECT 1 FROM favorite_tags t WHERE t.favorite_id = f.id "
+                     "AND t.tag_id = ?)");
+        values.append(*filter.tag_id);
+    }
+    const QString folded = search_fold(filter.query.trimmed());
+    if (!folded.isEmpty()) {
+        // instr() takes every character literally, unlike LIKE.
+        where.append(
+            "(instr(CASEFOLD(COALESCE(f.display_title, '')), ?1q) > 0 "
+            "OR instr(CASEFOLD(COALESCE(f.content_text, '')), ?1q) > 0 "
+            "OR instr(CASEFOLD(COALESCE(f.source_app, '')), ?1q) > 0 "
+            "OR instr(CASEFOLD(f.category), ?1q) > 0 "
+            "OR (f.content_type = 'image' AND COALESCE(f.display_title, '') = '' "
+            "AND instr('[image]', ?1q) > 0))");
+    }
+    QByteArray sql = "SELECT " + FAVORITE_COLUMNS + FAVORITE_FROM;
+    if (!where.isEmpty())
+        sql += " WHERE " + where.join(" AND ");
+    sql += order_for(sort);
+    if (filter.limit)
+        sql += " LIMIT ? OFFSET ?";
+    // The folded query is bound once under a number past the other values.
+    const int query_index = int(values.size()) + 1;
+    sql.replace("?1q", QByteArray("?" + QByteArray::number(query_index)));
+    SqliteStatement s = c.prepare(sql);
+    int index = 1;
+    for (const QVariant& v : values)
+        s.bind(index++, v);
+    if (!folded.isEmpty())
+        s.bind(index++, folded);
+    if (filter.limit) {
+        s.bind(index++, std::max(1, *filter.limit));
+        s.bind(index++, std::max(0, filter.offset));
+    }
+    QList<Record> out;
+    while (s.step())
+        out.append(s.row());
+    return out;
+}
+
+std::optional<qint64> Database::add_favorite(const Record& item, const QString& category) {
+    const std::optional<qint64> item_id = record::id(item);
+    const QString type = item.value(record::CONTENT_TYPE).toString().isEmpty()
+                             ? QStringLiteral("text")
+                             : item.value(record::CONTENT_TYPE).toString();
+    const std::optional<QString> text = record::content_text(item);
+    const std::optional<QByteArray> blob = record::content_blob(item);
+    const std::optional<QString> source = record::source_app(item);
+    return transaction([&](SqliteConnection& c) -> std::optional<qint64> {
+        QVariant existing;
+        if (item_id) {
+            existing = c.scalar("SELECT id FROM favorites WHERE item_id = ? AND category = ? "
+                                "LIMIT 1",
+                                *item_id, category);
+        } else {
+            // A missing value equals the empty text or bytes.
+            existing = c.scalar(
+                "SELECT id FROM favorites WHERE item_id IS NULL AND category = ? "
+                "AND content_type = ? AND COALESCE(content_text, '') = ? "
+                "AND COALESCE(content_blob, X'') = ? AND COALESCE(source_app, '') = ? LIMIT 1",
+                category, type, text.value_or(QString()), blob.value_or(QByteArray("")),
+                source.value_or(QString()));
+        }
+        if (existing.isValid())
+            return std::nullopt;
+        const QString now = now_utc();
+        const QVariant created = item.value(record::CREATED_AT);
+        const QVariant color = item.value(record::COLOR);
+        SqliteStatement s = c.prepare(
+            "INSERT INTO favorites (item_id, category, display_title, added_at, content_type, "
+            "content_text, content_blob, source_app, created_at, size_bytes, color, use_count, "
+            "last_used_at) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL)");
+        s.bind_all(item_id, category, now, type, text, blob, source,
+                   created.isNull() ? QVariant(now) : created, record::size_bytes(item),
+                   or_null(trimmed_or_null(color.isNull() ? std::nullopt
+                                                          : std::optional(color.toString()))));
+        s.run();
+        return c.last_insert_rowid();
+    });
+}
+
+bool Database::remove_favorite(qint64 favorite_id) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c, "DELETE FROM favorites WHERE id = ?", {favorite_id});
+    });
+}
+
+QList<Record> Database::get_favorites(const std::optional<QString>& category, const QString& sort,
+                                      const FavoriteFilter& filter) {
+    return transaction(
+        [&](SqliteConnection& c) { return read_favorites(c, category, sort, filter); });
+}
+
+std::optional<Record> Database::get_favorite(qint64 favorite_id) {
+    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+        SqliteStatement s =
+            c.prepare("SELECT " + FAVORITE_COLUMNS + FAVORITE_FROM + " WHERE f.id = ?");
+        s.bind_all(favorite_id);
+        return s.step() ? std::optional(s.row()) : std::nullopt;
+    });
+}
+
+QList<std::pair<QString, qint64>> Database::favorite_category_counts() {
+    return transaction([](SqliteConnection& c) {
+        SqliteStatement s = c.prepare(
+            "SELECT category, COUNT(*) FROM favorites GROUP BY category ORDER BY category");
+        QList<std::pair<QString, qint64>> out;
+        while (s.step())
+            out.append({s.column_text(0), s.column_int(1)});
+        return out;
+    });
+}
+
+QStringList Database::get_favorite_categories() {
+    return transaction([](SqliteConnection& c) {
+        SqliteStatement s =
+            c.prepare("SELECT DISTINCT category FROM favorites ORDER BY category");
+        QStringList out;
+        while (s.step())
+            out.append(s.column_text(0));
+        return out;
+    });
+}
+
+bool Database::update_favorite_text(qint64 favorite_id, const QString& new_text) {
+    const qint64 size = new_text.toUtf8().size();
+    return transaction([&](SqliteConnection& c) {
+        const QVariant item_id =
+            c.scalar("SELECT item_id FROM favorites WHERE id = ?", favorite_id);
+        if (!c.scalar("SELECT 1 FROM favorites WHERE id = ?", favorite_id).isValid())
+            return false;
+        update_one(c, "UPDATE favorites SET content_text = ?, size_bytes = ? WHERE id = ?",
+                   {new_text, size, favorite_id});
+        if (item_id.isValid()) {
+            const std::optional<QString> digest = content_digest(new_text, std::nullopt);
+            update_one(c,
+                       "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, "
+                       "content_hash = ?, size_bytes = ?, updated_at = ? WHERE id = ?",
+                       {new_text, normalized_hash(new_text), or_null(digest), size, now_utc(),
+                        item_id});
+        }
+        return true;
+    });
+}
+
+bool Database::update_favorite_title(qint64 favorite_id, const std::optional<QString>& title) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c, "UPDATE favorites SET display_title = ? WHERE id = ?",
+                          {or_null(trimmed_or_null(title)), favorite_id});
+    });
+}
+
+bool Database::update_favorite_category(qint64 favorite_id, const QString& category) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c, "UPDATE favorites SET category = ? WHERE id = ?",
+                          {category, favorite_id});
+    });
+}
+
+bool Database::update_favorite_color(qint64 favorite_id, const std::optional<QString>& color) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c, "UPDATE favorites SET color = ? WHERE id = ?",
+                          {or_null(trimmed_or_null(color)), favorite_id});
+    });
+}
+
+bool Database::mark_favorite_used(qint64 favorite_id) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c,
+                          "UPDATE favorites SET use_count = COALESCE(use_count, 0) + 1, "
+                          "last_used_at = ? WHERE id = ?",
+                          {now_utc(), favorite_id});
+    });
+}
+
+bool Database::update_imported_favorite_metadata(qint64 favorite_id,
+                                                 const std::optional<QString>& added_at,
+                                                 qint64 use_count,
+                                                 const std::optional<QString>& last_used_at) {
+    return transaction([&](SqliteConnection& c) {
+        return update_one(c,
+                          "UPDATE favorites SET added_at = COALESCE(?, added_at), use_count = ?, "
+                          "last_used_at = ? WHERE id = ?",
+                          {or_null(added_at), std::max<qint64>(0, use_count),
+                           or_null(last_used_at), favorite_id});
+    });
+}
+
+qint64 Database::rename_favorite_category(const QString& old_name, const QString& new_name) {
+    return transaction([&](SqliteConnection& c) {
+        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?",
+                   {new_name, old_name});
+        return c.changes();
+    });
+}
+
+qint64 Database::delete_favorite_category(const QString& category) {
+    return transaction([&](SqliteConnection& c) {
+        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?",
+                   {GENERAL, category});
+        return c.changes();
+    });
+}
+
+}  // namespace quarlo
