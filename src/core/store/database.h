@@ -14,6 +14,8 @@
 #include "core/store/search_options.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_transaction.h"
+#include "core/store/stack_profile_options.h"
+#include "core/store/stack_profile_update.h"
 #include "core/store/storage_stats.h"
 
 #include <QByteArray>
@@ -144,6 +146,32 @@ public:
     bool delete_vault_item(qint64 vault_id);
     /// Sets `last_used_at`; false when there is no such row.
     bool mark_vault_item_used(qint64 vault_id);
+
+    // ---- Clipboard Stack profiles and session (database_stack.cpp) ----
+
+    /// A new profile placed last; throws std::invalid_argument with the user-visible text for
+    /// a bad name, load mode or entry, and SqliteError for a name already taken (any case).
+    qint64 create_stack_profile(const QString& name, const QList<Record>& items,
+                                const StackProfileOptions& options = {});
+    /// Every profile without entries, with `item_count` and the counts per type, in list order.
+    QList<Record> list_stack_profiles();
+    /// The profile with its `items`, or nullopt.
+    std::optional<Record> get_stack_profile(qint64 profile_id);
+    /// False when there is no such profile; throws like create_stack_profile.
+    bool update_stack_profile(qint64 profile_id, const StackProfileUpdate& update);
+    bool delete_stack_profile(qint64 profile_id);
+    /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown.
+    qint64 duplicate_stack_profile(qint64 profile_id, const QString& new_name);
+    /// Each listed profile takes its place in the list (repeats dropped) as its sort order.
+    void reorder_stack_profiles(const QList<qint64>& profile_ids);
+    /// Counts a load; a valid `load_mode` is also remembered as the profile's mode.
+    void mark_stack_profile_used(qint64 profile_id,
+                                 const std::optional<QString>& load_mode = std::nullopt);
+    /// Replaces the whole saved session by `snapshot` (`entries`, `index`, `locked`,
+    /// `active_profile_id`, `active_profile_name`, `profile_paste_delay_ms`).
+    void save_stack_session(const Record& snapshot);
+    /// The saved session; nullopt before the first save.
+    std::optional<Record> load_stack_session();
 
     // ---- Storage upkeep (database_upkeep.cpp) ----
 
