@@ -1,0 +1,33 @@
+#pragma once
+// Where the tags of an entity kind are linked, and the tags of many owners read inside a
+// transaction the caller holds.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace quarlo {
+
+class SqliteConnection;
+
+struct EntityTagLinks {
+    QByteArray table;
+    QByteArray owner_column;
+};
+
+/// "history" and "favorite"; any other text throws std::invalid_argument.
+EntityTagLinks entity_tag_links(const QString& entity);
+
+struct OwnerTags {
+    QSet<qint64> ids;
+    /// Case-folded.
+    QSet<QString> names;
+};
+
+/// Only owners carrying tags have an entry.
+QHash<qint64, OwnerTags> entity_tag_map(SqliteConnection& c, const EntityTagLinks& links,
+                                        const QList<qint64>& owner_ids);
+
+}  // namespace quarlo
