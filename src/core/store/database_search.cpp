@@ -2,6 +2,7 @@
 
 #include "core/store/database.h"
 #include "core/store/database_log.h"
+#include "core/store/history_search.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
@@ -174,23 +175,26 @@ QList<Record> read_rows(SqliteStatement& s) {
 
 }  // namespace
 
+QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
+                             const QDateTime& now) {
+    Conditions where(c);
+    add_search_conditions(where, c, spec, o, now);
+    QByteArray sql = "SELECT " + (o.ids_only ? QByteArray("c.id") : LIST_COLUMNS) +
+                     " FROM clipboard_items c" + where.where() +
+                     (o.pin_first ? PIN_FIRST_ORDER : NEWEST_ORDER);
+    if (o.limit)
+        sql += " LIMIT ?";
+    SqliteStatement s = c.prepare(sql);
+    const int next = where.bind(s);
+    if (o.limit)
+        s.bind(next, std::max(1, *o.limit));
+    return read_rows(s);
+}
+
 QList<Record> Database::advanced_search_items(const QString& query, const SearchOptions& o) {
     const SearchSpec spec = parse_search_query(query);
     const QDateTime now = clock_.now_utc().toLocalTime();
-    return transaction([&](SqliteConnection& c) {
-        Conditions where(c);
-        add_search_conditions(where, c, spec, o, now);
-        QByteArray sql = "SELECT " + (o.ids_only ? QByteArray("c.id") : LIST_COLUMNS) +
-                         " FROM clipboard_items c" + where.where() +
-                         (o.pin_first ? PIN_FIRST_ORDER : NEWEST_ORDER);
-        if (o.limit)
-            sql += " LIMIT ?";
-        SqliteStatement s = c.prepare(sql);
-        const int next = where.bind(s);
-        if (o.limit)
-            s.bind(next, std::max(1, *o.limit));
-        return read_rows(s);
-    });
+    return transaction([&](SqliteConnection& c) { return search_history(c, spec, o, now); });
 }
 
 QList<Record> Database::get_all_items() {
