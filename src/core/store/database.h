@@ -10,11 +10,8 @@
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/favorite_filter.h"
-#include "core/store/favorite_filter.h"
-#include "core/store/favorite_filter.h"
 #include "core/store/quota_preview.h"
 #include "core/store/record_keys.h"
-#include "core/store/record_not_found.h"
 #include "core/store/record_not_found.h"
 #include "core/store/search_options.h"
 #include "core/store/sqlite_connection.h"
@@ -201,90 +198,6 @@ public:
     qint64 get_history_revision();
     ChangeHash get_change_hash();
     qint64 item_count();
-
-    // ---- Favorites (database_favorites.cpp) ----
-    // A favorite is a copy of an item filed under a category; its item_id is a plain link to
-    // the history row it came from, so it outlives that row.
-
-    /// The new id; nullopt when the item is already a favorite in that category.
-    std::optional<qint64> add_favorite(const Record& item,
-                                       const QString& category = QStringLiteral("General"));
-    bool remove_favorite(qint64 favorite_id);
-    /// Sorts "newest", "oldest", "last_used", "most_used", "title"; anything else "category".
-    QList<Record> get_favorites(const std::optional<QString>& category = std::nullopt,
-                                const QString& sort = QStringLiteral("category"),
-                                const FavoriteFilter& filter = {});
-    std::optional<Record> get_favorite(qint64 favorite_id);
-    /// Categories in ascending code-point order with their number of favorites.
-    QList<std::pair<QString, qint64>> favorite_category_counts();
-    QStringList get_favorite_categories();
-    /// Also edits the linked history row, when it still exists.
-    bool update_favorite_text(qint64 favorite_id, const QString& new_text);
-    bool update_favorite_title(qint64 favorite_id, const std::optional<QString>& title);
-    bool update_favorite_category(qint64 favorite_id, const QString& category);
-    bool update_favorite_color(qint64 favorite_id, const std::optional<QString>& color);
-    bool mark_favorite_used(qint64 favorite_id);
-    bool update_imported_favorite_metadata(qint64 favorite_id,
-                                           const std::optional<QString>& added_at = std::nullopt,
-                                           qint64 use_count = 0,
-                                           const std::optional<QString>& last_used_at = std::nullopt);
-    /// The number of favorites moved; onto an existing category this merges the two.
-    qint64 rename_favorite_category(const QString& old_name, const QString& new_name);
-    /// The number of favorites moved to "General".
-    qint64 delete_favorite_category(const QString& category);
-
-    // ---- Favorites (database_favorites.cpp) ----
-    // A favorite is a copy of an item filed under a category; its item_id is a plain link to
-    // the history row it came from, so it outlives that row.
-
-    /// The new id; nullopt when the item is already a favorite in that category.
-    std::optional<qint64> add_favorite(const Record& item,
-                                       const QString& category = QStringLiteral("General"));
-    bool remove_favorite(qint64 favorite_id);
-    /// Sorts "newest", "oldest", "last_used", "most_used", "title"; anything else "category".
-    QList<Record> get_favorites(const std::optional<QString>& category = std::nullopt,
-                                const QString& sort = QStringLiteral("category"),
-                                const FavoriteFilter& filter = {});
-    std::optional<Record> get_favorite(qint64 favorite_id);
-    /// Categories in ascending code-point order with their number of favorites.
-    QList<std::pair<QString, qint64>> favorite_category_counts();
-    QStringList get_favorite_categories();
-    /// Also edits the linked history row, when it still exists.
-    bool update_favorite_text(qint64 favorite_id, const QString& new_text);
-    bool update_favorite_title(qint64 favorite_id, const std::optional<QString>& title);
-    bool update_favorite_category(qint64 favorite_id, const QString& category);
-    bool update_favorite_color(qint64 favorite_id, const std::optional<QString>& color);
-    bool mark_favorite_used(qint64 favorite_id);
-    bool update_imported_favorite_metadata(qint64 favorite_id,
-                                           const std::optional<QString>& added_at = std::nullopt,
-                                           qint64 use_count = 0,
-                                           const std::optional<QString>& last_used_at = std::nullopt);
-    /// The number of favorites moved; onto an existing category this merges the two.
-    qint64 rename_favorite_category(const QString& old_name, const QString& new_name);
-    /// The number of favorites moved to "General".
-    qint64 delete_favorite_category(const QString& category);
-
-    // ---- Tags (database_tags.cpp) ----
-    // Entities are "history" and "favorite"; any other text throws std::invalid_argument.
-    // Validation errors throw std::invalid_argument carrying the message to show.
-
-    /// The new tag's id, or the id of the tag that already has the name (ASCII case aside).
-    qint64 create_tag(const QString& name, const std::optional<QString>& color = std::nullopt);
-    QList<Record> list_tags();
-    /// The id of the tag that now carries the name; throws RecordNotFound for a missing id.
-    qint64 rename_tag(qint64 tag_id, const QString& new_name, bool merge = false);
-    bool update_tag_color(qint64 tag_id, const std::optional<QString>& color);
-    bool delete_tag(qint64 tag_id);
-    void set_entity_tags(const QString& entity, qint64 owner_id, const QList<qint64>& tag_ids);
-    /// `mode` "add" or "remove"; the number of links added or removed. All or nothing.
-    qint64 apply_entity_tags_bulk(const QString& entity, const QList<qint64>& owner_ids,
-                                  const QList<qint64>& tag_ids, const QString& mode);
-    QList<Record> get_entity_tags(const QString& entity, qint64 owner_id);
-    /// Every requested owner has an entry, empty when it has no tags.
-    QMap<qint64, QList<Record>> get_entity_tags_bulk(const QString& entity,
-                                                     const QList<qint64>& owner_ids);
-    /// Highest id first.
-    QList<qint64> get_entity_ids_for_tag(const QString& entity, qint64 tag_id);
 
     // ---- Favorites (database_favorites.cpp) ----
     // A favorite is a copy of an item filed under a category; its item_id is a plain link to
