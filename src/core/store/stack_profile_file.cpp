@@ -2,6 +2,7 @@
 
 #include "core/store/database.h"
 #include "core/store/sqlite_error.h"
+#include "core/store/store_routines.h"
 #include "utils/settings_value.h"
 
 #include <QFile>
@@ -205,7 +206,7 @@ ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
 ProfileImportCounts import_stack_profile_records(Database& db, const QVariantList& records) {
     QSet<QString> names;
     for (const Record& row : db.list_stack_profiles())
-        names.insert(row.value(QStringLiteral("name")).toString().toCaseFolded());
+        names.insert(fold_case(row.value(QStringLiteral("name")).toString()));
 
     ProfileImportCounts counts;
     for (const QVariant& value : records) {
@@ -221,7 +222,7 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
         } catch (const StackProfileFileError& e) {
             throw StackProfileFileError(e.what(), counts);
         }
-        const QString folded = name.toCaseFolded();
+        const QString folded = fold_case(name);
         QList<Record> entries;
         bool usable = !name.isEmpty() && !names.contains(folded) &&
                       items.typeId() == QMetaType::QVariantList && !items.toList().isEmpty();

@@ -14,6 +14,8 @@ QString sha256_hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+}  // namespace
+
 QString fold_case(const QString& value) {
     const auto* source = reinterpret_cast<const UChar*>(value.utf16());
     const auto length = int32_t(value.size());
@@ -28,8 +30,6 @@ QString fold_case(const QString& value) {
                   &status);
     return U_FAILURE(status) ? value.toCaseFolded() : out;
 }
-
-}  // namespace
 
 QString utc_time_text(const QDateTime& time) {
     return time.toUTC().toString(TIME_FORMAT);

@@ -23,6 +23,9 @@ std::optional<QString> content_digest(const std::optional<QString>& text,
 /// A LIKE pattern that matches `value` as a literal substring; use it with ESCAPE '\'.
 QString like_pattern(const QString& value);
 
+/// Full Unicode case folding only: "Straße" and "STRASSE" fold alike, "É" and "e" do not.
+QString fold_case(const QString& value);
+
 /// Full Unicode case folding, then NFKD, then combining marks dropped: "Straße" and
 /// "STRASSE" fold alike, as do "É" and "e". Behind the SQL function CASEFOLD.
 QString search_fold(const QString& value);

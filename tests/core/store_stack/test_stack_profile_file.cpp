@@ -281,6 +281,8 @@ void TestStackProfileFile::unusableRecordsAreSkipped() {
         profileRecord(u"  Team \t A "_s, {TEXT_ITEM}),
         profileRecord(u"team a"_s, {TEXT_ITEM}),
         profileRecord(u"WORK"_s, {TEXT_ITEM}),
+        profileRecord(u"Straße"_s, {TEXT_ITEM}),
+        profileRecord(u"STRASSE"_s, {TEXT_ITEM}),
         profileRecord(u"Empty"_s, {}),
         noItems,
         profileRecord(u"Not a list"_s, {}, {{u"items"_s, u"text"_s}}),
@@ -292,14 +294,15 @@ void TestStackProfileFile::unusableRecordsAreSkipped() {
         profileRecord(u"Kept"_s, {TEXT_ITEM}, {{u"lock_on_load"_s, true}, {u"description"_s, u" d "_s}}),
     };
     const ProfileImportCounts counts = import_stack_profile_records(f.db(), records);
-    QCOMPARE(counts.imported, 2);
-    QCOMPARE(counts.skipped, 11);
+    QCOMPARE(counts.imported, 3);
+    QCOMPARE(counts.skipped, 12);
     const QList<Record> rows = f.db().list_stack_profiles();
-    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.size(), 4);
     QCOMPARE(rows.at(1).value(u"name"_s).toString(), u"Team A"_s);
-    QCOMPARE(rows.at(2).value(u"name"_s).toString(), u"Kept"_s);
-    QCOMPARE(rows.at(2).value(u"lock_on_load"_s).toLongLong(), 1);
-    QCOMPARE(rows.at(2).value(u"description"_s).toString(), u"d"_s);
+    QCOMPARE(rows.at(2).value(u"name"_s).toString(), u"Straße"_s);
+    QCOMPARE(rows.at(3).value(u"name"_s).toString(), u"Kept"_s);
+    QCOMPARE(rows.at(3).value(u"lock_on_load"_s).toLongLong(), 1);
+    QCOMPARE(rows.at(3).value(u"description"_s).toString(), u"d"_s);
     QCOMPARE(rows.at(1).value(u"load_mode"_s).toString(), u"replace"_s);
     QCOMPARE(rows.at(1).value(u"color"_s).toString(), u"#6C63FF"_s);
 }
