@@ -55,6 +55,11 @@ bool update_one(SqliteConnection& c, const QByteArray& sql, const QVariantList& 
     return c.changes() > 0;
 }
 
+std::optional<QString> record_text(const Record& r, const QString& key) {
+    const QVariant v = r.value(key);
+    return v.isNull() ? std::nullopt : std::optional(v.toString());
+}
+
 QVariant or_null(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant();
 }
@@ -78,32 +83,27 @@ QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& 
     if (!folded.isEmpty()) {
         // instr() takes every character literally, unlike LIKE.
         where.append(
-            "(instr(CASEFOLD(COALESCE(f.display_title, '')), ?1q) > 0 "
-            "OR instr(CASEFOLD(COALESCE(f.content_text, '')), ?1q) > 0 "
-            "OR instr(CASEFOLD(COALESCE(f.source_app, '')), ?1q) > 0 "
-            "OR instr(CASEFOLD(f.category), ?1q) > 0 "
+            "(instr(CASEFOLD(COALESCE(f.display_title, '')), ?) > 0 "
+            "OR instr(CASEFOLD(COALESCE(f.content_text, '')), ?) > 0 "
+            "OR instr(CASEFOLD(COALESCE(f.source_app, '')), ?) > 0 "
+            "OR instr(CASEFOLD(f.category), ?) > 0 "
             "OR (f.content_type = 'image' AND COALESCE(f.display_title, '') = '' "
-            "AND instr('[image]', ?1q) > 0))");
+            "AND instr('[image]', ?) > 0))");
+        for (int i = 0; i < 5; ++i)
+            values.append(folded);
     }
     QByteArray sql = "SELECT " + FAVORITE_COLUMNS + FAVORITE_FROM;
     if (!where.isEmpty())
         sql += " WHERE " + where.join(" AND ");
     sql += order_for(sort);
-    if (filter.limit)
+    if (filter.limit) {
         sql += " LIMIT ? OFFSET ?";
-    // The folded query is bound once under a number past the other values.
-    const int query_index = int(values.size()) + 1;
-    sql.replace("?1q", QByteArray("?" + QByteArray::number(query_index)));
+        values << std::max(1, *filter.limit) << std::max(0, filter.offset);
+    }
     SqliteStatement s = c.prepare(sql);
     int index = 1;
     for (const QVariant& v : values)
         s.bind(index++, v);
-    if (!folded.isEmpty())
-        s.bind(index++, folded);
-    if (filter.limit) {
-        s.bind(index++, std::max(1, *filter.limit));
-        s.bind(index++, std::max(0, filter.offset));
-    }
     QList<Record> out;
     while (s.step())
         out.append(s.row());
@@ -137,15 +137,13 @@ std::optional<qint64> Database::add_favorite(const Record& item, const QString& 
             return std::nullopt;
         const QString now = now_utc();
         const QVariant created = item.value(record::CREATED_AT);
-        const QVariant color = item.value(record::COLOR);
         SqliteStatement s = c.prepare(
             "INSERT INTO favorites (item_id, category, display_title, added_at, content_type, "
             "content_text, content_blob, source_app, created_at, size_bytes, color, use_count, "
             "last_used_at) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL)");
         s.bind_all(item_id, category, now, type, text, blob, source,
                    created.isNull() ? QVariant(now) : created, record::size_bytes(item),
-                   or_null(trimmed_or_null(color.isNull() ? std::nullopt
-                                                          : std::optional(color.toString()))));
+                   or_null(trimmed_or_null(record_text(item, record::COLOR))));
         s.run();
         return c.last_insert_rowid();
     });
@@ -197,10 +195,11 @@ QStringList Database::get_favorite_categories() {
 bool Database::update_favorite_text(qint64 favorite_id, const QString& new_text) {
     const qint64 size = new_text.toUtf8().size();
     return transaction([&](SqliteConnection& c) {
-        const QVariant item_id =
-            c.scalar("SELECT item_id FROM favorites WHERE id = ?", favorite_id);
-        if (!c.scalar("SELECT 1 FROM favorites WHERE id = ?", favorite_id).isValid())
+        SqliteStatement find = c.prepare("SELECT item_id FROM favorites WHERE id = ?");
+        find.bind_all(favorite_id);
+        if (!find.step())
             return false;
+        const QVariant item_id = find.column(0);
         update_one(c, "UPDATE favorites SET content_text = ?, size_bytes = ? WHERE id = ?",
                    {new_text, size, favorite_id});
         if (item_id.isValid()) {
