@@ -31,8 +31,8 @@ constexpr qint64 ROWS = 100000;
 constexpr int TAGS = 20;
 constexpr int FAVORITES = 200;
 
-const QStringList WORDS = {u"copy"_s,   u"editor"_s, u"window"_s, u"table"_s,  u"server"_s,
-                           u"client"_s, u"budget"_s, u"invoice"_s, u"street"_s, u"project"_s,
+const QStringList WORDS = {u"copy"_s,    u"editor"_s, u"window"_s,  u"table"_s,  u"server"_s,
+                           u"client"_s,  u"budget"_s, u"invoice"_s, u"street"_s, u"project"_s,
                            u"release"_s, u"review"_s, u"message"_s, u"friday"_s, u"draft"_s};
 
 QString text_of(std::mt19937_64& random, qint64 n) {

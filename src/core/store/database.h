@@ -221,10 +221,9 @@ public:
     bool update_favorite_category(qint64 favorite_id, const QString& category);
     bool update_favorite_color(qint64 favorite_id, const std::optional<QString>& color);
     bool mark_favorite_used(qint64 favorite_id);
-    bool update_imported_favorite_metadata(qint64 favorite_id,
-                                           const std::optional<QString>& added_at = std::nullopt,
-                                           qint64 use_count = 0,
-                                           const std::optional<QString>& last_used_at = std::nullopt);
+    bool update_imported_favorite_metadata(
+        qint64 favorite_id, const std::optional<QString>& added_at = std::nullopt,
+        qint64 use_count = 0, const std::optional<QString>& last_used_at = std::nullopt);
     /// The number of favorites moved; onto an existing category this merges the two.
     qint64 rename_favorite_category(const QString& old_name, const QString& new_name);
     /// The number of favorites moved to "General".

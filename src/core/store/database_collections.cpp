@@ -40,18 +40,18 @@ bool set(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return false;
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::QString:
-        return !value.toString().isEmpty();
-    case QMetaType::QVariantList:
-        return !value.toList().isEmpty();
-    case QMetaType::QVariantMap:
-        return !value.toMap().isEmpty();
-    case QMetaType::Double:
-        return value.toDouble() != 0.0;
-    default:
-        return value.canConvert<qint64>() ? value.toLongLong() != 0 : true;
+        case QMetaType::Bool:
+            return value.toBool();
+        case QMetaType::QString:
+            return !value.toString().isEmpty();
+        case QMetaType::QVariantList:
+            return !value.toList().isEmpty();
+        case QMetaType::QVariantMap:
+            return !value.toMap().isEmpty();
+        case QMetaType::Double:
+            return value.toDouble() != 0.0;
+        default:
+            return value.canConvert<qint64>() ? value.toLongLong() != 0 : true;
     }
 }
 
@@ -124,12 +124,10 @@ bool favorite_matches_query(const Record& row, const SearchSpec& spec, const Own
     const QString text = folded(row.value(record::CONTENT_TEXT));
     const QString source = folded(row.value(record::SOURCE_APP));
     const QString type = row.value(record::CONTENT_TYPE).toString();
-    const QString haystack =
-        search_fold(QStringList{row.value(record::CONTENT_TEXT).toString(),
-                                row.value(record::SOURCE_APP).toString(),
-                                row.value(record::DISPLAY_TITLE).toString(),
-                                row.value(record::CATEGORY).toString()}
-                        .join(u'\n'));
+    const QString haystack = search_fold(QStringList{
+        row.value(record::CONTENT_TEXT).toString(), row.value(record::SOURCE_APP).toString(),
+        row.value(record::DISPLAY_TITLE).toString(), row.value(record::CATEGORY).toString()}
+                                             .join(u'\n'));
     for (const QString& term : spec.text_terms) {
         if (!haystack.contains(search_fold(term)))
             return false;
@@ -204,11 +202,12 @@ qint64 Database::save_collection(const CollectionDraft& draft) {
         throw std::invalid_argument("Invalid collection scope.");
     if (draft.match_mode != u"all" && draft.match_mode != u"any")
         throw std::invalid_argument("Invalid collection match mode.");
-    const QString rules =
-        QString::fromUtf8(json::dump(draft.rules.value_or(QVariantMap()), json::Layout::CompactSorted));
+    const QString rules = QString::fromUtf8(
+        json::dump(draft.rules.value_or(QVariantMap()), json::Layout::CompactSorted));
     const QString query = draft.query_text.trimmed();
-    const QVariant color =
-        draft.color && !draft.color->trimmed().isEmpty() ? QVariant(draft.color->trimmed()) : QVariant();
+    const QVariant color = draft.color && !draft.color->trimmed().isEmpty()
+                               ? QVariant(draft.color->trimmed())
+                               : QVariant();
     return transaction([&](SqliteConnection& c) {
         const QString now = now_utc();
         if (!draft.collection_id) {
@@ -310,8 +309,8 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     SearchOptions options;
     options.limit = int(std::min<qsizetype>(200, std::max<qsizetype>(50, wanted)));
     while (kept.size() < wanted) {
-        const QList<Record> page = transaction(
-            [&](SqliteConnection& c) { return search_history(c, spec, options, now); });
+        const QList<Record> page =
+            transaction([&](SqliteConnection& c) { return search_history(c, spec, options, now); });
         if (page.isEmpty())
             break;
         const QHash<qint64, OwnerTags> tags = transaction([&](SqliteConnection& c) {

@@ -75,8 +75,9 @@ QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& 
         values.append(*category);
     }
     if (filter.tag_id) {
-        where.append("EXISTS (SELECT 1 FROM favorite_tags t WHERE t.favorite_id = f.id "
-                     "AND t.tag_id = ?)");
+        where.append(
+            "EXISTS (SELECT 1 FROM favorite_tags t WHERE t.favorite_id = f.id "
+            "AND t.tag_id = ?)");
         values.append(*filter.tag_id);
     }
     const QString folded = search_fold(filter.query.trimmed());
@@ -121,9 +122,10 @@ std::optional<qint64> Database::add_favorite(const Record& item, const QString& 
     return transaction([&](SqliteConnection& c) -> std::optional<qint64> {
         QVariant existing;
         if (item_id) {
-            existing = c.scalar("SELECT id FROM favorites WHERE item_id = ? AND category = ? "
-                                "LIMIT 1",
-                                *item_id, category);
+            existing = c.scalar(
+                "SELECT id FROM favorites WHERE item_id = ? AND category = ? "
+                "LIMIT 1",
+                *item_id, category);
         } else {
             // A missing value equals the empty text or bytes.
             existing = c.scalar(
@@ -183,8 +185,7 @@ QList<std::pair<QString, qint64>> Database::favorite_category_counts() {
 
 QStringList Database::get_favorite_categories() {
     return transaction([](SqliteConnection& c) {
-        SqliteStatement s =
-            c.prepare("SELECT DISTINCT category FROM favorites ORDER BY category");
+        SqliteStatement s = c.prepare("SELECT DISTINCT category FROM favorites ORDER BY category");
         QStringList out;
         while (s.step())
             out.append(s.column_text(0));
@@ -204,11 +205,11 @@ bool Database::update_favorite_text(qint64 favorite_id, const QString& new_text)
                    {new_text, size, favorite_id});
         if (item_id.isValid()) {
             const std::optional<QString> digest = content_digest(new_text, std::nullopt);
-            update_one(c,
-                       "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, "
-                       "content_hash = ?, size_bytes = ?, updated_at = ? WHERE id = ?",
-                       {new_text, normalized_hash(new_text), or_null(digest), size, now_utc(),
-                        item_id});
+            update_one(
+                c,
+                "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, "
+                "content_hash = ?, size_bytes = ?, updated_at = ? WHERE id = ?",
+                {new_text, normalized_hash(new_text), or_null(digest), size, now_utc(), item_id});
         }
         return true;
     });
@@ -252,23 +253,21 @@ bool Database::update_imported_favorite_metadata(qint64 favorite_id,
         return update_one(c,
                           "UPDATE favorites SET added_at = COALESCE(?, added_at), use_count = ?, "
                           "last_used_at = ? WHERE id = ?",
-                          {or_null(added_at), std::max<qint64>(0, use_count),
-                           or_null(last_used_at), favorite_id});
+                          {or_null(added_at), std::max<qint64>(0, use_count), or_null(last_used_at),
+                           favorite_id});
     });
 }
 
 qint64 Database::rename_favorite_category(const QString& old_name, const QString& new_name) {
     return transaction([&](SqliteConnection& c) {
-        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?",
-                   {new_name, old_name});
+        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?", {new_name, old_name});
         return c.changes();
     });
 }
 
 qint64 Database::delete_favorite_category(const QString& category) {
     return transaction([&](SqliteConnection& c) {
-        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?",
-                   {GENERAL, category});
+        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?", {GENERAL, category});
         return c.changes();
     });
 }

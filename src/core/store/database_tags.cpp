@@ -69,11 +69,10 @@ Record tag_ref(const SqliteStatement& s, int first) {
 void check_room(SqliteConnection& c, const EntityTagLinks& links, const QList<qint64>& owners,
                 const QList<qint64>& tags) {
     const QByteArray tag_in = "(" + sql_placeholders(tags.size()) + ")";
-    SqliteStatement s = c.prepare("SELECT " + links.owner_column +
-                                  ", COUNT(*), SUM(tag_id IN " + tag_in + ") FROM " +
-                                  links.table + " WHERE " + links.owner_column + " IN (" +
-                                  sql_placeholders(owners.size()) + ") GROUP BY " +
-                                  links.owner_column);
+    SqliteStatement s =
+        c.prepare("SELECT " + links.owner_column + ", COUNT(*), SUM(tag_id IN " + tag_in +
+                  ") FROM " + links.table + " WHERE " + links.owner_column + " IN (" +
+                  sql_placeholders(owners.size()) + ") GROUP BY " + links.owner_column);
     bind_list(s, 1, tags);
     bind_list(s, int(tags.size()) + 1, owners);
     while (s.step()) {
@@ -90,7 +89,8 @@ EntityTagLinks entity_tag_links(const QString& entity) {
         return {"clipboard_item_tags", "item_id"};
     if (entity == u"favorite")
         return {"favorite_tags", "favorite_id"};
-    throw std::invalid_argument(QString(QStringLiteral("Unsupported tag entity: ") + entity).toStdString());
+    throw std::invalid_argument(
+        QString(QStringLiteral("Unsupported tag entity: ") + entity).toStdString());
 }
 
 QHash<qint64, OwnerTags> entity_tag_map(SqliteConnection& c, const EntityTagLinks& links,
@@ -99,10 +99,10 @@ QHash<qint64, OwnerTags> entity_tag_map(SqliteConnection& c, const EntityTagLink
     const QList<qint64> owners = distinct(owner_ids);
     for (qsizetype start = 0; start < owners.size(); start += Database::MAX_BOUND_IDS) {
         const QList<qint64> chunk = owners.mid(start, Database::MAX_BOUND_IDS);
-        SqliteStatement s = c.prepare("SELECT l." + links.owner_column + ", t.id, t.name FROM " +
-                                      links.table + " l JOIN tags t ON t.id = l.tag_id WHERE l." +
-                                      links.owner_column + " IN (" +
-                                      sql_placeholders(chunk.size()) + ")");
+        SqliteStatement s =
+            c.prepare("SELECT l." + links.owner_column + ", t.id, t.name FROM " + links.table +
+                      " l JOIN tags t ON t.id = l.tag_id WHERE l." + links.owner_column + " IN (" +
+                      sql_placeholders(chunk.size()) + ")");
         bind_list(s, 1, chunk);
         while (s.step()) {
             OwnerTags& tags = out[s.column_int(0)];
@@ -158,10 +158,10 @@ qint64 Database::rename_tag(qint64 tag_id, const QString& new_name, bool merge) 
             const qint64 target = other.toLongLong();
             for (const char* entity : {"history", "favorite"}) {
                 const EntityTagLinks links = entity_tag_links(QString::fromLatin1(entity));
-                SqliteStatement give = c.prepare(
-                    "INSERT OR IGNORE INTO " + links.table + " (" + links.owner_column +
-                    ", tag_id, created_at) SELECT " + links.owner_column + ", ?, created_at FROM " +
-                    links.table + " WHERE tag_id = ?");
+                SqliteStatement give =
+                    c.prepare("INSERT OR IGNORE INTO " + links.table + " (" + links.owner_column +
+                              ", tag_id, created_at) SELECT " + links.owner_column +
+                              ", ?, created_at FROM " + links.table + " WHERE tag_id = ?");
                 give.bind_all(target, tag_id);
                 give.run();
                 SqliteStatement drop =
@@ -211,8 +211,7 @@ void Database::set_entity_tags(const QString& entity, qint64 owner_id,
         clear.bind_all(owner_id);
         clear.run();
         const QString now = now_utc();
-        SqliteStatement add = c.prepare("INSERT INTO " + links.table + " (" +
-                                        links.owner_column +
+        SqliteStatement add = c.prepare("INSERT INTO " + links.table + " (" + links.owner_column +
                                         ", tag_id, created_at) VALUES (?, ?, ?)");
         for (const qint64 tag : tags) {
             add.bind_all(owner_id, tag, now);
@@ -236,10 +235,10 @@ qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint6
         for (qsizetype start = 0; start < owners.size(); start += OWNER_CHUNK) {
             const QList<qint64> chunk = owners.mid(start, OWNER_CHUNK);
             if (mode == u"remove") {
-                SqliteStatement s = c.prepare(
-                    "DELETE FROM " + links.table + " WHERE " + links.owner_column + " IN (" +
-                    sql_placeholders(chunk.size()) + ") AND tag_id IN (" +
-                    sql_placeholders(tags.size()) + ")");
+                SqliteStatement s =
+                    c.prepare("DELETE FROM " + links.table + " WHERE " + links.owner_column +
+                              " IN (" + sql_placeholders(chunk.size()) + ") AND tag_id IN (" +
+                              sql_placeholders(tags.size()) + ")");
                 bind_list(s, 1, chunk);
                 bind_list(s, int(chunk.size()) + 1, tags);
                 s.run();
@@ -248,9 +247,9 @@ qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint6
             }
             check_room(c, links, chunk, tags);
             const QString now = now_utc();
-            SqliteStatement add = c.prepare("INSERT OR IGNORE INTO " + links.table + " (" +
-                                            links.owner_column +
-                                            ", tag_id, created_at) VALUES (?, ?, ?)");
+            SqliteStatement add =
+                c.prepare("INSERT OR IGNORE INTO " + links.table + " (" + links.owner_column +
+                          ", tag_id, created_at) VALUES (?, ?, ?)");
             for (const qint64 owner : chunk) {
                 for (const qint64 tag : tags) {
                     add.bind_all(owner, tag, now);
@@ -288,11 +287,10 @@ QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(const QString& entity
             out.insert(owner, {});
         for (qsizetype start = 0; start < owners.size(); start += OWNER_CHUNK) {
             const QList<qint64> chunk = owners.mid(start, OWNER_CHUNK);
-            SqliteStatement s = c.prepare("SELECT l." + links.owner_column +
-                                          ", t.id, t.name, t.color FROM " + links.table +
-                                          " l JOIN tags t ON t.id = l.tag_id WHERE l." +
-                                          links.owner_column + " IN (" +
-                                          sql_placeholders(chunk.size()) + ")" + TAG_ORDER);
+            SqliteStatement s = c.prepare(
+                "SELECT l." + links.owner_column + ", t.id, t.name, t.color FROM " + links.table +
+                " l JOIN tags t ON t.id = l.tag_id WHERE l." + links.owner_column + " IN (" +
+                sql_placeholders(chunk.size()) + ")" + TAG_ORDER);
             bind_list(s, 1, chunk);
             while (s.step())
                 out[s.column_int(0)].append(tag_ref(s, 1));
@@ -305,8 +303,7 @@ QList<qint64> Database::get_entity_ids_for_tag(const QString& entity, qint64 tag
     const EntityTagLinks links = entity_tag_links(entity);
     return transaction([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT " + links.owner_column + " FROM " + links.table +
-                                      " WHERE tag_id = ? ORDER BY " + links.owner_column +
-                                      " DESC");
+                                      " WHERE tag_id = ? ORDER BY " + links.owner_column + " DESC");
         s.bind_all(tag_id);
         QList<qint64> out;
         while (s.step())

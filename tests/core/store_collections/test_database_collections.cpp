@@ -112,8 +112,8 @@ void TestDatabaseCollections::saveAndListRoundTrip() {
     StoreFixture f;
     f.db().init_db();
     CollectionDraft first = draft(u"  Work   links "_s, {{u"source_app"_s, u"Bröwser"_s},
-                                                       {u"content_type"_s, u"link"_s},
-                                                       {u"tag_ids"_s, QVariantList{3, 1}}});
+                                                         {u"content_type"_s, u"link"_s},
+                                                         {u"tag_ids"_s, QVariantList{3, 1}}});
     first.scope = u"both"_s;
     first.match_mode = u"any"_s;
     first.query_text = u"  report  "_s;
@@ -164,8 +164,9 @@ void TestDatabaseCollections::damagedRulesReadEmptyWithAWarning() {
     const qint64 id = f.db().save_collection(draft(u"Broken"_s, {{u"content_type"_s, u"image"_s}}));
     f.db().save_collection(draft(u"Array"_s));
     f.db().transaction([&](SqliteConnection& c) {
-        c.exec("UPDATE smart_collections SET rules_json = '{\"content_type\": ' WHERE name = 'Broken';"
-               "UPDATE smart_collections SET rules_json = '[1]' WHERE name = 'Array'");
+        c.exec(
+            "UPDATE smart_collections SET rules_json = '{\"content_type\": ' WHERE name = 'Broken';"
+            "UPDATE smart_collections SET rules_json = '[1]' WHERE name = 'Array'");
     });
     LogCapture log;
     const QList<Record> list = f.db().list_collections();
@@ -193,10 +194,10 @@ void TestDatabaseCollections::historyRules_data() {
         << M{{u"source_app"_s, u"paint"_s}, {u"content_type"_s, u"link"_s}} << u"any"_s << u"cb"_s;
     QTest::newRow("domain") << M{{u"domain"_s, u"EXAMPLE"_s}} << u"all"_s << u"b"_s;
     QTest::newRow("tags any") << M{{u"tag_ids"_s, QVariantList{1, 2}}} << u"all"_s << u"ba"_s;
-    QTest::newRow("tags all")
-        << M{{u"tag_ids"_s, QVariantList{1, 2}}, {u"tag_mode"_s, u"all"_s}} << u"all"_s << u"b"_s;
-    QTest::newRow("tags none")
-        << M{{u"tag_ids"_s, QVariantList{1}}, {u"tag_mode"_s, u"none"_s}} << u"all"_s << u"fedcg"_s;
+    QTest::newRow("tags all") << M{{u"tag_ids"_s, QVariantList{1, 2}}, {u"tag_mode"_s, u"all"_s}}
+                              << u"all"_s << u"b"_s;
+    QTest::newRow("tags none") << M{{u"tag_ids"_s, QVariantList{1}}, {u"tag_mode"_s, u"none"_s}}
+                               << u"all"_s << u"fedcg"_s;
     QTest::newRow("snapshot: images and file snapshots")
         << M{{u"has_snapshot"_s, true}} << u"all"_s << u"dc"_s;
     QTest::newRow("no snapshot") << M{{u"has_snapshot"_s, false}} << u"all"_s << u"febag"_s;
@@ -210,8 +211,8 @@ void TestDatabaseCollections::historyRules_data() {
     QTest::newRow("pinned false adds no check")
         << M{{u"pinned_only"_s, false}} << u"any"_s << u"fedcbag"_s;
     QTest::newRow("today") << M{{u"date_preset"_s, u"today"_s}} << u"all"_s << u"fedcba"_s;
-    QTest::newRow("preset without range") << M{{u"date_preset"_s, u"all"_s}} << u"all"_s
-                                          << u"fedcbag"_s;
+    QTest::newRow("preset without range")
+        << M{{u"date_preset"_s, u"all"_s}} << u"all"_s << u"fedcbag"_s;
     QTest::newRow("rules text is the query") << M{{u"text"_s, u" hello "_s}} << u"all"_s << u"a"_s;
 }
 
@@ -223,9 +224,14 @@ void TestDatabaseCollections::historyRules() {
     f.db().init_db();
     const Ids ids = insert_rows(
         f, {{.text = u"hello world"_s, .source = u"Editor"_s, .seconds = 0},
-            {.type = u"link"_s, .text = u"https://example.com/x"_s, .source = u"Browser"_s,
+            {.type = u"link"_s,
+             .text = u"https://example.com/x"_s,
+             .source = u"Browser"_s,
              .seconds = 10},
-            {.type = u"image"_s, .source = u"Paint"_s, .seconds = 20, .size = 3000,
+            {.type = u"image"_s,
+             .source = u"Paint"_s,
+             .seconds = 20,
+             .size = 3000,
              .blob = QByteArray("png")},
             {.type = u"filepath"_s, .text = u"/tmp/f"_s, .seconds = 30, .blob = QByteArray("snap")},
             {.type = u"filepath"_s, .text = u"/tmp/g"_s, .seconds = 40},

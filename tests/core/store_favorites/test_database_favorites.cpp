@@ -60,8 +60,8 @@ void TestDatabaseFavorites::duplicatesPerCategory_data() {
     const Record item{{record::ID, 1}, {record::CONTENT_TEXT, u"a"_s}};
     QTest::newRow("same item, same category") << item << item << u"General"_s << true;
     QTest::newRow("same item, other category") << item << item << u"Work"_s << false;
-    QTest::newRow("same typed text") << typed(u"x"_s, u"app"_s) << typed(u"x"_s, u"app"_s)
-                                     << u"General"_s << true;
+    QTest::newRow("same typed text")
+        << typed(u"x"_s, u"app"_s) << typed(u"x"_s, u"app"_s) << u"General"_s << true;
     QTest::newRow("typed text, other category")
         << typed(u"x"_s, u"app"_s) << typed(u"x"_s, u"app"_s) << u"Work"_s << false;
     QTest::newRow("typed text, other source")
@@ -105,8 +105,7 @@ void TestDatabaseFavorites::favoriteIsACopyOfItsHistoryRow() {
     QCOMPARE(row.value(u"content_text"_s).toString(), u"new tëxt"_s);
     QCOMPARE(row.value(u"size_bytes"_s).toLongLong(), 9);
     QCOMPARE(row.value(u"updated_at"_s).toString(), time_at(60));
-    QCOMPARE(row.value(u"content_hash"_s).toString(),
-             *content_digest(u"new tëxt"_s, std::nullopt));
+    QCOMPARE(row.value(u"content_hash"_s).toString(), *content_digest(u"new tëxt"_s, std::nullopt));
     QCOMPARE(f.db().get_favorite(fav)->value(record::SIZE_BYTES).toLongLong(), 9);
 
     // Deleting the row leaves the copy and its link; the pin no longer shows through.
@@ -152,7 +151,7 @@ void TestDatabaseFavorites::sortOrders() {
     };
     // "É" sorts after every ASCII category; "Zeta" before "a" by code point.
     const QList<Spec> specs = {
-        {u"Apple"_s, u"É"_s, 1, 30},   {u"zebra"_s, u"Alpha"_s, 3, 10},
+        {u"Apple"_s, u"É"_s, 1, 30},     {u"zebra"_s, u"Alpha"_s, 3, 10},
         {u"banana"_s, u"Zeta"_s, 3, 20}, {u"Cherry"_s, u"Beta"_s, 0, -1},
         {u"0 first"_s, u"a"_s, 0, -1},
     };
@@ -164,9 +163,9 @@ void TestDatabaseFavorites::sortOrders() {
         const QVariant last = specs[i].last_used < 0
                                   ? QVariant()
                                   : QVariant(time_at(100 * 60 + specs[i].last_used * 60));
-        QVERIFY(f.db().update_imported_favorite_metadata(id, std::nullopt, specs[i].uses,
-                                                         last.isValid() ? std::optional(last.toString())
-                                                                        : std::nullopt));
+        QVERIFY(f.db().update_imported_favorite_metadata(
+            id, std::nullopt, specs[i].uses,
+            last.isValid() ? std::optional(last.toString()) : std::nullopt));
     }
     QString order;
     for (const Record& row : f.db().get_favorites(std::nullopt, sort))
@@ -182,14 +181,12 @@ void TestDatabaseFavorites::queryTagAndPaging_data() {
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("expected");  // letters, newest first
     QTest::newRow("everything") << u""_s << u""_s << false << -1 << 5 << u"dcba"_s;
-    QTest::newRow("untitled image by [image]") << u""_s << u" IMAGE "_s << false << -1 << 0
-                                               << u"b"_s;
-    QTest::newRow("folded: STRASSE finds Straße") << u""_s << u"strasse"_s << false << -1 << 0
-                                                  << u"a"_s;
-    QTest::newRow("accent folded in source") << u""_s << u"edítor"_s << false << -1 << 0
-                                             << u"c"_s;
-    QTest::newRow("category name matches") << u""_s << u"recipes"_s << false << -1 << 0
-                                           << u"d"_s;
+    QTest::newRow("untitled image by [image]")
+        << u""_s << u" IMAGE "_s << false << -1 << 0 << u"b"_s;
+    QTest::newRow("folded: STRASSE finds Straße")
+        << u""_s << u"strasse"_s << false << -1 << 0 << u"a"_s;
+    QTest::newRow("accent folded in source") << u""_s << u"edítor"_s << false << -1 << 0 << u"c"_s;
+    QTest::newRow("category name matches") << u""_s << u"recipes"_s << false << -1 << 0 << u"d"_s;
     QTest::newRow("percent is literal") << u""_s << u"100%"_s << false << -1 << 0 << u"c"_s;
     QTest::newRow("underscore is literal") << u""_s << u"a_b"_s << false << -1 << 0 << u""_s;
     QTest::newRow("category filter") << u"Recipes"_s << u""_s << false << -1 << 0 << u"d"_s;

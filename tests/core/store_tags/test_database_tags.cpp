@@ -44,8 +44,10 @@ Ids make_tags(Database& db, int count, const QString& prefix = u"t"_s) {
 }
 
 qint64 link_count(StoreFixture& f) {
-    return f.scalar("SELECT (SELECT COUNT(*) FROM clipboard_item_tags) + "
-                    "(SELECT COUNT(*) FROM favorite_tags)")
+    return f
+        .scalar(
+            "SELECT (SELECT COUNT(*) FROM clipboard_item_tags) + "
+            "(SELECT COUNT(*) FROM favorite_tags)")
         .toLongLong();
 }
 
@@ -74,8 +76,8 @@ void TestDatabaseTags::namesAreCleanedAndCountedInCodePoints_data() {
     QTest::newRow("tab and newline are whitespace") << u"a\t\nb"_s << u"a b"_s;
     QTest::newRow("32 characters") << QString(32, u'x') << QString(32, u'x');
     QTest::newRow("33 characters") << QString(33, u'x') << QString();
-    QTest::newRow("33 after cleaning counts 32") << u" "_s + QString(32, u'x') + u" "_s
-                                                 << QString(32, u'x');
+    QTest::newRow("33 after cleaning counts 32")
+        << u" "_s + QString(32, u'x') + u" "_s << QString(32, u'x');
     QTest::newRow("32 emoji are 32 characters") << emoji.repeated(32) << emoji.repeated(32);
     QTest::newRow("33 emoji") << emoji.repeated(33) << QString();
     QTest::newRow("blank") << u"   "_s << QString();
@@ -141,14 +143,19 @@ void TestDatabaseTags::renameRefusesOrMerges() {
     QCOMPARE(f.scalar("SELECT name FROM tags WHERE id = ?", source).toString(), u"draft"_s);
     QVERIFY_THROWS_EXCEPTION(RecordNotFound, f.db().rename_tag(target + 10, u"x"_s));
 
-    const QString linked_at = f.scalar("SELECT created_at FROM clipboard_item_tags WHERE item_id = ?",
-                                       items[0]).toString();
+    const QString linked_at =
+        f.scalar("SELECT created_at FROM clipboard_item_tags WHERE item_id = ?", items[0])
+            .toString();
     f.clock.advance_secs(100);
     QCOMPARE(f.db().rename_tag(source, u"final"_s, true), target);
-    QCOMPARE(f.db().get_entity_ids_for_tag(u"history"_s, target), (Ids{items[2], items[1], items[0]}));
+    QCOMPARE(f.db().get_entity_ids_for_tag(u"history"_s, target),
+             (Ids{items[2], items[1], items[0]}));
     QCOMPARE(f.db().get_entity_ids_for_tag(u"favorite"_s, target), Ids{fav});
-    QCOMPARE(f.scalar("SELECT COUNT(*) FROM clipboard_item_tags WHERE item_id = ?", items[1]).toLongLong(), 1);
-    QCOMPARE(f.scalar("SELECT created_at FROM clipboard_item_tags WHERE item_id = ?", items[0]).toString(),
+    QCOMPARE(f.scalar("SELECT COUNT(*) FROM clipboard_item_tags WHERE item_id = ?", items[1])
+                 .toLongLong(),
+             1);
+    QCOMPARE(f.scalar("SELECT created_at FROM clipboard_item_tags WHERE item_id = ?", items[0])
+                 .toString(),
              linked_at);
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM tags").toLongLong(), 1);
     QCOMPARE(f.scalar("SELECT name || color FROM tags").toString(), u"Final#f00"_s);
@@ -165,7 +172,8 @@ void TestDatabaseTags::setEntityTagsIsAllOrNothing() {
     const Ids tags = make_tags(f.db(), 21);
     f.db().set_entity_tags(u"history"_s, item, {tags[0], tags[1]});
 
-    QCOMPARE(validation_error([&] { f.db().set_entity_tags(u"history"_s, item, tags); }), LIMIT_ERROR);
+    QCOMPARE(validation_error([&] { f.db().set_entity_tags(u"history"_s, item, tags); }),
+             LIMIT_ERROR);
     QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), (Ids{tags[0], tags[1]}));
     // A tag that does not exist breaks the foreign key and the old tags stay.
     QVERIFY_THROWS_EXCEPTION(SqliteError,
@@ -211,8 +219,8 @@ void TestDatabaseTags::bulkAddIsAllOrNothing() {
     Ids with_missing = items;
     with_missing.removeOne(full);
     with_missing.append(999999);
-    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().apply_entity_tags_bulk(
-                                              u"history"_s, with_missing, {tags[20]}, u"add"_s));
+    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().apply_entity_tags_bulk(u"history"_s, with_missing,
+                                                                        {tags[20]}, u"add"_s));
     QVERIFY(f.db().get_entity_ids_for_tag(u"history"_s, tags[20]).isEmpty());
 }
 
@@ -228,10 +236,12 @@ void TestDatabaseTags::bulkRemoveAndRefusals() {
     QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, items[0])), Ids{tags[1]});
     QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, {}, tags, u"remove"_s), 0);
     QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, {}, u"add"_s), 0);
-    QCOMPARE(validation_error([&] { f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"toggle"_s); }),
+    QCOMPARE(validation_error(
+                 [&] { f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"toggle"_s); }),
              u"Bulk tag mode must be add or remove."_s);
-    QCOMPARE(validation_error([&] { f.db().apply_entity_tags_bulk(u"stack"_s, items, tags, u"add"_s); }),
-             u"Unsupported tag entity: stack"_s);
+    QCOMPARE(
+        validation_error([&] { f.db().apply_entity_tags_bulk(u"stack"_s, items, tags, u"add"_s); }),
+        u"Unsupported tag entity: stack"_s);
 }
 
 void TestDatabaseTags::readsInOrderWithCounts() {
