@@ -13,31 +13,31 @@ namespace {
 const QString BYTES_KEY = QString::fromLatin1(json::STORE_BYTES_KEY);
 
 template <class Map>
-QVariantMap safe_map(const Map& map) {
+QVariantMap safe_map(const Map& map, const char* bytes_key) {
     QVariantMap out;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out.insert(it.key(), json_safe(it.value()));
+        out.insert(it.key(), json_safe(it.value(), bytes_key));
     return out;
 }
 
 }  // namespace
 
-QVariant json_safe(const QVariant& value) {
+QVariant json_safe(const QVariant& value, const char* bytes_key) {
     switch (value.typeId()) {
         case QMetaType::UnknownType:
         case QMetaType::Nullptr:
             return {};
         case QMetaType::QByteArray:
-            return json::wrap_bytes(value.toByteArray(), json::STORE_BYTES_KEY);
+            return json::wrap_bytes(value.toByteArray(), bytes_key);
         case QMetaType::QVariantMap:
-            return safe_map(value.toMap());
+            return safe_map(value.toMap(), bytes_key);
         case QMetaType::QVariantHash:
-            return safe_map(value.toHash());
+            return safe_map(value.toHash(), bytes_key);
         case QMetaType::QVariantList:
         case QMetaType::QStringList: {
             QVariantList out;
             for (const QVariant& member : value.toList())
-                out.append(json_safe(member));
+                out.append(json_safe(member, bytes_key));
             return out;
         }
         case QMetaType::QString:
@@ -51,7 +51,7 @@ QVariant json_safe(const QVariant& value) {
             return value;
         default:
             if (value.typeId() == qMetaTypeId<OrderedMap>())
-                return safe_map(value.value<OrderedMap>().toMap());
+                return safe_map(value.value<OrderedMap>().toMap(), bytes_key);
             return value.toString();
     }
 }

@@ -1,6 +1,7 @@
 #include "core/store/stack_profile_file.h"
 
 #include "core/store/database.h"
+#include "core/store/json_column.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
 #include "utils/settings_value.h"
@@ -31,49 +32,6 @@ const QStringList RECORD_KEYS = {
     QStringLiteral("load_mode"),    QStringLiteral("paste_delay_ms"), QStringLiteral("lock_on_load"),
     QStringLiteral("sort_order"),   QStringLiteral("use_count"),      QStringLiteral("created_at"),
     QStringLiteral("updated_at"),   QStringLiteral("last_used_at")};
-
-template <class Map>
-QVariantMap encode_map(const Map& map);
-
-QVariant encode(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            return {};
-        case QMetaType::QByteArray:
-            return json::wrap_bytes(value.toByteArray(), json::FILE_BYTES_KEY);
-        case QMetaType::QVariantMap:
-            return encode_map(value.toMap());
-        case QMetaType::QVariantHash:
-            return encode_map(value.toHash());
-        case QMetaType::QVariantList:
-        case QMetaType::QStringList: {
-            QVariantList out;
-            for (const QVariant& member : value.toList())
-                out.append(encode(member));
-            return out;
-        }
-        case QMetaType::QString:
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return value;
-        default:
-            return value.toString();
-    }
-}
-
-template <class Map>
-QVariantMap encode_map(const Map& map) {
-    QVariantMap out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out.insert(it.key(), encode(it.value()));
-    return out;
-}
 
 QVariant decode(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantMap) {
@@ -150,8 +108,8 @@ qint64 bytes_length(const QVariant& value) {
 OrderedMap profile_export_record(const Record& profile) {
     OrderedMap record;
     for (const QString& key : RECORD_KEYS)
-        record.insert(key, encode(profile.value(key)));
-    record.insert(ITEMS, encode(profile.value(ITEMS).toList()));
+        record.insert(key, json_safe(profile.value(key), json::FILE_BYTES_KEY));
+    record.insert(ITEMS, json_safe(profile.value(ITEMS).toList(), json::FILE_BYTES_KEY));
     return record;
 }
 
