@@ -21,10 +21,9 @@ bool variant_to_bool(const QVariant& value, bool fallback) {
     }
 }
 
-int variant_to_int(const QVariant& value, int fallback, int lo, int hi) {
-    double number = fallback;
+std::optional<double> variant_to_number(const QVariant& value) {
+    double number = 0;
     switch (value.typeId()) {
-    case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
@@ -35,15 +34,33 @@ int variant_to_int(const QVariant& value, int fallback, int lo, int hi) {
         bool ok = false;
         number = value.toString().trimmed().toDouble(&ok);
         if (!ok)
-            number = fallback;
+            return std::nullopt;
         break;
     }
     default:
-        break;
+        return std::nullopt;
     }
     if (!std::isfinite(number))
-        number = fallback;
+        return std::nullopt;
+    return number;
+}
+
+int variant_to_int(const QVariant& value, int fallback, int lo, int hi) {
+    const double number = value.typeId() == QMetaType::Bool
+                              ? double(value.toBool())
+                              : variant_to_number(value).value_or(double(fallback));
     return int(std::clamp(std::trunc(number), double(lo), double(hi)));
+}
+
+std::optional<bool> flag_word(const QString& text) {
+    const QString word = text.trimmed().toLower();
+    if (word == QStringLiteral("1") || word == QStringLiteral("on") ||
+        word == QStringLiteral("yes") || word == QStringLiteral("true"))
+        return true;
+    if (word == QStringLiteral("0") || word == QStringLiteral("no") ||
+        word == QStringLiteral("off") || word == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
 }
 
 bool setting_bool(const ConfigManager& store, const QString& key, bool fallback) {

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace quarlo {
 
 class ConfigManager;
@@ -19,5 +21,10 @@ QStringList setting_text_list(const ConfigManager& store, const QString& key);
 /// Conversions behind the reads, for values already taken from a map.
 bool variant_to_bool(const QVariant& value, bool fallback);
 int variant_to_int(const QVariant& value, int fallback, int lo, int hi);
+/// A number, or a text holding one; nullopt for other kinds and for NaN or infinity.
+std::optional<double> variant_to_number(const QVariant& value);
+/// "1", "on", "yes", "true" give true and "0", "no", "off", "false" false, in any letter case
+/// and with blanks around; any other text gives nullopt.
+std::optional<bool> flag_word(const QString& text);
 
 }  // namespace quarlo

@@ -1,5 +1,7 @@
 #include "core/capture/clipboard_conversions.h"
 
+#include "utils/image_bytes.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -94,10 +96,8 @@ std::optional<QByteArray> dib_to_png(const QByteArray& dib) {
         const QImage image = reader.read();
         if (image.isNull())
             throw std::invalid_argument(reader.errorString().toStdString());
-        QByteArray png;
-        QBuffer target(&png);
-        target.open(QIODevice::WriteOnly);
-        if (!image.save(&target, "PNG"))
+        const QByteArray png = encode_image(image, "PNG");
+        if (png.isEmpty())
             throw std::invalid_argument("PNG encoding failed");
         return png;
     } catch (const std::exception& e) {

@@ -4,8 +4,8 @@
 #include "core/capture/self_copy_guard.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
+#include "utils/image_bytes.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -20,13 +20,6 @@ Q_LOGGING_CATEGORY(lcPayload, "clipboard_payload")
 
 namespace quarlo {
 namespace {
-
-QByteArray encode(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, format) ? bytes : QByteArray();
-}
 
 QString text_of(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
@@ -95,10 +88,10 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
                 return false;
             image = image.convertToFormat(QImage::Format_ARGB32);
             data->setImageData(image);
-            if (const QByteArray png = encode(image, "PNG"); !png.isEmpty())
+            if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
                 data->setData(QStringLiteral("image/png"), png);
             // The plain bitmap form, for programs that ignore PNG.
-            if (const QByteArray bmp = encode(image, "BMP"); bmp.size() > 14)
+            if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
                 data->setData(QStringLiteral("image/bmp"), bmp);
         } else if (type == QStringLiteral("filepath")) {
             QStringList paths = existing_paths_from_text(text);

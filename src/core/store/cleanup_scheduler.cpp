@@ -8,6 +8,7 @@
 #include "core/store/database.h"
 #include "utils/constants.h"
 #include "utils/settings_keys.h"
+#include "utils/settings_value.h"
 
 Q_LOGGING_CATEGORY(lcCleanup, "cleanup_scheduler")
 
@@ -48,25 +49,9 @@ int hours_from(const QVariant& value) {
 
 // The settings window stores a bool and shows a stored 0 as off, so numbers read the same way.
 bool flag_from(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            return value.toDouble() != 0.0;
-        case QMetaType::QString: {
-            const QString text = value.toString().trimmed().toLower();
-            if (text == u"1"_s || text == u"on"_s || text == u"yes"_s || text == u"true"_s)
-                return true;
-            if (text == u"0"_s || text == u"no"_s || text == u"off"_s || text == u"false"_s)
-                return false;
-            return defaults::AUTO_DELETE;
-        }
-        default:
-            return defaults::AUTO_DELETE;
-    }
+    if (value.typeId() == QMetaType::QString)
+        return flag_word(value.toString()).value_or(defaults::AUTO_DELETE);
+    return variant_to_bool(value, defaults::AUTO_DELETE);
 }
 
 const char* on_off(bool value) {

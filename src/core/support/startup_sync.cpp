@@ -4,6 +4,7 @@
 #include "utils/config_manager.h"
 #include "utils/runtime.h"
 #include "utils/settings_keys.h"
+#include "utils/settings_value.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -14,11 +15,8 @@ namespace quarlo {
 namespace {
 
 bool stored_truth(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        return text == QStringLiteral("1") || text == QStringLiteral("on") ||
-               text == QStringLiteral("yes") || text == QStringLiteral("true");
-    }
+    if (value.typeId() == QMetaType::QString)
+        return flag_word(value.toString()).value_or(false);
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool();

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_clipboard.h"
 
-#include <QBuffer>
+#include "utils/image_bytes.h"
+
 #include <QImage>
 #include <QMimeData>
 
@@ -80,13 +81,8 @@ bool FakeClipboard::write(std::unique_ptr<QMimeData> data) {
         if (format != QStringLiteral("application/x-qt-image"))
             written.insert(format, data->data(format));
     }
-    if (data->hasImage()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        qvariant_cast<QImage>(data->imageData()).save(&buffer, "PNG");
-        written.insert(QStringLiteral("image/png"), png);
-    }
+    if (data->hasImage())
+        written.insert(QStringLiteral("image/png"), encode_image(qvariant_cast<QImage>(data->imageData()), "PNG"));
     set_content(written);
     return true;
 }

@@ -1,8 +1,8 @@
 #include "platform/x11/system_clipboard.h"
 
 #include "platform/x11/x11_selection_reader.h"
+#include "utils/image_bytes.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -136,10 +136,8 @@ bool SystemClipboard::write(std::unique_ptr<QMimeData> data) {
     if (data->hasText())
         copy.insert(TEXT_TARGETS.first(), data->text().toUtf8());
     if (data->hasImage() && !copy.contains(QStringLiteral("image/png"))) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (qvariant_cast<QImage>(data->imageData()).save(&buffer, "PNG"))
+        if (const QByteArray png = encode_image(qvariant_cast<QImage>(data->imageData()), "PNG");
+            !png.isEmpty())
             copy.insert(QStringLiteral("image/png"), png);
     }
     if (data->hasUrls() && !copy.contains(QStringLiteral("text/uri-list"))) {

@@ -38,27 +38,10 @@ constexpr int BOTTOM_BAR_HEIGHT = 18;
 
 // A stored size is a number, or a text holding one; fractions are cut off.
 std::optional<int> whole_pixels(const QVariant& value) {
-    double number = 0;
-    switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            number = value.toDouble();
-            break;
-        case QMetaType::QString: {
-            bool ok = false;
-            number = value.toString().trimmed().toDouble(&ok);
-            if (!ok)
-                return std::nullopt;
-            break;
-        }
-        default:
-            return std::nullopt;
-    }
-    if (!std::isfinite(number))
+    const std::optional<double> number = variant_to_number(value);
+    if (!number)
         return std::nullopt;
-    return int(std::clamp(std::trunc(number), double(std::numeric_limits<int>::min()),
+    return int(std::clamp(std::trunc(*number), double(std::numeric_limits<int>::min()),
                           double(std::numeric_limits<int>::max())));
 }
 

@@ -1,0 +1,15 @@
+#include "utils/image_bytes.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace quarlo {
+
+QByteArray encode_image(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? bytes : QByteArray();
+}
+
+}  // namespace quarlo
