@@ -10,6 +10,8 @@
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/favorite_filter.h"
+#include "core/store/history_import_item.h"
+#include "core/store/history_import_progress.h"
 #include "core/store/quota_preview.h"
 #include "core/store/record_keys.h"
 #include "core/store/record_not_found.h"
@@ -94,6 +96,12 @@ public:
     bool update_imported_item_metadata(qint64 item_id,
                                        const std::optional<QString>& created_at = std::nullopt,
                                        bool is_pinned = false);
+    /// Stores each item as a new row, never promoting a duplicate: a duplicate, or a text
+    /// over the size limit, counts as skipped. A stored row takes the item's time, pin flag
+    /// and tags, and counts against the cap as it is added. One transaction for the list with
+    /// a savepoint per item: a failure keeps the items stored before it, and rethrows.
+    void import_history_items(const QList<HistoryImportItem>& items,
+                              HistoryImportProgress& progress);
     /// Checkpoint and optimise, then VACUUM when asked. Logs its failures, never throws them.
     void compact_storage(bool vacuum = false);
 
@@ -276,9 +284,13 @@ private:
     // Each of these expects the lock to be held.
     SqliteConnection& connection();
     QString now_utc() const;
+    /// The unprotected count left by the last write, while nothing has touched the file since.
+    std::optional<qint64> cached_unprotected(SqliteConnection& c);
     qint64 count_unprotected(SqliteConnection& c);
     UnprotectedCount counters(SqliteConnection& c, qint64 rows);
-    /// Removes the oldest unprotected rows beyond the cap; the unprotected count left.
+    /// Removes the oldest unprotected rows beyond the cap; the number removed.
+    qint64 remove_beyond_cap(SqliteConnection& c, qint64 unprotected);
+    /// The same, logged; the unprotected count left.
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
 
     QString path_;

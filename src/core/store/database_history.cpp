@@ -3,8 +3,10 @@
 
 #include "core/store/database.h"
 #include "core/store/database_log.h"
+#include "core/store/entity_tag_links.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
+#include "core/store/tag_writes.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "utils/duplicate_normalizer.h"
@@ -12,6 +14,7 @@
 #include "utils/settings_value.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace quarlo {
 namespace {
@@ -135,6 +138,37 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
     return std::nullopt;
 }
 
+void log_cap_removal(qint64 removed) {
+    if (removed > 0)
+        qCInfo(lcDatabase, "History item cap enforced - removed %lld old item(s).", removed);
+}
+
+void log_too_large(qint64 size_bytes) {
+    qCWarning(lcDatabase, "Item skipped - too large: %lld bytes (limit %lld).", size_bytes,
+              MAX_ITEM_SIZE);
+}
+
+// A new row at the top of the history; its id.
+qint64 insert_item(SqliteConnection& c, const QString& content_type, qint64 size_bytes,
+                   const AddItemOptions& o, const std::optional<QString>& digest,
+                   const QString& now) {
+    std::optional<QString> near_hash;
+    if (!o.normalized_hash_value.isEmpty())
+        near_hash = o.normalized_hash_value;
+    else if (o.content_text)
+        near_hash = normalized_hash(*o.content_text);
+    SqliteStatement insert = c.prepare(
+        "INSERT INTO clipboard_items (content_type, content_text, content_blob, source_app, "
+        "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)");
+    insert.bind_all(content_type, o.content_text, o.content_blob, o.source_app, now, size_bytes,
+                    near_hash, digest, o.is_sensitive ? 1 : 0);
+    insert.run();
+    const qint64 id = c.last_insert_rowid();
+    qCDebug(lcDatabase, "Item added - id=%lld type=%s", id, qUtf8Printable(content_type));
+    return id;
+}
+
 }  // namespace
 
 qint64 Database::count_unprotected(SqliteConnection& c) {
@@ -151,10 +185,10 @@ Database::UnprotectedCount Database::counters(SqliteConnection& c, qint64 rows) 
     return {rows, c.total_changes(), c.scalar("PRAGMA data_version").toLongLong()};
 }
 
-qint64 Database::enforce_cap(SqliteConnection& c, qint64 unprotected) {
+qint64 Database::remove_beyond_cap(SqliteConnection& c, qint64 unprotected) {
     const int cap = setting_int(settings_, keys::HISTORY_MAX_ITEMS, MAX_ITEMS, 1, MAX_HISTORY_CAP);
     if (unprotected <= cap)
-        return unprotected;
+        return 0;
     // Keeping the newest `cap` rows is removing the oldest others, walked from the old end of
     // idx_created_at, so the cost does not grow with the size of the history.
     SqliteStatement s = c.prepare(
@@ -162,18 +196,30 @@ qint64 Database::enforce_cap(SqliteConnection& c, qint64 unprotected) {
         UNPROTECTED_ROW + " ORDER BY c.created_at, c.id LIMIT ?)");
     s.bind_all(unprotected - cap);
     s.run();
-    const qint64 removed = c.changes();
-    if (removed > 0)
-        qCInfo(lcDatabase, "History item cap enforced - removed %lld old item(s).", removed);
+    return c.changes();
+}
+
+qint64 Database::enforce_cap(SqliteConnection& c, qint64 unprotected) {
+    const qint64 removed = remove_beyond_cap(c, unprotected);
+    log_cap_removal(removed);
     return unprotected - removed;
+}
+
+std::optional<qint64> Database::cached_unprotected(SqliteConnection& c) {
+    if (!unprotected_)
+        return std::nullopt;
+    const UnprotectedCount current = counters(c, 0);
+    if (current.total_changes != unprotected_->total_changes ||
+        current.data_version != unprotected_->data_version)
+        return std::nullopt;
+    return unprotected_->rows;
 }
 
 std::optional<qint64> Database::add_item(const QString& content_type, qint64 size_bytes,
                                          const AddItemOptions& o) {
     const bool is_file = content_type == QLatin1String("filepath");
     if (!is_file && size_bytes > MAX_ITEM_SIZE) {
-        qCWarning(lcDatabase, "Item skipped - too large: %lld bytes (limit %lld).", size_bytes,
-                  MAX_ITEM_SIZE);
+        log_too_large(size_bytes);
         return std::nullopt;
     }
     const std::optional<QString> digest = content_digest(o.content_text, o.content_blob);
@@ -181,13 +227,7 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
     std::lock_guard lock(mutex_);
     SqliteConnection& c = connection();
     SqliteTransaction scope(c);
-    std::optional<qint64> known;
-    if (unprotected_) {
-        const UnprotectedCount current = counters(c, 0);
-        if (current.total_changes == unprotected_->total_changes &&
-            current.data_version == unprotected_->data_version)
-            known = unprotected_->rows;
-    }
+    const std::optional<qint64> known = cached_unprotected(c);
 
     if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
         if (!o.promote_duplicate) {
@@ -207,27 +247,92 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
         return duplicate;
     }
 
-    const QString now = now_utc();
-    std::optional<QString> near_hash;
-    if (!o.normalized_hash_value.isEmpty())
-        near_hash = o.normalized_hash_value;
-    else if (o.content_text)
-        near_hash = normalized_hash(*o.content_text);
-    SqliteStatement insert = c.prepare(
-        "INSERT INTO clipboard_items (content_type, content_text, content_blob, source_app, "
-        "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)");
-    insert.bind_all(content_type, o.content_text, o.content_blob, o.source_app, now, size_bytes,
-                    near_hash, digest, o.is_sensitive ? 1 : 0);
-    insert.run();
-    const qint64 id = c.last_insert_rowid();
-    qCDebug(lcDatabase, "Item added - id=%lld type=%s", id, qUtf8Printable(content_type));
-
+    const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
     const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
     const UnprotectedCount after = counters(c, unprotected);
     scope.commit();
     unprotected_ = after;
     return id;
+}
+
+void Database::import_history_items(const QList<HistoryImportItem>& items,
+                                    HistoryImportProgress& progress) {
+    std::lock_guard lock(mutex_);
+    SqliteConnection& c = connection();
+    SqliteTransaction scope(c);
+    qint64 unprotected = cached_unprotected(c).value_or(count_unprotected(c));
+    const qsizetype kept_before = progress.stored_ids.size();
+    const EntityTagLinks links = entity_tag_links(QStringLiteral("history"));
+    std::exception_ptr failure;
+    qint64 cap_removed = 0;
+    for (const HistoryImportItem& item : items) {
+        const qint64 size = item.content_text.toUtf8().size();
+        if (item.content_type != u"filepath" && size > MAX_ITEM_SIZE) {
+            log_too_large(size);
+            ++progress.skipped;
+            continue;
+        }
+        AddItemOptions o;
+        o.content_text = item.content_text;
+        o.source_app = item.source_app;
+        o.promote_duplicate = false;
+        const std::optional<QString> digest = content_digest(o.content_text, std::nullopt);
+        // A savepoint per record: a failure undoes only the record it happened in.
+        c.exec("SAVEPOINT import_item");
+        try {
+            if (find_duplicate(c, item.content_type, digest, o)) {
+                c.exec("RELEASE import_item");
+                ++progress.skipped;
+                continue;
+            }
+            const QString now = now_utc();
+            const qint64 id = insert_item(c, item.content_type, size, o, digest, now);
+            // Counted against the cap as it is added, as add_item does; logged once per call.
+            const qint64 removed = remove_beyond_cap(c, unprotected + 1);
+            cap_removed += removed;
+            unprotected += 1 - removed;
+            SqliteStatement meta = c.prepare(
+                "UPDATE clipboard_items SET created_at = COALESCE(?, created_at), is_pinned = ? "
+                "WHERE id = ?");
+            meta.bind_all(item.created_at, item.is_pinned ? 1 : 0, id);
+            meta.run();
+            if (item.is_pinned)
+                --unprotected;
+            QList<qint64> tags;
+            for (const QString& name : item.tag_names)
+                tags.append(find_or_create_tag(c, name, QVariant(), now));
+            if (!tags.isEmpty())
+                replace_entity_tags(c, links, id, tags, now);
+            c.exec("RELEASE import_item");
+            progress.stored_ids.append(id);
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    if (!failure) {
+        const UnprotectedCount after = counters(c, unprotected);
+        scope.commit();
+        unprotected_ = after;
+        log_cap_removal(cap_removed);
+        return;
+    }
+    unprotected_.reset();
+    bool kept = false;
+    try {
+        // SQLite ends the whole transaction by itself after some errors (a full disk).
+        if (c.in_transaction()) {
+            c.exec("ROLLBACK TO import_item");
+            c.exec("RELEASE import_item");
+            scope.commit();
+            kept = true;
+        }
+    } catch (...) {
+        // The first error is the one to report.
+    }
+    if (!kept)
+        progress.stored_ids.resize(kept_before);
+    std::rethrow_exception(failure);
 }
 
 bool Database::promote_item(qint64 item_id, const std::optional<QString>& source_app,

@@ -4,6 +4,7 @@
 #include "core/store/entity_tag_links.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/store_routines.h"
+#include "core/store/tag_writes.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,21 +26,6 @@ const QByteArray TAG_ORDER = " ORDER BY t.sort_order ASC, t.name COLLATE NOCASE 
 // Every run of whitespace one blank, ends trimmed.
 QString clean_tag_name(const QString& name) {
     return name.simplified();
-}
-
-QString checked_tag_name(const QString& name) {
-    const QString cleaned = clean_tag_name(name);
-    // Code points, so an emoji outside the BMP counts once.
-    const qsizetype length = cleaned.toUcs4().size();
-    if (length < 1 || length > MAX_TAG_NAME_LENGTH)
-        throw std::invalid_argument(TAG_NAME_LENGTH_ERROR);
-    return cleaned;
-}
-
-QVariant color_value(const std::optional<QString>& color) {
-    if (!color || color->trimmed().isEmpty())
-        return {};
-    return color->trimmed();
 }
 
 QList<qint64> distinct(const QList<qint64>& ids) {
@@ -113,19 +99,57 @@ QHash<qint64, OwnerTags> entity_tag_map(SqliteConnection& c, const EntityTagLink
     return out;
 }
 
+QString checked_tag_name(const QString& name) {
+    const QString cleaned = clean_tag_name(name);
+    // Code points, so an emoji outside the BMP counts once.
+    const qsizetype length = cleaned.toUcs4().size();
+    if (length < 1 || length > MAX_TAG_NAME_LENGTH)
+        throw std::invalid_argument(TAG_NAME_LENGTH_ERROR);
+    return cleaned;
+}
+
+QVariant tag_color_value(const std::optional<QString>& color) {
+    if (!color || color->trimmed().isEmpty())
+        return {};
+    return color->trimmed();
+}
+
+qint64 find_or_create_tag(SqliteConnection& c, const QString& cleaned, const QVariant& color,
+                          const QString& now) {
+    // The column's NOCASE collation makes the look-up ignore ASCII letter case only.
+    const QVariant existing = c.scalar("SELECT id FROM tags WHERE name = ?", cleaned);
+    if (existing.isValid())
+        return existing.toLongLong();
+    SqliteStatement s = c.prepare(
+        "INSERT INTO tags (name, color, sort_order, created_at) "
+        "VALUES (?, ?, (SELECT COALESCE(MAX(sort_order), -1) + 1 FROM tags), ?)");
+    s.bind_all(cleaned, color, now);
+    s.run();
+    return c.last_insert_rowid();
+}
+
+void replace_entity_tags(SqliteConnection& c, const EntityTagLinks& links, qint64 owner_id,
+                         const QList<qint64>& tag_ids, const QString& now) {
+    const QList<qint64> tags = distinct(tag_ids);
+    if (tags.size() > MAX_TAGS_PER_OWNER)
+        throw std::invalid_argument(TAG_LIMIT_ERROR);
+    SqliteStatement clear =
+        c.prepare("DELETE FROM " + links.table + " WHERE " + links.owner_column + " = ?");
+    clear.bind_all(owner_id);
+    clear.run();
+    SqliteStatement add = c.prepare("INSERT INTO " + links.table + " (" + links.owner_column +
+                                    ", tag_id, created_at) VALUES (?, ?, ?)");
+    for (const qint64 tag : tags) {
+        add.bind_all(owner_id, tag, now);
+        add.run();
+        add.reset();
+    }
+}
+
 qint64 Database::create_tag(const QString& name, const std::optional<QString>& color) {
     const QString cleaned = checked_tag_name(name);
     return transaction([&](SqliteConnection& c) {
-        // The column's NOCASE collation makes the look-up ignore ASCII letter case only.
-        const QVariant existing = c.scalar("SELECT id FROM tags WHERE name = ?", cleaned);
-        if (existing.isValid())
-            return existing.toLongLong();
-        SqliteStatement s = c.prepare(
-            "INSERT INTO tags (name, color, sort_order, created_at) "
-            "VALUES (?, ?, (SELECT COALESCE(MAX(sort_order), -1) + 1 FROM tags), ?)");
-        s.bind_all(cleaned, color_value(color), now_utc());
-        s.run();
-        return c.last_insert_rowid();
+        return find_or_create_tag(c, cleaned, tag_color_value(color), now_utc());
     });
 }
 
@@ -184,7 +208,7 @@ qint64 Database::rename_tag(qint64 tag_id, const QString& new_name, bool merge) 
 bool Database::update_tag_color(qint64 tag_id, const std::optional<QString>& color) {
     return transaction([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("UPDATE tags SET color = ? WHERE id = ?");
-        s.bind_all(color_value(color), tag_id);
+        s.bind_all(tag_color_value(color), tag_id);
         s.run();
         return c.changes() > 0;
     });
@@ -202,23 +226,8 @@ bool Database::delete_tag(qint64 tag_id) {
 void Database::set_entity_tags(const QString& entity, qint64 owner_id,
                                const QList<qint64>& tag_ids) {
     const EntityTagLinks links = entity_tag_links(entity);
-    const QList<qint64> tags = distinct(tag_ids);
-    if (tags.size() > MAX_TAGS_PER_OWNER)
-        throw std::invalid_argument(TAG_LIMIT_ERROR);
-    transaction([&](SqliteConnection& c) {
-        SqliteStatement clear =
-            c.prepare("DELETE FROM " + links.table + " WHERE " + links.owner_column + " = ?");
-        clear.bind_all(owner_id);
-        clear.run();
-        const QString now = now_utc();
-        SqliteStatement add = c.prepare("INSERT INTO " + links.table + " (" + links.owner_column +
-                                        ", tag_id, created_at) VALUES (?, ?, ?)");
-        for (const qint64 tag : tags) {
-            add.bind_all(owner_id, tag, now);
-            add.run();
-            add.reset();
-        }
-    });
+    transaction(
+        [&](SqliteConnection& c) { replace_entity_tags(c, links, owner_id, tag_ids, now_utc()); });
 }
 
 qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint64>& owner_ids,
