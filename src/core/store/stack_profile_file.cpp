@@ -4,11 +4,10 @@
 #include "core/store/json_column.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
+#include "core/store/transfer_file.h"
 #include "utils/settings_value.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QVariantHash>
 
@@ -28,10 +27,10 @@ const QString FILE_TYPE = QStringLiteral("filepath");
 const QString CLIPBOARD_FORMATS = QStringLiteral("_clipboard_formats");
 
 const QStringList RECORD_KEYS = {
-    QStringLiteral("name"),         QStringLiteral("description"),    QStringLiteral("color"),
-    QStringLiteral("load_mode"),    QStringLiteral("paste_delay_ms"), QStringLiteral("lock_on_load"),
-    QStringLiteral("sort_order"),   QStringLiteral("use_count"),      QStringLiteral("created_at"),
-    QStringLiteral("updated_at"),   QStringLiteral("last_used_at")};
+    QStringLiteral("name"),       QStringLiteral("description"),    QStringLiteral("color"),
+    QStringLiteral("load_mode"),  QStringLiteral("paste_delay_ms"), QStringLiteral("lock_on_load"),
+    QStringLiteral("sort_order"), QStringLiteral("use_count"),      QStringLiteral("created_at"),
+    QStringLiteral("updated_at"), QStringLiteral("last_used_at")};
 
 QVariant decode(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantMap) {
@@ -130,21 +129,12 @@ int export_stack_profiles(Database& db, const QString& path,
     document.insert(QString::fromLatin1(PROFILE_EXPORT_MARKER), true);
     document.insert(QStringLiteral("format_version"), PROFILE_EXPORT_VERSION);
     document.insert(QStringLiteral("profiles"), records);
-    const QByteArray text = json::dump(QVariant::fromValue(document), json::Layout::File);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
     return int(records.size());
 }
 
 ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
-    const QVariant parsed = json::parse(file.readAll());
+    const QVariant parsed = json::parse(read_transfer_file(path));
     if (parsed.typeId() != QMetaType::QVariantMap)
         throw StackProfileFileError("Not a Quarlo Clipboard Stack profile export.");
     const QVariantMap document = parsed.toMap();
@@ -196,8 +186,8 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
         options.description = text_or(source.value(QStringLiteral("description")), {});
         options.color = text_or(source.value(QStringLiteral("color")), options.color);
         options.load_mode = text_or(source.value(QStringLiteral("load_mode")), options.load_mode);
-        options.paste_delay_ms =
-            variant_to_int(source.value(QStringLiteral("paste_delay_ms")), 0, 0, MAX_PASTE_DELAY_MS);
+        options.paste_delay_ms = variant_to_int(source.value(QStringLiteral("paste_delay_ms")), 0,
+                                                0, MAX_PASTE_DELAY_MS);
         options.lock_on_load = variant_to_bool(source.value(QStringLiteral("lock_on_load")), false);
         options.embed_file_snapshots = true;
         try {
