@@ -1,0 +1,189 @@
+// Merging a history export (JSON or CSV) back into the database.
+
+#include "core/store/csv_format.h"
+#include "core/store/data_transfer.h"
+#include "core/store/database.h"
+#include "core/store/exporter_log.h"
+#include "core/store/import_outcome.h"
+#include "core/store/import_values.h"
+#include "core/store/stack_profile_file.h"
+#include "core/store/store_routines.h"
+#include "core/store/transfer_file.h"
+#include "utils/json_bridge.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace quarlo {
+namespace {
+
+// Records stored per transaction: large enough that commits do not dominate, small enough
+// that a capture waiting for the store is not held up noticeably.
+constexpr qsizetype IMPORT_BATCH = 250;
+
+const QString TAGS = QStringLiteral("tags");
+const QString TAG_NAMES = QStringLiteral("tag_names");
+const QString TAG_IDS = QStringLiteral("tag_ids");
+const QStringList IMPORTED_TYPES = {QStringLiteral("text"), QStringLiteral("link"),
+                                    QStringLiteral("image"), QStringLiteral("filepath")};
+
+QString text_of(const QVariant& value) {
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+// The item a record stands for; nullopt when the record is to be skipped.
+std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
+    const QVariant type_value = r.value(record::CONTENT_TYPE);
+    HistoryImportItem item;
+    item.content_type =
+        type_value.isNull() ? QStringLiteral("text") : text_of(type_value).trimmed();
+    item.content_text = text_of(r.value(record::CONTENT_TEXT));
+    // The history file carries no image bytes.
+    if (!IMPORTED_TYPES.contains(item.content_type) || item.content_type == u"image" ||
+        item.content_text.isEmpty() || item.content_text == u"[image]")
+        return std::nullopt;
+    const QString source = text_of(r.value(record::SOURCE_APP));
+    if (!source.isEmpty())
+        item.source_app = source;
+    item.created_at = normalize_import_timestamp(r.value(record::CREATED_AT));
+    item.is_pinned = import_bool(r.value(record::IS_PINNED));
+    item.tag_names = import_tag_names(r.value(TAGS));
+    return item;
+}
+
+void store(Database& db, QList<HistoryImportItem>& batch, HistoryImportProgress& progress) {
+    if (!batch.isEmpty())
+        db.import_history_items(batch, progress);
+    batch.clear();
+}
+
+void import_records(Database& db, const QVariantList& records, HistoryImportProgress& progress) {
+    QList<HistoryImportItem> batch;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QVariant& value = records.at(i);
+        if (value.typeId() != QMetaType::QVariantMap) {
+            store(db, batch, progress);
+            throw std::runtime_error("Record " + std::to_string(i + 1) + " is not an object.");
+        }
+        if (std::optional<HistoryImportItem> item = history_item(value.toMap()))
+            batch.append(std::move(*item));
+        else
+            ++progress.skipped;
+        if (batch.size() == IMPORT_BATCH)
+            store(db, batch, progress);
+    }
+    store(db, batch, progress);
+}
+
+void import_collections(Database& db, const QVariant& collections) {
+    QSet<QString> taken;
+    for (const Record& existing : db.list_collections())
+        taken.insert(fold_case(existing.value(record::NAME).toString().trimmed()));
+    for (const QVariant& value : collections.toList()) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap c = value.toMap();
+        const QString name = text_of(c.value(record::NAME));
+        const QString folded = fold_case(name.trimmed());
+        if (folded.isEmpty() || taken.contains(folded))
+            continue;
+        const QVariant rules_value = c.value(record::RULES);
+        if (!rules_value.isNull() && rules_value.typeId() != QMetaType::QVariantMap)
+            continue;
+        try {
+            QVariantMap rules = rules_value.toMap();
+            const QVariantList tag_names = rules.value(TAG_NAMES).toList();
+            if (!tag_names.isEmpty()) {
+                rules.remove(TAG_NAMES);
+                QVariantList ids;
+                for (const QVariant& tag : tag_names) {
+                    if (!text_of(tag).trimmed().isEmpty())
+                        ids.append(db.create_tag(text_of(tag)));
+                }
+                rules.insert(TAG_IDS, ids);
+            }
+            CollectionDraft draft;
+            draft.name = name;
+            draft.scope =
+                c.value(record::SCOPE).isNull() ? draft.scope : text_of(c.value(record::SCOPE));
+            draft.match_mode = c.value(record::MATCH_MODE).isNull()
+                                   ? draft.match_mode
+                                   : text_of(c.value(record::MATCH_MODE));
+            draft.rules = rules;
+            draft.query_text = text_of(c.value(record::QUERY_TEXT));
+            if (!c.value(record::COLOR).isNull())
+                draft.color = text_of(c.value(record::COLOR));
+            db.save_collection(draft);
+            taken.insert(folded);
+        } catch (const std::exception& e) {
+            qCDebug(lcExporter, "Imported collection skipped: %s", e.what());
+        }
+    }
+}
+
+// How many of the stored rows are still there, and how many the cap took again.
+std::pair<int, int> kept_and_removed(Database& db, const HistoryImportProgress& progress) {
+    const int stored = int(progress.stored_ids.size());
+    const int kept = int(db.get_items_by_ids(progress.stored_ids, false).size());
+    return {kept, stored - kept};
+}
+
+int kept_after_failure(Database& db, const HistoryImportProgress& progress) {
+    try {
+        return kept_and_removed(db, progress).first;
+    } catch (const std::exception&) {
+        return int(progress.stored_ids.size());
+    }
+}
+
+TransferOutcome finish(Database& db, const HistoryImportProgress& progress) {
+    const auto [kept, removed] = kept_and_removed(db, progress);
+    return import_finished(kept, progress.skipped, removed);
+}
+
+}  // namespace
+
+TransferOutcome import_json(Database& db, const QString& path) {
+    HistoryImportProgress progress;
+    try {
+        const QVariant document = json::parse(read_transfer_file(path));
+        const std::optional<QVariantList> records =
+            import_record_list(document, QStringLiteral("items"));
+        if (!records)
+            return import_without_records();
+        import_records(db, *records, progress);
+        const TransferOutcome outcome = finish(db, progress);
+        if (document.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap object = document.toMap();
+            import_collections(db, object.value(QStringLiteral("collections")));
+            const QVariant profiles = object.value(QStringLiteral("stack_profiles"));
+            if (profiles.typeId() == QMetaType::QVariantList)
+                import_stack_profile_records(db, profiles.toList());
+        }
+        return outcome;
+    } catch (const std::exception& e) {
+        return import_failed("JSON import failed: %s", e, kept_after_failure(db, progress));
+    }
+}
+
+TransferOutcome import_csv(Database& db, const QString& path) {
+    HistoryImportProgress progress;
+    try {
+        QList<QVariantMap> rows = read_csv_records(read_transfer_file(path));
+        QVariantList records;
+        records.reserve(rows.size());
+        for (QVariantMap& row : rows) {
+            for (auto it = row.begin(); it != row.end(); ++it)
+                it.value() = restore_csv_cell(it.value().toString());
+            records.append(std::move(row));
+        }
+        rows.clear();
+        import_records(db, records, progress);
+        return finish(db, progress);
+    } catch (const std::exception& e) {
+        return import_failed("CSV import failed: %s", e, kept_after_failure(db, progress));
+    }
+}
+
+}  // namespace quarlo

@@ -1,0 +1,550 @@
+#include "core/store/data_transfer.h"
+#include "core/store/database.h"
+#include "core/store/stack_profile_options.h"
+#include "core/store/store_fixture.h"
+#include "core/store/store_routines.h"
+#include "png_header.h"
+#include "utils/json_bridge.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+#include "utils/translator.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace quarlo;
+using namespace quarlo::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The two imports at full scale take minutes under the address sanitizer; the build without
+// it runs them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+const char FULL_SCALE_SKIP[] = "Full-scale import: run by the build without sanitizers.";
+
+using Import = std::function<TransferOutcome(Database&, const QString&)>;
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray json_of(const QVariant& value) {
+    return json::dump(value, json::Layout::File);
+}
+
+qint64 add(Database& db, const QString& type, const QString& text, const QVariant& source = {}) {
+    AddItemOptions o;
+    o.content_text = text;
+    if (source.isValid())
+        o.source_app = source.toString();
+    return db.add_item(type, text.toUtf8().size(), o).value_or(0);
+}
+
+QStringList sorted(QStringList names) {
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QStringList tag_names(Database& db, const QString& entity, qint64 owner) {
+    QStringList names;
+    for (const Record& tag : db.get_entity_tags(entity, owner))
+        names.append(tag.value(record::NAME).toString());
+    return sorted(names);
+}
+
+// What an import must give back of each history row; ids differ by design.
+QStringList history_signature(Database& db) {
+    QStringList out;
+    for (const Record& row : db.get_all_items()) {
+        if (row.value(record::CONTENT_TYPE).toString() == u"image")
+            continue;
+        out.append(QStringList{
+            row.value(record::CONTENT_TYPE).toString(), row.value(record::CONTENT_TEXT).toString(),
+            row.value(record::SOURCE_APP).isNull() ? u"<none>"_s
+                                                   : row.value(record::SOURCE_APP).toString(),
+            row.value(record::CREATED_AT).toString(), row.value(record::IS_PINNED).toString(),
+            tag_names(db, u"history"_s, row.value(record::ID).toLongLong()).join(u',')}
+                       .join(u" | "));
+    }
+    return out;
+}
+
+QStringList favorite_signature(Database& db) {
+    QStringList out;
+    for (const Record& f : db.get_favorites()) {
+        QStringList parts;
+        for (const QString& key :
+             {record::CATEGORY, record::DISPLAY_TITLE, record::ADDED_AT, record::CONTENT_TYPE,
+              record::CONTENT_TEXT, record::SOURCE_APP, record::CREATED_AT, record::SIZE_BYTES,
+              record::COLOR, record::USE_COUNT, record::LAST_USED_AT})
+            parts.append(f.value(key).isNull() ? u"<null>"_s : f.value(key).toString());
+        parts.append(QString::fromLatin1(
+            QCryptographicHash::hash(f.value(record::CONTENT_BLOB).toByteArray(),
+                                     QCryptographicHash::Sha1)
+                .toHex()));
+        parts.append(tag_names(db, u"favorite"_s, f.value(record::ID).toLongLong()).join(u','));
+        out.append(parts.join(u" | "));
+    }
+    return out;
+}
+
+// The history of every round trip: each kind the file carries, tags, pins, a formula-like
+// text and source, a null source, and an image the history file leaves out.
+void fill_history(StoreFixture& f) {
+    Database& db = f.db();
+    const qint64 work = db.create_tag(u"work"_s, u"#FF0000"_s);
+    const qint64 later = db.create_tag(u"später"_s);
+    f.clock.set(QDateTime(QDate(2024, 1, 2), QTime(8, 0, 0), Qt::UTC));
+    const qint64 plain = add(db, u"text"_s, u"hello, \"world\"\nsecond line"_s, u"editor"_s);
+    f.clock.advance_secs(60);
+    add(db, u"link"_s, u"https://example.com/a?b=c"_s, u"browser"_s);
+    f.clock.advance_secs(60);
+    const qint64 files = add(db, u"filepath"_s, u"/home/u/a.txt\n/home/u/b c.txt"_s);
+    f.clock.advance_secs(60);
+    const qint64 formula = add(db, u"text"_s, u"=HYPERLINK(\"x\")"_s, u"@tool"_s);
+    f.clock.advance_secs(60);
+    add(db, u"text"_s, u"=kept as typed"_s);
+    f.clock.advance_secs(60);
+    AddItemOptions image;
+    image.content_blob = png_of_size(4, 4);
+    db.add_item(u"image"_s, image.content_blob->size(), image);
+    db.set_entity_tags(u"history"_s, plain, {later, work});
+    db.set_entity_tags(u"history"_s, formula, {work});
+    db.set_pin_states({{files, true}});
+}
+
+}  // namespace
+
+class TestDataTransfer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void historyRoundTrip_data();
+    void historyRoundTrip();
+    void exportFilesHaveTheirLayout();
+    void collectionsAndProfilesTravelWithTheHistory();
+    void favoritesRoundTrip();
+    void favoriteRecordsCheckedOneByOne();
+    void hostileFiles_data();
+    void hostileFiles();
+    void hugePayloadIsNotDecoded();
+    void failurePartWayKeepsAndReportsWhatWasStored();
+    void capCountsOnlyRowsStillThere();
+    void exportIntoAnUnwritablePlace();
+};
+
+void TestDataTransfer::initTestCase() {
+    // A line per stored row would drown the output of the large imports.
+    QLoggingCategory::setFilterRules(u"database.debug=false\ndatabase.info=false"_s);
+    i18n::init(paths::locale_dir(), u"en"_s);
+}
+
+void TestDataTransfer::historyRoundTrip_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("JSON") << false;
+    QTest::newRow("CSV") << true;
+}
+
+void TestDataTransfer::historyRoundTrip() {
+    QFETCH(bool, csv);
+    StoreFixture f;
+    f.db().init_db();
+    fill_history(f);
+    const QString file = f.env.path(csv ? u"history.csv"_s : u"history.json"_s);
+    const TransferOutcome out = csv ? export_csv(f.db(), file) : export_json(f.db(), file);
+    QCOMPARE(out.count, 6);
+    QCOMPARE(out.message, u"Exported 6 items."_s);
+    const QByteArray first = read(file);
+    QCOMPARE((csv ? export_csv(f.db(), file) : export_json(f.db(), file)).count, 6);
+    QCOMPARE(read(file), first);
+
+    Database target(f.env.path(u"app/data/target.db"_s), f.settings, f.clock);
+    target.init_db();
+    target.create_tag(u"WORK"_s);  // ASCII case aside the same tag: reused, not doubled
+    f.clock.set(QDateTime(QDate(2025, 6, 1), QTime(9, 0, 0), Qt::UTC));
+    const Import import = csv ? Import(import_csv) : Import(import_json);
+    const TransferOutcome in = import(target, file);
+    QCOMPARE(in.message, u"Imported 5 items, skipped 1."_s);
+    QCOMPARE(in.count, 5);
+    QStringList expected = history_signature(f.db());
+    expected.replaceInStrings(u"| work"_s, u"| WORK"_s).replaceInStrings(u",work"_s, u",WORK"_s);
+    QCOMPARE(history_signature(target), expected);
+    QCOMPARE(target.list_tags().size(), 2);
+
+    const TransferOutcome again = import(target, file);
+    QCOMPARE(again.count, 0);
+    QCOMPARE(again.message, u"Imported 0 items, skipped 6."_s);
+}
+
+void TestDataTransfer::exportFilesHaveTheirLayout() {
+    StoreFixture f;
+    f.db().init_db();
+    fill_history(f);
+    const QString csv = f.env.path(u"h.csv"_s);
+    QCOMPARE(export_csv(f.db(), csv).count, 6);
+    const QByteArray text = read(csv);
+    QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(text, QByteArray(
+                       "id,content_type,content_text,source_app,created_at,is_pinned,tags\r\n"
+                       "3,filepath,\"/home/u/a.txt\n/home/u/b c.txt\",,2024-01-02T08:02:00Z,1,\r\n"
+                       "6,image,[image],,2024-01-02T08:05:00Z,0,\r\n"
+                       "5,text,'=kept as typed,,2024-01-02T08:04:00Z,0,\r\n"
+                       "4,text,\"'=HYPERLINK(\"\"x\"\")\",'@tool,2024-01-02T08:03:00Z,0,work\r\n"
+                       "2,link,https://example.com/a?b=c,browser,2024-01-02T08:01:00Z,0,\r\n"
+                       "1,text,\"hello, \"\"world\"\"\nsecond line\",editor,2024-01-02T08:00:00Z,0,"
+                       "work;sp\xC3\xA4ter\r\n"));
+
+    const QString json = f.env.path(u"h.json"_s);
+    export_json(f.db(), json);
+    const QVariant doc = json::parse(read(json), json::ObjectAs::Ordered);
+    const OrderedMap top = doc.value<OrderedMap>();
+    QCOMPARE(top.keys(), (QStringList{u"quarlo_clipboard_manager_export"_s, u"items"_s, u"tags"_s,
+                                      u"collections"_s, u"stack_profiles"_s}));
+    const OrderedMap item = top.value(u"items"_s).toList().first().value<OrderedMap>();
+    QCOMPARE(item.keys(),
+             (QStringList{u"id"_s, u"content_type"_s, u"content_text"_s, u"source_app"_s,
+                          u"created_at"_s, u"is_pinned"_s, u"tags"_s}));
+    QVERIFY(item.value(u"source_app"_s).isNull());
+    QCOMPARE(item.value(u"is_pinned"_s).toLongLong(), 1);
+    QVERIFY(read(json).contains("\"später\""));  // non-ASCII written as it is
+    QVERIFY(read(json).startsWith("{\n  \"quarlo_clipboard_manager_export\": true,\n"));
+}
+
+void TestDataTransfer::collectionsAndProfilesTravelWithTheHistory() {
+    StoreFixture f;
+    f.db().init_db();
+    Database& db = f.db();
+    add(db, u"text"_s, u"one"_s);
+    const qint64 red = db.create_tag(u"red"_s);
+    const qint64 gone = db.create_tag(u"gone"_s);
+    const qint64 blue = db.create_tag(u"blue"_s);
+    CollectionDraft tagged;
+    tagged.name = u"Tagged"_s;
+    tagged.scope = u"both"_s;
+    tagged.match_mode = u"any"_s;
+    tagged.rules =
+        QVariantMap{{u"tag_ids"_s, QVariantList{blue, gone, red}}, {u"tag_mode"_s, u"all"_s}};
+    tagged.query_text = u"report"_s;
+    tagged.color = u"#00FF00"_s;
+    db.save_collection(tagged);
+    CollectionDraft work;
+    work.name = u"Work"_s;
+    work.rules = QVariantMap{{u"tag_ids"_s, QVariantList{red}}};
+    db.save_collection(work);
+    db.delete_tag(gone);
+    const QByteArray png = png_of_size(3, 2);
+    StackProfileOptions options;
+    options.paste_delay_ms = 250;
+    const qint64 profile = db.create_stack_profile(
+        u"Replies"_s,
+        {Record{{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"Thanks!"_s}},
+         Record{{record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png}}},
+        options);
+    db.mark_stack_profile_used(profile);
+    const QString file = f.env.path(u"all.json"_s);
+    QCOMPARE(export_json(db, file).count, 1);
+
+    Database target(f.env.path(u"app/data/target.db"_s), f.settings, f.clock);
+    target.init_db();
+    const qint64 other = target.create_tag(u"other"_s);
+    CollectionDraft taken;
+    taken.name = u"work"_s;
+    target.save_collection(taken);
+    target.create_stack_profile(
+        u"Existing"_s, {Record{{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"x"_s}}});
+    f.clock.advance_secs(3600);
+    QCOMPARE(import_json(target, file).count, 1);
+
+    // "Work" clashes with "work" in other letter case: not imported, and it made no tag.
+    const QList<Record> collections = target.list_collections();
+    QCOMPARE(collections.size(), 2);
+    const Record imported = collections.at(1);
+    QCOMPARE(imported.value(record::NAME).toString(), u"Tagged"_s);
+    QCOMPARE(imported.value(record::SCOPE).toString(), u"both"_s);
+    QCOMPARE(imported.value(record::MATCH_MODE).toString(), u"any"_s);
+    QCOMPARE(imported.value(record::QUERY_TEXT).toString(), u"report"_s);
+    QCOMPARE(imported.value(record::COLOR).toString(), u"#00FF00"_s);
+    QStringList names;
+    QHash<qint64, QString> by_id;
+    for (const Record& tag : target.list_tags())
+        by_id.insert(tag.value(record::ID).toLongLong(), tag.value(record::NAME).toString());
+    for (const QVariant& id : imported.value(record::RULES).toMap().value(u"tag_ids"_s).toList())
+        names.append(by_id.value(id.toLongLong()));
+    QCOMPARE(names, (QStringList{u"blue"_s, u"red"_s}));
+    QVERIFY(!by_id.contains(other + 10));
+    QCOMPARE(imported.value(record::RULES).toMap().value(u"tag_mode"_s).toString(), u"all"_s);
+    QVERIFY(!imported.value(record::RULES).toMap().contains(u"tag_names"_s));
+    QCOMPARE(by_id.size(), 3);
+
+    const QList<Record> profiles = target.list_stack_profiles();
+    QCOMPARE(profiles.size(), 2);
+    QCOMPARE(profiles.at(1).value(record::NAME).toString(), u"Replies"_s);
+    QCOMPARE(profiles.at(1).value(record::USE_COUNT).toLongLong(), 0);
+    QCOMPARE(profiles.at(1).value(u"paste_delay_ms"_s).toLongLong(), 250);
+    const QVariantList entries =
+        target.get_stack_profile(profiles.at(1).value(record::ID).toLongLong())
+            ->value(u"items"_s)
+            .toList();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).toMap().value(record::CONTENT_TEXT).toString(), u"Thanks!"_s);
+    QCOMPARE(entries.at(1).toMap().value(record::CONTENT_BLOB).toByteArray(), png);
+}
+
+void TestDataTransfer::favoritesRoundTrip() {
+    StoreFixture f;
+    f.db().init_db();
+    Database& db = f.db();
+    const QByteArray png = png_of_size(8, 5);
+    const QByteArray snapshot("PK\x03\x04 pretend archive");
+    const qint64 history_row = add(db, u"text"_s, u"linked"_s);
+    const qint64 a = *db.add_favorite({{record::ID, history_row},
+                                       {record::CONTENT_TYPE, u"text"_s},
+                                       {record::CONTENT_TEXT, u"linked"_s},
+                                       {record::SOURCE_APP, u"mail"_s},
+                                       {record::SIZE_BYTES, 6}},
+                                      u"Work"_s);
+    f.clock.advance_secs(1);
+    const qint64 b = *db.add_favorite({{record::CONTENT_TYPE, u"image"_s},
+                                       {record::CONTENT_BLOB, png},
+                                       {record::SIZE_BYTES, png.size()},
+                                       {record::COLOR, u"#123456"_s}});
+    f.clock.advance_secs(1);
+    const qint64 c = *db.add_favorite({{record::CONTENT_TYPE, u"filepath"_s},
+                                       {record::CONTENT_TEXT, u"/tmp/x.txt"_s},
+                                       {record::CONTENT_BLOB, snapshot},
+                                       {record::SIZE_BYTES, snapshot.size()}},
+                                      u"Files"_s);
+    db.update_favorite_title(a, u"My title"_s);
+    db.mark_favorite_used(b);
+    db.mark_favorite_used(b);
+    db.set_entity_tags(u"favorite"_s, a, {db.create_tag(u"x"_s), db.create_tag(u"y"_s)});
+    db.set_entity_tags(u"favorite"_s, c, {db.create_tag(u"z"_s)});
+    const QString file = f.env.path(u"fav.json"_s);
+    const TransferOutcome out = export_favorites_json(db, file);
+    QCOMPARE(out.count, 3);
+    const QByteArray first = read(file);
+    export_favorites_json(db, file);
+    QCOMPARE(read(file), first);
+    const OrderedMap top = json::parse(first, json::ObjectAs::Ordered).value<OrderedMap>();
+    QCOMPARE(top.keys(), (QStringList{u"quarlo_clipboard_manager_favorites_export"_s,
+                                      u"favorites"_s, u"tags"_s}));
+    const QVariantList records = top.value(u"favorites"_s).toList();
+    QCOMPARE(records.at(1).value<OrderedMap>().keys().last(2),
+             (QStringList{u"content_blob_base64"_s, u"tags"_s}));
+    QVERIFY(!records.at(2).value<OrderedMap>().contains(u"content_blob_base64"_s));
+
+    Database target(f.env.path(u"app/data/target.db"_s), f.settings, f.clock);
+    target.init_db();
+    f.clock.advance_secs(3600);
+    const TransferOutcome in = import_favorites_json(target, file);
+    QCOMPARE(in.message, u"Imported 3 items, skipped 0."_s);
+    QCOMPARE(favorite_signature(target), favorite_signature(db));
+    for (const Record& favorite : target.get_favorites())
+        QVERIFY(favorite.value(record::ITEM_ID).isNull());
+    QCOMPARE(import_favorites_json(target, file).message, u"Imported 0 items, skipped 3."_s);
+}
+
+void TestDataTransfer::favoriteRecordsCheckedOneByOne() {
+    StoreFixture f;
+    f.db().init_db();
+    auto image = [](const QByteArray& png) {
+        return QVariantMap{{u"content_type"_s, u"image"_s},
+                           {u"content_blob_base64"_s, QString::fromLatin1(png.toBase64())}};
+    };
+    QVariantMap bad_bytes_text{{u"content_text"_s, u"kept, without bytes"_s},
+                               {u"content_blob_base64"_s, u"not base64!"_s},
+                               {u"use_count"_s, u"often"_s},
+                               {u"created_at"_s, u"2024-03-01T12:00:00+02:00"_s},
+                               {u"added_at"_s, u"a word"_s},
+                               {u"category"_s, u""_s}};
+    QVariantMap negative{{u"content_type"_s, u"link"_s},
+                         {u"content_text"_s, u"https://x.example"_s},
+                         {u"use_count"_s, -4},
+                         {u"last_used_at"_s, u"2024-03-02"_s},
+                         {u"tags"_s, QVariantList{u"a"_s, QString(40, u'n'), u"A"_s}}};
+    const QVariantList list{
+        image(png_claiming(20000, 20000)),
+        image(png_claiming(16000, 3000)),
+        image(png_of_size(16, 16)),
+        QVariantMap{{u"content_type"_s, u"image"_s}, {u"content_blob_base64"_s, u"@@@@"_s}},
+        QVariantMap{{u"content_type"_s, u"text"_s}},
+        bad_bytes_text,
+        negative};
+    const QString file = f.env.path(u"fav.json"_s);
+    write(file, json_of(list));  // a bare array is a record list too
+    QCOMPARE(import_favorites_json(f.db(), file).message, u"Imported 3 items, skipped 4."_s);
+
+    const QList<Record> rows = f.db().get_favorites(std::nullopt, u"oldest"_s);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).value(record::CONTENT_TYPE).toString(), u"image"_s);
+    QCOMPARE(rows.at(0).value(record::CONTENT_BLOB).toByteArray(), png_of_size(16, 16));
+    const Record& text = rows.at(1);
+    QCOMPARE(text.value(record::CATEGORY).toString(), u"General"_s);
+    QVERIFY(text.value(record::CONTENT_BLOB).isNull());
+    QCOMPARE(text.value(record::SIZE_BYTES).toLongLong(), 19);
+    QCOMPARE(text.value(record::USE_COUNT).toLongLong(), 0);
+    QCOMPARE(text.value(record::CREATED_AT).toString(), u"2024-03-01T10:00:00Z"_s);
+    QCOMPARE(text.value(record::ADDED_AT).toString(), utc_time_text(f.clock.now_utc()));
+    const Record& link = rows.at(2);
+    QCOMPARE(link.value(record::USE_COUNT).toLongLong(), 0);
+    QCOMPARE(link.value(record::LAST_USED_AT).toString(), u"2024-03-02T00:00:00Z"_s);
+    QCOMPARE(tag_names(f.db(), u"favorite"_s, link.value(record::ID).toLongLong()),
+             QStringList{u"a"_s});
+}
+
+void TestDataTransfer::hostileFiles_data() {
+    QTest::addColumn<QString>("kind");  // "history", "csv" or "favorites"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QString invalid = u"This file does not contain a list of items to import."_s;
+    QTest::newRow("not JSON") << u"history"_s << QByteArray("{\"items\": [") << QString();
+    QTest::newRow("favorites, not JSON") << u"favorites"_s << QByteArray("nope") << QString();
+    QTest::newRow("object without items")
+        << u"history"_s << QByteArray("{\"tags\": []}") << invalid;
+    QTest::newRow("items not a list") << u"history"_s << QByteArray("{\"items\": {}}") << invalid;
+    QTest::newRow("a bare number") << u"favorites"_s << QByteArray("42") << invalid;
+    QTest::newRow("favorites file given as history")
+        << u"history"_s << QByteArray("{\"favorites\": []}") << invalid;
+    QTest::newRow("first record not an object")
+        << u"history"_s << QByteArray("[7, {\"content_text\": \"x\"}]")
+        << u"Import failed: Record 1 is not an object."_s;
+    QTest::newRow("favorite record not an object")
+        << u"favorites"_s << QByteArray("{\"favorites\": [\"x\"]}")
+        << u"Import failed: Record 1 is not an object."_s;
+    QTest::newRow("history not UTF-8")
+        << u"history"_s << QByteArray("[{\"content_text\": \"caf\xE9\"}]") << QString();
+    QTest::newRow("CSV not UTF-8") << u"csv"_s << QByteArray("content_text\r\ncaf\xE9\r\n")
+                                   << u"Import failed: The file is not UTF-8 text."_s;
+    QTest::newRow("CSV quote never closed")
+        << u"csv"_s << QByteArray("content_text\r\nok\r\n\"open\r\n") << QString();
+    QTest::newRow("favorite of an unknown type")
+        << u"favorites"_s << QByteArray("[{\"content_type\": \"sound\", \"content_text\": \"x\"}]")
+        << QString();
+}
+
+void TestDataTransfer::hostileFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"hostile"_s);
+    write(file, bytes);
+    const TransferOutcome out = kind == u"csv"       ? import_csv(f.db(), file)
+                                : kind == u"history" ? import_json(f.db(), file)
+                                                     : import_favorites_json(f.db(), file);
+    QCOMPARE(out.count, 0);
+    if (message.isEmpty())
+        QVERIFY2(out.message.startsWith(u"Import failed: "_s), qPrintable(out.message));
+    else
+        QCOMPARE(out.message, message);
+    QCOMPARE(f.itemCount(), 0);
+    QCOMPARE(f.db().get_favorites().size(), 0);
+}
+
+void TestDataTransfer::hugePayloadIsNotDecoded() {
+    if (SANITIZED)
+        QSKIP(FULL_SCALE_SKIP);
+    StoreFixture f;
+    f.db().init_db();
+    // 280 000 000 Base64 characters promise more than 200 MiB.
+    QByteArray bytes = "{\"favorites\": [{\"content_type\": \"image\", \"content_blob_base64\": \"";
+    bytes.append(QByteArray(280000000, 'A'));
+    bytes.append("\"}, {\"content_text\": \"small\"}]}");
+    const QString file = f.env.path(u"huge.json"_s);
+    write(file, bytes);
+    bytes.clear();
+    const TransferOutcome out = import_favorites_json(f.db(), file);
+    QCOMPARE(out.message, u"Imported 1 items, skipped 1."_s);
+}
+
+void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"partial.json"_s);
+    write(file, json_of(QVariantList{QVariantMap{{u"content_text"_s, u"a"_s}},
+                                     QVariantMap{{u"content_text"_s, u"b"_s}}, u"broken"_s,
+                                     QVariantMap{{u"content_text"_s, u"c"_s}}}));
+    TransferOutcome out = import_json(f.db(), file);
+    QCOMPARE(out.count, 2);
+    QCOMPARE(out.message, u"Import stopped after 2 items: Record 3 is not an object."_s);
+    QCOMPARE(f.itemCount(), 2);
+
+    // Invalid Base64 inside a profile ends the import; the profile before it stays.
+    const QVariantMap good{{u"name"_s, u"First"_s},
+                           {u"items"_s, QVariantList{QVariantMap{{u"content_type"_s, u"text"_s},
+                                                                 {u"content_text"_s, u"t"_s}}}}};
+    const QVariantMap bad{
+        {u"name"_s, u"Second"_s},
+        {u"items"_s, QVariantList{QVariantMap{
+                         {u"content_type"_s, u"image"_s},
+                         {u"content_blob"_s, QVariantMap{{u"bytes_base64"_s, u"%%%"_s}}}}}}};
+    write(file,
+          json_of(QVariantMap{{u"items"_s, QVariantList{QVariantMap{{u"content_text"_s, u"d"_s}}}},
+                              {u"stack_profiles"_s, QVariantList{good, bad}}}));
+    out = import_json(f.db(), file);
+    QCOMPARE(out.count, 1);
+    QCOMPARE(out.message,
+             u"Import stopped after 1 items: Invalid Base64 data in a Stack profile item."_s);
+    QCOMPARE(f.db().list_stack_profiles().size(), 1);
+    QCOMPARE(f.db().list_stack_profiles().first().value(record::NAME).toString(), u"First"_s);
+}
+
+void TestDataTransfer::capCountsOnlyRowsStillThere() {
+    if (SANITIZED)
+        QSKIP(FULL_SCALE_SKIP);
+    StoreFixture f;
+    f.db().init_db();
+    f.settings.set(keys::HISTORY_MAX_ITEMS, 50);
+    const qint64 pinned = add(f.db(), u"text"_s, u"pinned before"_s);
+    f.db().set_pin_states({{pinned, true}});
+    // 100 000 rows, newest first, as an export writes them: each stored row is younger than
+    // the imported times, so the cap keeps removing rows imported earlier.
+    QByteArray csv = "content_type,content_text,created_at\r\n";
+    for (int i = 0; i < 100000; ++i)
+        csv += "text,row " + QByteArray::number(i) + ",2020-01-01T00:00:00Z\r\n";
+    const QString file = f.env.path(u"big.csv"_s);
+    write(file, csv);
+    const TransferOutcome out = import_csv(f.db(), file);
+    QCOMPARE(out.count, 50);
+    QCOMPARE(out.message,
+             u"Imported 50 items, skipped 0. The history limit removed 99950 of the imported "
+             "items again."_s);
+    QCOMPARE(f.itemCount(), 51);
+    QVERIFY(!f.item(pinned).isEmpty());
+}
+
+void TestDataTransfer::exportIntoAnUnwritablePlace() {
+    StoreFixture f;
+    f.db().init_db();
+    add(f.db(), u"text"_s, u"x"_s);
+    const QString file = f.env.path(u"missing-folder/out.json"_s);
+    const TransferOutcome out = export_json(f.db(), file);
+    QCOMPARE(out.count, 0);
+    QVERIFY2(out.message.startsWith(u"Export failed: Cannot write "_s), qPrintable(out.message));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(export_csv(f.db(), file).count, 0);
+    QCOMPARE(export_favorites_json(f.db(), file).count, 0);
+}
+
+QTEST_GUILESS_MAIN(TestDataTransfer)
+#include "test_data_transfer.moc"
