@@ -148,6 +148,8 @@ private Q_SLOTS:
     void hostileFiles();
     void hugePayloadIsNotDecoded();
     void failurePartWayKeepsAndReportsWhatWasStored();
+    void storeFailureInsideABatch_data();
+    void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
     void exportIntoAnUnwritablePlace();
 };
@@ -507,6 +509,38 @@ void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
              u"Import stopped after 1 items: Invalid Base64 data in a Stack profile item."_s);
     QCOMPARE(f.db().list_stack_profiles().size(), 1);
     QCOMPARE(f.db().list_stack_profiles().first().value(record::NAME).toString(), u"First"_s);
+}
+
+// A store failure at the third record of one batch: an aborted statement undoes only that
+// record; a failure that ends the whole transaction takes the batch with it, and the message
+// must not claim those rows.
+void TestDataTransfer::storeFailureInsideABatch_data() {
+    QTest::addColumn<QString>("raise");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("statement aborted") << u"ABORT"_s << 2;
+    QTest::newRow("transaction rolled back") << u"ROLLBACK"_s << 0;
+}
+
+void TestDataTransfer::storeFailureInsideABatch() {
+    QFETCH(QString, raise);
+    QFETCH(int, kept);
+    StoreFixture f;
+    f.db().init_db();
+    f.db().transaction([&](SqliteConnection& c) {
+        c.exec("CREATE TRIGGER refuse BEFORE INSERT ON clipboard_items "
+               "WHEN NEW.content_text = 'boom' BEGIN SELECT RAISE(" +
+               raise.toLatin1() + ", 'disk said no'); END");
+    });
+    const QString file = f.env.path(u"batch.csv"_s);
+    write(file, "content_text,tags\r\na,x\r\nb,y\r\nboom,z\r\nc,w\r\n");
+    const TransferOutcome out = import_csv(f.db(), file);
+    QCOMPARE(out.count, kept);
+    QCOMPARE(f.itemCount(), kept);
+    QVERIFY2(out.message.contains(u": disk said no"_s), qPrintable(out.message));
+    QCOMPARE(out.message.startsWith(u"Import stopped after 2 items: "_s), kept == 2);
+    // The store goes on working after either failure.
+    QVERIFY(f.addText(u"after"_s) > 0);
+    QCOMPARE(f.itemCount(), kept + 1);
 }
 
 void TestDataTransfer::capCountsOnlyRowsStillThere() {
