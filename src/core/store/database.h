@@ -288,8 +288,9 @@ private:
     std::optional<qint64> cached_unprotected(SqliteConnection& c);
     qint64 count_unprotected(SqliteConnection& c);
     UnprotectedCount counters(SqliteConnection& c, qint64 rows);
-    /// Removes the oldest unprotected rows beyond the cap; the number removed.
-    qint64 remove_beyond_cap(SqliteConnection& c, qint64 unprotected);
+    int history_cap() const;
+    /// Removes the oldest unprotected rows beyond `cap`; the number removed.
+    qint64 remove_beyond_cap(SqliteConnection& c, qint64 unprotected, int cap);
     /// The same, logged; the unprotected count left.
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
 

@@ -185,8 +185,11 @@ Database::UnprotectedCount Database::counters(SqliteConnection& c, qint64 rows) 
     return {rows, c.total_changes(), c.scalar("PRAGMA data_version").toLongLong()};
 }
 
-qint64 Database::remove_beyond_cap(SqliteConnection& c, qint64 unprotected) {
-    const int cap = setting_int(settings_, keys::HISTORY_MAX_ITEMS, MAX_ITEMS, 1, MAX_HISTORY_CAP);
+int Database::history_cap() const {
+    return setting_int(settings_, keys::HISTORY_MAX_ITEMS, MAX_ITEMS, 1, MAX_HISTORY_CAP);
+}
+
+qint64 Database::remove_beyond_cap(SqliteConnection& c, qint64 unprotected, int cap) {
     if (unprotected <= cap)
         return 0;
     // Keeping the newest `cap` rows is removing the oldest others, walked from the old end of
@@ -200,7 +203,7 @@ qint64 Database::remove_beyond_cap(SqliteConnection& c, qint64 unprotected) {
 }
 
 qint64 Database::enforce_cap(SqliteConnection& c, qint64 unprotected) {
-    const qint64 removed = remove_beyond_cap(c, unprotected);
+    const qint64 removed = remove_beyond_cap(c, unprotected, history_cap());
     log_cap_removal(removed);
     return unprotected - removed;
 }
@@ -263,6 +266,8 @@ void Database::import_history_items(const QList<HistoryImportItem>& items,
     qint64 unprotected = cached_unprotected(c).value_or(count_unprotected(c));
     const qsizetype kept_before = progress.stored_ids.size();
     const EntityTagLinks links = entity_tag_links(QStringLiteral("history"));
+    // The settings file is read once per call, not once per record.
+    const int cap = history_cap();
     std::exception_ptr failure;
     qint64 cap_removed = 0;
     for (const HistoryImportItem& item : items) {
@@ -288,7 +293,7 @@ void Database::import_history_items(const QList<HistoryImportItem>& items,
             const QString now = now_utc();
             const qint64 id = insert_item(c, item.content_type, size, o, digest, now);
             // Counted against the cap as it is added, as add_item does; logged once per call.
-            const qint64 removed = remove_beyond_cap(c, unprotected + 1);
+            const qint64 removed = remove_beyond_cap(c, unprotected + 1, cap);
             cap_removed += removed;
             unprotected += 1 - removed;
             SqliteStatement meta = c.prepare(
