@@ -2,6 +2,7 @@
 
 #include "core/capture/file_snapshot.h"
 #include "core/capture/self_copy_guard.h"
+#include "core/store/record_keys.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "utils/image_bytes.h"
@@ -21,14 +22,10 @@ Q_LOGGING_CATEGORY(lcPayload, "clipboard_payload")
 namespace quarlo {
 namespace {
 
-QString text_of(const QVariant& value) {
-    return value.isNull() ? QString() : value.toString();
-}
-
 void add_formats(QMimeData& data, const QList<Record>& formats) {
     for (const Record& format : formats) {
-        const QString name = text_of(format.value(record::FORMAT_NAME)).toLower();
-        const QString text = text_of(format.value(record::TEXT_VALUE));
+        const QString name = record::text_or_empty(format.value(record::FORMAT_NAME)).toLower();
+        const QString text = record::text_or_empty(format.value(record::TEXT_VALUE));
         if (name == QStringLiteral("html") || name == QStringLiteral("text/html")) {
             if (!text.isEmpty())
                 data.setHtml(text);
@@ -72,10 +69,10 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
                                             const QString& reason, const QString& temp_root) {
     try {
         auto data = std::make_unique<QMimeData>();
-        QString type = text_of(item.value(record::CONTENT_TYPE));
+        QString type = record::text_or_empty(item.value(record::CONTENT_TYPE));
         if (type.isEmpty())
             type = QStringLiteral("text");
-        const QString text = text_of(item.value(record::CONTENT_TEXT));
+        const QString text = record::text_or_empty(item.value(record::CONTENT_TEXT));
         const QByteArray blob = item.value(record::CONTENT_BLOB).toByteArray();
         if (!text.isEmpty())
             data->setText(text);

@@ -20,19 +20,12 @@ namespace {
 
 const QString HISTORY = QStringLiteral("history");
 const QString FAVORITE = QStringLiteral("favorite");
-const QString TAGS = QStringLiteral("tags");
-const QString TAG_NAMES = QStringLiteral("tag_names");
-const QString TAG_IDS = QStringLiteral("tag_ids");
 const QString IMAGE_TEXT = QStringLiteral("[image]");
 
 // The order of a history record's keys, and of the CSV header.
-const QStringList EXPORT_FIELDS = {record::ID,
-                                   record::CONTENT_TYPE,
-                                   record::CONTENT_TEXT,
-                                   record::SOURCE_APP,
-                                   record::CREATED_AT,
-                                   record::IS_PINNED,
-                                   TAGS};
+const QStringList EXPORT_FIELDS = {record::ID,         record::CONTENT_TYPE, record::CONTENT_TEXT,
+                                   record::SOURCE_APP, record::CREATED_AT,   record::IS_PINNED,
+                                   record::TAGS};
 
 const QStringList TAG_FIELDS = {
     record::ID,         record::NAME,          record::COLOR,         record::SORT_ORDER,
@@ -109,7 +102,7 @@ HistoryRecords history_records(Database& db) {
             r.insert(record::CONTENT_TEXT, IMAGE_TEXT);
         r.insert(record::IS_PINNED, record::is_pinned(row) ? 1 : 0);
         const QStringList names = tags.value(id);
-        r.insert(TAGS, names);
+        r.insert(record::TAGS, names);
         out.records.append(r);
         out.tags.append(names);
     }
@@ -131,12 +124,12 @@ QVariantList collection_list(Database& db, const QList<Record>& tags) {
     for (const Record& collection : db.list_collections()) {
         QVariantMap rules = collection.value(record::RULES).toMap();
         QStringList tag_names;
-        for (const QVariant& id : rules.value(TAG_IDS).toList()) {
+        for (const QVariant& id : rules.value(record::TAG_IDS).toList()) {
             const auto name = names.constFind(id.toLongLong());
             if (name != names.cend())
                 tag_names.append(*name);
         }
-        rules.insert(TAG_NAMES, tag_names);
+        rules.insert(record::TAG_NAMES, tag_names);
         OrderedMap r = pick(collection, COLLECTION_FIELDS);
         r.insert(record::RULES, rules);
         out.append(QVariant::fromValue(r));
@@ -152,10 +145,6 @@ QVariantList profile_records(Database& db) {
             out.append(QVariant::fromValue(profile_export_record(*profile)));
     }
     return out;
-}
-
-QString cell_text(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
 TransferOutcome exported(int count, const QString& path) {
@@ -183,7 +172,7 @@ TransferOutcome export_json(Database& db, const QString& path) {
         OrderedMap document;
         document.insert(QString::fromLatin1(HISTORY_EXPORT_MARKER), true);
         document.insert(QStringLiteral("items"), items);
-        document.insert(TAGS, tag_list(tags));
+        document.insert(record::TAGS, tag_list(tags));
         document.insert(QStringLiteral("collections"), collection_list(db, tags));
         document.insert(QStringLiteral("stack_profiles"), profile_records(db));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
@@ -202,11 +191,11 @@ TransferOutcome export_csv(Database& db, const QString& path) {
             QStringList cells;
             for (const QString& key : EXPORT_FIELDS) {
                 if (key == record::ID || key == record::IS_PINNED)
-                    cells.append(cell_text(r.value(key)));
-                else if (key == TAGS)
+                    cells.append(record::text_or_empty(r.value(key)));
+                else if (key == record::TAGS)
                     cells.append(protect_csv_cell(history.tags.at(i).join(u';')));
                 else
-                    cells.append(protect_csv_cell(cell_text(r.value(key))));
+                    cells.append(protect_csv_cell(record::text_or_empty(r.value(key))));
             }
             text += csv_row(cells);
         }
@@ -229,13 +218,13 @@ TransferOutcome export_favorites_json(Database& db, const QString& path) {
             if (!bytes.isEmpty())
                 r.insert(QStringLiteral("content_blob_base64"),
                          QString::fromLatin1(bytes.toBase64()));
-            r.insert(TAGS, tags.value(favorite.value(record::ID).toLongLong()));
+            r.insert(record::TAGS, tags.value(favorite.value(record::ID).toLongLong()));
             records.append(QVariant::fromValue(r));
         }
         OrderedMap document;
         document.insert(QString::fromLatin1(FAVORITES_EXPORT_MARKER), true);
         document.insert(QStringLiteral("favorites"), records);
-        document.insert(TAGS, tag_list(db.list_tags()));
+        document.insert(record::TAGS, tag_list(db.list_tags()));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
         return exported(int(records.size()), path);
     } catch (const std::exception& e) {

@@ -15,19 +15,16 @@ namespace {
 
 const QString GENERAL = QStringLiteral("General");
 
-QString text_of(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
 std::optional<QString> present_text(const QVariant& value) {
-    const QString text = text_of(value);
+    const QString text = record::text_or_empty(value);
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
 // The favorite a record stands for, without its id or history link; nullopt to skip it.
 std::optional<Record> favorite_item(const QVariantMap& r) {
     const QVariant type_value = r.value(record::CONTENT_TYPE);
-    const QString type = type_value.isNull() ? QStringLiteral("text") : text_of(type_value);
+    const QString type =
+        type_value.isNull() ? QStringLiteral("text") : record::text_or_empty(type_value);
     const std::optional<QString> text = present_text(r.value(record::CONTENT_TEXT));
     const std::optional<QByteArray> bytes =
         decode_export_blob(r.value(QStringLiteral("content_blob_base64")));
@@ -76,7 +73,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
             if (const std::optional<QString> title = present_text(r.value(record::DISPLAY_TITLE)))
                 db.update_favorite_title(*id, title);
             QList<qint64> tags;
-            for (const QString& name : import_tag_names(r.value(QStringLiteral("tags"))))
+            for (const QString& name : import_tag_names(r.value(record::TAGS)))
                 tags.append(db.create_tag(name));
             if (!tags.isEmpty())
                 db.set_entity_tags(QStringLiteral("favorite"), *id, tags);

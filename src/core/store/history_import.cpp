@@ -22,33 +22,26 @@ namespace {
 // that a capture waiting for the store is not held up noticeably.
 constexpr qsizetype IMPORT_BATCH = 250;
 
-const QString TAGS = QStringLiteral("tags");
-const QString TAG_NAMES = QStringLiteral("tag_names");
-const QString TAG_IDS = QStringLiteral("tag_ids");
 const QStringList IMPORTED_TYPES = {QStringLiteral("text"), QStringLiteral("link"),
                                     QStringLiteral("image"), QStringLiteral("filepath")};
-
-QString text_of(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
 
 // The item a record stands for; nullopt when the record is to be skipped.
 std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
     const QVariant type_value = r.value(record::CONTENT_TYPE);
     HistoryImportItem item;
     item.content_type =
-        type_value.isNull() ? QStringLiteral("text") : text_of(type_value).trimmed();
-    item.content_text = text_of(r.value(record::CONTENT_TEXT));
+        type_value.isNull() ? QStringLiteral("text") : record::text_or_empty(type_value).trimmed();
+    item.content_text = record::text_or_empty(r.value(record::CONTENT_TEXT));
     // The history file carries no image bytes.
     if (!IMPORTED_TYPES.contains(item.content_type) || item.content_type == u"image" ||
         item.content_text.isEmpty() || item.content_text == u"[image]")
         return std::nullopt;
-    const QString source = text_of(r.value(record::SOURCE_APP));
+    const QString source = record::text_or_empty(r.value(record::SOURCE_APP));
     if (!source.isEmpty())
         item.source_app = source;
     item.created_at = normalize_import_timestamp(r.value(record::CREATED_AT));
     item.is_pinned = import_bool(r.value(record::IS_PINNED));
-    item.tag_names = import_tag_names(r.value(TAGS));
+    item.tag_names = import_tag_names(r.value(record::TAGS));
     return item;
 }
 
@@ -84,7 +77,7 @@ void import_collections(Database& db, const QVariant& collections) {
         if (value.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap c = value.toMap();
-        const QString name = text_of(c.value(record::NAME));
+        const QString name = record::text_or_empty(c.value(record::NAME));
         const QString folded = fold_case(name.trimmed());
         if (folded.isEmpty() || taken.contains(folded))
             continue;
@@ -93,27 +86,28 @@ void import_collections(Database& db, const QVariant& collections) {
             continue;
         try {
             QVariantMap rules = rules_value.toMap();
-            const QVariantList tag_names = rules.value(TAG_NAMES).toList();
+            const QVariantList tag_names = rules.value(record::TAG_NAMES).toList();
             if (!tag_names.isEmpty()) {
-                rules.remove(TAG_NAMES);
+                rules.remove(record::TAG_NAMES);
                 QVariantList ids;
                 for (const QVariant& tag : tag_names) {
-                    if (!text_of(tag).trimmed().isEmpty())
-                        ids.append(db.create_tag(text_of(tag)));
+                    if (!record::text_or_empty(tag).trimmed().isEmpty())
+                        ids.append(db.create_tag(record::text_or_empty(tag)));
                 }
-                rules.insert(TAG_IDS, ids);
+                rules.insert(record::TAG_IDS, ids);
             }
             CollectionDraft draft;
             draft.name = name;
-            draft.scope =
-                c.value(record::SCOPE).isNull() ? draft.scope : text_of(c.value(record::SCOPE));
+            draft.scope = c.value(record::SCOPE).isNull()
+                              ? draft.scope
+                              : record::text_or_empty(c.value(record::SCOPE));
             draft.match_mode = c.value(record::MATCH_MODE).isNull()
                                    ? draft.match_mode
-                                   : text_of(c.value(record::MATCH_MODE));
+                                   : record::text_or_empty(c.value(record::MATCH_MODE));
             draft.rules = rules;
-            draft.query_text = text_of(c.value(record::QUERY_TEXT));
+            draft.query_text = record::text_or_empty(c.value(record::QUERY_TEXT));
             if (!c.value(record::COLOR).isNull())
-                draft.color = text_of(c.value(record::COLOR));
+                draft.color = record::text_or_empty(c.value(record::COLOR));
             db.save_collection(draft);
             taken.insert(folded);
         } catch (const std::exception& e) {

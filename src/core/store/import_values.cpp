@@ -1,6 +1,7 @@
 #include "core/store/import_values.h"
 
 #include "core/store/exporter_log.h"
+#include "core/store/record_keys.h"
 #include "core/store/store_routines.h"
 #include "core/store/tag_writes.h"
 #include "utils/constants.h"
@@ -21,10 +22,6 @@ namespace quarlo {
 namespace {
 
 constexpr int MAX_IMPORTED_TAGS = 20;
-
-QString text_of(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
 
 bool is_base64_char(char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
@@ -48,7 +45,7 @@ bool is_strict_base64(const QByteArray& text) {
 }  // namespace
 
 std::optional<QString> normalize_import_timestamp(const QVariant& value) {
-    QString text = text_of(value).trimmed();
+    QString text = record::text_or_empty(value).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     if (text.size() > 10 && text.at(10) == u' ')
@@ -75,7 +72,7 @@ bool import_bool(const QVariant& value) {
         case QMetaType::Double:
             return value.toDouble() != 0;
         default:
-            return flag_word(text_of(value)).value_or(false);
+            return flag_word(record::text_or_empty(value)).value_or(false);
     }
 }
 
@@ -130,7 +127,7 @@ QStringList import_tag_names(const QVariant& tags) {
         given = tags.toString().split(u';');
     else if (tags.typeId() == QMetaType::QVariantList)
         for (const QVariant& name : tags.toList())
-            given.append(text_of(name));
+            given.append(record::text_or_empty(name));
 
     QStringList distinct;
     QSet<QString> seen;

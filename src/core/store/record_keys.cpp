@@ -57,4 +57,8 @@ qint64 size_bytes(const Record& r) {
     return ok ? out : 0;
 }
 
+QString text_or_empty(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
 }  // namespace quarlo::record

@@ -52,6 +52,11 @@ inline const QString SCOPE = QStringLiteral("scope");
 inline const QString MATCH_MODE = QStringLiteral("match_mode");
 inline const QString QUERY_TEXT = QStringLiteral("query_text");
 inline const QString RULES = QStringLiteral("rules");
+inline const QString TAG_IDS = QStringLiteral("tag_ids");
+/// In exported collection rules: the names of the `tag_ids`, for another database.
+inline const QString TAG_NAMES = QStringLiteral("tag_names");
+/// In export records: the names of the owner's tags.
+inline const QString TAGS = QStringLiteral("tags");
 /// Added to an evaluated collection row: "favorite" or "history".
 inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
 
@@ -67,6 +72,9 @@ bool is_pinned(const Record& r);
 bool is_sensitive(const Record& r);
 /// Absent or unusable values count as 0.
 qint64 size_bytes(const Record& r);
+
+/// Any value as text; empty for absent or null.
+QString text_or_empty(const QVariant& value);
 
 }  // namespace record
 }  // namespace quarlo
