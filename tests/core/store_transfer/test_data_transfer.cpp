@@ -301,6 +301,8 @@ void TestDataTransfer::collectionsAndProfilesTravelWithTheHistory() {
     QCOMPARE(profiles.size(), 2);
     QCOMPARE(profiles.at(1).value(record::NAME).toString(), u"Replies"_s);
     QCOMPARE(profiles.at(1).value(record::USE_COUNT).toLongLong(), 0);
+    QCOMPARE(profiles.at(1).value(record::CREATED_AT).toString(), utc_time_text(f.clock.now_utc()));
+    QVERIFY(profiles.at(1).value(record::LAST_USED_AT).isNull());
     QCOMPARE(profiles.at(1).value(u"paste_delay_ms"_s).toLongLong(), 250);
     const QVariantList entries =
         target.get_stack_profile(profiles.at(1).value(record::ID).toLongLong())
