@@ -22,9 +22,7 @@ std::optional<QString> present_text(const QVariant& value) {
 
 // The favorite a record stands for, without its id or history link; nullopt to skip it.
 std::optional<Record> favorite_item(const QVariantMap& r) {
-    const QVariant type_value = r.value(record::CONTENT_TYPE);
-    const QString type =
-        type_value.isNull() ? QStringLiteral("text") : record::text_or_empty(type_value);
+    const QString type = record::text_or(r.value(record::CONTENT_TYPE), QStringLiteral("text"));
     const std::optional<QString> text = present_text(r.value(record::CONTENT_TEXT));
     const std::optional<QByteArray> bytes =
         decode_export_blob(r.value(QStringLiteral("content_blob_base64")));

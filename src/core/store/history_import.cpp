@@ -27,10 +27,9 @@ const QStringList IMPORTED_TYPES = {QStringLiteral("text"), QStringLiteral("link
 
 // The item a record stands for; nullopt when the record is to be skipped.
 std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
-    const QVariant type_value = r.value(record::CONTENT_TYPE);
     HistoryImportItem item;
     item.content_type =
-        type_value.isNull() ? QStringLiteral("text") : record::text_or_empty(type_value).trimmed();
+        record::text_or(r.value(record::CONTENT_TYPE), QStringLiteral("text")).trimmed();
     item.content_text = record::text_or_empty(r.value(record::CONTENT_TEXT));
     // The history file carries no image bytes.
     if (!IMPORTED_TYPES.contains(item.content_type) || item.content_type == u"image" ||
@@ -98,12 +97,8 @@ void import_collections(Database& db, const QVariant& collections) {
             }
             CollectionDraft draft;
             draft.name = name;
-            draft.scope = c.value(record::SCOPE).isNull()
-                              ? draft.scope
-                              : record::text_or_empty(c.value(record::SCOPE));
-            draft.match_mode = c.value(record::MATCH_MODE).isNull()
-                                   ? draft.match_mode
-                                   : record::text_or_empty(c.value(record::MATCH_MODE));
+            draft.scope = record::text_or(c.value(record::SCOPE), draft.scope);
+            draft.match_mode = record::text_or(c.value(record::MATCH_MODE), draft.match_mode);
             draft.rules = rules;
             draft.query_text = record::text_or_empty(c.value(record::QUERY_TEXT));
             if (!c.value(record::COLOR).isNull())

@@ -58,7 +58,11 @@ qint64 size_bytes(const Record& r) {
 }
 
 QString text_or_empty(const QVariant& value) {
-    return value.isNull() ? QString() : value.toString();
+    return text_or(value, QString());
+}
+
+QString text_or(const QVariant& value, const QString& fallback) {
+    return value.isNull() ? fallback : value.toString();
 }
 
 }  // namespace quarlo::record

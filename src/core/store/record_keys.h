@@ -75,6 +75,8 @@ qint64 size_bytes(const Record& r);
 
 /// Any value as text; empty for absent or null.
 QString text_or_empty(const QVariant& value);
+/// Any value as text; `fallback` for absent or null.
+QString text_or(const QVariant& value, const QString& fallback);
 
 }  // namespace record
 }  // namespace quarlo

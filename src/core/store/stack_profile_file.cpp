@@ -58,10 +58,6 @@ bool is_missing(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }
 
-QString text_or(const QVariant& value, const QString& fallback) {
-    return is_missing(value) ? fallback : value.toString();
-}
-
 // An empty text or list and a zero count as absent, like false and null.
 bool is_marker_set(const QVariant& value) {
     switch (value.typeId()) {
@@ -183,9 +179,10 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
             continue;
         }
         StackProfileOptions options;
-        options.description = text_or(source.value(QStringLiteral("description")), {});
-        options.color = text_or(source.value(QStringLiteral("color")), options.color);
-        options.load_mode = text_or(source.value(QStringLiteral("load_mode")), options.load_mode);
+        options.description = record::text_or(source.value(QStringLiteral("description")), {});
+        options.color = record::text_or(source.value(QStringLiteral("color")), options.color);
+        options.load_mode =
+            record::text_or(source.value(QStringLiteral("load_mode")), options.load_mode);
         options.paste_delay_ms = variant_to_int(source.value(QStringLiteral("paste_delay_ms")), 0,
                                                 0, MAX_PASTE_DELAY_MS);
         options.lock_on_load = variant_to_bool(source.value(QStringLiteral("lock_on_load")), false);
