@@ -83,28 +83,21 @@ QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entit
     return out;
 }
 
-struct HistoryRecords {
-    QList<OrderedMap> records;
-    QList<QStringList> tags;
-};
-
-HistoryRecords history_records(Database& db) {
+// The records of every history row, as the JSON file holds them and the CSV rows show them.
+QVariantList history_records(Database& db) {
     const QList<Record> rows = db.get_all_items();
     const QHash<qint64, QStringList> tags = tag_names_by_owner(db, HISTORY, ids_of(rows));
-    HistoryRecords out;
-    out.records.reserve(rows.size());
+    QVariantList out;
+    out.reserve(rows.size());
     for (const Record& row : rows) {
-        const qint64 id = row.value(record::ID).toLongLong();
         OrderedMap r = pick(row, EXPORT_FIELDS);
         const std::optional<QString> text = record::content_text(row);
         if ((!text || text->isEmpty()) &&
             !record::content_blob(row).value_or(QByteArray()).isEmpty())
             r.insert(record::CONTENT_TEXT, IMAGE_TEXT);
         r.insert(record::IS_PINNED, record::is_pinned(row) ? 1 : 0);
-        const QStringList names = tags.value(id);
-        r.insert(record::TAGS, names);
-        out.records.append(r);
-        out.tags.append(names);
+        r.insert(record::TAGS, tags.value(row.value(record::ID).toLongLong()));
+        out.append(QVariant::fromValue(r));
     }
     return out;
 }
@@ -163,11 +156,7 @@ TransferOutcome export_failed(const char* log_text, const std::exception& e) {
 
 TransferOutcome export_json(Database& db, const QString& path) {
     try {
-        const HistoryRecords history = history_records(db);
-        QVariantList items;
-        items.reserve(history.records.size());
-        for (const OrderedMap& r : history.records)
-            items.append(QVariant::fromValue(r));
+        const QVariantList items = history_records(db);
         const QList<Record> tags = db.list_tags();
         OrderedMap document;
         document.insert(QString::fromLatin1(HISTORY_EXPORT_MARKER), true);
@@ -184,23 +173,23 @@ TransferOutcome export_json(Database& db, const QString& path) {
 
 TransferOutcome export_csv(Database& db, const QString& path) {
     try {
-        const HistoryRecords history = history_records(db);
+        const QVariantList records = history_records(db);
         QByteArray text = csv_row(EXPORT_FIELDS);
-        for (qsizetype i = 0; i < history.records.size(); ++i) {
-            const OrderedMap& r = history.records.at(i);
+        for (const QVariant& record : records) {
+            const OrderedMap r = record.value<OrderedMap>();
             QStringList cells;
             for (const QString& key : EXPORT_FIELDS) {
                 if (key == record::ID || key == record::IS_PINNED)
                     cells.append(record::text_or_empty(r.value(key)));
                 else if (key == record::TAGS)
-                    cells.append(protect_csv_cell(history.tags.at(i).join(u';')));
+                    cells.append(protect_csv_cell(r.value(key).toStringList().join(u';')));
                 else
                     cells.append(protect_csv_cell(record::text_or_empty(r.value(key))));
             }
             text += csv_row(cells);
         }
         write_transfer_file(path, text);
-        return exported(int(history.records.size()), path);
+        return exported(int(records.size()), path);
     } catch (const std::exception& e) {
         return export_failed("CSV export failed: %s", e);
     }

@@ -63,17 +63,8 @@ std::optional<QString> normalize_import_timestamp(const QVariant& value) {
 }
 
 bool import_bool(const QVariant& value) {
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            return value.toDouble() != 0;
-        default:
-            return flag_word(record::text_or_empty(value)).value_or(false);
-    }
+    // Booleans and numbers read as the settings read them; anything else by its word.
+    return variant_to_bool(value, flag_word(record::text_or_empty(value)).value_or(false));
 }
 
 qint64 import_count(const QVariant& value) {

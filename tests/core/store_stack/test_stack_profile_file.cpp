@@ -2,7 +2,6 @@
 #include "core/store/stack_profile_file.h"
 #include "core/store/store_fixture.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,17 +16,6 @@ Record entry(const QString& type, const QString& text, const QVariantMap& extra 
     r.insert(u"content_type"_s, type);
     r.insert(u"content_text"_s, text);
     return r;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QVariantMap profileRecord(const QString& name, const QVariantList& items,
@@ -108,10 +96,10 @@ void TestStackProfileFile::exportLayoutIsByteStable() {
   ]
 }
 )";
-    QCOMPARE(QString::fromUtf8(readAll(path)), QString::fromUtf8(expected));
+    QCOMPARE(QString::fromUtf8(readFile(path)), QString::fromUtf8(expected));
     const QString again = f.env.path(u"again.json"_s);
     export_stack_profiles(f.db(), again, QList<qint64>());
-    QCOMPARE(readAll(again), readAll(path));
+    QCOMPARE(readFile(again), readFile(path));
 }
 
 void TestStackProfileFile::exportKeepsOnlyListedProfiles() {
@@ -123,7 +111,7 @@ void TestStackProfileFile::exportKeepsOnlyListedProfiles() {
     f.db().reorder_stack_profiles({b, a});
     const QString path = f.env.path(u"some.json"_s);
     QCOMPARE(export_stack_profiles(f.db(), path, QList<qint64>{a, b, 777}), 2);
-    const QVariantList profiles = json::parse(readAll(path)).toMap().value(u"profiles"_s).toList();
+    const QVariantList profiles = json::parse(readFile(path)).toMap().value(u"profiles"_s).toList();
     QCOMPARE(profiles.size(), 2);
     QCOMPARE(profiles.at(0).toMap().value(u"name"_s).toString(), u"B"_s);
     QCOMPARE(profiles.at(1).toMap().value(u"name"_s).toString(), u"A"_s);
@@ -235,7 +223,7 @@ void TestStackProfileFile::hostileFileFailsWithNothingStored() {
     StoreFixture f;
     f.db().init_db();
     const QString path = f.env.path(u"hostile.json"_s);
-    writeAll(path, content);
+    writeFile(path, content);
     if (message.isEmpty()) {
         QVERIFY_THROWS_EXCEPTION(JsonError, import_stack_profiles(f.db(), path));
     } else {
@@ -332,7 +320,7 @@ void TestStackProfileFile::pasteDelayIsClampedOnImport() {
 void TestStackProfileFile::estimateAndMissingFiles() {
     QTemporaryDir dir;
     const QString present = dir.filePath(u"here.txt"_s);
-    writeAll(present, "x");
+    writeFile(present, "x");
     const QString gone = dir.filePath(u"gone.txt"_s);
     const QList<Record> entries{
         entry(u"text"_s, u"äb"_s,

@@ -33,19 +33,6 @@ const char FULL_SCALE_SKIP[] = "Full-scale import: run by the build without sani
 
 using Import = std::function<TransferOutcome(Database&, const QString&)>;
 
-QByteArray read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return file.readAll();
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 QByteArray json_of(const QVariant& value) {
     return json::dump(value, json::Layout::File);
 }
@@ -175,9 +162,9 @@ void TestDataTransfer::historyRoundTrip() {
     const TransferOutcome out = csv ? export_csv(f.db(), file) : export_json(f.db(), file);
     QCOMPARE(out.count, 6);
     QCOMPARE(out.message, u"Exported 6 items."_s);
-    const QByteArray first = read(file);
+    const QByteArray first = readFile(file);
     QCOMPARE((csv ? export_csv(f.db(), file) : export_json(f.db(), file)).count, 6);
-    QCOMPARE(read(file), first);
+    QCOMPARE(readFile(file), first);
 
     Database target(f.env.path(u"app/data/target.db"_s), f.settings, f.clock);
     target.init_db();
@@ -203,7 +190,7 @@ void TestDataTransfer::exportFilesHaveTheirLayout() {
     fill_history(f);
     const QString csv = f.env.path(u"h.csv"_s);
     QCOMPARE(export_csv(f.db(), csv).count, 6);
-    const QByteArray text = read(csv);
+    const QByteArray text = readFile(csv);
     QVERIFY(!text.startsWith("\xEF\xBB\xBF"));
     QCOMPARE(text, QByteArray(
                        "id,content_type,content_text,source_app,created_at,is_pinned,tags\r\n"
@@ -217,7 +204,7 @@ void TestDataTransfer::exportFilesHaveTheirLayout() {
 
     const QString json = f.env.path(u"h.json"_s);
     export_json(f.db(), json);
-    const QVariant doc = json::parse(read(json), json::ObjectAs::Ordered);
+    const QVariant doc = json::parse(readFile(json), json::ObjectAs::Ordered);
     const OrderedMap top = doc.value<OrderedMap>();
     QCOMPARE(top.keys(), (QStringList{u"quarlo_clipboard_manager_export"_s, u"items"_s, u"tags"_s,
                                       u"collections"_s, u"stack_profiles"_s}));
@@ -227,8 +214,8 @@ void TestDataTransfer::exportFilesHaveTheirLayout() {
                           u"created_at"_s, u"is_pinned"_s, u"tags"_s}));
     QVERIFY(item.value(u"source_app"_s).isNull());
     QCOMPARE(item.value(u"is_pinned"_s).toLongLong(), 1);
-    QVERIFY(read(json).contains("\"später\""));  // non-ASCII written as it is
-    QVERIFY(read(json).startsWith("{\n  \"quarlo_clipboard_manager_export\": true,\n"));
+    QVERIFY(readFile(json).contains("\"später\""));  // non-ASCII written as it is
+    QVERIFY(readFile(json).startsWith("{\n  \"quarlo_clipboard_manager_export\": true,\n"));
 }
 
 void TestDataTransfer::collectionsAndProfilesTravelWithTheHistory() {
@@ -345,9 +332,9 @@ void TestDataTransfer::favoritesRoundTrip() {
     const QString file = f.env.path(u"fav.json"_s);
     const TransferOutcome out = export_favorites_json(db, file);
     QCOMPARE(out.count, 3);
-    const QByteArray first = read(file);
+    const QByteArray first = readFile(file);
     export_favorites_json(db, file);
-    QCOMPARE(read(file), first);
+    QCOMPARE(readFile(file), first);
     const OrderedMap top = json::parse(first, json::ObjectAs::Ordered).value<OrderedMap>();
     QCOMPARE(top.keys(), (QStringList{u"quarlo_clipboard_manager_favorites_export"_s,
                                       u"favorites"_s, u"tags"_s}));
@@ -394,7 +381,7 @@ void TestDataTransfer::favoriteRecordsCheckedOneByOne() {
         bad_bytes_text,
         negative};
     const QString file = f.env.path(u"fav.json"_s);
-    write(file, json_of(list));  // a bare array is a record list too
+    writeFile(file, json_of(list));  // a bare array is a record list too
     QCOMPARE(import_favorites_json(f.db(), file).message, u"Imported 3 items, skipped 4."_s);
 
     const QList<Record> rows = f.db().get_favorites(std::nullopt, u"oldest"_s);
@@ -452,7 +439,7 @@ void TestDataTransfer::hostileFiles() {
     StoreFixture f;
     f.db().init_db();
     const QString file = f.env.path(u"hostile"_s);
-    write(file, bytes);
+    writeFile(file, bytes);
     const TransferOutcome out = kind == u"csv"       ? import_csv(f.db(), file)
                                 : kind == u"history" ? import_json(f.db(), file)
                                                      : import_favorites_json(f.db(), file);
@@ -475,7 +462,7 @@ void TestDataTransfer::hugePayloadIsNotDecoded() {
     bytes.append(QByteArray(280000000, 'A'));
     bytes.append("\"}, {\"content_text\": \"small\"}]}");
     const QString file = f.env.path(u"huge.json"_s);
-    write(file, bytes);
+    writeFile(file, bytes);
     bytes.clear();
     const TransferOutcome out = import_favorites_json(f.db(), file);
     QCOMPARE(out.message, u"Imported 1 items, skipped 1."_s);
@@ -485,9 +472,9 @@ void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
     StoreFixture f;
     f.db().init_db();
     const QString file = f.env.path(u"partial.json"_s);
-    write(file, json_of(QVariantList{QVariantMap{{u"content_text"_s, u"a"_s}},
-                                     QVariantMap{{u"content_text"_s, u"b"_s}}, u"broken"_s,
-                                     QVariantMap{{u"content_text"_s, u"c"_s}}}));
+    writeFile(file, json_of(QVariantList{QVariantMap{{u"content_text"_s, u"a"_s}},
+                                         QVariantMap{{u"content_text"_s, u"b"_s}}, u"broken"_s,
+                                         QVariantMap{{u"content_text"_s, u"c"_s}}}));
     TransferOutcome out = import_json(f.db(), file);
     QCOMPARE(out.count, 2);
     QCOMPARE(out.message, u"Import stopped after 2 items: Record 3 is not an object."_s);
@@ -502,9 +489,9 @@ void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
         {u"items"_s, QVariantList{QVariantMap{
                          {u"content_type"_s, u"image"_s},
                          {u"content_blob"_s, QVariantMap{{u"bytes_base64"_s, u"%%%"_s}}}}}}};
-    write(file,
-          json_of(QVariantMap{{u"items"_s, QVariantList{QVariantMap{{u"content_text"_s, u"d"_s}}}},
-                              {u"stack_profiles"_s, QVariantList{good, bad}}}));
+    writeFile(file, json_of(QVariantMap{
+                        {u"items"_s, QVariantList{QVariantMap{{u"content_text"_s, u"d"_s}}}},
+                        {u"stack_profiles"_s, QVariantList{good, bad}}}));
     out = import_json(f.db(), file);
     QCOMPARE(out.count, 1);
     QCOMPARE(out.message,
@@ -529,12 +516,13 @@ void TestDataTransfer::storeFailureInsideABatch() {
     StoreFixture f;
     f.db().init_db();
     f.db().transaction([&](SqliteConnection& c) {
-        c.exec("CREATE TRIGGER refuse BEFORE INSERT ON clipboard_items "
-               "WHEN NEW.content_text = 'boom' BEGIN SELECT RAISE(" +
-               raise.toLatin1() + ", 'disk said no'); END");
+        c.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON clipboard_items "
+            "WHEN NEW.content_text = 'boom' BEGIN SELECT RAISE(" +
+            raise.toLatin1() + ", 'disk said no'); END");
     });
     const QString file = f.env.path(u"batch.csv"_s);
-    write(file, "content_text,tags\r\na,x\r\nb,y\r\nboom,z\r\nc,w\r\n");
+    writeFile(file, "content_text,tags\r\na,x\r\nb,y\r\nboom,z\r\nc,w\r\n");
     const TransferOutcome out = import_csv(f.db(), file);
     QCOMPARE(out.count, kept);
     QCOMPARE(f.itemCount(), kept);
@@ -559,7 +547,7 @@ void TestDataTransfer::capCountsOnlyRowsStillThere() {
     for (int i = 0; i < 100000; ++i)
         csv += "text,row " + QByteArray::number(i) + ",2020-01-01T00:00:00Z\r\n";
     const QString file = f.env.path(u"big.csv"_s);
-    write(file, csv);
+    writeFile(file, csv);
     const TransferOutcome out = import_csv(f.db(), file);
     QCOMPARE(out.count, 50);
     QCOMPARE(out.message,
