@@ -1,6 +1,6 @@
 #include "utils/duplicate_normalizer.h"
 
-#include "utils/hex_digit.h"
+#include "utils/ascii_chars.h"
 #include "utils/url_parts.h"
 
 #include <QCryptographicHash>

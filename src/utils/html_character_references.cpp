@@ -1,5 +1,6 @@
 #include "utils/html_character_references.h"
 
+#include "utils/ascii_chars.h"
 #include "utils/html_named_references.h"
 #include "utils/windows_1252.h"
 
@@ -21,10 +22,6 @@ int digit_value(QChar c, int base) {
     else if (c >= u'A' && c <= u'F')
         value = c.unicode() - u'A' + 10;
     return value < base ? value : -1;
-}
-
-bool is_ascii_alnum(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 // What a numeric reference gives, the HTML5 way: nothing is dropped, impossible values and

@@ -1,5 +1,6 @@
 #include "utils/link_recognition.h"
 
+#include "utils/ascii_chars.h"
 #include "utils/ip_address.h"
 #include "utils/url_parts.h"
 
@@ -28,10 +29,6 @@ bool is_lower_letter(QChar c) {
 
 bool is_label_char(QChar c) {
     return is_lower_letter(c) || (c >= u'0' && c <= u'9') || c == u'-';
-}
-
-bool is_ascii_letter(QChar c) {
-    return is_lower_letter(c) || (c >= u'A' && c <= u'Z');
 }
 
 bool contains_space(QStringView text) {

@@ -1,5 +1,6 @@
 #include "utils/privacy_rules.h"
 
+#include "utils/ascii_chars.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
@@ -41,10 +42,6 @@ bool passes_luhn(const QString& run) {
         sum += d;
     }
     return sum % 10 == 0;
-}
-
-bool is_ascii_alnum(QChar c) {
-    return c.unicode() < 128 && c.isLetterOrNumber();
 }
 
 // The last line's tail of up to 64 characters holds a small and a capital ASCII letter, a

@@ -1,6 +1,6 @@
 #include "utils/rich_text.h"
 
-#include "utils/hex_digit.h"
+#include "utils/ascii_chars.h"
 #include "utils/html_character_references.h"
 #include "utils/windows_1252.h"
 
@@ -24,14 +24,6 @@ constexpr std::array<QStringView, 35> TAG_NAMES = {
 constexpr std::array<QStringView, 10> BLOCK_TAG_NAMES = {
     u"p", u"div", u"li", u"tr", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
 };
-
-bool is_ascii_letter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool is_ascii_digit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 // The character (a whole surrogate pair) at `i`.
 char32_t code_point_at(QStringView text, qsizetype i) {

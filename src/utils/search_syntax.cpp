@@ -1,5 +1,6 @@
 #include "utils/search_syntax.h"
 
+#include "utils/ascii_chars.h"
 #include "utils/clock.h"
 
 #include <QTimeZone>
@@ -78,10 +79,6 @@ struct SizeBound {
     bool lower;
     qint64 bytes;
 };
-
-bool is_ascii_digit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
 
 // "<" or ">", an optional "=", blanks, digits with an optional fraction, blanks, a unit.
 std::optional<SizeBound> parse_size_filter(const QString& value) {

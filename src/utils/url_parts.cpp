@@ -1,5 +1,6 @@
 #include "utils/url_parts.h"
 
+#include "utils/ascii_chars.h"
 #include "utils/ip_address.h"
 
 #include <algorithm>
@@ -7,10 +8,6 @@
 namespace quarlo {
 
 namespace {
-
-bool is_ascii_letter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
 
 bool is_scheme_char(QChar c) {
     return is_ascii_letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';

@@ -58,13 +58,6 @@ QStringList names_of(const QList<Record>& tags) {
     return names;
 }
 
-QList<qint64> ids_of(const QList<Record>& rows) {
-    QList<qint64> ids;
-    for (const Record& row : rows)
-        ids.append(row.value(record::ID).toLongLong());
-    return ids;
-}
-
 // Tag names per owner. A chunk whose read fails leaves its owners without tags rather than
 // failing the export.
 QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entity,
@@ -86,7 +79,7 @@ QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entit
 // The records of every history row, as the JSON file holds them and the CSV rows show them.
 QVariantList history_records(Database& db) {
     const QList<Record> rows = db.get_all_items();
-    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, HISTORY, ids_of(rows));
+    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, HISTORY, record::ids_of(rows));
     QVariantList out;
     out.reserve(rows.size());
     for (const Record& row : rows) {
@@ -198,7 +191,7 @@ TransferOutcome export_csv(Database& db, const QString& path) {
 TransferOutcome export_favorites_json(Database& db, const QString& path) {
     try {
         const QList<Record> favorites = db.get_favorites(std::nullopt, QStringLiteral("category"));
-        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, FAVORITE, ids_of(favorites));
+        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, FAVORITE, record::ids_of(favorites));
         QVariantList records;
         records.reserve(favorites.size());
         for (const Record& favorite : favorites) {

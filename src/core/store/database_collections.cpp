@@ -168,14 +168,6 @@ bool favorite_matches_query(const Record& row, const SearchSpec& spec, const Own
     return true;
 }
 
-QList<qint64> ids_of(const QList<Record>& rows) {
-    QList<qint64> ids;
-    ids.reserve(rows.size());
-    for (const Record& row : rows)
-        ids.append(row.value(record::ID).toLongLong());
-    return ids;
-}
-
 const OwnerTags* tags_of(const QHash<qint64, OwnerTags>& map, const Record& row) {
     const auto it = map.constFind(row.value(record::ID).toLongLong());
     return it == map.cend() ? nullptr : &*it;
@@ -279,7 +271,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
             return read_favorites(c, std::nullopt, QStringLiteral("newest"), {});
         });
         const QHash<qint64, OwnerTags> tags = transaction([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(FAVORITE_ENTITY), ids_of(favorites));
+            return entity_tag_map(c, entity_tag_links(FAVORITE_ENTITY), record::ids_of(favorites));
         });
         for (const Record& favorite : favorites) {
             if (kept.size() >= wanted)
@@ -314,7 +306,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
         if (page.isEmpty())
             break;
         const QHash<qint64, OwnerTags> tags = transaction([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(HISTORY_ENTITY), ids_of(page));
+            return entity_tag_map(c, entity_tag_links(HISTORY_ENTITY), record::ids_of(page));
         });
         for (const Record& item : page) {
             if (kept.size() >= wanted)

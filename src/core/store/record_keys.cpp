@@ -43,6 +43,14 @@ std::optional<QByteArray> content_blob(const Record& r) {
     return value.toByteArray();
 }
 
+QList<qint64> ids_of(const QList<Record>& rows) {
+    QList<qint64> ids;
+    ids.reserve(rows.size());
+    for (const Record& row : rows)
+        ids.append(row.value(ID).toLongLong());
+    return ids;
+}
+
 bool is_pinned(const Record& r) {
     return variant_to_bool(r.value(IS_PINNED), false);
 }

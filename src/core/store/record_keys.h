@@ -3,6 +3,7 @@
 // once, with typed getters for the values callers read most.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -62,6 +63,8 @@ inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
 
 /// The id, or nullopt when the record has none (absent, null or not a number).
 std::optional<qint64> id(const Record& r);
+/// The `id` of each row, in order.
+QList<qint64> ids_of(const QList<Record>& rows);
 /// Text values; nullopt when absent or null.
 std::optional<QString> content_text(const Record& r);
 std::optional<QString> source_app(const Record& r);

@@ -84,6 +84,10 @@ bool window_geometry_initialized(const QWidget* window) {
     return window->property(INITIALIZED).toBool();
 }
 
+void mark_window_geometry_initialized(QWidget* window) {
+    window->setProperty(INITIALIZED, true);
+}
+
 std::optional<QSize> saved_window_size(const QString& key, const ConfigManager& settings) {
     if (key.isEmpty())
         return std::nullopt;

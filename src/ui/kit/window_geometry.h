@@ -20,6 +20,7 @@ QString window_geometry_key(const QWidget* window);
 
 /// Whether the geometry manager has already given the window its first size.
 bool window_geometry_initialized(const QWidget* window);
+void mark_window_geometry_initialized(QWidget* window);
 
 /// The size stored for the key in `window_sizes_v2`; none when absent or unreadable.
 std::optional<QSize> saved_window_size(const QString& key, const ConfigManager& settings = cfg());

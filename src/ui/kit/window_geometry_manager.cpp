@@ -18,7 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const char* const INITIALIZED = "quarloGeometryInitialized";
 const char* const APPLYING = "quarloGeometryApplying";
 const char* const APPLY_PENDING = "quarloGeometryApplyPending";
 const char* const SKIP = "skipGeometryPersistence";
@@ -81,7 +80,7 @@ bool WindowGeometryManager::eventFilter(QObject* watched, QEvent* event) {
     auto* window = static_cast<QWidget*>(watched);
     if (!is_managed(window))
         return false;
-    const bool initialized = window->property(INITIALIZED).toBool();
+    const bool initialized = window_geometry_initialized(window);
     switch (type) {
         case QEvent::Show:
             queue_sizing(window);
@@ -115,7 +114,7 @@ void WindowGeometryManager::apply_size(QWidget* window) {
     const QRect area = available_geometry_for(window);
     const QString key = window_geometry_key(window);
     const std::optional<QSize> stored = saved_window_size(key, settings_);
-    const bool first = !window->property(INITIALIZED).toBool();
+    const bool first = !window_geometry_initialized(window);
 
     QSize desired;
     if (stored)
@@ -136,7 +135,7 @@ void WindowGeometryManager::apply_size(QWidget* window) {
         window->resize(size);
     if (first || !area.contains(window->frameGeometry().center()))
         center_window_on_target_screen(window);
-    window->setProperty(INITIALIZED, true);
+    mark_window_geometry_initialized(window);
 }
 
 void WindowGeometryManager::restart_save_timer(QWidget* window) {

@@ -1,12 +1,25 @@
 #pragma once
+// Character classes of plain ASCII, where Unicode-aware QChar tests would accept too much.
 
 #include <QChar>
 
 namespace quarlo {
 
+inline bool is_ascii_digit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+inline bool is_ascii_letter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+inline bool is_ascii_alnum(QChar c) {
+    return is_ascii_digit(c) || is_ascii_letter(c);
+}
+
 /// The value of a hexadecimal digit (either letter case), or -1 for any other character.
 inline int hex_digit_value(QChar c) {
-    if (c >= u'0' && c <= u'9')
+    if (is_ascii_digit(c))
         return c.unicode() - u'0';
     if (c >= u'a' && c <= u'f')
         return c.unicode() - u'a' + 10;
