@@ -320,11 +320,12 @@ private Q_SLOTS:
 
     void twoHundredPacedCopiesAreEachStoredOnce() {
         constexpr int COPIES = 200;
+        // Each copy waits for the one before it to be stored: how fast a loaded machine reads
+        // is not what this checks (a copy replaced before it is read is lost by design).
         for (int i = 0; i < COPIES; ++i) {
             copy("paced copy " + QByteArray::number(i));
-            QTest::qWait(50);
+            QTRY_COMPARE(receivedCount(), i + 1);
         }
-        QTRY_COMPARE(receivedCount(), COPIES);
         QTest::qWait(300);
         QCOMPARE(receivedCount(), COPIES);
         QCOMPARE(rows(), COPIES);
