@@ -36,6 +36,17 @@ function(quarlo_add_layer name)
     target_link_libraries(quarlo_${name} PUBLIC ${ARG_DEPS})
     quarlo_target_defaults(quarlo_${name})
     target_precompile_headers(quarlo_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)
+    set_target_properties(quarlo_${name} PROPERTIES UNITY_BUILD ${QUARLO_UNITY_BUILD}
+        UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# Qt Test defines each suite's own folders (for QFINDTESTDATA), which would make the shared
+# precompiled header unusable; every suite gets the tests' root folders instead.
+function(quarlo_test_defaults target)
+    quarlo_target_defaults(${target})
+    target_compile_options(${target} PRIVATE
+        -UQT_TESTCASE_BUILDDIR "-DQT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}/tests\""
+        -UQT_TESTCASE_SOURCEDIR "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/tests\"")
 endfunction()
 
 # quarlo_add_test(<name> LABEL unit|gui|x11 SOURCES ... [LIBS ...])
@@ -46,7 +57,8 @@ function(quarlo_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test quarlo_testsupport ${ARG_LIBS})
-    quarlo_target_defaults(${name})
+    quarlo_test_defaults(${name})
+    target_precompile_headers(${name} REUSE_FROM quarlo_testsupport)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
