@@ -1,6 +1,7 @@
 # Shared settings for every target of the project.
 
 function(quarlo_target_defaults target)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${QUARLO_MOC})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     # g++ 12 reports false positives inside Qt 6.4's own inline string code at -O2.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
