@@ -54,9 +54,10 @@ bool PayloadWriter::write(std::unique_ptr<QMimeData> data, const QString& reason
 }
 
 QString PayloadWriter::new_extraction_folder() {
-    const QString root = app_paths_.private_temp_root();
+    // Snapshots can be large: they go to disk, not to the memory-backed temporary root.
+    const QString root = app_paths_.private_cache_root();
     if (root.isEmpty())
-        throw std::runtime_error("no private temporary folder");
+        throw std::runtime_error("no private cache folder");
     QTemporaryDir dir(QDir(root).filePath(QStringLiteral("quarlo-stack-XXXXXX")));
     if (!dir.isValid())
         throw std::runtime_error("cannot create " + dir.errorString().toStdString());

@@ -24,7 +24,7 @@ public:
 
     /// Interface thread only. `formats` are the item's stored extra formats; a snapshot is
     /// extracted into `temp_root`, or into a new "quarlo-stack-" folder under the private
-    /// temporary root. True when the clipboard now holds the item; never throws.
+    /// cache root. True when the clipboard now holds the item; never throws.
     bool apply_item_to_clipboard(const Record& item, const QList<Record>& formats = {},
                                  const QString& reason = QStringLiteral("stack"),
                                  const QString& temp_root = {});
