@@ -41,6 +41,14 @@ void add_formats(QMimeData& data, const QList<Record>& formats) {
 
 }  // namespace
 
+void add_image_formats(QMimeData& data, const QImage& image) {
+    data.setImageData(image);
+    if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
+        data.setData(QStringLiteral("image/png"), png);
+    if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
+        data.setData(QStringLiteral("image/bmp"), bmp);
+}
+
 PayloadWriter::PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths)
     : clipboard_(clipboard), guard_(guard), app_paths_(app_paths) {}
 
@@ -85,12 +93,7 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
             if (image.isNull())
                 return false;
             image = image.convertToFormat(QImage::Format_ARGB32);
-            data->setImageData(image);
-            if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
-                data->setData(QStringLiteral("image/png"), png);
-            // The plain bitmap form, for programs that ignore PNG.
-            if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
-                data->setData(QStringLiteral("image/bmp"), bmp);
+            add_image_formats(*data, image);
         } else if (type == QStringLiteral("filepath")) {
             QStringList paths = existing_paths_from_text(text);
             if (paths.isEmpty() && !blob.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QMimeData;
 
 namespace quarlo {
@@ -17,6 +18,10 @@ namespace quarlo {
 class AppPaths;
 class ClipboardAccess;
 class SelfCopyGuard;
+
+/// Sets `image` on `data` as image data, "image/png" and "image/bmp" (for programs that
+/// ignore PNG).
+void add_image_formats(QMimeData& data, const QImage& image);
 
 class PayloadWriter {
 public:
@@ -29,9 +34,12 @@ public:
                                  const QString& reason = QStringLiteral("stack"),
                                  const QString& temp_root = {});
 
-private:
+    /// Writes prepared content inside the guard, which registers `payload` (the text
+    /// written, or none) as its identity. Interface thread only; true when written.
     bool write(std::unique_ptr<QMimeData> data, const QString& reason,
                const std::optional<QByteArray>& payload);
+
+private:
     QString new_extraction_folder();
 
     ClipboardAccess& clipboard_;
