@@ -1,6 +1,7 @@
 #include "ui/editor/image_editor_window.h"
 
 #include "ui/kit/palette.h"
+#include "ui/kit/styles.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 
@@ -156,7 +157,8 @@ ImageEditorWindow::ImageEditorWindow(const QByteArray& source, QWidget* parent)
     view->setAlignment(Qt::AlignCenter);
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
-                            .arg(palette::BG));
+                            .arg(palette::BG) +
+                        styles::scrollbar_style());
     auto* picture = new QLabel(view);
     picture->setObjectName(QStringLiteral("imageEditorImage"));
     // Painted on a copy in a drawable format: Qt paints nothing from 8-bit palette images.
