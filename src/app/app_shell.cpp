@@ -8,6 +8,7 @@
 #include "core/capture/source_app_detector.h"
 #include "core/capture/windows_event_bridge.h"
 #include "core/input/hotkey_manager.h"
+#include "core/share/windows_share_service.h"
 #include "core/store/backup_manager.h"
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
@@ -20,6 +21,7 @@
 #include "platform/hotkey_backend.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
+#include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
@@ -128,6 +130,10 @@ std::optional<int> AppShell::start() {
 
     clipboard_ = create_clipboard_access();
     payload_writer_ = std::make_unique<PayloadWriter>(*clipboard_, self_copy_guard(), app_paths());
+    share_service_ = std::make_unique<WindowsShareService>();
+    item_services_ = std::make_unique<ItemServices>(*payload_writer_, app_paths(), settings_, *share_service_);
+    // Temporary images that earlier runs left behind, before the event loop runs.
+    item_services_->temp_pngs().cleanup_stale_temp_pngs();
     main_window_ = std::make_unique<QuarloClipboardWindow>(settings_);
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);
@@ -326,6 +332,8 @@ void AppShell::shutdown() {
         monitor_->stop();
     if (single_instance_)
         single_instance_->close();
+    if (item_services_)
+        item_services_->shutdown();
     const bool had_database = bool(db_);
     if (db_)
         db_->close();

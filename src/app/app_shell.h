@@ -28,6 +28,7 @@ class Database;
 class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
+class ItemServices;
 class PayloadWriter;
 class QuarloClipboardTray;
 class QuarloClipboardWindow;
@@ -36,6 +37,7 @@ class SingleInstanceCoordinator;
 class SourceAppDetector;
 class UiBridge;
 class WindowsEventBridge;
+class WindowsShareService;
 
 class AppShell : public QObject {
     Q_OBJECT
@@ -80,6 +82,8 @@ private:
     std::unique_ptr<BackupManager> backup_manager_;
     std::unique_ptr<ClipboardAccess> clipboard_;
     std::unique_ptr<PayloadWriter> payload_writer_;
+    std::unique_ptr<WindowsShareService> share_service_;
+    std::unique_ptr<ItemServices> item_services_;
     std::unique_ptr<QuarloClipboardWindow> main_window_;
     std::unique_ptr<UiBridge> ui_bridge_;
     std::unique_ptr<QuarloClipboardTray> tray_;

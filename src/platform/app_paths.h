@@ -15,6 +15,10 @@ public:
     /// A temporary folder only this user can enter (mode 0700), created on demand; empty
     /// when none can be made safely.
     virtual QString private_temp_root() const = 0;
+    /// A disk-backed folder under the cache home only this user can enter (mode 0700),
+    /// created on demand, for restored file snapshots: they can be hundreds of MiB, too much
+    /// for a memory-backed temporary root. Empty when none can be made safely.
+    virtual QString private_cache_root() const = 0;
     /// The folder whose entries the desktop starts at login.
     virtual QString autostart_dir() const = 0;
 };

@@ -36,6 +36,29 @@ public:
         return order_.front().second;
     }
 
+    /// Drops every entry whose key satisfies `pred`; returns how many went.
+    template <typename Predicate>
+    qsizetype remove_if(Predicate pred) {
+        qsizetype removed = 0;
+        for (auto it = order_.begin(); it != order_.end();) {
+            if (pred(it->first)) {
+                index_.remove(it->first);
+                it = order_.erase(it);
+                ++removed;
+            } else {
+                ++it;
+            }
+        }
+        return removed;
+    }
+
+    void clear() {
+        index_.clear();
+        order_.clear();
+    }
+
+    /// Whether the key is stored, without changing its recency.
+    bool contains(const Key& key) const { return index_.contains(key); }
     qsizetype size() const { return index_.size(); }
 
 private:

@@ -744,6 +744,15 @@ bool snapshot_has_single_file_root(const QByteArray& blob) {
     }
 }
 
+QStringList snapshot_entry_names(const QByteArray& blob) {
+    ArchiveReader archive(blob);
+    archive.scan(MAX_SNAPSHOT_ENTRIES);
+    QStringList names;
+    for (const ArchiveEntry& entry : archive.entries())
+        names.append(entry.name);
+    return names;
+}
+
 QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,
                                   const SnapshotExtractLimits& limits) {
     make_private_path(target_dir);

@@ -53,6 +53,9 @@ PathMeasure measure_paths(const QStringList& paths, qint64 limit);
 FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit);
 /// True when the manifest lists exactly one root and the archive holds it as a file.
 bool snapshot_has_single_file_root(const QByteArray& blob);
+/// The names of the archive's entries in their order, manifests included; throws
+/// FileSnapshotError when the archive cannot be read.
+QStringList snapshot_entry_names(const QByteArray& blob);
 /// Restores the snapshot into `target_dir` (created when missing) and returns the restored
 /// root paths. Every entry is checked before anything is written; throws FileSnapshotError.
 QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,

@@ -41,6 +41,14 @@ void add_formats(QMimeData& data, const QList<Record>& formats) {
 
 }  // namespace
 
+void add_image_formats(QMimeData& data, const QImage& image) {
+    data.setImageData(image);
+    if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
+        data.setData(QStringLiteral("image/png"), png);
+    if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
+        data.setData(QStringLiteral("image/bmp"), bmp);
+}
+
 PayloadWriter::PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths)
     : clipboard_(clipboard), guard_(guard), app_paths_(app_paths) {}
 
@@ -54,9 +62,10 @@ bool PayloadWriter::write(std::unique_ptr<QMimeData> data, const QString& reason
 }
 
 QString PayloadWriter::new_extraction_folder() {
-    const QString root = app_paths_.private_temp_root();
+    // Snapshots can be large: they go to disk, not to the memory-backed temporary root.
+    const QString root = app_paths_.private_cache_root();
     if (root.isEmpty())
-        throw std::runtime_error("no private temporary folder");
+        throw std::runtime_error("no private cache folder");
     QTemporaryDir dir(QDir(root).filePath(QStringLiteral("quarlo-stack-XXXXXX")));
     if (!dir.isValid())
         throw std::runtime_error("cannot create " + dir.errorString().toStdString());
@@ -84,12 +93,7 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
             if (image.isNull())
                 return false;
             image = image.convertToFormat(QImage::Format_ARGB32);
-            data->setImageData(image);
-            if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
-                data->setData(QStringLiteral("image/png"), png);
-            // The plain bitmap form, for programs that ignore PNG.
-            if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
-                data->setData(QStringLiteral("image/bmp"), bmp);
+            add_image_formats(*data, image);
         } else if (type == QStringLiteral("filepath")) {
             QStringList paths = existing_paths_from_text(text);
             if (paths.isEmpty() && !blob.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QMimeData;
 
 namespace quarlo {
@@ -18,20 +19,27 @@ class AppPaths;
 class ClipboardAccess;
 class SelfCopyGuard;
 
+/// Sets `image` on `data` as image data, "image/png" and "image/bmp" (for programs that
+/// ignore PNG).
+void add_image_formats(QMimeData& data, const QImage& image);
+
 class PayloadWriter {
 public:
     PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths);
 
     /// Interface thread only. `formats` are the item's stored extra formats; a snapshot is
     /// extracted into `temp_root`, or into a new "quarlo-stack-" folder under the private
-    /// temporary root. True when the clipboard now holds the item; never throws.
+    /// cache root. True when the clipboard now holds the item; never throws.
     bool apply_item_to_clipboard(const Record& item, const QList<Record>& formats = {},
                                  const QString& reason = QStringLiteral("stack"),
                                  const QString& temp_root = {});
 
-private:
+    /// Writes prepared content inside the guard, which registers `payload` (the text
+    /// written, or none) as its identity. Interface thread only; true when written.
     bool write(std::unique_ptr<QMimeData> data, const QString& reason,
                const std::optional<QByteArray>& payload);
+
+private:
     QString new_extraction_folder();
 
     ClipboardAccess& clipboard_;

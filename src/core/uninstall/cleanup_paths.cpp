@@ -7,7 +7,7 @@ namespace quarlo {
 
 CleanupPaths discover_paths(const QString& app_dir, const QString& config_file,
                             const QString& db_path, const QString& backup_dir,
-                            const QString& temp_dir) {
+                            const QString& temp_dir, const QString& files_dir) {
     CleanupPaths paths;
     paths.app_dir = cleanup_fs::absolute(app_dir);
     paths.config_file = cleanup_fs::absolute(config_file);
@@ -26,6 +26,8 @@ CleanupPaths discover_paths(const QString& app_dir, const QString& config_file,
         paths.backup_dir = cleanup_fs::absolute(backups);
     if (!temp_dir.isEmpty())
         paths.temp_dir = cleanup_fs::absolute(temp_dir);
+    if (!files_dir.isEmpty())
+        paths.files_dir = cleanup_fs::absolute(files_dir);
     return paths;
 }
 

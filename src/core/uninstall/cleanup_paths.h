@@ -17,6 +17,8 @@ struct CleanupPaths {
     /// The per-user temporary folder that holds the program's temporary files; empty when
     /// there is none.
     QString temp_dir;
+    /// The per-user disk-backed folder of restored file snapshots; empty when there is none.
+    QString files_dir;
 };
 
 /// Fills in what was not given from the settings file (read directly, without install
@@ -25,6 +27,6 @@ struct CleanupPaths {
 /// given.
 CleanupPaths discover_paths(const QString& app_dir, const QString& config_file,
                             const QString& db_path, const QString& backup_dir,
-                            const QString& temp_dir);
+                            const QString& temp_dir, const QString& files_dir = {});
 
 }  // namespace quarlo

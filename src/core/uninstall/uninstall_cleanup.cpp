@@ -246,14 +246,21 @@ private:
     void clean_logs() const {
         delete_tree(child(app_dir_, QStringLiteral("logs")));
         delete_file(child(data_dir_, SUPPORTERS_CACHE));
-        const QString& temp = paths_.temp_dir;
-        if (temp.isEmpty() || !QFileInfo::exists(temp))
+        clean_temporary(paths_.temp_dir);
+        clean_temporary(paths_.files_dir);
+        // The files folder is the program's own: once emptied it goes too.
+        if (!paths_.files_dir.isEmpty())
+            prune_folder(paths_.files_dir);
+    }
+
+    void clean_temporary(const QString& folder) const {
+        if (folder.isEmpty() || !QFileInfo::exists(folder))
             return;
-        const std::optional<QStringList> names = list_names(temp);
+        const std::optional<QStringList> names = list_names(folder);
         if (!names)
-            fail("Could not inspect the temporary directory: ", temp);
+            fail("Could not inspect the temporary directory: ", folder);
         for (const QString& name : *names) {
-            const QString path = child(temp, name);
+            const QString path = child(folder, name);
             const EntryKind kind = entry_kind(path);
             const bool file_like = kind == EntryKind::File || kind == EntryKind::Link;
             const bool folder_like = kind == EntryKind::Folder || kind == EntryKind::Link;
@@ -313,13 +320,14 @@ int run_uninstall_cleanup(const QStringList& arguments) {
             break;
     }
     try {
-        // Asked for only when needed: finding the private temporary folder may create it.
-        const QString temp =
-            line.selection.remove_logs ? app_paths().private_temp_root() : QString();
+        // Asked for only when needed: finding the private folders may create them.
+        const bool temporary = line.selection.remove_logs;
+        const QString temp = temporary ? app_paths().private_temp_root() : QString();
+        const QString files = temporary ? app_paths().private_cache_root() : QString();
         const CleanupPaths paths =
             discover_paths(or_default(line.app_dir, paths::app_dir()),
                            or_default(line.config_file, paths::config_file()), line.db_path,
-                           line.backup_dir, temp);
+                           line.backup_dir, temp, files);
         return run_cleanup(line.selection, paths);
     } catch (const CleanupError& e) {
         write(stderr, QStringLiteral("Uninstall cleanup did not complete.\n") + e.message() +

@@ -13,6 +13,13 @@ QString FakeAppPaths::sub(const char* name) const {
     return path;
 }
 
+QString FakeAppPaths::private_sub(const char* name) const {
+    const QString path = sub(name);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+    return path;
+}
+
 QString FakeAppPaths::roaming_root() const {
     return sub("roaming");
 }
@@ -22,10 +29,11 @@ QString FakeAppPaths::local_root() const {
 }
 
 QString FakeAppPaths::private_temp_root() const {
-    const QString path = sub("private-tmp");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
-    return path;
+    return private_sub("private-tmp");
+}
+
+QString FakeAppPaths::private_cache_root() const {
+    return private_sub("private-cache");
 }
 
 QString FakeAppPaths::autostart_dir() const {

@@ -12,10 +12,12 @@ public:
     QString roaming_root() const override;
     QString local_root() const override;
     QString private_temp_root() const override;
+    QString private_cache_root() const override;
     QString autostart_dir() const override;
 
 private:
     QString sub(const char* name) const;
+    QString private_sub(const char* name) const;
     QString base_;
 };
 

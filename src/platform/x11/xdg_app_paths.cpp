@@ -54,6 +54,16 @@ QString XdgAppPaths::private_temp_root() const {
     return {};
 }
 
+QString XdgAppPaths::private_cache_root() const {
+    QString base = env_dir("XDG_CACHE_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    if (!QDir().mkpath(base))
+        return {};
+    const QString candidate = QDir(base).filePath(QStringLiteral("quarlo-clipboard"));
+    return claim_private_dir(candidate) ? candidate : QString();
+}
+
 QString XdgAppPaths::autostart_dir() const {
     const QString config = env_dir("XDG_CONFIG_HOME");
     return (config.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : config) +

@@ -10,6 +10,7 @@ public:
     QString roaming_root() const override;
     QString local_root() const override;
     QString private_temp_root() const override;
+    QString private_cache_root() const override;
     QString autostart_dir() const override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/input/cursor_position.h"
 #include "core/input/win_mouse_hook.h"
+#include "ui/items/image_editor_launcher.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 
 Q_LOGGING_CATEGORY(lcOutsideClick, "main_window")
@@ -54,7 +55,9 @@ void OutsideClickFilter::check() {
     const QPoint pointer = get_cursor_position();
     if (panel_->frameGeometry().contains(pointer))
         return;
-    for (const QWidget* window : panel_->sibling_windows()) {
+    // Image editors opened from items count as the panel's own windows.
+    const QList<QWidget*> windows = panel_->sibling_windows() + ImageEditorLauncher::open_editors();
+    for (const QWidget* window : windows) {
         // The client area only: a press on a sibling's title bar counts as outside.
         if (window->isVisible() &&
             QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(pointer))

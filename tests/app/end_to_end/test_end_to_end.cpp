@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <optional>
 
 // The real program under the X session (jwm as window manager and tray host), with a
@@ -272,6 +274,30 @@ private Q_SLOTS:
             QTest::qWait(1000);
             QVERIFY(panelVisible());
         }
+        stopProgram();
+    }
+
+    // Temporary images a crashed run left in the private temporary root go at the next start
+    // once they are five minutes old; anything else stays.
+    void temporaryImagesOfEarlierRunsAreSweptAtStart() {
+        const QString root = env_->path(QStringLiteral("runtime/quarlo-clipboard-") + QString::number(::getuid()));
+        QVERIFY(QDir().mkpath(root));
+        QVERIFY(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString old_image = root + QStringLiteral("/quarlo_clipboard_open_ab12cd34.png");
+        const QString new_image = root + QStringLiteral("/quarlo_clipboard_open_ef56gh78.png");
+        const QString foreign = root + QStringLiteral("/holiday.png");
+        for (const QString& path : {old_image, new_image, foreign})
+            quarlo::test::writeFile(path, "png");
+        const QDateTime ten_minutes_ago = QDateTime::currentDateTime().addSecs(-600);
+        for (const QString& path : {old_image, foreign}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(ten_minutes_ago, QFileDevice::FileModificationTime));
+        }
+        startProgram();
+        QVERIFY(!QFileInfo::exists(old_image));
+        QVERIFY(QFileInfo::exists(new_image));
+        QVERIFY(QFileInfo::exists(foreign));
         stopProgram();
     }
 

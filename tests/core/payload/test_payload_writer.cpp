@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), a, snapshot.bytes)));
         const QStringList written = localPaths(clipboard_->content().value(QStringLiteral("text/uri-list")));
         QCOMPARE(written.size(), 1);
-        QVERIFY(written.first().startsWith(paths_->private_temp_root() + QStringLiteral("/quarlo-stack-")));
+        QVERIFY(written.first().startsWith(paths_->private_cache_root() + QStringLiteral("/quarlo-stack-")));
         QCOMPARE(test::readFile(written.first()), QByteArray("restored"));
     }
 

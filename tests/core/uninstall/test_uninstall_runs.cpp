@@ -41,7 +41,8 @@ const QStringList LOGS = {APP + QStringLiteral("logs/"),
 const QStringList TEMPORARY = {QStringLiteral("runtime/TEMP/quarlo_clipboard_open_12.png"),
                                QStringLiteral("runtime/TEMP/quarlo_clipboard_ab_cd123.png"),
                                QStringLiteral("runtime/TEMP/quarlo_clipboard_share_abc/"),
-                               QStringLiteral("runtime/TEMP/quarlo-stack-session-x1/")};
+                               QStringLiteral("runtime/TEMP/quarlo-stack-session-x1/"),
+                               QStringLiteral("home/.cache/quarlo-clipboard/")};
 const QStringList ELSEWHERE = {QStringLiteral("elsewhere/brinwick.db"),
                                QStringLiteral("elsewhere/brinwick.db.corrupt-7"),
                                QStringLiteral("elsewhere/recovery/")};
@@ -121,6 +122,11 @@ void buildTree(const TestEnvironment& env, const QString& configDbPath,
     file(QStringLiteral("runtime/TEMP/quarlo-stack-session-x1/notes.txt"));
     file(QStringLiteral("runtime/TEMP/holiday.png"));
     file(QStringLiteral("runtime/TEMP/quarlo_clipboard_share_file"));
+    // Restored file snapshots live in the disk-backed folder under the cache home.
+    file(QStringLiteral("home/.cache/quarlo-clipboard/quarlo_clipboard_files_ab12/report.pdf"));
+    file(QStringLiteral("home/.cache/quarlo-clipboard/quarlo-stack-k3/notes.txt"));
+    QFile::setPermissions(env.path(QStringLiteral("home/.cache/quarlo-clipboard")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(env.path(QStringLiteral("links")));
     QVERIFY(QFile::link(env.path(QStringLiteral("roaming/Quarlo Clipboard")),
                         env.path(QStringLiteral("links/Quarlo Clipboard"))));
@@ -285,6 +291,13 @@ private Q_SLOTS:
         QTest::newRow("logs") << QStringList{QStringLiteral("--remove-logs")} << QString()
                               << QStringList() << LOGS + TEMPORARY << QStringList() << 0
                               << QString() << intact;
+        QTest::newRow("logs: a file of the user's keeps the files folder")
+            << QStringList{QStringLiteral("--remove-logs")} << QString()
+            << QStringList{QStringLiteral("home/.cache/quarlo-clipboard/mine.txt")}
+            << LOGS + TEMPORARY.mid(0, TEMPORARY.size() - 1) +
+                   QStringList{QStringLiteral("home/.cache/quarlo-clipboard/quarlo_clipboard_files_ab12/"),
+                               QStringLiteral("home/.cache/quarlo-clipboard/quarlo-stack-k3/")}
+            << QStringList() << 0 << QString() << intact;
         QTest::newRow("everything") << everything << QString() << QStringList()
                                     << QStringList{APP, LEGACY} + BACKUPS + TEMPORARY + ELSEWHERE
                                     << QStringList() << 0 << QString() << QStringList();

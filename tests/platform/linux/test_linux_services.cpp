@@ -81,6 +81,29 @@ private Q_SLOTS:
         QCOMPARE(XdgAppPaths().private_temp_root(), QString());
     }
 
+    // Restored snapshots can be large: their folder lies on disk under the cache home.
+    void privateCacheRootIsOnDiskAndClosedToOthers() {
+        test::TestEnvironment env;
+        const QString root = XdgAppPaths().private_cache_root();
+        QCOMPARE(root, env.path(QStringLiteral("home/.cache/quarlo-clipboard")));
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(root).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+
+        // Without XDG_CACHE_HOME: ~/.cache, created when missing.
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("HOME", QFile::encodeName(env.path(QStringLiteral("other-home"))));
+        QCOMPARE(XdgAppPaths().private_cache_root(), env.path(QStringLiteral("other-home/.cache/quarlo-clipboard")));
+
+        // A link in the folder's place is refused, not followed.
+        const QString elsewhere = env.path(QStringLiteral("elsewhere"));
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(env.path(QStringLiteral("third/.cache")));
+        QVERIFY(QFile::link(elsewhere, env.path(QStringLiteral("third/.cache/quarlo-clipboard"))));
+        qputenv("HOME", QFile::encodeName(env.path(QStringLiteral("third"))));
+        QCOMPARE(XdgAppPaths().private_cache_root(), QString());
+    }
+
     void launchWindowedStartsTheRelaunchCommand() {
         FakeProcessLauncher launcher;
         launch_windowed(launcher, QStringList{QStringLiteral("--show-window")});

@@ -1,6 +1,7 @@
 // The panel window on two offscreen screens of known sizes: its size rules and remembered
 // size, where it opens, showing and hiding by toggle, Escape and closing, moving by the
-// header, the stay-on-top change and closing on a click outside (with the fake watch).
+// header, the stay-on-top change and closing on a click outside (with the fake watch), where
+// sibling windows and image editors count as inside.
 
 #include <QApplication>
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include "platform/fake/fake_pointer_watch.h"
 #include "support/offscreen_screens.h"
 #include "support/test_environment.h"
+#include "ui/items/image_editor_launcher.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
@@ -423,6 +425,30 @@ private Q_SLOTS:
         panel->set_close_on_outside_click(true);
         QCOMPARE(store_->get(keys::CLOSE_ON_OUTSIDE_CLICK), QVariant(true));
         click_at(QPoint(1500, 900));
+        QVERIFY(!panel->isVisible());
+    }
+
+    // An image editor opened from an item counts as inside while it is shown and exists.
+    void clickInsideAnImageEditorCountsAsInside() {
+        QVERIFY(store_->set(keys::CLOSE_ON_OUTSIDE_CLICK, true));
+        const auto panel = make_panel();
+        auto editor = std::make_unique<QWidget>();
+        editor->setGeometry(1000, 100, 400, 300);
+        ImageEditorLauncher::track_editor(editor.get());
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+
+        show_at(*panel, QPoint(100, 100));
+        click_at(QPoint(1100, 200));
+        QVERIFY(panel->isVisible());
+        editor->hide();
+        click_at(QPoint(1100, 200));
+        QVERIFY(!panel->isVisible());
+
+        show_at(*panel, QPoint(100, 100));
+        editor.reset();
+        QVERIFY(ImageEditorLauncher::open_editors().isEmpty());
+        click_at(QPoint(1100, 200));
         QVERIFY(!panel->isVisible());
     }
 

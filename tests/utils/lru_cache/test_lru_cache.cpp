@@ -30,6 +30,22 @@ private Q_SLOTS:
         QVERIFY(!cache.find(2));
         QCOMPARE(*cache.find(1), 11);
     }
+
+    void removedEntriesFreeTheirPlaces() {
+        LruCache<int, int> cache(3);
+        cache.insert(1, 10);
+        cache.insert(2, 20);
+        cache.insert(3, 30);
+        QCOMPARE(cache.remove_if([](int key) { return key % 2 == 1; }), 2);
+        QVERIFY(!cache.contains(1) && !cache.contains(3));
+        cache.insert(4, 40);
+        cache.insert(5, 50);
+        // Three entries fit again; the next one drops the oldest survivor.
+        QCOMPARE(cache.size(), 3);
+        cache.insert(6, 60);
+        QVERIFY(!cache.contains(2));
+        QVERIFY(cache.contains(4) && cache.contains(5) && cache.contains(6));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLruCache)

@@ -1,0 +1,70 @@
+#include "ui/items/image_editor_launcher.h"
+
+#include "ui/editor/image_editor_window.h"
+#include "utils/config_manager.h"
+#include "utils/settings_keys.h"
+#include "utils/settings_value.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcEditorLaunch, "item_card")
+
+namespace quarlo {
+namespace {
+
+QSet<QWidget*>& open_editor_set() {
+    static QSet<QWidget*> editors;
+    return editors;
+}
+
+}  // namespace
+
+ImageEditorLauncher::ImageEditorLauncher(ConfigManager& settings) : settings_(settings) {}
+
+void ImageEditorLauncher::open_image_editor_deferred(const QByteArray& blob) {
+    const QByteArray copy(blob.constData(), blob.size());
+    QTimer::singleShot(0, &timer_context_, [this, copy] { present_image_editor(copy); });
+}
+
+QWidget* ImageEditorLauncher::present_image_editor(const QByteArray& blob) {
+    try {
+        auto* editor = new ImageEditorWindow(blob);
+        if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
+            editor->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        track_editor(editor);
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        // The window manager may hand the focus back to the window the menu came from.
+        QPointer<QWidget> shown(editor);
+        QTimer::singleShot(0, editor, [shown] {
+            if (shown && shown->isVisible()) {
+                shown->raise();
+                shown->activateWindow();
+            }
+        });
+        return editor;
+    } catch (const std::exception& e) {
+        qCCritical(lcEditorLaunch, "Image editor failed.\n%s", e.what());
+        return nullptr;
+    }
+}
+
+QList<QWidget*> ImageEditorLauncher::open_editors() {
+    return open_editor_set().values();
+}
+
+void ImageEditorLauncher::track_editor(QWidget* editor) {
+    if (!editor || open_editor_set().contains(editor))
+        return;
+    open_editor_set().insert(editor);
+    QObject::connect(editor, &QObject::destroyed, [editor] { open_editor_set().remove(editor); });
+}
+
+}  // namespace quarlo

@@ -1,0 +1,21 @@
+#include "ui/items/item_services.h"
+
+namespace quarlo {
+
+ItemServices::ItemServices(PayloadWriter& writer, AppPaths& paths, ConfigManager& settings,
+                           WindowsShareService& share_service, ThumbnailCache& thumbnails,
+                           TempPngRegistry& temp_pngs)
+    : clipboard_(writer),
+      files_(clipboard_, paths),
+      sharing_(share_service, paths),
+      editors_(settings),
+      thumbnails_(thumbnails),
+      temp_pngs_(temp_pngs) {}
+
+void ItemServices::shutdown() {
+    files_.cleanup_file_drop_dirs();
+    thumbnails_.shutdown_workers();
+    sharing_.shutdown();
+}
+
+}  // namespace quarlo

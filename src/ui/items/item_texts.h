@@ -1,0 +1,64 @@
+#pragma once
+// The texts that describe stored items in every view: relative times, shortened links, file
+// names and counts of file items (also when the paths survive only inside the snapshot),
+// byte sizes, search highlighting, favorite titles and category names. They read an item and
+// never change it.
+
+#include "core/store/record_keys.h"
+#include "utils/clock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace quarlo::items {
+
+/// The built-in favorite categories, in the order the menus offer them.
+inline const QStringList DEFAULT_FAVORITE_CATEGORIES = {
+    QStringLiteral("Work"), QStringLiteral("Personal"), QStringLiteral("Passwords"),
+    QStringLiteral("General")};
+
+struct FileFolderCounts {
+    int files = 0;
+    int folders = 0;
+
+    friend bool operator==(const FileFolderCounts&, const FileFolderCounts&) = default;
+};
+
+/// What a drag image says of an item: its name and its kind, translated.
+struct DragLabel {
+    QString name;
+    QString kind;
+};
+
+/// The age of a stored time ("time.just_now", "time.minutes_ago", ...); a time without a
+/// zone is UTC; empty for a value that is no time.
+QString fmt_time(const QString& iso, const Clock& clock = system_clock());
+/// The text, or its first `n` characters followed by "…".
+QString shorten(const QString& url, int n = 55);
+/// The last path component of every non-blank line (the trimmed line when it has none).
+QStringList file_names_from_text(const QString& text);
+/// The one-line description of a file item.
+QString file_display_text(const Record& item);
+/// Existing files and folders among the paths, or the snapshot's roots when paths are gone.
+FileFolderCounts file_folder_counts(const Record& item);
+/// The snapshot's top-level files and folders; (0, 0) for an unreadable archive.
+FileFolderCounts snapshot_file_folder_counts(const QByteArray& blob);
+DragLabel drag_file_name_and_kind(const Record& item);
+DragLabel drag_text_name_and_kind(const Record& item);
+/// The cards' English summary line of a file item ("2 files - 1.5 KB - Snapshot").
+QString file_summary(const Record& item);
+/// "1023 B", "1.5 KB", … up to GB.
+QString format_bytes(qint64 value);
+/// The text as HTML with every case-insensitive match of the trimmed query highlighted.
+QString highlight_preview(const QString& text, const QString& query);
+QString favorite_display_title(const Record& item);
+/// The text put beside a file item's URLs: its file names, else its stored text, else the
+/// restored paths.
+QString file_clipboard_text(const Record& item, const QStringList& materialized_paths = {});
+/// A translated label without the pictograms some languages put in front.
+QString plain_action_label(const QString& value);
+/// The shown name of a favorite category.
+QString category_label(const QString& category);
+
+}  // namespace quarlo::items

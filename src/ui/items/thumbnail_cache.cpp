@@ -1,0 +1,208 @@
+#include "ui/items/thumbnail_cache.h"
+
+#include "core/tasks/worker_pool.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcThumbnails, "item_card")
+
+namespace quarlo {
+namespace {
+
+constexpr int THUMBNAIL_DECODE_THREADS = 3;
+
+// The image held within the box, never enlarged.
+QImage shrunk_to_fit(const QImage& image, int width, int height) {
+    if (image.isNull())
+        return {};
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.width() <= width && rgba.height() <= height)
+        return rgba;
+    return rgba.scaled(QSize(width, height), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Decodes at the size that fits the box (the reader skips most of the full-size work);
+// `enlarge` lets a small image grow to the box. The reader's error text on failure.
+QImage read_fitted(const QByteArray& blob, int width, int height, bool enlarge, QString* error) {
+    QBuffer buffer;
+    buffer.setData(blob);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize source = reader.size();
+    if (source.isValid() && !source.isEmpty()) {
+        // The orientation is applied after scaling: a turned image fits the turned box.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize box = turned ? QSize(height, width) : QSize(width, height);
+        if (enlarge || source.width() > box.width() || source.height() > box.height())
+            reader.setScaledSize(source.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        *error = reader.errorString();
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+void release_thumbnail_pixmaps() {
+    thumbnail_cache().clear();
+}
+
+}  // namespace
+
+size_t qHash(const ThumbnailKey& key, size_t seed) {
+    return qHashMulti(seed, key.cache_key.entity, key.cache_key.id, key.length, key.head, key.tail,
+                      key.width, key.height);
+}
+
+ThumbnailCache::ThumbnailCache(Decoder decoder) : decoder_(std::move(decoder)) {}
+
+ThumbnailCache::~ThumbnailCache() {
+    shutdown_workers();
+}
+
+ThumbnailKey ThumbnailCache::thumbnail_key(const ThumbnailCacheKey& cache_key,
+                                           const QByteArray& blob, int width, int height) {
+    ThumbnailKey key;
+    key.cache_key = cache_key;
+    key.length = blob.size();
+    key.head = blob.left(FINGERPRINT_BYTES);
+    if (blob.size() > FINGERPRINT_BYTES)
+        key.tail = blob.right(FINGERPRINT_BYTES);
+    key.width = width;
+    key.height = height;
+    return key;
+}
+
+QImage ThumbnailCache::decode_thumbnail_image(const QByteArray& blob, int width, int height) {
+    if (blob.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    QString error;
+    QImage image = read_fitted(blob, width, height, true, &error);
+    if (!image.isNull())
+        return image;
+    qCDebug(lcThumbnails, "Qt thumbnail decode failed: %s", qUtf8Printable(error));
+    image = shrunk_to_fit(QImage::fromData(blob), width, height);
+    if (image.isNull())
+        qCDebug(lcThumbnails, "Async thumbnail failed: %s", "the bytes are no image");
+    return image;
+}
+
+QPixmap ThumbnailCache::make_thumbnail(const QByteArray& blob, int width, int height) {
+    if (blob.isEmpty() || width <= 0 || height <= 0)
+        return {};
+    QString error;
+    const QImage image = read_fitted(blob, width, height, false, &error);
+    if (image.isNull()) {
+        qCDebug(lcThumbnails, "Thumbnail failed: %s", qUtf8Printable(error));
+        return {};
+    }
+    return QPixmap::fromImage(image);
+}
+
+void ThumbnailCache::store(const ThumbnailKey& key, const QPixmap& pixmap) {
+    cache_.insert(key, pixmap);
+}
+
+QPixmap ThumbnailCache::request_thumbnail(const ThumbnailCacheKey& cache_key,
+                                          const QByteArray& blob, int width, int height) {
+    const ThumbnailKey key = thumbnail_key(cache_key, blob, width, height);
+    if (const QPixmap* cached = cache_.find(key))
+        return *cached;
+    submit(key, blob, false);
+    return {};
+}
+
+void ThumbnailCache::prefetch_thumbnail(const ThumbnailCacheKey& cache_key,
+                                        const QByteArray& blob, int width, int height) {
+    const ThumbnailKey key = thumbnail_key(cache_key, blob, width, height);
+    if (cache_.find(key))
+        return;
+    submit(key, blob, true);
+}
+
+void ThumbnailCache::submit(const ThumbnailKey& key, const QByteArray& blob, bool priority) {
+    if (stopped_ || pending_.contains(key))
+        return;
+    std::unique_ptr<WorkerPool>& pool = priority ? priority_pool_ : decode_pool_;
+    if (!pool) {
+        pool = priority ? std::make_unique<WorkerPool>(QStringLiteral("ThumbnailPriority"), 1)
+                        : std::make_unique<WorkerPool>(QStringLiteral("ThumbnailDecode"),
+                                                       THUMBNAIL_DECODE_THREADS);
+    }
+    pending_.insert(key);
+    const bool queued = pool->submit([results = results_, decoder = decoder_, key, blob] {
+        QImage image;
+        try {
+            image = decoder(blob, key.width, key.height);
+        } catch (const std::exception& e) {
+            qCDebug(lcThumbnails, "Async thumbnail failed: %s", e.what());
+        }
+        std::lock_guard lock(results->mutex);
+        results->queue.emplace_back(key, std::move(image));
+    });
+    if (!queued)
+        pending_.remove(key);
+}
+
+QSet<ThumbnailKey> ThumbnailCache::drain_thumbnail_result_keys() {
+    std::deque<std::pair<ThumbnailKey, QImage>> finished;
+    {
+        std::lock_guard lock(results_->mutex);
+        finished.swap(results_->queue);
+    }
+    QSet<ThumbnailKey> keys;
+    for (const auto& [key, image] : finished) {
+        pending_.remove(key);
+        // A failed decode is not remembered: the next request tries again.
+        if (!image.isNull())
+            store(key, QPixmap::fromImage(image));
+        keys.insert(key);
+    }
+    return keys;
+}
+
+QPixmap ThumbnailCache::get_thumbnail(const ThumbnailCacheKey& cache_key, const QByteArray& blob,
+                                      int width, int height) {
+    const ThumbnailKey key = thumbnail_key(cache_key, blob, width, height);
+    if (const QPixmap* cached = cache_.find(key))
+        return *cached;
+    const QPixmap pixmap = make_thumbnail(blob, width, height);
+    if (!pixmap.isNull())
+        store(key, pixmap);
+    return pixmap;
+}
+
+void ThumbnailCache::clear_item(qint64 id) {
+    cache_.remove_if([id](const ThumbnailKey& key) { return key.cache_key.id == id; });
+}
+
+void ThumbnailCache::shutdown_workers() {
+    stopped_ = true;
+    if (decode_pool_)
+        decode_pool_->shutdown();
+    if (priority_pool_)
+        priority_pool_->shutdown();
+    pending_.clear();
+}
+
+void ThumbnailCache::clear() {
+    cache_.clear();
+}
+
+ThumbnailCache& thumbnail_cache() {
+    static ThumbnailCache* instance = [] {
+        // Pixmaps must go before the application object does.
+        qAddPostRoutine(release_thumbnail_pixmaps);
+        return new ThumbnailCache;
+    }();
+    return *instance;
+}
+
+}  // namespace quarlo
