@@ -28,6 +28,7 @@ class Database;
 class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
+class NoteClipboard;
 class PayloadWriter;
 class QuarloClipboardTray;
 class QuarloClipboardWindow;
@@ -35,6 +36,7 @@ class SessionEvents;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
 class UiBridge;
+class VaultManager;
 class WindowsEventBridge;
 
 class AppShell : public QObject {
@@ -78,7 +80,9 @@ private:
     BrandIconManager* brand_icons_ = nullptr;
     std::unique_ptr<Database> db_;
     std::unique_ptr<BackupManager> backup_manager_;
+    std::unique_ptr<VaultManager> vault_;
     std::unique_ptr<ClipboardAccess> clipboard_;
+    std::unique_ptr<NoteClipboard> note_clipboard_;
     std::unique_ptr<PayloadWriter> payload_writer_;
     std::unique_ptr<QuarloClipboardWindow> main_window_;
     std::unique_ptr<UiBridge> ui_bridge_;
