@@ -8,6 +8,8 @@
 #include "core/capture/source_app_detector.h"
 #include "core/capture/windows_event_bridge.h"
 #include "core/input/hotkey_manager.h"
+#include "core/notes/note_clipboard.h"
+#include "core/notes/vault_manager.h"
 #include "core/share/windows_share_service.h"
 #include "core/store/backup_manager.h"
 #include "core/store/cleanup_scheduler.h"
@@ -127,8 +129,10 @@ std::optional<int> AppShell::start() {
     backup_manager_ = std::make_unique<BackupManager>(db_->path(), settings_, clock_);
     backup_manager_->start();
     qCInfo(lcMain, "Backup manager started.");
+    vault_ = std::make_unique<VaultManager>(*db_, settings_);
 
     clipboard_ = create_clipboard_access();
+    note_clipboard_ = std::make_unique<NoteClipboard>(*clipboard_, self_copy_guard());
     payload_writer_ = std::make_unique<PayloadWriter>(*clipboard_, self_copy_guard(), app_paths());
     share_service_ = std::make_unique<WindowsShareService>();
     item_services_ = std::make_unique<ItemServices>(*payload_writer_, app_paths(), settings_, *share_service_);
@@ -303,6 +307,9 @@ void AppShell::on_new_clip(const Record& item) {
 }
 
 void AppShell::on_session_locked() {
+    // The notes first: an open Locked Notes window closes on the engine's lock.
+    if (vault_ && setting_bool(settings_, keys::LOCK_VAULT_ON_WINDOWS_LOCK, defaults::LOCK_VAULT_ON_WINDOWS_LOCK))
+        vault_->lock();
     if (!setting_bool(settings_, keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, defaults::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK))
         return;
     try {
@@ -310,6 +317,7 @@ void AppShell::on_session_locked() {
                                                    std::nullopt, [this] {
                                                        clipboard_->write(std::make_unique<QMimeData>());
                                                    });
+        qCInfo(lcMain, "Clipboard cleared for the session lock.");
     } catch (const std::exception&) {
         // The lock goes on whatever the clipboard does.
     }
@@ -330,6 +338,9 @@ void AppShell::shutdown() {
         windows_events_->stop();
     if (monitor_)
         monitor_->stop();
+    // Before Qt hands our clipboard content to the desktop's clipboard manager at exit.
+    if (note_clipboard_)
+        note_clipboard_->clear_pending_now();
     if (single_instance_)
         single_instance_->close();
     if (item_services_)

@@ -29,6 +29,7 @@ class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
 class ItemServices;
+class NoteClipboard;
 class PayloadWriter;
 class QuarloClipboardTray;
 class QuarloClipboardWindow;
@@ -36,6 +37,7 @@ class SessionEvents;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
 class UiBridge;
+class VaultManager;
 class WindowsEventBridge;
 class WindowsShareService;
 
@@ -80,7 +82,9 @@ private:
     BrandIconManager* brand_icons_ = nullptr;
     std::unique_ptr<Database> db_;
     std::unique_ptr<BackupManager> backup_manager_;
+    std::unique_ptr<VaultManager> vault_;
     std::unique_ptr<ClipboardAccess> clipboard_;
+    std::unique_ptr<NoteClipboard> note_clipboard_;
     std::unique_ptr<PayloadWriter> payload_writer_;
     std::unique_ptr<WindowsShareService> share_service_;
     std::unique_ptr<ItemServices> item_services_;

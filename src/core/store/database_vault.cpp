@@ -2,7 +2,27 @@
 
 #include "core/store/database.h"
 
+#include "utils/settings_keys.h"
+
 namespace quarlo {
+
+namespace {
+
+// The PIN metadata rows, through the caller's open transaction.
+void write_vault_metadata(SqliteConnection& c, const QString& salt_hex,
+                          const QString& verifier_hex, const QString& now) {
+    SqliteStatement s = c.prepare(
+        "INSERT INTO app_metadata (key, value, updated_at) VALUES (?, ?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+        "updated_at = excluded.updated_at");
+    s.bind_all(keys::VAULT_SALT, salt_hex, now);
+    s.run();
+    s.reset();
+    s.bind_all(keys::VAULT_VERIFIER, verifier_hex, now);
+    s.run();
+}
+
+}  // namespace
 
 qint64 Database::add_vault_item(const QByteArray& ciphertext, const QString& label,
                                 const QString& category) {
@@ -45,6 +65,24 @@ bool Database::mark_vault_item_used(qint64 vault_id) {
         s.bind_all(now_utc(), vault_id);
         s.run();
         return c.changes() > 0;
+    });
+}
+
+void Database::replace_vault_key(const QList<std::pair<qint64, QByteArray>>& blobs,
+                                 const QString& salt_hex, const QString& verifier_hex,
+                                 const std::function<void()>& before_commit) {
+    transaction([&](SqliteConnection& c) {
+        const QString now = now_utc();
+        SqliteStatement s =
+            c.prepare("UPDATE vault_items SET content_enc = ?, updated_at = ? WHERE id = ?");
+        for (const auto& [vault_id, blob] : blobs) {
+            s.bind_all(blob, now, vault_id);
+            s.run();
+            s.reset();
+        }
+        write_vault_metadata(c, salt_hex, verifier_hex, now);
+        if (before_commit)
+            before_commit();
     });
 }
 

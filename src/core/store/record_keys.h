@@ -61,6 +61,11 @@ inline const QString TAGS = QStringLiteral("tags");
 /// Added to an evaluated collection row: "favorite" or "history".
 inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
 
+// Locked Notes rows.
+inline const QString LABEL = QStringLiteral("label");
+/// The note's encrypted blob.
+inline const QString CONTENT_ENC = QStringLiteral("content_enc");
+
 /// The id, or nullopt when the record has none (absent, null or not a number).
 std::optional<qint64> id(const Record& r);
 /// The `id` of each row, in order.

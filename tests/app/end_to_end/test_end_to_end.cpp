@@ -1,6 +1,9 @@
 #include "support/test_environment.h"
 
 #include <QDir>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +38,9 @@ private:
     QString display_;
     std::unique_ptr<QProcess> xserver_;
     std::unique_ptr<QProcess> window_manager_;
+    // A private session bus of one test; empty: none is handed to the program.
+    std::unique_ptr<QProcess> bus_;
+    QString bus_address_;
 
     QString dbPath() const { return env_->appDir() + QStringLiteral("/data/data.db"); }
     QByteArray log() const { return quarlo::test::readFile(env_->appDir() + QStringLiteral("/logs/quarlo_clipboard.log")); }
@@ -46,6 +52,10 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!display_.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display_);
+        if (!bus_address_.isEmpty()) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address_);
+            environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quarlo-test-bus"));
+        }
         return environment;
     }
 
@@ -222,6 +232,10 @@ private Q_SLOTS:
         program_.reset();
         end(window_manager_);
         end(xserver_);
+        if (!bus_address_.isEmpty())
+            QDBusConnection::disconnectFromBus(QStringLiteral("screen-saver"));
+        end(bus_);
+        bus_address_.clear();
         display_.clear();
         env_.reset();
     }
@@ -327,6 +341,41 @@ private Q_SLOTS:
         // Nothing is selected yet, so Up wraps round to the last entry, "Exit".
         xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
         verifyCleanExit();
+    }
+
+    // The screen saver's lock reaches the running program over its session bus: Locked
+    // Notes lock first, then the clipboard is cleared.
+    void sessionLockLocksTheNotesBeforeClearingTheClipboard() {
+        bus_ = std::make_unique<QProcess>();
+        bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+        QVERIFY2(bus_->waitForStarted(), "dbus-daemon is missing");
+        QVERIFY(bus_->waitForReadyRead(5000));
+        bus_address_ = QString::fromUtf8(bus_->readLine()).trimmed();
+        QDBusConnection saver = QDBusConnection::connectToBus(bus_address_, QStringLiteral("screen-saver"));
+        QVERIFY(saver.isConnected());
+        QVERIFY(saver.interface()->registerService(QStringLiteral("org.freedesktop.ScreenSaver")).isValid());
+
+        writeConfig({{QStringLiteral("clear_clipboard_on_windows_lock"), true}});
+        startProgram();
+        copyText("copied before the lock");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
+        QVERIFY(!log().contains("Vault locked."));
+
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                         QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                         QStringLiteral("ActiveChanged"));
+        signal << true;
+        QVERIFY(saver.send(signal));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Clipboard cleared for the session lock."), 5000);
+        const QByteArray text = log();
+        const qsizetype locked = text.indexOf("vault - Vault locked.");
+        QVERIFY2(locked >= 0, text.right(600).constData());
+        QVERIFY(locked < text.indexOf("Clipboard cleared for the session lock."));
+        QCOMPARE(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}), QString());
+        QTest::qWait(300);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
+        stopProgram();
     }
 
     void startedBeforeTheTrayHostDocksOnceItComes() {

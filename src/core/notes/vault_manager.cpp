@@ -1,0 +1,314 @@
+#include "core/notes/vault_manager.h"
+
+#include <openssl/crypto.h>
+
+#include <QLoggingCategory>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "core/notes/vault_error.h"
+#include "core/store/database.h"
+#include "core/store/record_keys.h"
+#include "utils/config_manager.h"
+#include "utils/hex_digit.h"
+#include "utils/settings_keys.h"
+
+Q_LOGGING_CATEGORY(lcVault, "vault")
+
+namespace quarlo {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Prefixes of the PIN in the verifier derivation, so the verifier is never the key itself.
+// The legacy one is still accepted and never written.
+constexpr std::string_view VAULT_VERIFY_PREFIX = "quarlo-clipboard/locked-notes/v2:";
+constexpr std::string_view VAULT_LEGACY_VERIFY_PREFIX = "quarlo-clip-locked-notes:";
+static_assert(VAULT_VERIFY_PREFIX.size() == 33 && VAULT_LEGACY_VERIFY_PREFIX.size() == 25);
+
+const QString VAULT_LOCKED_TEXT = u"Vault is locked"_s;
+const QString VAULT_SETTINGS_UNSAVED_TEXT = u"Locked Notes settings could not be saved."_s;
+
+// A setting as text: absent or null as empty, other kinds as their text form.
+QString vault_setting_text(const ConfigManager& settings, const QString& key) {
+    const QVariant value = settings.get(key);
+    if (!value.isValid() || value.isNull())
+        return {};
+    return value.toString();
+}
+
+// Hexadecimal text of whole bytes, nothing else; QByteArray::fromHex skips bad characters.
+std::optional<QByteArray> vault_strict_hex(const QString& text) {
+    if (text.isEmpty() || text.size() % 2 != 0)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(text.size() / 2);
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const int high = hex_digit_value(text[i]);
+        const int low = hex_digit_value(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.append(char(high * 16 + low));
+    }
+    return out;
+}
+
+// The UTF-8 bytes of a text in a buffer that is cleansed when dropped.
+SecretBytes vault_utf8_of(QByteArrayView prefix, const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    SecretBytes out(prefix.size() + utf8.size());
+    std::copy(prefix.begin(), prefix.end(), out.data());
+    std::copy(utf8.cbegin(), utf8.cend(), out.data() + prefix.size());
+    OPENSSL_cleanse(utf8.data(), size_t(utf8.size()));
+    return out;
+}
+
+bool vault_texts_equal(const QString& a, const QString& b) {
+    const QByteArray left = a.toLatin1();
+    const QByteArray right = b.toLatin1();
+    return left.size() == right.size() &&
+           CRYPTO_memcmp(left.constData(), right.constData(), size_t(left.size())) == 0;
+}
+
+std::optional<QString> vault_strict_utf8(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+VaultManager::VaultManager(Database& db, ConfigManager& settings, Options options)
+    : db_(db), settings_(settings), options_(std::move(options)) {
+    sync_vault_metadata();
+}
+
+VaultManager::VaultManager(Database& db, ConfigManager& settings)
+    : VaultManager(db, settings, Options{}) {}
+
+VaultManager::~VaultManager() = default;
+
+bool VaultManager::has_pin() const {
+    return !vault_setting_text(settings_, keys::VAULT_SALT).isEmpty() &&
+           !vault_setting_text(settings_, keys::VAULT_VERIFIER).isEmpty();
+}
+
+std::optional<QByteArray> VaultManager::stored_salt() const {
+    const QString text = vault_setting_text(settings_, keys::VAULT_SALT);
+    if (text.isEmpty())
+        return std::nullopt;
+    std::optional<QByteArray> salt = vault_strict_hex(text);
+    if (!salt)
+        qCWarning(lcVault, "Vault salt in config is invalid.");
+    return salt;
+}
+
+bool VaultManager::pin_stored_anywhere() const {
+    if (has_pin())
+        return true;
+    const QMap<QString, QString> stored =
+        db_.get_app_metadata({keys::VAULT_SALT, keys::VAULT_VERIFIER});
+    return !stored.value(keys::VAULT_SALT).isEmpty() &&
+           !stored.value(keys::VAULT_VERIFIER).isEmpty();
+}
+
+QString VaultManager::verifier_for(QByteArrayView marker, const QString& pin,
+                                   QByteArrayView salt) const {
+    const SecretBytes secret = vault_utf8_of(marker, pin);
+    const SecretBytes verifier = vault::derive_key(secret.view(), salt, options_.iterations);
+    return QString::fromLatin1(verifier.view().toByteArray().toHex());
+}
+
+bool VaultManager::verify_pin(const QString& pin) const {
+    const QVariant stored = settings_.get(keys::VAULT_VERIFIER);
+    if (!stored.isValid() || stored.isNull() || stored.toString().isEmpty())
+        return false;
+    const std::optional<QByteArray> salt = stored_salt();
+    // A verifier that is not text never matches.
+    if (!salt || stored.typeId() != QMetaType::QString)
+        return false;
+    const QString expected = stored.toString();
+    for (const std::string_view marker : {VAULT_VERIFY_PREFIX, VAULT_LEGACY_VERIFY_PREFIX}) {
+        const QByteArrayView prefix(marker.data(), qsizetype(marker.size()));
+        if (vault_texts_equal(verifier_for(prefix, pin, *salt), expected))
+            return true;
+    }
+    return false;
+}
+
+bool VaultManager::unlock(const QString& pin) {
+    if (lockout_remaining() > 0)
+        return false;
+    if (!verify_pin(pin)) {
+        ++failed_attempts_;
+        if (failed_attempts_ >= MAX_FAILED_ATTEMPTS)
+            locked_until_ = options_.clock() + std::chrono::seconds(LOCKOUT_SECONDS);
+        return false;
+    }
+    const std::optional<QByteArray> salt = stored_salt();
+    if (!salt)
+        return false;
+    const SecretBytes secret = vault_utf8_of({}, pin);
+    key_ = vault::derive_key(secret.view(), *salt, options_.iterations);
+    forget_failures();
+    qCInfo(lcVault, "Vault unlocked.");
+    return true;
+}
+
+int VaultManager::lockout_remaining() {
+    if (!locked_until_)
+        return 0;
+    const double remaining =
+        std::chrono::duration<double>(*locked_until_ - options_.clock()).count();
+    const int seconds = remaining > 0 ? int(std::floor(remaining + 0.999)) : 0;
+    if (seconds == 0)
+        forget_failures();
+    return seconds;
+}
+
+int VaultManager::unlock_attempts_remaining() {
+    if (lockout_remaining() > 0)
+        return 0;
+    return std::max(0, MAX_FAILED_ATTEMPTS - failed_attempts_);
+}
+
+void VaultManager::forget_failures() {
+    failed_attempts_ = 0;
+    locked_until_.reset();
+}
+
+void VaultManager::lock() {
+    key_.clear();
+    qCInfo(lcVault, "Vault locked.");
+    Q_EMIT locked();
+}
+
+std::vector<std::pair<qint64, SecretBytes>> VaultManager::decrypt_all_rows() {
+    std::vector<std::pair<qint64, SecretBytes>> notes;
+    for (const Record& row : db_.get_vault_items_raw()) {
+        const qint64 id = row.value(record::ID).toLongLong();
+        notes.emplace_back(id, vault::decrypt(row.value(record::CONTENT_ENC).toByteArray(), key_));
+    }
+    return notes;
+}
+
+SecretBytes VaultManager::store_under_new_pin(
+    const QString& pin, const std::vector<std::pair<qint64, SecretBytes>>& notes) {
+    const QString old_salt = vault_setting_text(settings_, keys::VAULT_SALT);
+    const QString old_verifier = vault_setting_text(settings_, keys::VAULT_VERIFIER);
+
+    const QByteArray salt = vault::random_bytes(vault::SALT_LEN);
+    SecretBytes key = vault::derive_key(vault_utf8_of({}, pin).view(), salt, options_.iterations);
+    QList<std::pair<qint64, QByteArray>> blobs;
+    blobs.reserve(qsizetype(notes.size()));
+    for (const auto& [id, plaintext] : notes)
+        blobs.append({id, vault::encrypt(plaintext.view(), key)});
+    const QString salt_hex = QString::fromLatin1(salt.toHex());
+    const QString verifier = verifier_for(
+        QByteArrayView(VAULT_VERIFY_PREFIX.data(), VAULT_VERIFY_PREFIX.size()), pin, salt);
+
+    try {
+        db_.replace_vault_key(blobs, salt_hex, verifier, [&] {
+            if (!settings_.update({{keys::VAULT_SALT, salt_hex}, {keys::VAULT_VERIFIER, verifier}}))
+                throw VaultError(VAULT_SETTINGS_UNSAVED_TEXT);
+        });
+    } catch (...) {
+        if (!settings_.update({{keys::VAULT_SALT, old_salt}, {keys::VAULT_VERIFIER, old_verifier}}))
+            qCWarning(lcVault,
+                      "Locked Notes settings could not be put back after a failed PIN change.");
+        throw;
+    }
+    return key;
+}
+
+void VaultManager::setup_pin(const QString& pin) {
+    // A PIN whose pair only the store still holds comes back first, so it is never replaced
+    // unseen.
+    sync_vault_metadata();
+    if (!is_unlocked() && pin_stored_anywhere())
+        throw VaultError(VAULT_LOCKED_TEXT);
+    const std::vector<std::pair<qint64, SecretBytes>> notes =
+        is_unlocked() ? decrypt_all_rows() : std::vector<std::pair<qint64, SecretBytes>>();
+    key_ = store_under_new_pin(pin, notes);
+    forget_failures();
+    qCInfo(lcVault, "Vault PIN configured.");
+}
+
+bool VaultManager::change_pin(const QString& current_pin, const QString& new_pin) {
+    if (!unlock(current_pin))
+        return false;
+    const std::vector<std::pair<qint64, SecretBytes>> notes = decrypt_all_rows();
+    key_ = store_under_new_pin(new_pin, notes);
+    qCInfo(lcVault, "Vault PIN changed.");
+    return true;
+}
+
+qint64 VaultManager::add_item(const QString& plaintext, const QString& label,
+                              const QString& category) {
+    if (!is_unlocked())
+        throw VaultError(VAULT_LOCKED_TEXT);
+    const SecretBytes bytes = vault_utf8_of({}, plaintext);
+    return db_.add_vault_item(vault::encrypt(bytes.view(), key_), label, category);
+}
+
+QList<LockedNote> VaultManager::get_items() {
+    if (!is_unlocked())
+        throw VaultError(VAULT_LOCKED_TEXT);
+    QList<LockedNote> notes;
+    for (const Record& row : db_.get_vault_items_raw()) {
+        const QVariant id = row.value(record::ID);
+        try {
+            const SecretBytes plain =
+                vault::decrypt(row.value(record::CONTENT_ENC).toByteArray(), key_);
+            std::optional<QString> text = vault_strict_utf8(plain.view());
+            if (!text)
+                throw VaultError(u"The note is not valid UTF-8 text."_s);
+            notes.append({id.toLongLong(), record::text_or_empty(row.value(record::LABEL)), *text,
+                          record::text_or_empty(row.value(record::CREATED_AT)),
+                          record::text_or_empty(row.value(record::CATEGORY)),
+                          record::text_or_empty(row.value(record::UPDATED_AT)),
+                          record::text_or_empty(row.value(record::LAST_USED_AT))});
+        } catch (const std::exception& e) {
+            qCWarning(lcVault, "Vault item %s decrypt failed: %s", qUtf8Printable(id.toString()),
+                      e.what());
+        }
+    }
+    return notes;
+}
+
+bool VaultManager::delete_item(qint64 vault_id) {
+    return db_.delete_vault_item(vault_id);
+}
+
+bool VaultManager::mark_used(qint64 vault_id) {
+    return db_.mark_vault_item_used(vault_id);
+}
+
+void VaultManager::sync_vault_metadata() {
+    try {
+        const QMap<QString, QString> stored =
+            db_.get_app_metadata({keys::VAULT_SALT, keys::VAULT_VERIFIER});
+        const QString stored_salt = stored.value(keys::VAULT_SALT);
+        const QString stored_verifier = stored.value(keys::VAULT_VERIFIER);
+        const QString salt = vault_setting_text(settings_, keys::VAULT_SALT);
+        const QString verifier = vault_setting_text(settings_, keys::VAULT_VERIFIER);
+        if (!stored_salt.isEmpty() && !stored_verifier.isEmpty()) {
+            if ((stored_salt != salt || stored_verifier != verifier) &&
+                !settings_.update(
+                    {{keys::VAULT_SALT, stored_salt}, {keys::VAULT_VERIFIER, stored_verifier}}))
+                qCWarning(lcVault,
+                          "Locked Notes metadata could not be restored from the database.");
+        } else if (!salt.isEmpty() && !verifier.isEmpty()) {
+            db_.set_app_metadata({{keys::VAULT_SALT, salt}, {keys::VAULT_VERIFIER, verifier}});
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcVault, "Locked Notes metadata synchronization skipped: %s", e.what());
+    }
+}
+
+}  // namespace quarlo

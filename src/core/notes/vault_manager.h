@@ -1,0 +1,108 @@
+#pragma once
+// Locked Notes: short secret texts stored encrypted, one row each, readable only while the
+// key derived from the user's PIN is held. The PIN is stored nowhere: the settings hold a
+// random salt and a verifier derived from it, mirrored in the store's app_metadata so that
+// a copy of the database carries what its notes need. The key, the failure count and the
+// lockout live in memory only, so every run starts locked. Interface thread only.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/notes/locked_note.h"
+#include "core/notes/secret_bytes.h"
+#include "core/notes/vault_crypto.h"
+
+namespace quarlo {
+
+class ConfigManager;
+class Database;
+
+class VaultManager : public QObject {
+    Q_OBJECT
+
+public:
+    using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr int MAX_FAILED_ATTEMPTS = 5;
+    static constexpr int LOCKOUT_SECONDS = 30;
+
+    struct Options {
+        /// PBKDF2 rounds for the key and the verifier alike; stored verifiers only check
+        /// under the count they were made with.
+        int iterations = vault::ITERATIONS;
+        /// Times the lockout.
+        MonotonicClock clock = &std::chrono::steady_clock::now;
+    };
+
+    /// Starts locked and brings the PIN metadata of settings and store in line once.
+    VaultManager(Database& db, ConfigManager& settings, Options options);
+    VaultManager(Database& db, ConfigManager& settings);
+    ~VaultManager() override;
+
+    /// Whether the settings hold a salt and a verifier.
+    bool has_pin() const;
+    /// Sets a new PIN and leaves the notes unlocked under it; every note readable now is
+    /// encrypted anew. Throws VaultError ("Vault is locked") while locked with a PIN still
+    /// stored in the settings or the store, and on any failure, after which rows, metadata,
+    /// settings and the unlocked state are as they were.
+    void setup_pin(const QString& pin);
+    /// False when `current_pin` does not unlock (counted like any failed unlock); else true,
+    /// or an exception with nothing changed.
+    bool change_pin(const QString& current_pin, const QString& new_pin);
+    /// Checks the PIN against the stored verifier; counts nothing.
+    bool verify_pin(const QString& pin) const;
+    /// Checks the PIN and takes its key. Five failures in a row lock unlocking out for
+    /// LOCKOUT_SECONDS; during a lockout nothing is checked or counted.
+    bool unlock(const QString& pin);
+    /// Whole seconds left of the lockout (rounded up), 0 when none runs.
+    int lockout_remaining();
+    int unlock_attempts_remaining();
+    /// Forgets the key; emits `locked` every time.
+    void lock();
+    bool is_unlocked() const { return !key_.empty(); }
+
+    /// The new row's id; VaultError while locked.
+    qint64 add_item(const QString& plaintext, const QString& label = {},
+                    const QString& category = QStringLiteral("Personal"));
+    /// Every note the key opens, newest first; rows that do not open are logged and left
+    /// out. VaultError while locked.
+    QList<LockedNote> get_items();
+    /// Both work while locked.
+    bool delete_item(qint64 vault_id);
+    bool mark_used(qint64 vault_id);
+
+    /// Brings the two copies of the PIN metadata in line: a pair the store holds wins over
+    /// the settings', else the settings' pair fills the store. Only logs its failures.
+    void sync_vault_metadata();
+
+Q_SIGNALS:
+    /// The key was dropped (any caller: a window, an auto-lock, the session lock).
+    void locked();
+
+private:
+    std::optional<QByteArray> stored_salt() const;
+    bool pin_stored_anywhere() const;
+    QString verifier_for(QByteArrayView marker, const QString& pin, QByteArrayView salt) const;
+    /// Every row decrypted with the session key; the first row that does not open throws.
+    std::vector<std::pair<qint64, SecretBytes>> decrypt_all_rows();
+    /// Encrypts the notes under a key for `pin` with a new salt and stores all of it; the
+    /// settings get their previous pair back when anything fails. The new key.
+    SecretBytes store_under_new_pin(const QString& pin,
+                                    const std::vector<std::pair<qint64, SecretBytes>>& notes);
+    void forget_failures();
+
+    Database& db_;
+    ConfigManager& settings_;
+    Options options_;
+    SecretBytes key_;
+    int failed_attempts_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> locked_until_;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,19 @@
+#pragma once
+// Requests to the window system about how it treats one of our windows.
+
+class QWindow;
+
+namespace quarlo {
+
+class WindowChrome {
+public:
+    virtual ~WindowChrome() = default;
+    /// Asks the system to leave the window out of screenshots and screen recordings. False
+    /// when it cannot: on X11 any client may read the screen.
+    virtual bool exclude_from_capture(QWindow* window) = 0;
+};
+
+/// The process-wide chrome of this platform. Interface thread only.
+WindowChrome& window_chrome();
+
+}  // namespace quarlo

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/window_chrome.h"
+
+namespace quarlo {
+
+/// X11 has no notion of a window hidden from capture.
+class X11WindowChrome : public WindowChrome {
+public:
+    bool exclude_from_capture(QWindow* window) override;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,485 @@
+// The Locked Notes window on the offscreen platform with a real engine and store and a
+// scripted clipboard: which view opens, set-up and unlock with the lockout countdown, the
+// notes view (add, search, reveal while held, copy, delete), locking by button, by time,
+// by closing and from outside, and the PIN change through its prompts.
+
+#include "core/notes/vault_fixture.h"
+
+#include "core/capture/self_copy_guard.h"
+#include "core/notes/note_clipboard.h"
+#include "platform/fake/fake_clipboard.h"
+#include "ui/notes/vault_window.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <deque>
+#include <functional>
+
+using namespace quarlo;
+using namespace quarlo::test;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString BULLETS = QString(12, QChar(0x2022));
+
+using DialogAction = std::function<void(QDialog*)>;
+
+// Answers the modal dialogs that open over the window, one action each, in order.
+class DialogScript : public QObject {
+public:
+    explicit DialogScript(std::deque<DialogAction> actions) : actions_(std::move(actions)) {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == last_ || actions_.empty())
+                return;
+            last_ = dialog;
+            seen.append(dialog->findChild<QLabel*>() ? dialog->findChild<QLabel*>()->text() : QString());
+            DialogAction act = std::move(actions_.front());
+            actions_.pop_front();
+            act(dialog);
+        });
+        poll_.start(10);
+    }
+    bool done() const { return actions_.empty(); }
+    QStringList seen;  // the first label of every dialog answered
+
+private:
+    std::deque<DialogAction> actions_;
+    QTimer poll_;
+    QPointer<QDialog> last_;
+};
+
+DialogAction type_and_ok(const QString& text) {
+    return [text](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>()->setText(text);
+        dialog->accept();
+    };
+}
+DialogAction ok() {
+    return [](QDialog* dialog) { dialog->accept(); };
+}
+DialogAction cancel() {
+    return [](QDialog* dialog) { dialog->reject(); };
+}
+
+QString text_of(const QString& key, const QVariantMap& values = {}) {
+    return i18n::get(key, values);
+}
+
+}  // namespace
+
+class TestVaultWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VaultFixture> f_;
+    std::unique_ptr<FakeClipboard> clipboard_;
+    std::unique_ptr<SelfCopyGuard> guard_;
+    std::unique_ptr<NoteClipboard> notes_;
+    QPointer<VaultWindow> window_;
+
+    VaultManager& vault() { return f_->vault(); }
+
+    VaultWindow* open() {
+        window_ = new VaultWindow(vault(), *notes_, f_->settings);
+        window_->show();
+        return window_;
+    }
+    template <class T = QWidget>
+    T* child(const QString& name) const {
+        return window_ ? window_->findChild<T*>(name) : nullptr;
+    }
+    bool inView(const char* name) const {
+        QWidget* view = child(QString::fromLatin1(name));
+        return view && view->isVisible();
+    }
+    bool emptyListShown() const {
+        if (!window_)
+            return false;
+        for (QLabel* label : window_->findChildren<QLabel*>(u"quarloVaultEmpty"_s))
+            if (label->isVisible())
+                return true;
+        return false;
+    }
+    QString errorText() const {
+        auto* label = child<QLabel>(u"quarloVaultError"_s);
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    QList<QFrame*> cards() const {
+        QList<QFrame*> out;
+        if (window_) {
+            for (QFrame* card : window_->findChildren<QFrame*>(u"quarloVaultCard"_s))
+                if (card->isVisible())
+                    out.append(card);
+        }
+        return out;
+    }
+    QStringList cardLabels() const {
+        QStringList out;
+        for (QFrame* card : cards())
+            out << card->findChild<QLabel*>(u"quarloVaultCardLabel"_s)->text();
+        return out;
+    }
+    void unlockedWithNotes(const QStringList& texts) {
+        vault().setup_pin(u"1234"_s);
+        for (const QString& text : texts) {
+            vault().add_item(text, u"label of "_s + text, u"Work"_s);
+            f_->clock.advance_secs(1);
+        }
+    }
+    void add(const QString& label, const QString& category, const QString& secret) {
+        child<QLineEdit>(u"quarloVaultLabelField"_s)->setText(label);
+        child<QLineEdit>(u"quarloVaultCategoryField"_s)->setText(category);
+        child<QLineEdit>(u"quarloVaultSecretField"_s)->setText(secret);
+        child<QPushButton>(u"quarloVaultAdd"_s)->click();
+    }
+    void unlockWith(const QString& pin) {
+        auto* field = child<QLineEdit>(u"quarloVaultUnlockField"_s);
+        QVERIFY(field);
+        field->setText(pin);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    // Every label the window still holds, deleted-later ones gone.
+    QStringList allLabelTexts() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList out;
+        if (window_) {
+            for (QLabel* label : window_->findChildren<QLabel*>())
+                out << label->text();
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
+
+    void init() {
+        f_ = std::make_unique<VaultFixture>();
+        clipboard_ = std::make_unique<FakeClipboard>();
+        guard_ = std::make_unique<SelfCopyGuard>();
+        notes_ = std::make_unique<NoteClipboard>(*clipboard_, *guard_);
+    }
+    void cleanup() {
+        delete window_.data();
+        notes_.reset();
+        guard_.reset();
+        clipboard_.reset();
+        f_.reset();
+    }
+
+    void opensInTheViewThatSuitsTheEngine_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("no PIN") << u"none"_s << u"quarloVaultSetupView"_s;
+        QTest::newRow("locked") << u"locked"_s << u"quarloVaultUnlockView"_s;
+        QTest::newRow("PIN only in the store") << u"store"_s << u"quarloVaultUnlockView"_s;
+        QTest::newRow("unlocked") << u"unlocked"_s << u"quarloVaultNotesView"_s;
+    }
+    void opensInTheViewThatSuitsTheEngine() {
+        QFETCH(QString, state);
+        QFETCH(QString, view);
+        if (state != u"none"_s)
+            vault().setup_pin(u"1234"_s);
+        if (state == u"locked"_s || state == u"store"_s)
+            vault().lock();
+        if (state == u"store"_s) {
+            QVERIFY(f_->settings.remove(u"vault_salt"_s));
+            QVERIFY(!vault().has_pin());
+        }
+        open();
+        QVERIFY(inView(qPrintable(view)));
+        QCOMPARE(window_->property("geometryKey").toString(), u"VaultWindow"_s);
+    }
+
+    void setupChecksTheFields_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::newRow("both empty") << QString() << QString() << text_of(u"vault.errors.pin_empty"_s);
+        QTest::newRow("first empty") << QString() << u"1"_s << text_of(u"vault.errors.pin_empty"_s);
+        QTest::newRow("different") << u"12"_s << u"13"_s << text_of(u"vault.errors.pin_mismatch"_s);
+        QTest::newRow("one blank, kept as typed") << u" "_s << u" "_s << QString();
+    }
+    void setupChecksTheFields() {
+        QFETCH(QString, pin);
+        QFETCH(QString, confirm);
+        QFETCH(QString, error);
+        open();
+        child<QLineEdit>(u"quarloVaultPin"_s)->setText(pin);
+        child<QLineEdit>(u"quarloVaultPinConfirm"_s)->setText(confirm);
+        child<QPushButton>(u"quarloVaultSetPin"_s)->click();
+        if (!error.isEmpty()) {
+            QCOMPARE(errorText(), error);
+            QVERIFY(!vault().has_pin());
+            return;
+        }
+        QVERIFY(inView("quarloVaultNotesView"));
+        vault().lock();
+        QVERIFY(vault().unlock(pin));
+    }
+
+    // A PIN stored behind the window's back (by another window, say) is never replaced.
+    void setupErrorStaysInTheView() {
+        open();
+        const QString salt = u"000102030405060708090a0b0c0d0e0f"_s;
+        f_->db().set_app_metadata({{u"vault_salt"_s, salt}, {u"vault_verifier"_s, u"c786"_s}});
+        child<QLineEdit>(u"quarloVaultPin"_s)->setText(u"new"_s);
+        child<QLineEdit>(u"quarloVaultPinConfirm"_s)->setText(u"new"_s);
+        child<QPushButton>(u"quarloVaultSetPin"_s)->click();
+        QCOMPARE(errorText(), u"Vault is locked"_s);
+        QVERIFY(inView("quarloVaultSetupView"));
+        QCOMPARE(f_->setting(u"vault_salt"_s), salt);
+        QCOMPARE(f_->setting(u"vault_verifier"_s), u"c786"_s);
+    }
+
+    void unlockCountsDownALockout() {
+        vault().setup_pin(u"1234"_s);
+        vault().lock();
+        open();
+        unlockWith(QString());  // an empty field is a failed attempt
+        QCOMPARE(errorText(), text_of(u"vault.errors.incorrect_pin"_s, {{u"count"_s, 4}}));
+        QCOMPARE(child<QLineEdit>(u"quarloVaultUnlockField"_s)->text(), QString());
+        for (int i = 0; i < 4; ++i)
+            unlockWith(u"0000"_s);
+        QCOMPARE(errorText(), text_of(u"vault.errors.locked_for"_s, {{u"seconds"_s, 30}}));
+
+        f_->advance(1s);
+        QTRY_COMPARE_WITH_TIMEOUT(errorText(), text_of(u"vault.errors.try_again_in"_s, {{u"seconds"_s, 29}}), 2500);
+        unlockWith(u"1234"_s);  // during the lockout: not checked, not counted
+        QCOMPARE(errorText(), text_of(u"vault.errors.try_again_in"_s, {{u"seconds"_s, 29}}));
+        QCOMPARE(child<QLineEdit>(u"quarloVaultUnlockField"_s)->text(), QString());
+        QVERIFY(!vault().is_unlocked());
+
+        f_->advance(29s);
+        QTRY_COMPARE_WITH_TIMEOUT(errorText(), QString(), 2500);
+        QCOMPARE(vault().unlock_attempts_remaining(), 5);
+        unlockWith(u"1234"_s);
+        QVERIFY(inView("quarloVaultNotesView"));
+    }
+
+    void notesViewAddsAndSearches_data() {
+        QTest::addColumn<bool>("search_content");
+        QTest::newRow("labels and categories") << false;
+        QTest::newRow("note texts as well") << true;
+    }
+    void notesViewAddsAndSearches() {
+        QFETCH(bool, search_content);
+        QVERIFY(f_->settings.set(u"vault_search_content_enabled"_s, search_content));
+        vault().setup_pin(u"1234"_s);
+        open();
+        QVERIFY(emptyListShown());
+        QCOMPARE(child<QLineEdit>(u"quarloVaultCategoryField"_s)->text(), text_of(u"vault.default_category"_s));
+
+        add(u"Bank"_s, u"Money"_s, QString());
+        QCOMPARE(child<QLabel>(u"quarloVaultAddError"_s)->text(), text_of(u"vault.errors.secret_empty"_s));
+        add(u"  Bank  "_s, u"Money"_s, u"iban DE00 1234"_s);
+        QCOMPARE(child<QLabel>(u"quarloVaultAddError"_s)->text(), QString());
+        QCOMPARE(child<QLineEdit>(u"quarloVaultSecretField"_s)->text(), QString());
+        QCOMPARE(child<QLineEdit>(u"quarloVaultLabelField"_s)->text(), QString());
+        f_->clock.advance_secs(1);
+        add(QString(), u"   "_s, u"wifi password"_s);
+        QCOMPARE(cardLabels(), (QStringList{text_of(u"vault.no_label"_s), u"Bank"_s}));
+        QCOMPARE(cards()[0]->findChild<QLabel*>(u"quarloVaultCardCategory"_s)->text(),
+                 text_of(u"vault.default_category"_s));
+
+        auto* search = child<QLineEdit>(u"quarloVaultSearch"_s);
+        search->setText(u"  MONEY "_s);
+        QCOMPARE(cardLabels(), QStringList{u"Bank"_s});
+        search->setText(u"bAnK"_s);
+        QCOMPARE(cardLabels(), QStringList{u"Bank"_s});
+        search->setText(u"WiFi"_s);
+        QCOMPARE(cardLabels(), search_content ? QStringList{text_of(u"vault.no_label"_s)} : QStringList());
+        QCOMPARE(emptyListShown(), !search_content);
+    }
+
+    void cardShowsTheNoteOnlyWhileHeld() {
+        unlockedWithNotes({u"s3cr3t"_s});
+        f_->db().transaction([](SqliteConnection& c) { c.exec("UPDATE vault_items SET category = ''"); });
+        open();
+        QFrame* card = cards().value(0);
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QLabel*>(u"quarloVaultCardCategory"_s)->text(), u"Personal"_s);
+        auto* mask = card->findChild<QLabel*>(u"quarloVaultMask"_s);
+        auto* show = card->findChild<QPushButton*>(u"quarloVaultShow"_s);
+        QCOMPARE(mask->text(), BULLETS);
+        QTest::mousePress(show, Qt::LeftButton);
+        QCOMPARE(mask->text(), u"s3cr3t"_s);
+        QTest::mouseRelease(show, Qt::LeftButton);
+        QCOMPARE(mask->text(), BULLETS);
+    }
+
+    void copyIsSecretAndClearedAfterTheWindowCloses() {
+        QVERIFY(f_->settings.update({{u"vault_clear_clipboard_enabled"_s, true},
+                                     {u"vault_clear_clipboard_seconds"_s, 1}}));
+        unlockedWithNotes({u"token-9"_s});
+        open();
+        cards().value(0)->findChild<QPushButton*>(u"quarloVaultCopy"_s)->click();
+        QCOMPARE(clipboard_->content().value(u"text/plain"_s), QByteArray("token-9"));
+        QCOMPARE(clipboard_->content().value(u"x-kde-passwordManagerHint"_s), QByteArray("secret"));
+        QVERIFY(!f_->rows("SELECT last_used_at FROM vault_items").value(0).value(u"last_used_at"_s).toString().isEmpty());
+        window_->close();
+        QTRY_VERIFY(!window_);
+        QCOMPARE(notes_->pending_clears(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(clipboard_->content().isEmpty(), 3000);
+    }
+
+    void deleteAsksFirst() {
+        unlockedWithNotes({u"one"_s, u"two"_s});
+        open();
+        DialogScript no({cancel()});
+        cards().value(0)->findChild<QPushButton*>(u"quarloVaultDelete"_s)->click();
+        QVERIFY(no.done());
+        QCOMPARE(no.seen, QStringList{text_of(u"vault.delete_confirm"_s)});
+        QCOMPARE(cards().size(), 2);
+        DialogScript yes({ok()});
+        cards().value(0)->findChild<QPushButton*>(u"quarloVaultDelete"_s)->click();
+        QCOMPARE(cardLabels(), QStringList{u"label of one"_s});
+        QCOMPARE(f_->blobs().size(), 1);
+    }
+
+    void lockButtonDropsEveryNote() {
+        unlockedWithNotes({u"visible secret"_s});
+        open();
+        QTest::mousePress(cards().value(0)->findChild<QPushButton*>(u"quarloVaultShow"_s), Qt::LeftButton);
+        QVERIFY(allLabelTexts().contains(u"visible secret"_s));
+        child<QPushButton>(u"quarloVaultLock"_s)->click();
+        QVERIFY(!vault().is_unlocked());
+        QVERIFY(inView("quarloVaultUnlockView"));
+        QVERIFY(!allLabelTexts().contains(u"visible secret"_s));
+        QVERIFY(window_->isVisible());
+    }
+
+    void autoLockAfterIdleTime_data() {
+        QTest::addColumn<QVariant>("seconds");
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("1 second") << QVariant(1) << true;
+        QTest::newRow("immediately: no countdown") << QVariant(0) << false;
+        QTest::newRow("empty counts as immediately") << QVariant(u""_s) << false;
+        QTest::newRow("until close") << QVariant(-1) << false;
+    }
+    void autoLockAfterIdleTime() {
+        QFETCH(QVariant, seconds);
+        QFETCH(bool, locks);
+        QVERIFY(f_->settings.set(u"vault_auto_lock_seconds"_s, seconds));
+        unlockedWithNotes({u"a"_s});
+        open();
+        if (locks) {
+            QTRY_VERIFY_WITH_TIMEOUT(inView("quarloVaultUnlockView"), 2500);
+            QVERIFY(!vault().is_unlocked());
+            return;
+        }
+        QTest::qWait(1300);
+        QVERIFY(inView("quarloVaultNotesView"));
+        QVERIFY(vault().is_unlocked());
+        window_->close();
+        QVERIFY(!vault().is_unlocked());
+    }
+
+    void activityRestartsTheCountdown() {
+        QVERIFY(f_->settings.set(u"vault_auto_lock_seconds"_s, 2));
+        unlockedWithNotes({u"a"_s});
+        open();
+        for (int i = 0; i < 3; ++i) {
+            QTest::qWait(800);
+            QTest::keyClick(child<QLineEdit>(u"quarloVaultSearch"_s), Qt::Key_Shift);
+        }
+        QTest::qWait(800);
+        QTest::mouseClick(cards().value(0)->findChild<QPushButton*>(u"quarloVaultShow"_s), Qt::LeftButton);
+        QTest::qWait(1200);
+        QVERIFY(inView("quarloVaultNotesView"));
+        QTRY_VERIFY_WITH_TIMEOUT(inView("quarloVaultUnlockView"), 2500);
+    }
+
+    void closingLocksAndDeletesTheWindow() {
+        unlockedWithNotes({u"a"_s});
+        open();
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QVERIFY(!vault().is_unlocked());
+        QTRY_VERIFY(!window_);
+        open();
+        QVERIFY(inView("quarloVaultUnlockView"));
+    }
+
+    // The session lock: the window goes, with any question still open over it.
+    void aForeignLockClosesTheWindow() {
+        unlockedWithNotes({u"kept"_s});
+        open();
+        DialogScript lockMeanwhile({[this](QDialog*) { vault().lock(); }});
+        cards().value(0)->findChild<QPushButton*>(u"quarloVaultDelete"_s)->click();
+        QVERIFY(lockMeanwhile.done());
+        QTRY_VERIFY(!window_);
+        QCOMPARE(f_->blobs().size(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void errorsOfTheStoreShowInTheView() {
+        unlockedWithNotes({});
+        open();
+        f_->db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE vault_items"); });
+        add(u"l"_s, u"c"_s, u"secret"_s);
+        QVERIFY2(child<QLabel>(u"quarloVaultAddError"_s)->text().contains(u"vault_items"_s),
+                 qPrintable(child<QLabel>(u"quarloVaultAddError"_s)->text()));
+        QCOMPARE(child<QLineEdit>(u"quarloVaultSecretField"_s)->text(), u"secret"_s);
+    }
+
+    void pasteFillsTheSecretField() {
+        unlockedWithNotes({});
+        open();
+        child<QPushButton>(u"quarloVaultPaste"_s)->click();
+        QTRY_COMPARE(child<QLabel>(u"quarloVaultAddError"_s)->text(), text_of(u"vault.errors.clipboard_empty"_s));
+        clipboard_->set_content({{u"text/plain"_s, QByteArray("pasted ✓")}});
+        child<QPushButton>(u"quarloVaultPaste"_s)->click();
+        QTRY_COMPARE(child<QLineEdit>(u"quarloVaultSecretField"_s)->text(), u"pasted ✓"_s);
+        QCOMPARE(child<QLabel>(u"quarloVaultAddError"_s)->text(), QString());
+        QVERIFY(f_->blobs().isEmpty());  // nothing is added until Add
+    }
+
+    void changePinThroughItsPrompts_data() {
+        QTest::addColumn<QStringList>("answers");  // empty entry: cancel
+        QTest::addColumn<QString>("message");      // empty: no message
+        QTest::addColumn<QString>("pin");          // the PIN in force afterwards
+        QTest::newRow("changed") << QStringList{u"1234"_s, u"5678"_s, u"5678"_s}
+                                 << text_of(u"vault.pin_changed"_s) << u"5678"_s;
+        QTest::newRow("wrong current PIN") << QStringList{u"9999"_s}
+                                           << text_of(u"vault.errors.current_pin_incorrect"_s) << u"1234"_s;
+        QTest::newRow("confirmation differs") << QStringList{u"1234"_s, u"5678"_s, u"5679"_s}
+                                              << text_of(u"vault.errors.pin_mismatch"_s) << u"1234"_s;
+        QTest::newRow("cancelled") << QStringList{u"1234"_s, QString()} << QString() << u"1234"_s;
+    }
+    void changePinThroughItsPrompts() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, message);
+        QFETCH(QString, pin);
+        unlockedWithNotes({u"note"_s});
+        open();
+        std::deque<DialogAction> actions;
+        for (const QString& answer : answers)
+            actions.push_back(answer.isEmpty() ? cancel() : type_and_ok(answer));
+        if (!message.isEmpty())
+            actions.push_back(ok());
+        DialogScript script(std::move(actions));
+        child<QPushButton>(u"quarloVaultChangePin"_s)->click();
+        QVERIFY(script.done());
+        if (!message.isEmpty())
+            QCOMPARE(script.seen.last(), message);
+        QVERIFY(inView("quarloVaultNotesView"));
+        delete window_.data();
+        VaultManager& restarted = f_->restart();
+        QVERIFY(restarted.unlock(pin));
+        QCOMPARE(restarted.get_items().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestVaultWindow)
+#include "test_vault_window.moc"
