@@ -26,7 +26,7 @@ QImage in_canvas_format(const QImage& image) {
 }
 
 // Rounds half to even, as the widget size and the pointer mapping require.
-int round_half_even(double value) {
+int canvas_round_half_even(double value) {
     return int(std::nearbyint(value));
 }
 
@@ -100,8 +100,8 @@ void Canvas::set_zoom(double zoom) {
 
 void Canvas::_size_to_frame() {
     const QSize size = current_image().size();
-    setFixedSize(std::max(1, round_half_even(size.width() * _zoom)),
-                 std::max(1, round_half_even(size.height() * _zoom)));
+    setFixedSize(std::max(1, canvas_round_half_even(size.width() * _zoom)),
+                 std::max(1, canvas_round_half_even(size.height() * _zoom)));
 }
 
 void Canvas::_apply_tool_cursor() {
@@ -272,7 +272,8 @@ bool Canvas::resize_image(int width, int height) {
 // ---- coordinates -------------------------------------------------------------------------
 
 QPoint Canvas::_image_pos(const QPointF& point) const {
-    return QPoint(round_half_even(point.x() / _zoom), round_half_even(point.y() / _zoom));
+    return QPoint(canvas_round_half_even(point.x() / _zoom),
+                  canvas_round_half_even(point.y() / _zoom));
 }
 
 QRect Canvas::_sel_rect() const {

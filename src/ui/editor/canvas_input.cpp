@@ -25,12 +25,15 @@ namespace {
 // The first `limit` characters (code points, never half a surrogate pair) of a text shown in
 // a status, with "…" when `ellipsis` is set and the text is longer.
 QString text_item_status_preview(const QString& text, int limit, bool ellipsis) {
-    const QList<uint> chars = text.toUcs4();
-    if (chars.size() <= limit)
+    qsizetype units = 0;
+    for (int chars = 0; chars < limit && units < text.size(); ++chars) {
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() &&
+                          text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    if (units >= text.size())
         return text;
-    const QString head =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), limit);
-    return ellipsis ? head + u"…"_s : head;
+    return ellipsis ? text.left(units) + u"…"_s : text.left(units);
 }
 
 }  // namespace
