@@ -115,8 +115,11 @@ private Q_SLOTS:
         QTest::newRow("pixelate 3 high") << u"pixelate"_s << QPoint(40, 12) << 1 << too_small;
         QTest::newRow("blur 4x4") << u"blur"_s << QPoint(13, 13) << 2
                                   << editor_text(u"image_editor.status.blurred"_s);
-        QTest::newRow("eraser 1 high") << u"eraser"_s << QPoint(30, 10) << 1
+        // The eraser over a frame whose annotation touched every pixel.
+        QTest::newRow("eraser 1 high") << u"eraser"_s << QPoint(30, 10) << 2
                                        << editor_text(u"image_editor.status.nothing_to_erase"_s);
+        QTest::newRow("eraser 2x2") << u"eraser"_s << QPoint(11, 11) << 3
+                                    << editor_text(u"image_editor.status.erased"_s);
     }
 
     void smallestAcceptedSelections() {
@@ -125,6 +128,8 @@ private Q_SLOTS:
         QFETCH(int, frames);
         QFETCH(QString, status);
         Hosted h(pattern_image(80, 60));
+        if (tool == u"eraser"_s)
+            h.canvas->_push(pattern_image(80, 60).mirrored(), FrameTag::annotation);
         h.canvas->set_tool(tool);
         drag(h.canvas, QPoint(10, 10), end);
         QCOMPARE(h.canvas->frames(), frames);
