@@ -5,6 +5,7 @@
 // Run under scripts/xvfb-session for the X11 repaint (offscreen otherwise).
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ui/editor/canvas.h"
 #include "ui/editor/editor_constants.h"
@@ -197,23 +199,45 @@ bool reset_peak_rss() {
 }
 
 // Runs once and first: without a peak reset a later run would only see the earlier peak.
+// Until the caps recycle frames every edit takes fresh memory; its first touch is measured
+// alone (fresh_frame_touch_ms) to tell the machine's page-fault cost from the editor's work.
 void BM_FiftyEdits(benchmark::State& state) {
     for (auto _ : state) {
         BenchCanvas canvas(the_photo());
         reset_peak_rss();
         const qint64 before = std::max(status_kb("VmHWM:"), status_kb("VmRSS:"));
-        QElapsedTimer timer;
-        timer.start();
+        QList<double> edits;
+        QElapsedTimer total;
+        total.start();
         for (int i = 0; i < 50; ++i) {
             canvas.select(QPoint(100 + i * 60, 200), QPoint(200 + i * 60, 1800));
+            QElapsedTimer timer;
+            timer.start();
             canvas._do_arrow();
+            edits << double(timer.nsecsElapsed()) / 1e6;
         }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+        state.counters["peak_rss_rise_MB"] = double(status_kb("VmHWM:") - before) / 1024.0;
         state.counters["frames_held"] = canvas.frames();
         state.counters["frame_MiB"] = double(canvas.frame_bytes()) / (1024.0 * 1024.0);
-        state.counters["peak_rss_rise_MB"] = double(status_kb("VmHWM:") - before) / 1024.0;
+        state.counters["first_edit_ms"] = edits.first();
+        std::sort(edits.begin(), edits.end());
+        state.counters["median_edit_ms"] = edits[edits.size() / 2];
+        state.counters["slowest_edit_ms"] = edits.last();
         if (canvas.frame_bytes() > editor::MAX_UNDO_MEMORY_BYTES)
             state.SkipWithError("frames above the memory cap");
+
+        const std::size_t bytes = std::size_t(the_photo().sizeInBytes());
+        QElapsedTimer touch;
+        touch.start();
+        void* fresh =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh != MAP_FAILED) {
+            std::memset(fresh, 1, bytes);
+            benchmark::DoNotOptimize(fresh);
+            state.counters["fresh_frame_touch_ms"] = double(touch.nsecsElapsed()) / 1e6;
+            munmap(fresh, bytes);
+        }
     }
 }
 
