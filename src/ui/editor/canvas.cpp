@@ -1,14 +1,15 @@
 #include "ui/editor/canvas.h"
 
-#include <QPaintEvent>
-#include <QPainter>
-#include <algorithm>
-#include <cmath>
-#include <stdexcept>
-
 #include "ui/editor/canvas_host.h"
 #include "ui/editor/editor_drawing.h"
 #include "utils/translator.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace quarlo {
 

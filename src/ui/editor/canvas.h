@@ -9,6 +9,9 @@
 // allocated adds no frame and reports "image_editor.status.out_of_memory"; the image and its
 // history stay as they were. Interface thread only.
 
+#include "ui/editor/editor_constants.h"
+#include "ui/editor/text_item.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -17,11 +20,9 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+
 #include <memory>
 #include <vector>
-
-#include "ui/editor/editor_constants.h"
-#include "ui/editor/text_item.h"
 
 class QMenu;
 class QPainter;

@@ -1,20 +1,22 @@
 // Pointer and keys on the canvas: the pan gesture, tool drags and the text items with their
 // menu.
 
+#include "ui/editor/canvas.h"
+
+#include "ui/editor/canvas_host.h"
+#include "ui/kit/dialogs.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/qt_i18n.h"
+#include "ui/kit/styles.h"
+
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <algorithm>
 
-#include "ui/editor/canvas.h"
-#include "ui/editor/canvas_host.h"
-#include "ui/kit/dialogs.h"
-#include "ui/kit/icons.h"
-#include "ui/kit/qt_i18n.h"
-#include "ui/kit/styles.h"
+#include <algorithm>
 
 namespace quarlo {
 

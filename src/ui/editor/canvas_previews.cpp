@@ -1,13 +1,15 @@
 // What the canvas shows while a tool drag is under way, in image pixels at the zoom.
 
+#include "ui/editor/canvas.h"
+
+#include "ui/editor/editor_drawing.h"
+#include "ui/kit/palette.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
-#include <algorithm>
 
-#include "ui/editor/canvas.h"
-#include "ui/editor/editor_drawing.h"
-#include "ui/kit/palette.h"
+#include <algorithm>
 
 namespace quarlo {
 

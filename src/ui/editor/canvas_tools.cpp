@@ -1,12 +1,15 @@
 // The tools' operations: each works on a copy of the newest frame, adds it at the end and
 // returns the status text to show.
 
+#include "ui/editor/canvas.h"
+
+#include "ui/editor/editor_drawing.h"
+
 #include <QPainter>
 #include <QPen>
-#include <cstring>
 
-#include "ui/editor/canvas.h"
-#include "ui/editor/editor_drawing.h"
+#include <algorithm>
+#include <cstring>
 
 namespace quarlo {
 

@@ -1,12 +1,13 @@
 #include "ui/editor/editor_drawing.h"
 
+#include "ui/editor/editor_constants.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
-
-#include "ui/editor/editor_constants.h"
 
 namespace quarlo::editor {
 

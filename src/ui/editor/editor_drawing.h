@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QPoint>
 #include <QPointF>
+
 #include <array>
 #include <optional>
 

@@ -1,11 +1,11 @@
 #include "ui/editor/text_item.h"
 
+#include "ui/kit/palette.h"
+#include "ui/kit/styles.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
-
-#include "ui/kit/palette.h"
-#include "ui/kit/styles.h"
 
 namespace quarlo {
 
