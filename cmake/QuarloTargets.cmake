@@ -38,7 +38,7 @@ function(quarlo_add_layer name)
     quarlo_target_defaults(quarlo_${name})
     target_precompile_headers(quarlo_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)
     set_target_properties(quarlo_${name} PROPERTIES UNITY_BUILD ${QUARLO_UNITY_BUILD}
-        UNITY_BUILD_BATCH_SIZE 8)
+        UNITY_BUILD_BATCH_SIZE ${QUARLO_UNITY_BATCH_SIZE})
 endfunction()
 
 # Qt Test defines each suite's own folders (for QFINDTESTDATA), which would make the shared

@@ -89,7 +89,7 @@ QString without_trailing_separators(QString path) {
     return path;
 }
 
-[[noreturn]] void fail(const QString& message) {
+[[noreturn]] void throw_snapshot_error(const QString& message) {
     throw FileSnapshotError(message.toStdString());
 }
 
@@ -105,10 +105,10 @@ void make_private_path(const QString& path) {
     }
     for (const QString& dir : missing) {
         if (!QDir().mkdir(dir, PRIVATE_DIR) && !QFileInfo(dir).isDir())
-            fail(QStringLiteral("Cannot create folder: %1").arg(dir));
+            throw_snapshot_error(QStringLiteral("Cannot create folder: %1").arg(dir));
     }
     if (!QFileInfo(path).isDir())
-        fail(QStringLiteral("Cannot create folder: %1").arg(path));
+        throw_snapshot_error(QStringLiteral("Cannot create folder: %1").arg(path));
 }
 
 // ---- selection walk -------------------------------------------------------------------
@@ -224,7 +224,7 @@ public:
     explicit ArchiveWriter(qint64 byte_budget) : zip_(&buffer_), budget_(byte_budget) {
         zip_.setUtf8Enabled(true);
         if (!zip_.open(QuaZip::mdCreate))
-            fail(QStringLiteral("cannot start the archive (zip error %1)").arg(zip_.getZipError()));
+            throw_snapshot_error(QStringLiteral("cannot start the archive (zip error %1)").arg(zip_.getZipError()));
         chunk_.resize(COPY_CHUNK);
     }
 
@@ -232,30 +232,30 @@ public:
         QuaZipNewInfo info(name, source);
         QuaZipFile entry(&zip_);
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, 0, 0))
-            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+            throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
         close_entry(entry, name);
     }
 
     void add_file(const QString& name, const QString& source) {
         QFile input(source);
         if (!input.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+            throw_snapshot_error(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
         QuaZipNewInfo info(name, source);
         QuaZipFile entry(&zip_);
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL))
-            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+            throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
         for (;;) {
             const qint64 n = input.read(chunk_.data(), COPY_CHUNK);
             if (n < 0)
-                fail(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
+                throw_snapshot_error(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
             if (n == 0)
                 break;
             // The files were measured before; one that grew since must not blow the bound.
             written_ += n;
             if (written_ > budget_)
-                fail(QStringLiteral("selection grew beyond the snapshot limit: %1").arg(source));
+                throw_snapshot_error(QStringLiteral("selection grew beyond the snapshot limit: %1").arg(source));
             if (entry.write(chunk_.constData(), n) != n)
-                fail(QStringLiteral("cannot write %1 (zip error %2)")
+                throw_snapshot_error(QStringLiteral("cannot write %1 (zip error %2)")
                          .arg(name)
                          .arg(entry.getZipError()));
         }
@@ -268,14 +268,14 @@ public:
         QuaZipFile entry(&zip_);
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL) ||
             entry.write(bytes) != bytes.size())
-            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+            throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
         close_entry(entry, name);
     }
 
     QByteArray finish() {
         zip_.close();
         if (zip_.getZipError() != ZIP_OK)
-            fail(
+            throw_snapshot_error(
                 QStringLiteral("cannot finish the archive (zip error %1)").arg(zip_.getZipError()));
         return buffer_.data();
     }
@@ -284,7 +284,7 @@ private:
     static void close_entry(QuaZipFile& entry, const QString& name) {
         entry.close();
         if (entry.getZipError() != ZIP_OK)
-            fail(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
+            throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
     }
 
     QBuffer buffer_;
@@ -320,9 +320,9 @@ void add_folder(ArchiveWriter& writer, const QString& root_name, const QString& 
             return true;
         });
     if (walked.stop == WalkStop::DirectoryLink)
-        fail(QStringLiteral("Unsafe directory link in snapshot selection: %1").arg(walked.path));
+        throw_snapshot_error(QStringLiteral("Unsafe directory link in snapshot selection: %1").arg(walked.path));
     if (walked.stop == WalkStop::FileLink)
-        fail(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(walked.path));
+        throw_snapshot_error(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(walked.path));
 }
 
 QByteArray build_archive(const QStringList& paths, qint64 limit) {
@@ -335,13 +335,13 @@ QByteArray build_archive(const QStringList& paths, qint64 limit) {
         roots.append(root);
         const QFileInfo info(path);
         if (is_link_or_reparse(info))
-            fail(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(path));
+            throw_snapshot_error(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(path));
         if (info.isDir())
             add_folder(writer, root, path);
         else if (info.isFile())
             writer.add_file(root, path);
         else
-            fail(QStringLiteral("not a file or folder: %1").arg(path));
+            throw_snapshot_error(QStringLiteral("not a file or folder: %1").arg(path));
     }
     writer.add_bytes(QString::fromLatin1(SNAPSHOT_MANIFEST), manifest_bytes(roots));
     return writer.finish();
@@ -350,7 +350,7 @@ QByteArray build_archive(const QStringList& paths, qint64 limit) {
 // ---- archive reading ------------------------------------------------------------------
 
 [[noreturn]] void fail_damaged(const QString& what, int zip_error) {
-    fail(QStringLiteral("File snapshot is damaged: %1 (zip error %2)").arg(what).arg(zip_error));
+    throw_snapshot_error(QStringLiteral("File snapshot is damaged: %1 (zip error %2)").arg(what).arg(zip_error));
 }
 
 struct ArchiveEntry {
@@ -382,7 +382,7 @@ public:
             if (!zip_.getCurrentFileInfo(&info))
                 fail_damaged(QStringLiteral("unreadable entry header"), zip_.getZipError());
             if (entries_.size() >= std::size_t(max_entries))
-                fail(QStringLiteral("File snapshot contains too many entries."));
+                throw_snapshot_error(QStringLiteral("File snapshot contains too many entries."));
             entries_.push_back({info.name, info.uncompressedSize, info.externalAttr});
             if (info.name == QLatin1String(SNAPSHOT_MANIFEST))
                 read_manifest(current_, info.uncompressedSize);
@@ -423,10 +423,10 @@ public:
             if (n == 0)
                 break;
             if (n > max_bytes - written)
-                fail(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
+                throw_snapshot_error(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
             written += n;
             if (out.write(chunk_.constData(), n) != n)
-                fail(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+                throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
         }
         entry.close();
         if (entry.getZipError() != UNZ_OK)
@@ -552,14 +552,14 @@ std::vector<PlannedEntry> plan_entries(const std::vector<ArchiveEntry>& entries,
             continue;
         }
         if (is_special_entry(entry))
-            fail(QStringLiteral("Unsafe snapshot entry: %1").arg(entry.name));
+            throw_snapshot_error(QStringLiteral("Unsafe snapshot entry: %1").arg(entry.name));
         if (escapes_by_name(entry.name))
-            fail(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
+            throw_snapshot_error(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
         const std::optional<QString> destination = resolve_destination(target, entry.name);
         if (!destination)
-            fail(QStringLiteral("Invalid snapshot path: %1").arg(entry.name));
+            throw_snapshot_error(QStringLiteral("Invalid snapshot path: %1").arg(entry.name));
         if (!is_inside(*destination, target, true))
-            fail(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
+            throw_snapshot_error(QStringLiteral("Unsafe snapshot path: %1").arg(entry.name));
         plan.push_back({false, is_directory_name(entry.name), *destination});
     }
     return plan;
@@ -571,7 +571,7 @@ void check_declared_size(const std::vector<ArchiveEntry>& entries, qint64 max_by
         if (is_directory_name(entry.name) || is_manifest_name(entry.name))
             continue;
         if (entry.size > quint64(max_bytes) - declared)
-            fail(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
+            throw_snapshot_error(QStringLiteral("File snapshot expands beyond the safe extraction limit."));
         declared += entry.size;
     }
 }
@@ -758,11 +758,11 @@ QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_
     make_private_path(target_dir);
     const QString target = resolved_path(target_dir);
     if (target.isEmpty())
-        fail(QStringLiteral("Cannot resolve folder: %1").arg(target_dir));
+        throw_snapshot_error(QStringLiteral("Cannot resolve folder: %1").arg(target_dir));
 
     ArchiveReader archive(blob);
     if (archive.declared_entry_count() > limits.max_entries)
-        fail(QStringLiteral("File snapshot contains too many entries."));
+        throw_snapshot_error(QStringLiteral("File snapshot contains too many entries."));
     archive.scan(limits.max_entries);
     check_declared_size(archive.entries(), limits.max_bytes);
     const std::vector<PlannedEntry> plan = plan_entries(archive.entries(), target);
@@ -780,7 +780,7 @@ QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_
         make_private_path(QFileInfo(entry.destination).absolutePath());
         QFile out(entry.destination);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, PRIVATE_FILE))
-            fail(QStringLiteral("Cannot write %1: %2").arg(entry.destination, out.errorString()));
+            throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(entry.destination, out.errorString()));
         archive.copy_current(out, archive.entries().at(index).name, written, limits.max_bytes);
     });
     return restored_roots(roots, target, limits.max_entries);

@@ -12,7 +12,7 @@
 #include "core/store/database.h"
 #include "core/store/record_keys.h"
 #include "utils/config_manager.h"
-#include "utils/hex_digit.h"
+#include "utils/ascii_chars.h"
 #include "utils/settings_keys.h"
 
 Q_LOGGING_CATEGORY(lcVault, "vault")

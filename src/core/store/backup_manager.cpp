@@ -15,6 +15,7 @@
 #include "core/store/required_tables.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_error.h"
+#include "utils/fs_path.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -31,10 +32,6 @@ constexpr int COPY_BUSY_TIMEOUT_MS = 30000;
 constexpr int VERIFY_BUSY_TIMEOUT_MS = 10000;
 constexpr int MIN_TIMER_MS = 100;
 constexpr char LEGACY_BACKUP_PATTERN[] = "brinwick_backup_*.db";
-
-std::filesystem::path fs_path(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString error_text(const std::error_code& error) {
     return QString::fromLocal8Bit(error.message());

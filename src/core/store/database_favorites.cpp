@@ -10,7 +10,6 @@
 namespace quarlo {
 namespace {
 
-const QString GENERAL = QStringLiteral("General");
 
 // is_pinned shows the linked history row's flag; 0 once that row is gone.
 const QByteArray FAVORITE_COLUMNS =
@@ -267,7 +266,7 @@ qint64 Database::rename_favorite_category(const QString& old_name, const QString
 
 qint64 Database::delete_favorite_category(const QString& category) {
     return transaction([&](SqliteConnection& c) {
-        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?", {GENERAL, category});
+        update_one(c, "UPDATE favorites SET category = ? WHERE category = ?", {record::DEFAULT_CATEGORY, category});
         return c.changes();
     });
 }

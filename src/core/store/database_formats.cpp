@@ -10,10 +10,6 @@ namespace {
 const QByteArray FORMAT_COLUMNS =
     "id, item_id, format_name, mime_type, text_value, data_blob, size_bytes, is_preferred";
 
-QVariant text_or_null(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? QVariant(value.toString()) : QVariant();
-}
-
 QVariant bytes_or_null(const QVariant& value) {
     return value.isValid() && !value.isNull() ? QVariant(value.toByteArray()) : QVariant();
 }
@@ -34,8 +30,8 @@ QList<FormatRow> rows_to_store(const QList<Record>& formats) {
         row.name = format.value(record::FORMAT_NAME).toString().trimmed();
         if (row.name.isEmpty())
             continue;
-        row.mime_type = text_or_null(format.value(record::MIME_TYPE));
-        row.text_value = text_or_null(format.value(record::TEXT_VALUE));
+        row.mime_type = record::text_or_null(format.value(record::MIME_TYPE));
+        row.text_value = record::text_or_null(format.value(record::TEXT_VALUE));
         row.data_blob = bytes_or_null(format.value(record::DATA_BLOB));
         if (row.data_blob.isValid())
             row.size_bytes = row.data_blob.toByteArray().size();

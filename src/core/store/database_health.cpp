@@ -11,6 +11,7 @@
 
 #include "core/store/required_tables.h"
 #include "core/store/sqlite_connection.h"
+#include "utils/fs_path.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
@@ -25,29 +26,25 @@ constexpr int MAX_REPORTED_ROWS = 8;
 constexpr int CHECK_INTERVAL_DAYS = 7;
 const QStringList COMPANION_SUFFIXES = {u"-wal"_s, u"-shm"_s};
 
-[[noreturn]] void fail(const QString& message) {
+[[noreturn]] void throw_recovery_error(const QString& message) {
     throw std::runtime_error(message.toStdString());
-}
-
-std::filesystem::path fs_path(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 void remove_existing(const QString& path) {
     QFile file(path);
     if (file.exists() && !file.remove())
-        fail(u"cannot delete %1: %2"_s.arg(path, file.errorString()));
+        throw_recovery_error(u"cannot delete %1: %2"_s.arg(path, file.errorString()));
 }
 
 void copy_keeping_time(const QString& from, const QString& to) {
     remove_existing(to);
     QFile source(from);
     if (!source.copy(to))
-        fail(u"cannot copy %1 to %2: %3"_s.arg(from, to, source.errorString()));
+        throw_recovery_error(u"cannot copy %1 to %2: %3"_s.arg(from, to, source.errorString()));
     QFile target(to);
     if (!target.open(QIODevice::ReadWrite) ||
         !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
-        fail(u"cannot keep the time of %1: %2"_s.arg(to, target.errorString()));
+        throw_recovery_error(u"cannot keep the time of %1: %2"_s.arg(to, target.errorString()));
 }
 
 // Local time to the microsecond: two events never share a folder.
@@ -132,7 +129,7 @@ QString preserve_database_family(const QString& db_path, const QString& label) {
         folder = recovery.filePath(label + u'-' + recovery_stamp(time));
     }
     if (!QDir().mkpath(folder))
-        fail(u"cannot create the folder "_s + folder);
+        throw_recovery_error(u"cannot create the folder "_s + folder);
     const QString name = info.fileName();
     for (const QString& suffix : QStringList{QString()} + COMPANION_SUFFIXES) {
         if (QFileInfo::exists(db_path + suffix))
@@ -166,10 +163,10 @@ QStringList valid_backups(const QString& backup_dir) {
 
 void replace_with_backup(const QString& db_path, const QString& backup_path) {
     if (!quick_check(backup_path).ok)
-        fail(u"Backup database did not pass integrity verification."_s);
+        throw_recovery_error(u"Backup database did not pass integrity verification."_s);
     const QFileInfo info(db_path);
     if (!QDir().mkpath(info.absolutePath()))
-        fail(u"cannot create the folder "_s + info.absolutePath());
+        throw_recovery_error(u"cannot create the folder "_s + info.absolutePath());
     const QString staging =
         info.absoluteDir().filePath(u'.' + info.fileName() + u".recovery.tmp"_s);
     const auto remove_staging = [&staging] {
@@ -181,7 +178,7 @@ void replace_with_backup(const QString& db_path, const QString& backup_path) {
     copy_keeping_time(backup_path, staging);
     if (!quick_check(staging).ok) {
         remove_staging();
-        fail(u"Staged backup database did not pass integrity verification."_s);
+        throw_recovery_error(u"Staged backup database did not pass integrity verification."_s);
     }
     for (const QString& suffix : COMPANION_SUFFIXES)
         remove_existing(staging + suffix);
@@ -191,7 +188,7 @@ void replace_with_backup(const QString& db_path, const QString& backup_path) {
     std::error_code error;
     std::filesystem::rename(fs_path(staging), fs_path(db_path), error);
     if (error)
-        fail(u"cannot move %1 to %2: %3"_s.arg(staging, db_path,
+        throw_recovery_error(u"cannot move %1 to %2: %3"_s.arg(staging, db_path,
                                                QString::fromLocal8Bit(error.message())));
 }
 

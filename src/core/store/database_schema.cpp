@@ -325,7 +325,7 @@ QStringList columns_of(SqliteConnection& c, const char* table) {
     return out;
 }
 
-void copy_keeping_time(const QString& from, const QString& to) {
+void safety_copy_file(const QString& from, const QString& to) {
     QFile::remove(to);
     QFile source(from);
     if (!source.copy(to))
@@ -356,11 +356,11 @@ void make_safety_copy(const QString& db_path, const SafetyCopy& family, const QD
         if (!QDir().mkpath(folder))
             throw std::runtime_error("cannot create " + folder.toStdString());
         const QString name = info.fileName();
-        copy_keeping_time(db_path, QDir(folder).filePath(name));
+        safety_copy_file(db_path, QDir(folder).filePath(name));
         for (const char* suffix : {"-wal", "-shm"}) {
             const QString companion = db_path + QString::fromLatin1(suffix);
             if (QFileInfo::exists(companion))
-                copy_keeping_time(companion,
+                safety_copy_file(companion,
                                   QDir(folder).filePath(name + QString::fromLatin1(suffix)));
         }
         qCInfo(lcDatabase, "%s%s", family.created, qUtf8Printable(folder));

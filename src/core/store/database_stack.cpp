@@ -18,7 +18,6 @@ namespace {
 
 const QString STACK_ENTITY = QStringLiteral("_stack_entity");
 const QString STACK_STATE = QStringLiteral("_stack_state");
-const QString CLIPBOARD_FORMATS = QStringLiteral("_clipboard_formats");
 const QString PROFILE_ITEM_ID = QStringLiteral("_profile_item_id");
 const QString FILE_STORAGE_MODE = QStringLiteral("_file_storage_mode");
 const QString STACK_KEY_PREFIX = QStringLiteral("_stack_");
@@ -62,17 +61,9 @@ struct EntryRow {
     QString entity;
 };
 
-bool is_missing(const QVariant& value) {
-    return !value.isValid() || value.isNull();
-}
-
-QVariant text_or_null(const QVariant& value) {
-    return is_missing(value) ? QVariant() : QVariant(value.toString());
-}
-
 QString content_type_of(const Record& entry) {
     const QVariant type = entry.value(record::CONTENT_TYPE);
-    return is_missing(type) ? QStringLiteral("text") : type.toString();
+    return record::is_missing(type) ? QStringLiteral("text") : type.toString();
 }
 
 QString clean_name(const QString& name) {
@@ -109,18 +100,18 @@ EntryRow common_row(const Record& entry, qint64 position, const QString& type, K
     EntryRow row;
     row.position = position;
     row.content_type = type;
-    row.content_text = text_or_null(entry.value(record::CONTENT_TEXT));
+    row.content_text = record::text_or_null(entry.value(record::CONTENT_TEXT));
     const QVariant blob = entry.value(record::CONTENT_BLOB);
-    row.content_blob = is_missing(blob) ? QVariant() : QVariant(blob.toByteArray());
-    row.source_app = text_or_null(entry.value(record::SOURCE_APP));
-    row.created_at = text_or_null(entry.value(record::CREATED_AT));
+    row.content_blob = record::is_missing(blob) ? QVariant() : QVariant(blob.toByteArray());
+    row.source_app = record::text_or_null(entry.value(record::SOURCE_APP));
+    row.created_at = record::text_or_null(entry.value(record::CREATED_AT));
     QVariantMap metadata;
     for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
-        if (!COLUMN_KEYS.contains(it.key()) && it.key() != CLIPBOARD_FORMATS && keep(it.key()))
+        if (!COLUMN_KEYS.contains(it.key()) && it.key() != record::CLIPBOARD_FORMATS && keep(it.key()))
             metadata.insert(it.key(), it.value());
     }
     row.metadata_json = compact_json(metadata);
-    const QVariant formats = entry.value(CLIPBOARD_FORMATS);
+    const QVariant formats = entry.value(record::CLIPBOARD_FORMATS);
     row.formats_json = compact_json(formats.typeId() == QMetaType::QVariantList ? formats.toList()
                                                                                : QVariantList());
     return row;
@@ -227,7 +218,7 @@ Record decode_entry(const SqliteStatement& s) {
     Record entry = stored_metadata(s.column_text(7));
     for (int i = 0; i < COLUMN_KEYS.size(); ++i)
         entry.insert(COLUMN_KEYS.at(i), s.column(i + 1));
-    entry.insert(CLIPBOARD_FORMATS, stored_formats(s.column_text(8)));
+    entry.insert(record::CLIPBOARD_FORMATS, stored_formats(s.column_text(8)));
     return entry;
 }
 

@@ -13,7 +13,6 @@
 namespace quarlo {
 namespace {
 
-const QString GENERAL = QStringLiteral("General");
 
 std::optional<QString> present_text(const QVariant& value) {
     const QString text = record::text_or_empty(value);
@@ -62,7 +61,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
             const std::optional<Record> item = favorite_item(r);
             const std::optional<qint64> id =
                 item ? db.add_favorite(*item,
-                                       present_text(r.value(record::CATEGORY)).value_or(GENERAL))
+                                       present_text(r.value(record::CATEGORY)).value_or(record::DEFAULT_CATEGORY))
                      : std::nullopt;
             if (!id) {
                 ++skipped;

@@ -10,7 +10,7 @@
 namespace quarlo {
 namespace {
 
-const QString BYTES_KEY = QString::fromLatin1(json::STORE_BYTES_KEY);
+const QString STORE_BYTES = QString::fromLatin1(json::STORE_BYTES_KEY);
 
 template <class Map>
 QVariantMap safe_map(const Map& map, const char* bytes_key) {
@@ -59,7 +59,7 @@ QVariant json_safe(const QVariant& value, const char* bytes_key) {
 QVariant json_restore(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = value.toMap();
-        if (map.size() == 1 && map.contains(BYTES_KEY))
+        if (map.size() == 1 && map.contains(STORE_BYTES))
             return json::unwrap_bytes_lenient(map);
         QVariantMap out;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -68,7 +68,7 @@ QVariant json_restore(const QVariant& value) {
     }
     if (value.typeId() == qMetaTypeId<OrderedMap>()) {
         const OrderedMap map = value.value<OrderedMap>();
-        if (map.size() == 1 && map.contains(BYTES_KEY))
+        if (map.size() == 1 && map.contains(STORE_BYTES))
             return json::unwrap_bytes_lenient(value);
         OrderedMap out;
         for (const auto& [key, member] : map.entries())

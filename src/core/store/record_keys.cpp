@@ -65,6 +65,14 @@ qint64 size_bytes(const Record& r) {
     return ok ? out : 0;
 }
 
+bool is_missing(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
+
+QVariant text_or_null(const QVariant& value) {
+    return is_missing(value) ? QVariant() : QVariant(value.toString());
+}
+
 QString text_or_empty(const QVariant& value) {
     return text_or(value, QString());
 }

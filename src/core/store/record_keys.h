@@ -40,6 +40,8 @@ inline const QString IS_PREFERRED = QStringLiteral("is_preferred");
 
 // Favorites, tags and smart collections.
 inline const QString CATEGORY = QStringLiteral("category");
+/// The category of a favorite filed nowhere else.
+inline const QString DEFAULT_CATEGORY = QStringLiteral("General");
 inline const QString DISPLAY_TITLE = QStringLiteral("display_title");
 inline const QString ADDED_AT = QStringLiteral("added_at");
 inline const QString COLOR = QStringLiteral("color");
@@ -66,6 +68,9 @@ inline const QString LABEL = QStringLiteral("label");
 /// The note's encrypted blob.
 inline const QString CONTENT_ENC = QStringLiteral("content_enc");
 
+// Clipboard Stack entries: the item's extra clipboard formats.
+inline const QString CLIPBOARD_FORMATS = QStringLiteral("_clipboard_formats");
+
 /// The id, or nullopt when the record has none (absent, null or not a number).
 std::optional<qint64> id(const Record& r);
 /// The `id` of each row, in order.
@@ -81,6 +86,10 @@ bool is_sensitive(const Record& r);
 /// Absent or unusable values count as 0.
 qint64 size_bytes(const Record& r);
 
+/// Absent or null.
+bool is_missing(const QVariant& value);
+/// The value as text, or null when it is absent or null.
+QVariant text_or_null(const QVariant& value);
 /// Any value as text; empty for absent or null.
 QString text_or_empty(const QVariant& value);
 /// Any value as text; `fallback` for absent or null.

@@ -21,10 +21,9 @@ namespace {
 // The range of the profile editor; a file may hold anything.
 constexpr int MAX_PASTE_DELAY_MS = 5000;
 
-const QString BYTES_KEY = QString::fromLatin1(json::FILE_BYTES_KEY);
+const QString FILE_BYTES = QString::fromLatin1(json::FILE_BYTES_KEY);
 const QString ITEMS = QStringLiteral("items");
 const QString FILE_TYPE = QStringLiteral("filepath");
-const QString CLIPBOARD_FORMATS = QStringLiteral("_clipboard_formats");
 
 const QStringList RECORD_KEYS = {
     QStringLiteral("name"),       QStringLiteral("description"),    QStringLiteral("color"),
@@ -35,7 +34,7 @@ const QStringList RECORD_KEYS = {
 QVariant decode(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = value.toMap();
-        if (map.size() == 1 && map.contains(BYTES_KEY)) {
+        if (map.size() == 1 && map.contains(FILE_BYTES)) {
             if (const std::optional<QByteArray> bytes = json::unwrap_bytes_strict(map))
                 return *bytes;
             throw StackProfileFileError("Invalid Base64 data in a Stack profile item.");
@@ -52,10 +51,6 @@ QVariant decode(const QVariant& value) {
         return out;
     }
     return value;
-}
-
-bool is_missing(const QVariant& value) {
-    return !value.isValid() || value.isNull();
 }
 
 // An empty text or list and a zero count as absent, like false and null.
@@ -91,11 +86,11 @@ bool is_record_fault(const std::exception& e) {
 }
 
 qint64 utf8_length(const QVariant& value) {
-    return is_missing(value) ? 0 : value.toString().toUtf8().size();
+    return record::is_missing(value) ? 0 : value.toString().toUtf8().size();
 }
 
 qint64 bytes_length(const QVariant& value) {
-    return is_missing(value) ? 0 : value.toByteArray().size();
+    return record::is_missing(value) ? 0 : value.toByteArray().size();
 }
 
 }  // namespace
@@ -137,7 +132,7 @@ ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
     if (!is_marker_set(document.value(QString::fromLatin1(PROFILE_EXPORT_MARKER))))
         throw StackProfileFileError("Not a Quarlo Clipboard Stack profile export.");
     const QVariant version_value = document.value(QStringLiteral("format_version"));
-    const qint64 version = is_missing(version_value) ? 0 : version_value.toLongLong();
+    const qint64 version = record::is_missing(version_value) ? 0 : version_value.toLongLong();
     if (version != PROFILE_EXPORT_VERSION)
         throw StackProfileFileError("Unsupported Stack profile format version: " +
                                     std::to_string(version));
@@ -207,7 +202,7 @@ qint64 estimate_profile_bytes(const QList<Record>& entries, bool embed_file_snap
         total += utf8_length(entry.value(record::CONTENT_TEXT));
         if (embed_file_snapshots || entry.value(record::CONTENT_TYPE).toString() != FILE_TYPE)
             total += bytes_length(entry.value(record::CONTENT_BLOB));
-        for (const QVariant& format : entry.value(CLIPBOARD_FORMATS).toList()) {
+        for (const QVariant& format : entry.value(record::CLIPBOARD_FORMATS).toList()) {
             const QVariantMap map = format.toMap();
             total += utf8_length(map.value(record::TEXT_VALUE));
             total += bytes_length(map.value(record::DATA_BLOB));

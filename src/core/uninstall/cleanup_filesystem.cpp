@@ -40,7 +40,7 @@ bool unsafe_root(const QString& path) {
            is_root(parent(path));
 }
 
-[[noreturn]] void fail(const char* what, const QString& path) {
+[[noreturn]] void throw_filesystem_error(const char* what, const QString& path) {
     throw CleanupError(QString::fromLatin1(what) + QDir::toNativeSeparators(path));
 }
 
@@ -90,18 +90,18 @@ QString validate_app_root(const QString& path) {
     const QString plain = absolute(path);
     const std::optional<QString> real = resolved(plain);
     if (!real)
-        fail("Could not validate application data path: ", plain);
+        throw_filesystem_error("Could not validate application data path: ", plain);
     if (unsafe_root(plain) || unsafe_root(*real))
-        fail("Refusing unsafe application data path: ", plain);
+        throw_filesystem_error("Refusing unsafe application data path: ", plain);
     // Also a link whose target is gone: nothing under a link is ours to judge.
     if (entry_kind(plain) == EntryKind::Link)
-        fail("Refusing symlinked application data path: ", plain);
+        throw_filesystem_error("Refusing symlinked application data path: ", plain);
     return plain;
 }
 
 void delete_file(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        fail("Could not delete selected application data: ", path);
+        throw_filesystem_error("Could not delete selected application data: ", path);
 }
 
 void delete_tree(const QString& path) {
@@ -114,11 +114,11 @@ void delete_tree(const QString& path) {
         case EntryKind::Folder:
             // removeRecursively() removes links inside as links and does not descend into them.
             if (!QDir(path).removeRecursively())
-                fail("Could not delete selected application data: ", path);
+                throw_filesystem_error("Could not delete selected application data: ", path);
             return;
         case EntryKind::File:
         case EntryKind::Other:
-            fail("Expected an application data directory: ", path);
+            throw_filesystem_error("Expected an application data directory: ", path);
     }
 }
 
@@ -128,7 +128,7 @@ void prune_folder(const QString& path) {
     // A folder that still holds something stays; rmdir() alone decides that without a race.
     if (::rmdir(QFile::encodeName(path).constData()) != 0 && errno != ENOTEMPTY &&
         errno != EEXIST && errno != ENOENT)
-        fail("Could not delete selected application data: ", path);
+        throw_filesystem_error("Could not delete selected application data: ", path);
 }
 
 std::optional<QStringList> list_names(const QString& folder) {

@@ -11,7 +11,7 @@
 namespace quarlo {
 namespace {
 
-constexpr int BUSY_TIMEOUT_MS = 30000;
+constexpr int EMPTYING_BUSY_TIMEOUT_MS = 30000;
 
 const QStringList HISTORY_TABLES = {
     QStringLiteral("clipboard_item_tags"), QStringLiteral("clipboard_formats"),
@@ -34,7 +34,7 @@ public:
                                        SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK)
             fail();
-        sqlite3_busy_timeout(db_, BUSY_TIMEOUT_MS);
+        sqlite3_busy_timeout(db_, EMPTYING_BUSY_TIMEOUT_MS);
     }
     ~Connection() { sqlite3_close_v2(db_); }
     Connection(const Connection&) = delete;

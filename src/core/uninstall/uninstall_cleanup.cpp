@@ -26,7 +26,7 @@ const QString SUPPORTERS_CACHE = QStringLiteral("supporters_cache.json");
 const QString COMPANIONS[] = {QStringLiteral("-wal"), QStringLiteral("-shm"),
                               QStringLiteral("-journal")};
 
-[[noreturn]] void fail(const char* what, const QString& path) {
+[[noreturn]] void throw_cleanup_error(const char* what, const QString& path) {
     throw CleanupError(QString::fromLatin1(what) + path);
 }
 
@@ -59,7 +59,7 @@ public:
         collect_roots();
         if (selection_.everything()) {
             if (!root_keys_.contains(path_key(app_dir_)))
-                fail("Refusing unrecognized recursive application data path: ", app_dir_);
+                throw_cleanup_error("Refusing unrecognized recursive application data path: ", app_dir_);
             for (const QString& root : roots_)
                 validate_app_root(root);
         }
@@ -68,7 +68,7 @@ public:
             for (const DatabaseFile& db : treated_databases()) {
                 if (db.from_settings && entry_kind(db.path) != EntryKind::Missing &&
                     !is_own_database_file(db.path))
-                    fail("Refusing unrecognized database file: ", db.path);
+                    throw_cleanup_error("Refusing unrecognized database file: ", db.path);
                 if (path_key(db.path) != path_key(default_db_))
                     check_recovery_folder(recovery_folder_of(db.path));
             }
@@ -77,7 +77,7 @@ public:
             for (const QString& folder : backup_dirs_) {
                 const QFileInfo info(folder);
                 if (info.exists() && !info.isDir())
-                    fail("Configured backup path is not a directory: ", folder);
+                    throw_cleanup_error("Configured backup path is not a directory: ", folder);
             }
         }
     }
@@ -87,7 +87,7 @@ public:
             clean_database();
         if (selection_.remove_vault && !selection_.remove_settings &&
             !remove_vault_settings(paths_.config_file))
-            fail("Could not remove selected vault settings: ", paths_.config_file);
+            throw_cleanup_error("Could not remove selected vault settings: ", paths_.config_file);
         if (selection_.remove_backups)
             clean_backups();
         if (selection_.remove_logs)
@@ -152,7 +152,7 @@ private:
             return;
         const EntryKind kind = entry_kind(folder);
         if (kind != EntryKind::Missing && kind != EntryKind::Folder)
-            fail("Refusing unsafe database recovery directory: ", folder);
+            throw_cleanup_error("Refusing unsafe database recovery directory: ", folder);
     }
 
     void clean_database() {
@@ -190,7 +190,7 @@ private:
             return;
         const std::optional<QStringList> names = list_names(folder);
         if (!names)
-            fail("Could not inspect database data directory: ", folder);
+            throw_cleanup_error("Could not inspect database data directory: ", folder);
         const QString db_name = file_name(db_path);
         for (const QString& name : *names) {
             const QString path = child(folder, name);
@@ -209,10 +209,10 @@ private:
         if (kind == EntryKind::Missing)
             return;
         if (kind != EntryKind::Folder)
-            fail("Refusing unsafe database recovery directory: ", folder);
+            throw_cleanup_error("Refusing unsafe database recovery directory: ", folder);
         const std::optional<QStringList> names = list_names(folder);
         if (!names)
-            fail("Could not inspect database recovery directory: ", folder);
+            throw_cleanup_error("Could not inspect database recovery directory: ", folder);
         for (const QString& name : *names) {
             if (!is_recovery_entry_name(name))
                 continue;
@@ -232,7 +232,7 @@ private:
                 continue;
             const std::optional<QStringList> names = list_names(folder);
             if (!names)
-                fail("Could not inspect backup directory: ", folder);
+                throw_cleanup_error("Could not inspect backup directory: ", folder);
             for (const QString& name : *names) {
                 const QString path = child(folder, name);
                 const EntryKind kind = entry_kind(path);
@@ -258,7 +258,7 @@ private:
             return;
         const std::optional<QStringList> names = list_names(folder);
         if (!names)
-            fail("Could not inspect the temporary directory: ", folder);
+            throw_cleanup_error("Could not inspect the temporary directory: ", folder);
         for (const QString& name : *names) {
             const QString path = child(folder, name);
             const EntryKind kind = entry_kind(path);

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_hotkey_backend.h"
 
 #include "platform/x11/x11_display.h"
+#include "platform/x11/xcb_reply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,12 +21,6 @@ namespace {
 constexpr quint8 BAD_ACCESS = 10;
 // Modifier bits of the core protocol; the pointer buttons above them never take part.
 constexpr quint16 CORE_MODIFIER_BITS = 0xff;
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 quint32 keysym_of(quint32 virtual_key) {
     if (virtual_key >= 65 && virtual_key <= 90)
@@ -65,14 +60,14 @@ public:
         const xcb_setup_t* setup = xcb_get_setup(connection);
         first_ = setup->min_keycode;
         const int count = setup->max_keycode - setup->min_keycode + 1;
-        Reply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
             connection, xcb_get_keyboard_mapping(connection, first_, quint8(count)), nullptr));
         if (mapping) {
             per_keycode_ = mapping->keysyms_per_keycode;
             const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
             keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
         }
-        Reply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(
+        XcbReply<xcb_get_modifier_mapping_reply_t> modifiers(xcb_get_modifier_mapping_reply(
             connection, xcb_get_modifier_mapping(connection), nullptr));
         if (modifiers) {
             per_modifier_ = modifiers->keycodes_per_modifier;
@@ -182,7 +177,7 @@ HotkeyBackend::Registration X11HotkeyBackend::register_hotkey(int id, const Pars
     QList<quint16> taken;
     int error = 0;
     for (qsizetype i = 0; i < cookies.size(); ++i) {
-        Reply<xcb_generic_error_t> failure(xcb_request_check(connection_, cookies[i]));
+        XcbReply<xcb_generic_error_t> failure(xcb_request_check(connection_, cookies[i]));
         if (failure)
             error = failure->error_code;
         else

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_selection_reader.h"
 
+#include "platform/x11/xcb_reply.h"
+
 #include <QLoggingCategory>
 
 #include <poll.h>
@@ -11,16 +13,6 @@
 Q_LOGGING_CATEGORY(lcSelection, "platform.clipboard")
 
 namespace quarlo {
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-}  // namespace
-
 X11SelectionReader::X11SelectionReader(std::chrono::milliseconds timeout, qsizetype max_bytes)
     : timeout_(timeout), max_bytes_(max_bytes) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
