@@ -1,6 +1,7 @@
 #include "utils/json_bridge.h"
 
 #include "utils/json_bridge_nlohmann.h"
+#include "utils/utf8_text.h"
 
 #include <cmath>
 #include <limits>
@@ -69,7 +70,7 @@ std::string to_std(const QString& text) {
 }
 
 QString from_std(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return text_from_utf8(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 // nlohmann's parser keeps its own stack, but our conversion recurses: refuse absurd nesting

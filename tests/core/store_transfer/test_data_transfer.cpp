@@ -138,6 +138,9 @@ private Q_SLOTS:
     void storeFailureInsideABatch_data();
     void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
+    void importedRowsMeetTheCapWithTheirTimeAndTags();
+    void aLeadingByteOrderMarkIsPartOfTheText_data();
+    void aLeadingByteOrderMarkIsPartOfTheText();
     void exportIntoAnUnwritablePlace();
 };
 
@@ -555,6 +558,68 @@ void TestDataTransfer::capCountsOnlyRowsStillThere() {
              "items again."_s);
     QCOMPARE(f.itemCount(), 51);
     QVERIFY(!f.item(pinned).isEmpty());
+}
+
+// The cap takes a row only once it has its imported time, pin flag and tags: with future
+// times the newest stored row is the oldest by time, and the cap may take it whole.
+void TestDataTransfer::importedRowsMeetTheCapWithTheirTimeAndTags() {
+    StoreFixture f;
+    f.db().init_db();
+    f.settings.set(keys::HISTORY_MAX_ITEMS, 2);
+    const auto record = [](const char* text, const char* time, const char* tag, bool pinned) {
+        return QVariantMap{{u"content_text"_s, QString::fromLatin1(text)},
+                           {u"created_at"_s, QString::fromLatin1(time)},
+                           {u"tags"_s, QVariantList{QString::fromLatin1(tag)}},
+                           {u"is_pinned"_s, pinned ? 1 : 0}};
+    };
+    const QString file = f.env.path(u"future.json"_s);
+    writeFile(file, json_of(QVariantList{record("a", "2030-01-03T00:00:00Z", "x", false),
+                                         record("b", "2030-01-02T00:00:00Z", "y", false),
+                                         record("c", "2030-01-01T00:00:00Z", "z", false),
+                                         record("d", "2029-12-31T00:00:00Z", "w", true)}));
+    const TransferOutcome out = import_json(f.db(), file);
+    QCOMPARE(out.message,
+             u"Imported 3 items, skipped 0. The history limit removed 1 of the imported items again."_s);
+    QCOMPARE(out.count, 3);
+    QStringList kept;
+    for (const Record& row : f.db().get_all_items())
+        kept.append(row.value(record::CONTENT_TEXT).toString() + u' ' +
+                    row.value(record::CREATED_AT).toString() + u' ' +
+                    tag_names(f.db(), u"history"_s, row.value(record::ID).toLongLong()).join(u','));
+    QCOMPARE(kept, (QStringList{u"d 2029-12-31T00:00:00Z w"_s, u"a 2030-01-03T00:00:00Z x"_s,
+                                u"b 2030-01-02T00:00:00Z y"_s}));
+}
+
+// A text that begins with U+FEFF keeps it, in a CSV cell, a JSON value and the database;
+// only a CSV file's own mark in front is dropped. A round trip then finds the row it wrote
+// instead of adding a near-copy.
+void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CSV") << true
+                         << QByteArray("\xEF\xBB\xBF" "content_text,source_app\r\n\xEF\xBB\xBFmarked,\xEF\xBB\xBF" "editor\r\n");
+    QTest::newRow("JSON") << false
+                          << QByteArray("[{\"content_text\": \"\\ufeffmarked\", \"source_app\": \"\xEF\xBB\xBF" "editor\"}]");
+}
+
+void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText() {
+    QFETCH(bool, csv);
+    QFETCH(QByteArray, bytes);
+    StoreFixture f;
+    f.db().init_db();
+    const Import import = csv ? Import(import_csv) : Import(import_json);
+    const QString file = f.env.path(u"marked"_s);
+    writeFile(file, bytes);
+    QCOMPARE(import(f.db(), file).message, u"Imported 1 items, skipped 0."_s);
+    const QList<Record> rows = f.db().get_all_items();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(record::CONTENT_TEXT).toString(), u"\uFEFFmarked"_s);
+    QCOMPARE(rows.first().value(record::SOURCE_APP).toString(), u"\uFEFFeditor"_s);
+
+    const QString exported = f.env.path(u"exported"_s);
+    QCOMPARE((csv ? export_csv(f.db(), exported) : export_json(f.db(), exported)).count, 1);
+    QCOMPARE(import(f.db(), exported).message, u"Imported 0 items, skipped 1."_s);
+    QCOMPARE(f.itemCount(), 1);
 }
 
 void TestDataTransfer::exportIntoAnUnwritablePlace() {
