@@ -1,20 +1,25 @@
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
+#include "core/store/stack_profile_file.h"
 #include "core/store/stack_profile_options.h"
 #include "core/store/store_fixture.h"
 #include "core/store/store_routines.h"
+#include "core/store/transfer_file.h"
 #include "png_header.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -32,6 +37,36 @@ constexpr bool SANITIZED = false;
 const char FULL_SCALE_SKIP[] = "Full-scale import: run by the build without sanitizers.";
 
 using Import = std::function<TransferOutcome(Database&, const QString&)>;
+
+// Every log line, whatever its level, as the log file would hold it.
+std::mutex logged_mutex;
+QStringList logged;
+QtMessageHandler previous_handler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        std::lock_guard lock(logged_mutex);
+        logged.append(message);
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+// The message of one import of `kind` ("history", "csv", "favorites" or "profiles").
+QString import_message(const QString& kind, Database& db, const QString& file) {
+    if (kind == u"profiles") {
+        try {
+            import_stack_profiles(db, file);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    return (kind == u"csv"       ? import_csv(db, file)
+            : kind == u"history" ? import_json(db, file)
+                                 : import_favorites_json(db, file))
+        .message;
+}
 
 QByteArray json_of(const QVariant& value) {
     return json::dump(value, json::Layout::File);
@@ -141,6 +176,10 @@ private Q_SLOTS:
     void importedRowsMeetTheCapWithTheirTimeAndTags();
     void aLeadingByteOrderMarkIsPartOfTheText_data();
     void aLeadingByteOrderMarkIsPartOfTheText();
+    void filesAboveTheCeilingAreRefusedUnread_data();
+    void filesAboveTheCeilingAreRefusedUnread();
+    void damagedFilesLeaveNoContentInTheLog_data();
+    void damagedFilesLeaveNoContentInTheLog();
     void exportIntoAnUnwritablePlace();
 };
 
@@ -620,6 +659,67 @@ void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText() {
     QCOMPARE((csv ? export_csv(f.db(), exported) : export_json(f.db(), exported)).count, 1);
     QCOMPARE(import(f.db(), exported).message, u"Imported 0 items, skipped 1."_s);
     QCOMPARE(f.itemCount(), 1);
+}
+
+// A file past the ceiling is refused from its size alone, before a byte of it is read.
+void TestDataTransfer::filesAboveTheCeilingAreRefusedUnread_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("prefix");
+    const QString failed = u"Import failed: "_s;
+    QTest::newRow("history JSON") << u"history"_s << failed;
+    QTest::newRow("history CSV") << u"csv"_s << failed;
+    QTest::newRow("favorites") << u"favorites"_s << failed;
+    QTest::newRow("Stack profiles") << u"profiles"_s << QString();
+}
+
+void TestDataTransfer::filesAboveTheCeilingAreRefusedUnread() {
+    QFETCH(QString, kind);
+    QFETCH(QString, prefix);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"huge-sparse"_s);
+    {
+        QFile sparse(file);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(MAX_IMPORT_FILE_BYTES + 1));
+    }
+    QElapsedTimer took;
+    took.start();
+    const QString message = import_message(kind, f.db(), file);
+    QCOMPARE(message, prefix + u"This file is too large to import: the limit is 1024 MB."_s);
+    QVERIFY2(took.elapsed() < 500, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(f.itemCount(), 0);
+}
+
+// The JSON library quotes the text next to an error; neither the log nor the message the user
+// sees may carry a piece of the file.
+void TestDataTransfer::damagedFilesLeaveNoContentInTheLog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("history cut off") << u"history"_s << QByteArray("{\"items\": [{\"content_text\": \"hunter2");
+    QTest::newRow("favorites with a bare word") << u"favorites"_s << QByteArray("[{\"content_text\": hunter2}]");
+    QTest::newRow("profiles with a bare word") << u"profiles"_s << QByteArray("{\"profiles\": [hunter2]}");
+}
+
+void TestDataTransfer::damagedFilesLeaveNoContentInTheLog() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"damaged.json"_s);
+    writeFile(file, bytes);
+    {
+        std::lock_guard lock(logged_mutex);
+        logged.clear();
+    }
+    previous_handler = qInstallMessageHandler(recordLog);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+    const QString message = import_message(kind, f.db(), file);
+    QVERIFY2(message.contains(u"line 1, column "_s), qPrintable(message));
+    QVERIFY2(!message.contains(u"hunter"_s), qPrintable(message));
+    std::lock_guard lock(logged_mutex);
+    for (const QString& line : std::as_const(logged))
+        QVERIFY2(!line.contains(u"hunter"_s), qPrintable(line));
 }
 
 void TestDataTransfer::exportIntoAnUnwritablePlace() {
