@@ -45,6 +45,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 SECONDARY_FORMAT_BUDGET = 2097152;
+// Room for the transport header and its offsets in front of an HTML payload.
+constexpr qint64 HTML_HEADER_ALLOWANCE = 4096;
+// A file list longer than this is no selection a user made.
+constexpr qint64 MAX_FILE_LIST_BYTES = 64 * 1024 * 1024;
 const QString PNG = QStringLiteral("image/png");
 const QString BMP = QStringLiteral("image/bmp");
 const QString URI_LIST = QStringLiteral("text/uri-list");
@@ -78,7 +82,7 @@ std::optional<QByteArray> checked_png(const QByteArray& png) {
 
 std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList& formats) {
     const auto take = [&](const QString& format) -> std::optional<QByteArray> {
-        std::optional<QByteArray> bytes = reader.data(format);
+        std::optional<QByteArray> bytes = reader.data(format, MAX_ITEM_SIZE);
         if (!bytes || bytes->isEmpty()) {
             qCDebug(lcMonitor, "DIB read failed: %s", "empty bitmap");
             return std::nullopt;
@@ -101,8 +105,12 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
 }
 
 QStringList read_paths(ClipboardReader& reader) {
+    const QByteArray list = reader.data(URI_LIST, MAX_FILE_LIST_BYTES).value_or(QByteArray());
+    // Half a list would name a path that was never copied.
+    if (list.size() > MAX_FILE_LIST_BYTES)
+        return {};
     QStringList paths;
-    for (const QByteArray& raw : reader.data(URI_LIST).value_or(QByteArray()).split('\n')) {
+    for (const QByteArray& raw : list.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
@@ -131,7 +139,10 @@ void read_primary(ClipboardReader& reader, ObservedChange& change) {
         }
     }
     if (formats.contains(TEXT)) {
-        const QString text = QString::fromUtf8(reader.data(TEXT).value_or(QByteArray()));
+        // Read just past the largest storable text, so a larger one is still refused as too
+        // large without all of it being read.
+        QByteArray bytes = reader.data(TEXT, MAX_ITEM_SIZE).value_or(QByteArray());
+        const QString text = QString::fromUtf8(bytes);
         if (!text.trimmed().isEmpty()) {
             change.text = text;
             change.type = normalize_url(text.trimmed()).isNull() ? QStringLiteral("text") : QStringLiteral("link");
@@ -151,15 +162,17 @@ QList<Record> read_secondary(ClipboardReader& reader) {
         kept.append(std::move(format));
     };
     if (formats.contains(HTML)) {
-        if (const std::optional<QByteArray> bytes = reader.data(HTML)) {
+        const qint64 limit = SECONDARY_FORMAT_BUDGET + HTML_HEADER_ALLOWANCE;
+        if (const std::optional<QByteArray> bytes = reader.data(HTML, limit); bytes && bytes->size() <= limit) {
             const QString html = strip_html_transport_header(*bytes);
             keep({{record::FORMAT_NAME, QStringLiteral("html")}, {record::MIME_TYPE, HTML},
                   {record::TEXT_VALUE, html}, {record::DATA_BLOB, QVariant()}},
                  html.toUtf8().size());
         }
     }
-    if (formats.contains(RTF)) {
-        if (const std::optional<QByteArray> bytes = reader.data(RTF)) {
+    if (formats.contains(RTF) && used < SECONDARY_FORMAT_BUDGET) {
+        const qint64 room = SECONDARY_FORMAT_BUDGET - used;
+        if (const std::optional<QByteArray> bytes = reader.data(RTF, room); bytes && bytes->size() <= room) {
             keep({{record::FORMAT_NAME, QStringLiteral("rtf")}, {record::MIME_TYPE, RTF},
                   {record::TEXT_VALUE, QVariant()}, {record::DATA_BLOB, *bytes}},
                  bytes->size());

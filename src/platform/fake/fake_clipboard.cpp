@@ -12,13 +12,16 @@ namespace {
 
 class ContentReader : public ClipboardReader {
 public:
-    ContentReader(FakeClipboard::Content content, std::function<void()> after_read)
-        : content_(std::move(content)), after_read_(std::move(after_read)) {}
+    ContentReader(FakeClipboard::Content content, std::function<void()> after_read,
+                  std::atomic<qint64>& bytes_read)
+        : content_(std::move(content)), after_read_(std::move(after_read)), bytes_read_(bytes_read) {}
     QStringList formats() override { return content_.keys(); }
-    std::optional<QByteArray> data(const QString& format) override {
+    std::optional<QByteArray> data(const QString& format, qsizetype max_bytes) override {
         std::optional<QByteArray> bytes;
         if (const auto it = content_.constFind(format); it != content_.cend())
-            bytes = *it;
+            bytes = it->size() > max_bytes ? it->left(max_bytes + 1) : *it;
+        if (bytes)
+            bytes_read_ += bytes->size();
         if (after_read_)
             std::exchange(after_read_, {})();
         return bytes;
@@ -27,6 +30,7 @@ public:
 private:
     FakeClipboard::Content content_;
     std::function<void()> after_read_;
+    std::atomic<qint64>& bytes_read_;
 };
 
 }  // namespace
@@ -66,7 +70,7 @@ std::unique_ptr<ClipboardReader> FakeClipboard::open() {
         std::lock_guard lock(mutex_);
         after_read = std::exchange(after_read_, {});
     }
-    return std::make_unique<ContentReader>(content(), std::move(after_read));
+    return std::make_unique<ContentReader>(content(), std::move(after_read), bytes_read_);
 }
 
 void FakeClipboard::run_after_next_read(std::function<void()> action) {

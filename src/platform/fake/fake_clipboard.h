@@ -29,6 +29,8 @@ public:
     /// Runs once, on the reading thread, right after the next read of a format.
     void run_after_next_read(std::function<void()> action);
     int writes() const { return writes_; }
+    /// Bytes handed to readers so far, every format counted.
+    qint64 bytes_read() const { return bytes_read_; }
 
     std::optional<quint64> sequence_number() const override;
     std::unique_ptr<ClipboardReader> open() override;
@@ -43,6 +45,7 @@ private:
     std::atomic<int> failing_opens_{0};
     std::atomic<int> opens_{0};
     std::atomic<int> writes_{0};
+    std::atomic<qint64> bytes_read_{0};
     std::function<void()> after_read_;  // guarded by mutex_
 };
 

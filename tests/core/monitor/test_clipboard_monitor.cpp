@@ -35,6 +35,8 @@ Content text(const QByteArray& t) {
     return {{QStringLiteral("text/plain"), t}};
 }
 
+constexpr qint64 MIB = 1024 * 1024;
+
 }  // namespace
 
 // Capture end to end over the fake clipboard, with a real database in a temporary folder.
@@ -77,6 +79,13 @@ private:
         });
         monitor_->set_native_events_active(true);
         monitor_->start();
+    }
+    // A marker copy that must be stored: everything copied before it has been dealt with.
+    void copyMarkerAndWait(const QByteArray& marker) {
+        const int before = received();
+        copy(text(marker));
+        QTRY_COMPARE(received(), before + 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QString::fromUtf8(marker));
     }
     qint64 rows() { return db_->item_count(); }
     qint64 privacyCount(const QString& reason) {
@@ -244,6 +253,51 @@ private Q_SLOTS:
         QCOMPARE(rows(), 0);
         monitor_->notify_clipboard_changed();
         QTRY_COMPARE(rows(), 1);
+    }
+
+    // Each format is read just past its own limit, however large the copy: a 20 MiB text is
+    // refused as too large after 15 MiB, rich formats beyond their budget are not read whole.
+    void readsStopJustPastEachLimit_data() {
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<qint64>("max_read");
+        QTest::addColumn<QString>("stored_text");
+        QTest::addColumn<int>("formats");
+        QTest::newRow("20 MiB of text") << text(QByteArray(20 * MIB, 'x')) << (15 * MIB + 1) << QString() << 0;
+        QTest::newRow("6 MiB of HTML")
+            << Content{{QStringLiteral("text/plain"), "caption"}, {QStringLiteral("text/html"), QByteArray(6 * MIB, 'h')}}
+            << (2 * MIB + 4096 + 1 + 7) << QStringLiteral("caption") << 0;
+        QTest::newRow("6 MiB of RTF")
+            << Content{{QStringLiteral("text/plain"), "caption"}, {QStringLiteral("text/rtf"), QByteArray(6 * MIB, 'r')}}
+            << (2 * MIB + 1 + 7) << QStringLiteral("caption") << 0;
+        QTest::newRow("RTF in what HTML leaves")
+            << Content{{QStringLiteral("text/plain"), "caption"},
+                       {QStringLiteral("text/html"), QByteArray(MIB, 'h')},
+                       {QStringLiteral("text/rtf"), QByteArray(MIB + 1, 'r')}}
+            << (2 * MIB + 1 + 7 + 1) << QStringLiteral("caption") << 1;
+    }
+    void readsStopJustPastEachLimit() {
+        QFETCH(Content, content);
+        QFETCH(qint64, max_read);
+        QFETCH(QString, stored_text);
+        QFETCH(int, formats);
+        startMonitor();
+        QTest::qWait(100);
+        const qint64 before = clipboard_->bytes_read();
+        copy(content);
+        if (stored_text.isEmpty()) {
+            QTRY_VERIFY(clipboard_->bytes_read() > before);
+            const qint64 read = clipboard_->bytes_read() - before;
+            copyMarkerAndWait("marker");
+            QCOMPARE(rows(), 1);
+            QVERIFY2(read <= max_read, qPrintable(QString::number(read)));
+            return;
+        }
+        QTRY_COMPARE(received(), 1);
+        const qint64 read = clipboard_->bytes_read() - before;
+        QVERIFY2(read <= max_read, qPrintable(QString::number(read)));
+        const Record item = last_received();
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), stored_text);
+        QCOMPARE(db_->get_clipboard_formats(item.value(record::ID).toLongLong()).size(), formats);
     }
 
     void stopJoinsAndStartTwiceRunsOneWorker() {
