@@ -44,10 +44,10 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    /// Notes what is on the clipboard now (it is never stored) and starts the thread
-    /// "ClipboardMonitor"; does nothing while it runs.
+    /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
+    /// (it is never stored); does nothing while it runs.
     void start();
-    /// Ends the thread after its current poll and joins it.
+    /// Ends the thread, cutting short a read that waits on another program, and joins it.
     void stop();
     bool is_running() const;
     /// Whether change notices arrive; without them the clipboard is polled every interval.
@@ -56,7 +56,12 @@ public:
     void notify_clipboard_changed();
 
 private:
+    class TrackedRead;
+
     void run();
+    void seed();
+    bool stopping() const;
+    bool noticed_a_change_since_start() const;
     void wait_for_wake();
     /// Waits `delay` unless stop is asked; false when it was.
     bool pause_unless_stopped(std::chrono::milliseconds delay);
@@ -69,6 +74,8 @@ private:
     NewItemCallback on_new_item_;
     std::chrono::milliseconds interval_;
 
+    // Written by `start` before the thread exists, then by the worker only.
+    std::optional<quint64> seed_sequence_;
     QString last_hash_;
     std::optional<quint64> last_sequence_;
 
@@ -77,6 +84,9 @@ private:
     bool wake_set_ = false;
     bool stop_set_ = false;
     bool native_events_ = false;
+    quint64 notices_ = 0;
+    quint64 notices_at_start_ = 0;
+    ClipboardReader* current_reader_ = nullptr;
     std::thread thread_;
 };
 

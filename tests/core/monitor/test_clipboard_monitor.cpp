@@ -10,11 +10,15 @@
 #include "utils/manual_clock.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace quarlo;
 using Content = FakeClipboard::Content;
@@ -36,6 +40,40 @@ Content text(const QByteArray& t) {
 }
 
 constexpr qint64 MIB = 1024 * 1024;
+
+// Lets held reads go after a delay, unless re-armed or disarmed first: it bounds how long a
+// test waits for a read that was meant to be released by hand.
+class DelayedRelease {
+public:
+    explicit DelayedRelease(FakeClipboard& clipboard) : clipboard_(clipboard) {}
+    ~DelayedRelease() { disarm(); }
+    void arm(std::chrono::milliseconds delay) {
+        disarm();
+        cancelled_ = false;
+        thread_ = std::thread([this, delay] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, delay, [this] { return cancelled_; }))
+                clipboard_.release_reads();
+        });
+    }
+    void disarm() {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    FakeClipboard& clipboard_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -111,6 +149,8 @@ private Q_SLOTS:
         received_.clear();
     }
     void cleanup() {
+        if (clipboard_)
+            clipboard_->release_reads();
         monitor_.reset();
         db_.reset();
         env_.reset();
@@ -298,6 +338,58 @@ private Q_SLOTS:
         const Record item = last_received();
         QCOMPARE(item.value(record::CONTENT_TEXT).toString(), stored_text);
         QCOMPARE(db_->get_clipboard_formats(item.value(record::ID).toLongLong()).size(), formats);
+    }
+
+    // An owner slow to hand over its content holds only the capture thread: start returns at
+    // once, a guarded write on the calling thread does not wait for the read, stop cuts the
+    // read short, and the guard still keeps the program's own write out.
+    void aSlowOwnerHoldsOnlyTheCaptureThread() {
+        // Before capture read off the calling thread without the lock, each of these waited
+        // for the owner; the delayed release bounds that wait so the test fails, not hangs.
+        DelayedRelease release_later(*clipboard_);
+        const auto release_in = [&](std::chrono::milliseconds delay) { release_later.arm(delay); };
+        const auto cleanup = qScopeGuard([&] { clipboard_->release_reads(); });
+
+        clipboard_->set_content(text("already there"));
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        QElapsedTimer started;
+        started.start();
+        startMonitor();
+        QVERIFY2(started.elapsed() < 500, qPrintable(QString::number(started.elapsed())));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        clipboard_->release_reads();
+        QTRY_COMPARE(clipboard_->waiting_reads(), 0);
+
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        copy(text("from another program"));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        QElapsedTimer wrote;
+        wrote.start();
+        guard_->suppress_clipboard_write(*clipboard_, QStringLiteral("test"), QByteArray("ours"), [&] {
+            auto data = std::make_unique<QMimeData>();
+            data->setText(QStringLiteral("ours"));
+            clipboard_->write(std::move(data));
+        });
+        QVERIFY2(wrote.elapsed() < 500, qPrintable(QString::number(wrote.elapsed())));
+        clipboard_->release_reads();
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("from another program"));
+        monitor_->notify_clipboard_changed();
+        copyMarkerAndWait("marker");
+        QCOMPARE(rows(), 2);
+        QVERIFY(!db_->find_exact_item(QStringLiteral("text"), QStringLiteral("ours")).has_value());
+
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        copy(text("never finished"));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        QElapsedTimer stopped;
+        stopped.start();
+        monitor_->stop();
+        QVERIFY2(stopped.elapsed() < 500, qPrintable(QString::number(stopped.elapsed())));
+        QCOMPARE(rows(), 2);
     }
 
     void stopJoinsAndStartTwiceRunsOneWorker() {
