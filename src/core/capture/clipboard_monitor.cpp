@@ -141,7 +141,10 @@ void read_primary(ClipboardReader& reader, ObservedChange& change) {
     if (formats.contains(TEXT)) {
         // Read just past the largest storable text, so a larger one is still refused as too
         // large without all of it being read.
-        const QByteArray bytes = reader.data(TEXT, MAX_ITEM_SIZE).value_or(QByteArray());
+        QByteArray bytes = reader.data(TEXT, MAX_ITEM_SIZE).value_or(QByteArray());
+        // A clipboard text ends at its first NUL, as the system's own text format does.
+        if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+            bytes.truncate(nul);
         const QString text = QString::fromUtf8(bytes);
         if (!text.trimmed().isEmpty()) {
             change.text = text;

@@ -295,6 +295,29 @@ private Q_SLOTS:
         QTRY_COMPARE(rows(), 1);
     }
 
+    // A clipboard text ends at its first NUL; what comes after it is never stored.
+    void aTextEndsAtItsFirstNul_data() {
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("text after the NUL") << QByteArray("visible\0hidden", 14) << QStringLiteral("visible");
+        QTest::newRow("NUL first") << QByteArray("\0hidden", 7) << QString();
+        QTest::newRow("blanks before the NUL") << QByteArray(" \n\0hidden", 9) << QString();
+    }
+    void aTextEndsAtItsFirstNul() {
+        QFETCH(QByteArray, copied);
+        QFETCH(QString, stored);
+        startMonitor();
+        copy(text(copied));
+        if (stored.isEmpty()) {
+            copyMarkerAndWait("marker");
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), stored);
+        QVERIFY(db_->find_exact_item(QStringLiteral("text"), stored).has_value());
+    }
+
     // Each format is read just past its own limit, however large the copy: a 20 MiB text is
     // refused as too large after 15 MiB, rich formats beyond their budget are not read whole.
     void readsStopJustPastEachLimit_data() {
