@@ -137,6 +137,9 @@ std::optional<int> AppShell::start() {
             &QuarloClipboardWindow::notify_new_item, Qt::QueuedConnection);
     connect(ui_bridge_.get(), &UiBridge::panel_toggle, main_window_.get(),
             &QuarloClipboardWindow::toggle);
+    connect(ui_bridge_.get(), &UiBridge::store_failed, this,
+            [this] { show_balloon(i18n::get(QStringLiteral("notifications.copy_not_saved"))); },
+            Qt::QueuedConnection);
 
     create_tray();
     start_capture();
@@ -218,6 +221,10 @@ void AppShell::start_capture() {
     monitor_ = std::make_unique<ClipboardMonitor>(
         ClipboardMonitor::Services{*db_, *clipboard_, self_copy_guard(), *detector_, settings_, clock_},
         [this](const Record& item) { on_new_clip(item); });
+    monitor_->set_store_failure_callback([this](const QString&) {
+        if (!shutting_down_)
+            Q_EMIT ui_bridge_->store_failed();
+    });
     monitor_->start();
 
     session_events_ = create_session_events();

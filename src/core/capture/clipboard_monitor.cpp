@@ -215,6 +215,11 @@ ClipboardMonitor::~ClipboardMonitor() {
     stop();
 }
 
+void ClipboardMonitor::set_store_failure_callback(StoreFailureCallback on_store_failure) {
+    std::lock_guard lock(mutex_);
+    on_store_failure_ = std::move(on_store_failure);
+}
+
 void ClipboardMonitor::start() {
     std::lock_guard lock(mutex_);
     if (thread_.joinable())
@@ -403,6 +408,28 @@ void ClipboardMonitor::count_refusal(const QString& reason) {
     }
 }
 
+// A copy that cannot be stored is lost: that is said loudly, though once per kind of failure
+// until a copy is stored again, so a full disk does not flood the log.
+void ClipboardMonitor::report_store_failure(const QString& error) {
+    const bool first = store_failures_.isEmpty();
+    if (!store_failures_.contains(error)) {
+        store_failures_.append(error);
+        qCWarning(lcMonitor, "Clipboard item could not be stored: %s", qUtf8Printable(error));
+    }
+    StoreFailureCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        callback = on_store_failure_;
+    }
+    if (!first || !callback)
+        return;
+    try {
+        callback(error);
+    } catch (const std::exception& e) {
+        qCCritical(lcMonitor, "on_store_failure callback raised: %s", e.what());
+    }
+}
+
 void ClipboardMonitor::store_change(ObservedChange change) {
     const PauseState pause = get_pause_state(services_.settings, services_.clock);
     if (pause.paused) {
@@ -466,9 +493,16 @@ void ClipboardMonitor::store_change(ObservedChange change) {
         }
     }
 
-    const std::optional<qint64> id = services_.database.add_item(change.type, size, options);
+    std::optional<qint64> id;
+    try {
+        id = services_.database.add_item(change.type, size, options);
+    } catch (const std::exception& e) {
+        report_store_failure(QString::fromUtf8(e.what()));
+        return;
+    }
     if (!id)
         return;
+    store_failures_.clear();
     if (!change.formats.isEmpty()) {
         try {
             services_.database.replace_clipboard_formats(*id, change.formats);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@ struct ObservedChange;
 class ClipboardMonitor {
 public:
     using NewItemCallback = std::function<void(const Record&)>;
+    using StoreFailureCallback = std::function<void(const QString& error)>;
 
     struct Services {
         Database& database;
@@ -44,6 +46,9 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
+    /// Called on the worker thread when a copy cannot be stored after the last one that was
+    /// (the first failure of a run of failures). Set before `start`.
+    void set_store_failure_callback(StoreFailureCallback on_store_failure);
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
     /// (it is never stored); does nothing while it runs.
     void start();
@@ -69,15 +74,18 @@ private:
     std::optional<ObservedChange> find_change();
     void store_change(ObservedChange change);
     void count_refusal(const QString& reason);
+    void report_store_failure(const QString& error);
 
     Services services_;
     NewItemCallback on_new_item_;
+    StoreFailureCallback on_store_failure_;  // guarded by mutex_
     std::chrono::milliseconds interval_;
 
     // Written by `start` before the thread exists, then by the worker only.
     std::optional<quint64> seed_sequence_;
     QString last_hash_;
     std::optional<quint64> last_sequence_;
+    QStringList store_failures_;  // kinds reported since the last stored copy
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,6 +42,25 @@ Content text(const QByteArray& t) {
 }
 
 constexpr qint64 MIB = 1024 * 1024;
+
+// Warnings of capture, as the log would show them.
+std::mutex warnings_mutex;
+QStringList warnings;
+QtMessageHandler previous_handler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && qstrcmp(context.category, "clipboard_monitor") == 0) {
+        std::lock_guard lock(warnings_mutex);
+        warnings.append(message);
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+QStringList recordedWarnings() {
+    std::lock_guard lock(warnings_mutex);
+    return warnings;
+}
 
 // Lets held reads go after a delay, unless re-armed or disarmed first: it bounds how long a
 // test waits for a read that was meant to be released by hand.
@@ -75,6 +96,18 @@ private:
     std::thread thread_;
 };
 
+// Runs SQL on the database file over a connection of its own, as another writer would.
+void runSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
 }  // namespace
 
 // Capture end to end over the fake clipboard, with a real database in a temporary folder.
@@ -93,6 +126,7 @@ private:
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::mutex received_mutex_;
     QList<Record> received_;
+    QStringList store_failures_;
 
     ClipboardMonitor::Services services() {
         return {*db_, *clipboard_, *guard_, *detector_, *settings_, *clock_};
@@ -115,8 +149,16 @@ private:
             std::lock_guard lock(received_mutex_);
             received_.append(r);
         });
+        monitor_->set_store_failure_callback([this](const QString& error) {
+            std::lock_guard lock(received_mutex_);
+            store_failures_.append(error);
+        });
         monitor_->set_native_events_active(true);
         monitor_->start();
+    }
+    QStringList storeFailures() {
+        std::lock_guard lock(received_mutex_);
+        return store_failures_;
     }
     // A marker copy that must be stored: everything copied before it has been dealt with.
     void copyMarkerAndWait(const QByteArray& marker) {
@@ -147,6 +189,7 @@ private Q_SLOTS:
         detector_ = std::make_unique<SourceAppDetector>(*windows_);
         guard_ = std::make_unique<SelfCopyGuard>();
         received_.clear();
+        store_failures_.clear();
     }
     void cleanup() {
         if (clipboard_)
@@ -413,6 +456,42 @@ private Q_SLOTS:
         monitor_->stop();
         QVERIFY2(stopped.elapsed() < 500, qPrintable(QString::number(stopped.elapsed())));
         QCOMPARE(rows(), 2);
+    }
+
+    // A copy the store cannot take is lost: that is a warning, once per kind of failure, and
+    // one notice for the run of failures, until a copy is stored again.
+    void storeFailuresAreReportedOncePerKindUntilACopyIsStored() {
+        const QString path = env_->path(QStringLiteral("data/data.db"));
+        warnings.clear();
+        previous_handler = qInstallMessageHandler(recordWarnings);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+        const auto failing = [&](const QString& kind) {
+            return recordedWarnings().filter(QStringLiteral("could not be stored: ") + kind).size();
+        };
+        startMonitor();
+        runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        copy(text("first lost copy"));
+        QTRY_COMPARE(failing(QStringLiteral("database or disk is full")), 1);
+        copy(text("second lost copy"));
+        QTest::qWait(200);
+        QCOMPARE(failing(QStringLiteral("database or disk is full")), 1);
+        runSql(path, "DROP TRIGGER disk_full; CREATE TRIGGER io_error BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+        copy(text("third lost copy"));
+        QTRY_COMPARE(failing(QStringLiteral("disk I/O error")), 1);
+        QCOMPARE(storeFailures().size(), 1);
+        QVERIFY(storeFailures().first().startsWith(QStringLiteral("database or disk is full")));
+        QCOMPARE(rows(), 0);
+
+        runSql(path, "DROP TRIGGER io_error;");
+        copyMarkerAndWait("stored again");
+        runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        copy(text("lost once more"));
+        QTRY_COMPARE(failing(QStringLiteral("database or disk is full")), 2);
+        QTRY_COMPARE(storeFailures().size(), 2);
+        QCOMPARE(rows(), 1);
     }
 
     void stopJoinsAndStartTwiceRunsOneWorker() {
