@@ -34,6 +34,7 @@
 #include "utils/config_manager.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
+#include "utils/private_files.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -41,7 +42,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QPalette>
@@ -56,6 +59,14 @@ namespace quarlo {
 namespace {
 
 const QString TITLE = QString::fromUtf8(APP_NAME);
+
+// The database with its companions and the safety copies beside it, wherever `db_path` put
+// them, readable by this user alone.
+void make_database_private(const QString& db_path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        make_file_private(db_path + QLatin1String(suffix));
+    make_tree_private(QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("recovery")));
+}
 
 // A setting of hotkey text: trimmed and lower-cased, the default when empty.
 QString hotkey_setting(const ConfigManager& settings, const QString& key, const char* fallback) {
@@ -117,6 +128,7 @@ std::optional<int> AppShell::start() {
         return 1;
     }
 
+    make_database_private(get_db_path());
     if (!run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery))
         return DATABASE_RECOVERY_EXIT_CODE;
     settings_.set(keys::LAST_CLEAN_SHUTDOWN, false);

@@ -6,6 +6,7 @@
 #include "utils/legacy_migration.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
+#include "utils/private_files.h"
 #include "utils/runtime.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMain, "main")
@@ -79,6 +81,9 @@ int run_application(int argc, char** argv) {
         return 0;
     }
 
+    // The history, the settings and the logs are for this user alone, whatever umask the
+    // session gave: everything the program creates from here on is private.
+    ::umask(077);
     logging::install();
     try {
         paths::ensure_dirs();
@@ -87,6 +92,8 @@ int run_application(int argc, char** argv) {
         return 1;
     }
     migrate_legacy_user_data(QString::fromUtf8(APP_NAME));
+    // What earlier runs or the copy from the former folders left readable to others.
+    make_tree_private(paths::app_dir());
     logging::enable_file(paths::log_file());
     qCInfo(lcMain, "%s %s starting", APP_NAME, APP_VERSION);
     set_windows_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
