@@ -1,5 +1,6 @@
 #include "app/app_shell.h"
 
+#include "app/quit_signals.h"
 #include "app/ui_bridge.h"
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
@@ -123,13 +124,20 @@ std::optional<int> AppShell::start() {
 
     brand_icons_ = new BrandIconManager(&app_);
 
-    if (!wait_for_tray()) {
+    const bool tray = wait_for_tray();
+    if (quit_requested())
+        return quit_during_startup();
+    if (!tray) {
         dialogs::message(nullptr, TITLE, i18n::get(QStringLiteral("errors.system_tray_unavailable")));
         return 1;
     }
 
     make_database_private(get_db_path());
-    if (!run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery))
+    const bool database_usable =
+        run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery);
+    if (quit_requested())
+        return quit_during_startup();
+    if (!database_usable)
         return DATABASE_RECOVERY_EXIT_CODE;
     settings_.set(keys::LAST_CLEAN_SHUTDOWN, false);
     if (std::optional<int> code = open_database())
@@ -177,12 +185,19 @@ std::optional<int> AppShell::start() {
     return std::nullopt;
 }
 
-// A login autostart can come before the desktop's tray host.
+// SIGTERM or SIGINT came before the event loop: the run ends here as Exit would end it.
+int AppShell::quit_during_startup() {
+    qCInfo(lcMain, "Quit requested during start-up.");
+    return 0;
+}
+
+// A login autostart can come before the desktop's tray host. False also when a quit signal
+// came meanwhile.
 bool AppShell::wait_for_tray() {
     QElapsedTimer waited;
     waited.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (waited.elapsed() >= 10000)
+        if (quit_requested() || waited.elapsed() >= 10000)
             return false;
         QThread::msleep(250);
         QCoreApplication::processEvents();
