@@ -2,6 +2,7 @@
 
 #include "app/quit_signals.h"
 #include "app/ui_bridge.h"
+#include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/payload_writer.h"
@@ -34,6 +35,7 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/folder_creation_error.h"
 #include "utils/paths.h"
 #include "utils/private_files.h"
 #include "utils/settings_keys.h"
@@ -117,9 +119,7 @@ std::optional<int> AppShell::start() {
         qCWarning(lcMain, "Startup preference sync failed: %s", e.what());
     }
 
-    i18n::init(paths::locale_dir(), settings_);
-    qt_i18n::install();
-    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    install_translations();
     qCInfo(lcMain, "Locale: %s", qUtf8Printable(i18n::current_language()));
 
     brand_icons_ = new BrandIconManager(&app_);
@@ -185,6 +185,18 @@ std::optional<int> AppShell::start() {
     return std::nullopt;
 }
 
+int AppShell::report_unusable_folder(const FolderCreationError& error) {
+    install_translations();
+    dialogs::message(nullptr, TITLE, unusable_folder_message(error.folder(), error.reason()));
+    return 1;
+}
+
+void AppShell::install_translations() {
+    i18n::init(paths::locale_dir(), settings_);
+    qt_i18n::install();
+    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 // SIGTERM or SIGINT came before the event loop: the run ends here as Exit would end it.
 int AppShell::quit_during_startup() {
     qCInfo(lcMain, "Quit requested during start-up.");
@@ -213,8 +225,7 @@ std::optional<int> AppShell::open_database() {
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), e.what());
         dialogs::message(nullptr, TITLE,
-                         i18n::get(QStringLiteral("errors.database_unavailable"),
-                                   {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+                         unusable_folder_message(QFileInfo(path).absolutePath(), QString::fromUtf8(e.what())));
         db_.reset();
         return 2;
     }

@@ -5,6 +5,7 @@
 #include "core/capture/clipboard_conversions.h"
 #include "core/uninstall/uninstall_cleanup.h"
 #include "utils/constants.h"
+#include "utils/folder_creation_error.h"
 #include "utils/legacy_migration.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcMain, "main")
 
@@ -60,16 +62,19 @@ int run_application(int argc, char** argv) {
     // session gave: everything the program creates from here on is private.
     ::umask(077);
     logging::install();
+    std::optional<FolderCreationError> unusable_folder;
     try {
         paths::ensure_dirs();
-    } catch (const std::exception& e) {
+    } catch (const FolderCreationError& e) {
         qCCritical(lcMain, "Cannot create the per-user folders: %s", e.what());
-        return 1;
+        unusable_folder = e;
     }
-    migrate_legacy_user_data(QString::fromUtf8(APP_NAME));
-    // What earlier runs or the copy from the former folders left readable to others.
-    make_tree_private(paths::app_dir());
-    logging::enable_file(paths::log_file());
+    if (!unusable_folder) {
+        migrate_legacy_user_data(QString::fromUtf8(APP_NAME));
+        // What earlier runs or the copy from the former folders left readable to others.
+        make_tree_private(paths::app_dir());
+        logging::enable_file(paths::log_file());
+    }
     qCInfo(lcMain, "%s %s starting", APP_NAME, APP_VERSION);
     set_windows_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
 
@@ -83,6 +88,8 @@ int run_application(int argc, char** argv) {
     allow_capturable_images();
 
     AppShell shell(app, arguments);
+    if (unusable_folder)
+        return shell.report_unusable_folder(*unusable_folder);
     if (const std::optional<int> code = shell.start())
         return *code;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &AppShell::shutdown);

@@ -1,0 +1,23 @@
+#include "app/unusable_folder_message.h"
+
+#include "utils/translator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quarlo {
+
+QString unusable_folder_message(const QString& folder, const QString& reason) {
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QFileInfo nearest(existing);
+    QString detail = reason;
+    if (nearest.isDir() && !nearest.isWritable())
+        detail += QLatin1Char('\n') + i18n::get(QStringLiteral("errors.folder_not_writable"));
+    return i18n::get(QStringLiteral("errors.database_unavailable"),
+                     {{QStringLiteral("error"), detail},
+                      {QStringLiteral("folder"), QDir::toNativeSeparators(folder)}});
+}
+
+}  // namespace quarlo
