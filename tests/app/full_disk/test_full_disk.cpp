@@ -130,8 +130,8 @@ private Q_SLOTS:
         QVERIFY(!locked.isEmpty());
         const QString app_folder = locked + QStringLiteral("/appdata/Quarlo Clipboard");
         const QString text = quarlo::unusable_folder_message(app_folder, QStringLiteral("Read-only file system"));
-        QVERIFY2(text.contains(QStringLiteral("Folder: ") + app_folder), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("Read-only file system\nQuarlo Clipboard cannot write to this folder.")),
+        QVERIFY2(text.contains(QStringLiteral("Folder: \u2066") + app_folder + QStringLiteral("\u2069")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Read-only file system\u2069\nQuarlo Clipboard cannot write to this folder.")),
                  qPrintable(text));
         QVERIFY(!quarlo::unusable_folder_message(env_->path(QStringLiteral("writable/x")), QStringLiteral("oops"))
                      .contains(QStringLiteral("cannot write")));
