@@ -98,6 +98,8 @@ private Q_SLOTS:
         extra_environment_.insert(QStringLiteral("APPDATA"), small + QStringLiteral("/appdata"));
         stderr_path_ = env_->path(QStringLiteral("stderr.txt"));
         startProgram({QStringLiteral("--startup")});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
         copyText("before the disk filled");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);

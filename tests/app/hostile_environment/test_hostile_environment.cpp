@@ -104,10 +104,16 @@ private Q_SLOTS:
         const std::shared_ptr<QProcess> at_start = startOwner(mode);
         QVERIFY(at_start);
         startProgram({QStringLiteral("--startup")});
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
         // The first show builds the panel's window: done once before anything is measured.
         openPanel();
-        PanelWatch panel(panelWindow().toULongLong());
+        if (QTest::currentTestFailed())
+            return;
+        const quint64 panel_window = panelWindow().toULongLong();
+        QVERIFY(panel_window != 0);
+        PanelWatch panel(panel_window);
         QVERIFY(panel.isOpen());
         xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
@@ -141,10 +147,11 @@ private Q_SLOTS:
         QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program_->exitCode(), 0);
 
-        // The start-up runs in one piece before the event loop: its gap is the first, and is
-        // no longer with a slow owner than with a prompt one, since nothing there reads the
-        // clipboard. From then on no gap passes 50 ms while capture waits on the owner; the
-        // panel's own show and hide, timed above, are left out.
+        // The start-up runs in one piece before the event loop: its gap is the first, about
+        // 0.3 s here whatever the owner does, since nothing there reads the clipboard; an
+        // owner that held it would add at least its 1 s answer time-out. From then on no gap
+        // passes 50 ms while capture waits on the owner; the panel's own show and hide, timed
+        // above, are left out.
         const QList<QPair<qint64, qint64>> gaps = stalls(stall_log);
         QVERIFY(!gaps.isEmpty());
         qint64 worst = 0;
@@ -163,7 +170,7 @@ private Q_SLOTS:
               qPrintable(mode), static_cast<long long>(gaps.first().second), static_cast<long long>(worst),
               static_cast<long long>(showing), static_cast<long long>(to_panel),
               static_cast<long long>(terminated.elapsed()));
-        QVERIFY2(gaps.first().second <= 500, qPrintable(QStringLiteral("start-up held %1 ms").arg(gaps.first().second)));
+        QVERIFY2(gaps.first().second < 900, qPrintable(QStringLiteral("start-up held %1 ms").arg(gaps.first().second)));
         QVERIFY2(worst <= 50, qPrintable(QStringLiteral("the interface thread stalled %1 ms").arg(worst)));
     }
 
@@ -184,6 +191,8 @@ private Q_SLOTS:
     // 6000 x 6000 pixels is well inside capture's limits, and above Qt's own default.
     void largeImageIsStoredAsAnImage() {
         startProgram({QStringLiteral("--startup")});
+        if (QTest::currentTestFailed())
+            return;
         QImage image(6000, 6000, QImage::Format_ARGB32);
         image.fill(QColor(30, 120, 200, 180));
         QByteArray png;
@@ -220,6 +229,8 @@ private Q_SLOTS:
         QCOMPARE(modeOf(app + QStringLiteral("/config.json")), 0644);
 
         startProgram({QStringLiteral("--startup")});
+        if (QTest::currentTestFailed())
+            return;
         copyText("for my eyes only");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(QDir(backups).entryList(QDir::Files).size(), 2, 10000);

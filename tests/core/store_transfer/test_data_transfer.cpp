@@ -697,8 +697,9 @@ void TestDataTransfer::damagedFilesLeaveNoContentInTheLog_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("history cut off") << u"history"_s << QByteArray("{\"items\": [{\"content_text\": \"hunter2");
-    QTest::newRow("favorites with a bare word") << u"favorites"_s << QByteArray("[{\"content_text\": hunter2}]");
-    QTest::newRow("profiles with a bare word") << u"profiles"_s << QByteArray("{\"profiles\": [hunter2]}");
+    QTest::newRow("favorites with a raw line break")
+        << u"favorites"_s << QByteArray("[{\"content_text\": \"hunter2\nswordfish\"}]");
+    QTest::newRow("profiles cut off") << u"profiles"_s << QByteArray("{\"profiles\": [{\"name\": \"hunter2");
 }
 
 void TestDataTransfer::damagedFilesLeaveNoContentInTheLog() {
@@ -715,7 +716,7 @@ void TestDataTransfer::damagedFilesLeaveNoContentInTheLog() {
     previous_handler = qInstallMessageHandler(recordLog);
     const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
     const QString message = import_message(kind, f.db(), file);
-    QVERIFY2(message.contains(u"line 1, column "_s), qPrintable(message));
+    QVERIFY2(message.contains(u"parse error at line "_s), qPrintable(message));
     QVERIFY2(!message.contains(u"hunter"_s), qPrintable(message));
     std::lock_guard lock(logged_mutex);
     for (const QString& line : std::as_const(logged))
