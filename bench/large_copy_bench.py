@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Copies far above the 15 MiB item limit, measured on the real program from outside in a
-private X session: for texts of 20, 40 and 60 MiB copied with xclip, the time from the copy
-until capture refuses it ("Clipboard item too large" in the log) and the program's peak
-resident memory (VmHWM) against its resident memory just before the copy. Each size runs in
-a fresh program, 3 times; the medians are printed.
+private X session: for texts of 20, 40 and 60 MiB copied with xclip, the time from xclip
+offering the copy (its own reading of the file left out) until capture refuses it ("Clipboard
+item too large" in the log), and the program's peak resident memory (VmHWM) against its
+resident memory just before the copy. Each size runs in a fresh program, 3 times; the
+medians are printed.
 
 Usage: bench/large_copy_bench.py        (builds the Release program in build-release)
 QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
@@ -37,8 +38,8 @@ def one_copy(program, text_file):
     profile.wait_running()
     time.sleep(1.0)
     before = status_kib(profile.process.pid, "VmRSS")
-    started = time.monotonic()
     subprocess.run(["xclip", "-selection", "clipboard", "-i", str(text_file)], check=True)
+    started = time.monotonic()
     if not wait_until(lambda: REFUSED in profile.log.read_bytes(), 120, 0.005):
         sys.exit("large_copy_bench: the copy was not refused")
     took = time.monotonic() - started
