@@ -33,6 +33,8 @@ def status_kib(pid, field):
 
 
 def one_copy(program, text_file):
+    # What the start notes must be small: the previous run's large copy is still offered.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"small", check=True)
     profile = Profile(program)
     profile.start()
     profile.wait_running()

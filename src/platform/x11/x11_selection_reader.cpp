@@ -26,6 +26,9 @@ using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // A target list is a few dozen atoms; more is not a target list.
 constexpr qsizetype MAX_TARGETS_BYTES = 65536;
+// Asked for when a chunk is only drained: more than any owner puts in one chunk, so reading it
+// deletes it and the owner goes on.
+constexpr qsizetype DRAIN_CHUNK_BYTES = 64 * 1024 * 1024;
 
 long long ms_between(SteadyClock::time_point from, SteadyClock::time_point to) {
     return static_cast<long long>(
@@ -220,7 +223,11 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
 
     // Large data comes in chunks: each new value of the property is the next one, an empty
     // value ends the transfer. Reading the value deletes it, which asks for the next chunk.
+    // Past the limit the rest is drained, not kept, until the transfer ends or the deadline
+    // passes: owners that serve one transfer at a time (xclip) would otherwise wait for the
+    // abandoned one and answer nobody else.
     QByteArray whole;
+    bool cut = false;
     for (;;) {
         const Wait more = wait_for(XCB_PROPERTY_NOTIFY, answer_deadline(), cancelled,
                                    [this](const void* e) {
@@ -229,6 +236,10 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
                                        return n->window == window_ && n->atom == property_ &&
                                               n->state == XCB_PROPERTY_NEW_VALUE;
                                    });
+        if (more != Wait::Matched && cut && more != Wait::Cancelled) {
+            renew_requestor();
+            return {std::move(whole), false};
+        }
         if (more != Wait::Matched) {
             const auto now = SteadyClock::now();
             if (more == Wait::TimedOut && now >= request_end)
@@ -242,20 +253,24 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
                           static_cast<long long>(answer_timeout_.count()));
             return give_up(more);
         }
-        const PropertyValue chunk =
-            take_property(connection_, window_, property_, max_bytes + 1 - whole.size());
+        PropertyValue chunk = take_property(connection_, window_, property_,
+                                            cut ? DRAIN_CHUNK_BYTES : max_bytes + 1 - whole.size());
         if (!chunk.ok) {
             renew_requestor();
-            return {};
+            return cut ? SelectionReply{std::move(whole), false} : SelectionReply{};
         }
-        if (chunk.bytes.isEmpty())
+        if (chunk.bytes.isEmpty() && !chunk.more)
             return {std::move(whole), false};
+        if (cut)
+            continue;
         whole += chunk.bytes;
         if (whole.size() > max_bytes) {
-            // Enough to know it is too large: the rest is never asked for.
+            // Enough to know it is too large: nothing more is kept.
             whole.truncate(max_bytes + 1);
-            renew_requestor();
-            return {std::move(whole), false};
+            cut = true;
+            // The rest of this chunk was not read, so it was not deleted either.
+            if (chunk.more)
+                take_property(connection_, window_, property_, DRAIN_CHUNK_BYTES);
         }
     }
 }

@@ -41,8 +41,9 @@ public:
     bool is_connected() const { return connection_ != nullptr; }
     /// The owner's targets; an empty list when there is no owner.
     SelectionReply targets(QStringList* out, const std::atomic<bool>& cancelled);
-    /// The selection converted to `target`. At most `max_bytes` + 1 bytes are taken: a longer
-    /// content is cut there, so a result longer than `max_bytes` means "too large".
+    /// The selection converted to `target`. At most `max_bytes` + 1 bytes are kept: a longer
+    /// content is cut there, so a result longer than `max_bytes` means "too large" (the rest
+    /// of an incremental transfer is drained, unkept, until it ends or the deadline passes).
     SelectionReply read(const QString& target, qsizetype max_bytes,
                         const std::atomic<bool>& cancelled);
     /// Wakes a request waiting on another thread, which then looks at its `cancelled` flag.

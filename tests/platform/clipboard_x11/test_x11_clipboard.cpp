@@ -262,27 +262,27 @@ private Q_SLOTS:
         QVERIFY2(ended_ms - cancelled_at < 100, qPrintable(QStringLiteral("%1 ms after the cancel").arg(ended_ms - cancelled_at)));
     }
 
-    // A copy far above the limit is read just past it and no further; the abandoned transfer
-    // leaves nothing behind for the next request.
+    // A copy far above the limit is kept just past it and no further; the owner is not left
+    // waiting (xclip then answers nobody else), and nothing of the transfer reaches the next
+    // request.
     void largeCopiesAreCutJustPastTheLimit() {
         const QByteArray big = QByteArray(20 * 1024 * 1024, 'b') + "end";
-        // xclip's parent may exit before its child owns the clipboard: the change notice
-        // says when it does.
-        QSignalSpy changed(clipboard_.get(), &ClipboardAccess::changed);
-        xclipIn("UTF8_STRING", big);
-        QVERIFY(changed.wait(5000));
         X11SelectionReader reader;
         const std::atomic<bool> cancelled{false};
+        // xclip's parent may exit before its child owns the clipboard, and the owner of an
+        // earlier test may still be leaving: wait until the copy is offered.
+        xclipIn("UTF8_STRING", big);
+        QTRY_COMPARE(reader.read(QStringLiteral("UTF8_STRING"), 3, cancelled).bytes.value_or(QByteArray()),
+                     QByteArray("bbbb"));
         const qsizetype limit = 15 * 1024 * 1024;
         const SelectionReply cut = reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled);
         QVERIFY(cut.bytes);
         QCOMPARE(cut.bytes->size(), limit + 1);
         QVERIFY(big.startsWith(*cut.bytes));
-        changed.clear();
+        QCOMPARE(reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled).bytes.value_or(QByteArray()).size(), limit + 1);
         xclipIn("UTF8_STRING", "next copy");
-        QVERIFY(changed.wait(5000));
-        const SelectionReply next = reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled);
-        QCOMPARE(next.bytes.value_or(QByteArray()), QByteArray("next copy"));
+        QTRY_COMPARE(reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled).bytes.value_or(QByteArray()),
+                     QByteArray("next copy"));
     }
 
     // An owner that takes the selection and never answers costs the reader one time-out and
