@@ -11,7 +11,6 @@ QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
 Run on demand; it is not part of scripts/test.
 """
 
-import os
 import statistics
 import subprocess
 import sys
@@ -20,7 +19,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from startup_bench import ROOT, Profile, wait_until  # noqa: E402
+from startup_bench import Profile, program_in_session, wait_until  # noqa: E402
 
 SIZES_MIB = (20, 40, 60)
 RUNS = 3
@@ -51,21 +50,7 @@ def one_copy(program, text_file):
 
 
 def main():
-    if "QUARLO_BENCH_INSIDE" not in os.environ:
-        program = os.environ.get("QUARLO_PROGRAM")
-        if not program:
-            build = ROOT / os.environ.get("QUARLO_BUILD_DIR", "build-release")
-            subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=Release", "-DQUARLO_BUILD_TESTS=OFF",
-                            "-DQUARLO_BUILD_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
-            subprocess.run(["cmake", "--build", str(build), "--target", "quarlo-clipboard"],
-                           check=True)
-            program = str(build / "src" / "quarlo-clipboard")
-        env = dict(os.environ, QUARLO_BENCH_INSIDE="1", QUARLO_PROGRAM=program)
-        os.execvpe(str(ROOT / "scripts" / "xvfb-session"),
-                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, __file__], env)
-
-    program = os.environ["QUARLO_PROGRAM"]
+    program = program_in_session(__file__)
     with tempfile.TemporaryDirectory(prefix="quarlo-large-copy-") as folder:
         for mib in SIZES_MIB:
             text_file = Path(folder) / f"{mib}.txt"

@@ -295,7 +295,9 @@ def bench_hotkey_and_memory(display, profile):
     profile.stop()
 
 
-def main():
+def program_in_session(script):
+    """The program to measure, inside a private X session: outside one, builds the Release
+    program when QUARLO_PROGRAM does not name one and runs `script` again inside a session."""
     if "QUARLO_BENCH_INSIDE" not in os.environ:
         program = os.environ.get("QUARLO_PROGRAM")
         if not program:
@@ -308,10 +310,13 @@ def main():
             program = str(build / "src" / "quarlo-clipboard")
         env = dict(os.environ, QUARLO_BENCH_INSIDE="1", QUARLO_PROGRAM=program)
         os.execvpe(str(ROOT / "scripts" / "xvfb-session"),
-                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, __file__], env)
+                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, script], env)
+    return os.environ["QUARLO_PROGRAM"]
 
+
+def main():
+    program = program_in_session(__file__)
     display = Display()
-    program = os.environ["QUARLO_PROGRAM"]
     bench_start(display, program, 1000)
     profile = bench_start(display, program, 100000)
     bench_hotkey_and_memory(display, profile)

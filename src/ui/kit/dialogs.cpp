@@ -41,14 +41,11 @@ const Shape TEXT_PROMPT{"TextPromptDialog", 12,
 const Shape INT_PROMPT{"IntegerPromptDialog", 12,
                        {.min_width = 360, .preferred_width = 420, .max_width = 560}};
 
-QString family() {
-    return u"font-family: \""_s % styles::interface_font_family() % u"\", sans-serif;"_s;
-}
-
 QString dialog_style() {
-    return u"QDialog { background: "_s % BG % u"; "_s % family() %
+    const QString family = styles::family_rule();
+    return u"QDialog { background: "_s % BG % u"; "_s % family %
            u" }\n"
-           u"QLabel { background: transparent; color: "_s % TEXT % u"; "_s % family() %
+           u"QLabel { background: transparent; color: "_s % TEXT % u"; "_s % family %
            u" }\n"
            u"QLabel#quarloDialogText { font-size: 12px; }\n"
            u"QLineEdit { background: "_s % BG_CARD % u"; color: "_s % TEXT %
@@ -70,7 +67,7 @@ QString button_style(QLatin1StringView background, QLatin1StringView border,
         : QString(u"background: "_s % background % u"; color: white;"_s);
     return u"QPushButton { background: "_s % background % u"; color: "_s % text %
            u"; border: "_s % border_rule % u"; border-radius: 7px; padding: 4px 14px; "_s %
-           family() % u" font-size: 12px; font-weight: 600; }\n"_s %
+           styles::family_rule() % u" font-size: 12px; font-weight: 600; }\n"_s %
            u"QPushButton:hover { "_s % hover % u" }\n"_s;
 }
 

@@ -29,10 +29,6 @@ QString find_family() {
     return preferred;
 }
 
-QString family_rule() {
-    return u"font-family: \""_s % interface_font_family() % u"\", sans-serif;"_s;
-}
-
 QString font_rule(int px, int weight = 0) {
     QString rule = family_rule() % u" font-size: "_s % QString::number(px) % u"px;"_s;
     if (weight > 0)
@@ -51,6 +47,17 @@ QString asset_url(const QString& name) {
 QString interface_font_family() {
     static const QString family = find_family();
     return family;
+}
+
+QString family_rule() {
+    return u"font-family: \""_s % interface_font_family() % u"\", sans-serif;"_s;
+}
+
+QString window_base_style() {
+    return u"QDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; "_s % family_rule() %
+           u" }\n"
+           u"QLabel { background: transparent; color: "_s % TEXT % u"; "_s % family_rule() %
+           u" }\n"_s;
 }
 
 QString btn_primary() {

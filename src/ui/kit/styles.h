@@ -11,6 +11,10 @@ namespace quarlo::styles {
 /// (still "Segoe UI" when none is; style sheets add the generic sans-serif family).
 /// Needs a QGuiApplication; the answer is found once per process.
 QString interface_font_family();
+/// The "font-family" rule naming that family, with sans-serif behind it.
+QString family_rule();
+/// A dark window's background, its text colour and font, and transparent labels.
+QString window_base_style();
 
 QString btn_primary();
 QString btn_ghost();

@@ -36,14 +36,8 @@ using namespace palette;
 namespace {
 
 QString vault_window_style() {
-    const QString family =
-        u"font-family: \""_s % styles::interface_font_family() % u"\", sans-serif;"_s;
-    return u"QDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; "_s % family %
-           u" }\n"
-           u"QLabel { background: transparent; color: "_s %
-           TEXT % u"; "_s % family %
-           u" }\n"
-           u"QLineEdit { background: "_s %
+    const QString family = styles::family_rule();
+    return styles::window_base_style() % u"QLineEdit { background: "_s %
            BG_CARD % u"; color: "_s % TEXT % u"; border: 1px solid "_s % BORDER %
            u"; border-radius: 6px; padding: 4px 8px; font-size: 12px; "_s % family %
            u" selection-background-color: "_s % ACCENT %
@@ -170,8 +164,8 @@ QPushButton* VaultWindow::make_button(const QString& label, QLatin1StringView ba
     const QString border_rule = border.isEmpty() ? u"none"_s : QString(u"1px solid "_s % border);
     button->setStyleSheet(
         u"QPushButton { background: "_s % background % u"; color: "_s % text % u"; border: "_s %
-        border_rule % u"; border-radius: 6px; font-family: \""_s % styles::interface_font_family() %
-        u"\", sans-serif; font-size: 11px; font-weight: 600; padding: 0px 12px; }\n"
+        border_rule % u"; border-radius: 6px; "_s % styles::family_rule() %
+        u" font-size: 11px; font-weight: 600; padding: 0px 12px; }\n"
         u"QPushButton:hover { background: "_s %
         ACCENT % u"; color: white; }\n"_s);
     return button;

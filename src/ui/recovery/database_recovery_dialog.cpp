@@ -39,13 +39,7 @@ QString breakable_path(const QString& path) {
 }
 
 QString dialog_style() {
-    const QString family =
-        u"font-family: \""_s % styles::interface_font_family() % u"\", sans-serif;"_s;
-    return u"QDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; "_s % family %
-           u" }\n"
-           u"QLabel { background: transparent; color: "_s %
-           TEXT % u"; "_s % family %
-           u" }\n"
+    return styles::window_base_style() %
            u"QLabel#quarloRecoveryHeading { font-size: 18px; font-weight: 700; }\n"
            u"QLabel#quarloRecoveryBody { color: "_s %
            TEXT_DIM % u"; font-size: 12px; }\n"_s % styles::scrollbar_style();

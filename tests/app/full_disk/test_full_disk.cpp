@@ -141,10 +141,8 @@ private Q_SLOTS:
         extra_environment_.insert(QStringLiteral("APPDATA"), locked + QStringLiteral("/appdata"));
         stderr_path_ = env_->path(QStringLiteral("stderr.txt"));
         launchProgram();
-        QTRY_VERIFY_WITH_TIMEOUT(!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                           QStringLiteral("^Quarlo Clipboard$")})
-                                      .isEmpty(),
-                                 10000);
+        // The message window carries the program's title, as the panel does.
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 10000);
         ::kill(pid_t(program_->processId()), SIGTERM);
         QVERIFY(program_->waitForFinished(5000));
         QCOMPARE(program_->exitCode(), 1);

@@ -9,12 +9,12 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/foreground_window.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
@@ -53,14 +53,6 @@ void xclipIn(const QByteArray& bytes, const QString& target = QStringLiteral("UT
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCOMPARE(p.state(), QProcess::NotRunning);
     QCOMPARE(p.exitCode(), 0);
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 // The helper mode of this binary: owns the clipboard with a text and its HTML in one offer
@@ -233,7 +225,8 @@ private Q_SLOTS:
                                                << QByteArray("read https://example.org/page") << QStringLiteral("text");
         QImage image(64, 48, QImage::Format_ARGB32);
         image.fill(QColor(200, 40, 90));
-        QTest::newRow("png image") << QStringLiteral("image/png") << pngOf(image) << QStringLiteral("image");
+        QTest::newRow("png image") << QStringLiteral("image/png") << test::pngOf(image)
+                                   << QStringLiteral("image");
     }
     void kindsAreRecognised() {
         QFETCH(QString, target);

@@ -1,7 +1,7 @@
 #include "platform/clipboard_access.h"
 #include "platform/x11/x11_selection_reader.h"
+#include "support/png_bytes.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -94,14 +94,6 @@ void endOwner(std::unique_ptr<QProcess>& owner) {
 
 using namespace std::chrono_literals;
 
-QByteArray pngOf(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 }  // namespace
 
 class TestX11Clipboard : public QObject {
@@ -130,7 +122,8 @@ private Q_SLOTS:
                                    << QByteArray("file:///tmp/a%20b.txt\r\n");
         QImage image(40, 30, QImage::Format_ARGB32);
         image.fill(QColor(10, 200, 30, 255));
-        QTest::newRow("image") << QByteArray("image/png") << QStringLiteral("image/png") << pngOf(image);
+        QTest::newRow("image") << QByteArray("image/png") << QStringLiteral("image/png")
+                               << test::pngOf(image);
         QTest::newRow("large text, incremental") << QByteArray("UTF8_STRING") << QStringLiteral("text/plain")
                                                  << QByteArray(3 * 1024 * 1024, 'x');
     }

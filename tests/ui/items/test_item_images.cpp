@@ -2,7 +2,6 @@
 // PNG (handed to deferred deletion on success, removed at once on failure, the failure told
 // in the toast), decoding, and the drag image of each kind of item.
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QUrl>
@@ -11,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/fake/fake_app_paths.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "toast_recorder.h"
 #include "ui/items/item_images.h"
@@ -22,16 +22,6 @@ using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 int mode_of(const QString& path) {
     struct stat st {};
@@ -68,7 +58,7 @@ private Q_SLOTS:
             opened.append(url);
             return true;
         };
-        QVERIFY(items::open_image_blob(&window, png_of({7, 5}, Qt::red), *registry_, opener));
+        QVERIFY(items::open_image_blob(&window, test::pngOf({7, 5}, Qt::red), *registry_, opener));
         QCOMPARE(opened.size(), 1);
         const QString path = opened.first().toLocalFile();
         QVERIFY(QFileInfo(path).fileName().startsWith(u"quarlo_clipboard_open_"_s));
@@ -82,7 +72,7 @@ private Q_SLOTS:
     void failuresLeaveNothingAndSayWhy_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("viewer_accepts");
-        QTest::newRow("the viewer refuses") << png_of({2, 2}, Qt::blue) << false;
+        QTest::newRow("the viewer refuses") << test::pngOf({2, 2}, Qt::blue) << false;
         QTest::newRow("no image") << QByteArray("not an image") << true;
     }
     void failuresLeaveNothingAndSayWhy() {
@@ -113,10 +103,12 @@ private Q_SLOTS:
         QTest::addColumn<Record>("item");
         QTest::addColumn<QSize>("size");
         QTest::newRow("image: its thumbnail")
-            << Record{{record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png_of({300, 100}, Qt::green)}}
+            << Record{{record::CONTENT_TYPE, u"image"_s},
+                      {record::CONTENT_BLOB, test::pngOf({300, 100}, Qt::green)}}
             << QSize(96, 32);
         QTest::newRow("small image keeps its size")
-            << Record{{record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png_of({20, 10}, Qt::green)}}
+            << Record{{record::CONTENT_TYPE, u"image"_s},
+                      {record::CONTENT_BLOB, test::pngOf({20, 10}, Qt::green)}}
             << QSize(20, 10);
         QTest::newRow("undecodable image: a card")
             << Record{{record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, QByteArray("junk")}}

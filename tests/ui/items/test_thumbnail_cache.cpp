@@ -2,7 +2,6 @@
 // through the drain, the 192-entry limit with least-recent eviction, failed decodes that are
 // never remembered, the two decode paths' scaling, eviction of an item, and the pools' threads.
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
@@ -12,22 +11,13 @@
 #include <mutex>
 #include <pthread.h>
 
+#include "support/png_bytes.h"
 #include "ui/items/thumbnail_cache.h"
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ThumbnailCacheKey history(qint64 id) {
     return {u"history"_s, id};
@@ -104,7 +94,7 @@ private Q_SLOTS:
     void duplicateRequestsStartOneDecode() {
         RecordingDecoder recorder;
         ThumbnailCache cache(recorder.decoder());
-        const QByteArray png = png_of({40, 20}, Qt::red);
+        const QByteArray png = test::pngOf({40, 20}, Qt::red);
         recorder.hold = true;
         QVERIFY(cache.request_thumbnail(history(1), png, 66, 48).isNull());
         QVERIFY(cache.request_thumbnail(history(1), png, 66, 48).isNull());
@@ -117,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.calls, 1);
         // Another size, or changed bytes, are other entries.
         QVERIFY(cache.request_thumbnail(history(1), png, 90, 60).isNull());
-        QVERIFY(cache.request_thumbnail(history(1), png_of({40, 21}, Qt::red), 66, 48).isNull());
+        const QByteArray changed = test::pngOf({40, 21}, Qt::red);
+        QVERIFY(cache.request_thumbnail(history(1), changed, 66, 48).isNull());
         drain_until(cache, 2);
         QCOMPARE(cache.size(), 3);
     }
@@ -127,7 +118,7 @@ private Q_SLOTS:
     void thousandRowsStayWithinTheLimitOffTheGuiThread() {
         RecordingDecoder recorder;
         ThumbnailCache cache(recorder.decoder());
-        const QByteArray png = png_of({64, 48}, Qt::darkCyan);
+        const QByteArray png = test::pngOf({64, 48}, Qt::darkCyan);
         int max_held = 0;
         QSet<ThumbnailKey> delivered;
         for (int id = 1; id <= 1000; ++id) {
@@ -156,8 +147,8 @@ private Q_SLOTS:
     // Equal lengths, the same first and last 12 bytes: the item id keeps them apart.
     void equalLengthImagesOfTwoItemsKeepTheirOwnThumbnails() {
         ThumbnailCache cache;
-        const QByteArray red = png_of({8, 8}, Qt::red);
-        const QByteArray blue = png_of({8, 8}, Qt::blue);
+        const QByteArray red = test::pngOf({8, 8}, Qt::red);
+        const QByteArray blue = test::pngOf({8, 8}, Qt::blue);
         QCOMPARE(red.size(), blue.size());
         QCOMPARE(red.left(12), blue.left(12));
         QCOMPARE(red.right(12), blue.right(12));
@@ -170,7 +161,7 @@ private Q_SLOTS:
 
     void leastRecentlyUsedEntryGoesFirst() {
         ThumbnailCache cache;
-        const QByteArray png = png_of({4, 4}, Qt::green);
+        const QByteArray png = test::pngOf({4, 4}, Qt::green);
         for (int id = 1; id <= ThumbnailCache::THUMB_CACHE_MAX; ++id)
             QVERIFY(!cache.get_thumbnail(history(id), png).isNull());
         QCOMPARE(cache.size(), ThumbnailCache::THUMB_CACHE_MAX);
@@ -212,7 +203,7 @@ private Q_SLOTS:
         QFETCH(QSize, box);
         QFETCH(QSize, background);
         QFETCH(QSize, synchronous);
-        const QByteArray png = png_of(image, Qt::yellow);
+        const QByteArray png = test::pngOf(image, Qt::yellow);
         const QImage decoded = ThumbnailCache::decode_thumbnail_image(png, box.width(), box.height());
         QCOMPARE(decoded.size(), background);
         QCOMPARE(decoded.format(), QImage::Format_RGBA8888);
@@ -221,7 +212,7 @@ private Q_SLOTS:
 
     void clearingAnItemDropsItUnderEveryEntity() {
         ThumbnailCache cache;
-        const QByteArray png = png_of({4, 4}, Qt::gray);
+        const QByteArray png = test::pngOf({4, 4}, Qt::gray);
         cache.get_thumbnail(history(7), png);
         cache.get_thumbnail({u"favorite"_s, 7}, png, 72, 56);
         cache.get_thumbnail({QString(), 7}, png);
@@ -234,7 +225,7 @@ private Q_SLOTS:
     void afterShutdownRequestsStartNothing() {
         RecordingDecoder recorder;
         ThumbnailCache cache(recorder.decoder());
-        const QByteArray png = png_of({4, 4}, Qt::magenta);
+        const QByteArray png = test::pngOf({4, 4}, Qt::magenta);
         recorder.hold = true;
         cache.request_thumbnail(history(1), png, 66, 48);
         cache.request_thumbnail(history(2), png, 66, 48);

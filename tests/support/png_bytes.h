@@ -1,0 +1,15 @@
+#pragma once
+// PNG files made in memory, as other programs put images on the clipboard.
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+namespace quarlo::test {
+
+QByteArray pngOf(const QImage& image);
+/// A PNG of one colour.
+QByteArray pngOf(const QSize& size, QColor color);
+
+}  // namespace quarlo::test
