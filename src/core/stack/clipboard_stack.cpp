@@ -7,6 +7,7 @@
 
 #include <QVariantList>
 
+#include <algorithm>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcStack, "clipboard_stack")
@@ -212,13 +213,14 @@ void ClipboardStack::activate_next_after(qsizetype position) {
     }
 }
 
-void ClipboardStack::advance(quint64 serial) {
+bool ClipboardStack::advance(quint64 serial) {
     const std::optional<qsizetype> position = position_of(serial);
     if (!position || state_of(entries_.at(*position)) != stack::STATE_ACTIVE)
-        return;
+        return false;
     set_state(entries_[*position], stack::STATE_COMPLETED);
     activate_next_after(*position);
     Q_EMIT changed();
+    return true;
 }
 
 // ---- Refusals, deferral and undo ----

@@ -155,7 +155,8 @@ private:
     void activate_next_after(qsizetype position);
     bool has_active() const;
     std::optional<qsizetype> position_of(quint64 serial) const;
-    void advance(quint64 serial);
+    /// Completes the entry when it is the active one and activates the next; false otherwise.
+    bool advance(quint64 serial);
     bool refuse_when_locked();
     bool defer_while_pending(std::function<void()> command);
     Snapshot snapshot() const;

@@ -74,8 +74,9 @@ StackResult ClipboardStack::copy_next(bool direct_paste, WindowId target,
         }
         return {true, false, false, stack::REASON_PENDING};
     }
-    advance(entry.serial);
-    return {true, true, completed(), QString()};
+    // The write ran pending events: an entry removed meanwhile is not advanced.
+    const bool advanced = advance(entry.serial);
+    return {true, advanced, completed(), QString()};
 }
 
 void ClipboardStack::arm_paste_timer(quint64 serial, int delay_ms) {

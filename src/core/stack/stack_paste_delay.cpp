@@ -1,6 +1,7 @@
 #include "core/stack/stack_paste_delay.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quarlo {
 

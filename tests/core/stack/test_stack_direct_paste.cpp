@@ -131,6 +131,17 @@ private Q_SLOTS:
         QVERIFY(parts_->input.sent().isEmpty());
     }
 
+    // The write runs pending events: an entry the drawer removed meanwhile is not reported
+    // as advanced, and the entry that took its place stays to be handed out.
+    void nextButtonDoesNotAdvanceAnEntryRemovedDuringItsWrite() {
+        add_texts({u"one"_s, u"two"_s});
+        QTimer::singleShot(0, this, [this] { QVERIFY(stack_->remove(0)); });
+        QCOMPARE(stack_->prepare_next(), (StackResult{true, false, false, QString()}));
+        QCOMPARE(clipboard_text(), u"one"_s);
+        QCOMPARE(states(), QStringList{stack::STATE_ACTIVE});
+        QCOMPARE(stack_->entries().first().value(record::CONTENT_TEXT).toString(), u"two"_s);
+    }
+
     void failedWriteKeepsTheEntry_data() {
         QTest::addColumn<bool>("direct");
         QTest::newRow("next button") << false;
