@@ -49,6 +49,8 @@ ClipboardStack::ClipboardStack(Database* db, Services services, QObject* parent)
     release_poll_timer_.setTimerType(Qt::PreciseTimer);
     release_poll_timer_.setInterval(KEY_RELEASE_POLL_MS);
     connect(&release_poll_timer_, &QTimer::timeout, this, &ClipboardStack::await_key_release);
+    settle_timer_.setSingleShot(true);
+    connect(&settle_timer_, &QTimer::timeout, this, &ClipboardStack::serve_requests);
     save_timer_.setSingleShot(true);
     save_timer_.setInterval(SAVE_DELAY_MS);
     connect(&save_timer_, &QTimer::timeout, this, &ClipboardStack::submit_save);

@@ -47,6 +47,9 @@ public:
     /// How long a hotkey paste waits for the hotkey's keys to come up.
     static constexpr int KEY_RELEASE_WAIT_MS = 2000;
     static constexpr int KEY_RELEASE_POLL_MS = 15;
+    /// How long after a delivered Ctrl+V the next hotkey paste waits before it writes the
+    /// clipboard, so the target has asked for the entry it was sent.
+    static constexpr int PASTE_SETTLE_MS = 250;
 
     /// Restores the saved session from `db` and saves every later change to it; without a
     /// store nothing is kept. Creates the folder where file entries are restored.
@@ -204,6 +207,8 @@ private:
     QTimer paste_timer_;
     QTimer release_poll_timer_;
     QElapsedTimer release_wait_;
+    QElapsedTimer since_delivery_;
+    QTimer settle_timer_;
     std::deque<PasteRequest> requests_;
 
     QTimer save_timer_;

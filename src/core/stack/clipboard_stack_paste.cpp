@@ -116,6 +116,12 @@ void ClipboardStack::on_stack_command_requested(const QString& command) {
 void ClipboardStack::serve_requests() {
     if (paste_.pending || requests_.empty())
         return;
+    // The target asks for the content only once it has handled the Ctrl+V: a write before
+    // then would have it paste the next entry in place of the one it was sent.
+    if (since_delivery_.isValid() && since_delivery_.elapsed() < PASTE_SETTLE_MS) {
+        settle_timer_.start(int(PASTE_SETTLE_MS - since_delivery_.elapsed()));
+        return;
+    }
     const PasteRequest request = requests_.front();
     requests_.pop_front();
     const StackResult result = copy_next(true, request.target, request.release_keys);
@@ -172,8 +178,10 @@ void ClipboardStack::finish_direct_paste(bool keys_released) {
            "Clipboard Stack paste attempt: type=%s target_hwnd=%llu sent=%s clipboard_unchanged=%s",
            qUtf8Printable(type), static_cast<unsigned long long>(paste.request.target), yes_no(sent),
            yes_no(unchanged));
-    if (sent)
+    if (sent) {
+        since_delivery_.start();
         advance(paste.serial);
+    }
     else
         Q_EMIT paste_failed(unchanged || !keys_released ? stack::REASON_SEND_INPUT
                                                         : stack::REASON_CLIPBOARD_CHANGED);

@@ -172,6 +172,8 @@ private Q_SLOTS:
         add_texts({u"first"_s, u"second"_s, u"third"_s});
         test::LogCapture log("clipboard_stack");
         QSignalSpy failed(stack_.get(), &ClipboardStack::paste_failed);
+        QList<qint64> written_at;
+        connect(&parts_->clipboard, &ClipboardAccess::changed, this, [&] { written_at.append(clock_.elapsed()); });
         stack_->request_direct_paste(EDITOR, STACK_HOTKEY);
         stack_->request_direct_paste(MAIL, STACK_HOTKEY);
         stack_->request_direct_paste(NOTES, STACK_HOTKEY);
@@ -191,6 +193,11 @@ private Q_SLOTS:
         QCOMPARE(presses_.at(2).window, NOTES);
         QVERIFY(stack_->completed());
         QCOMPARE(parts_->clipboard.writes(), 3);
+        // The target fetches the content after its Ctrl+V: the next entry is written only
+        // once it has had the time to.
+        for (int i = 1; i < 3; ++i)
+            QVERIFY2(written_at.at(i) - presses_.at(i - 1).at_ms >= ClipboardStack::PASTE_SETTLE_MS,
+                     qPrintable(u"written %1 ms after the press before"_s.arg(written_at.at(i) - presses_.at(i - 1).at_ms)));
         QVERIFY(log.contains(u"Clipboard Stack hotkey request: remaining=3 target_hwnd=%1 queued=1"_s.arg(EDITOR)));
         QVERIFY(log.contains(u"Clipboard Stack paste attempt: type=text target_hwnd=%1 sent=true clipboard_unchanged=true"_s.arg(NOTES)));
         QTest::qWait(50);
