@@ -10,6 +10,13 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/stack/clipboard_stack.h"
+#include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_foreground_window.h"
+#include "platform/fake/fake_input_synth.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
 
@@ -91,9 +98,17 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     ConfigManager settings(dir.filePath(QStringLiteral("config.json")),
                            dir.filePath(QStringLiteral("install_defaults.json")));
+    // The panel is built over a Stack; this one pastes nowhere.
+    FakeClipboard clipboard;
+    SelfCopyGuard guard;
+    FakeAppPaths paths(dir.filePath(QStringLiteral("paths")));
+    PayloadWriter writer(clipboard, guard, paths);
+    FakeForegroundWindow windows;
+    FakeInputSynth input;
+    ClipboardStack stack(nullptr, {writer, clipboard, windows, input, paths});
     g_x = xcb_connect(nullptr, nullptr);
     {
-        QuarloClipboardWindow panel(settings);
+        QuarloClipboardWindow panel(settings, stack);
         g_panel = &panel;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

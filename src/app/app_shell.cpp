@@ -10,9 +10,12 @@
 #include "core/capture/source_app_detector.h"
 #include "core/capture/windows_event_bridge.h"
 #include "core/input/hotkey_manager.h"
+#include "core/input/paste_simulation.h"
 #include "core/notes/note_clipboard.h"
 #include "core/notes/vault_manager.h"
 #include "core/share/windows_share_service.h"
+#include "core/stack/clipboard_stack.h"
+#include "core/stack/stack_names.h"
 #include "core/store/backup_manager.h"
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
@@ -23,6 +26,7 @@
 #include "platform/clipboard_access.h"
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
+#include "platform/input_synth.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
 #include "ui/items/item_services.h"
@@ -40,6 +44,7 @@
 #include "utils/config_manager.h"
 #include "utils/constants.h"
 #include "utils/folder_creation_error.h"
+#include "utils/hotkey_text.h"
 #include "utils/paths.h"
 #include "utils/private_files.h"
 #include "utils/settings_keys.h"
@@ -158,7 +163,11 @@ std::optional<int> AppShell::start() {
     item_services_ = std::make_unique<ItemServices>(*payload_writer_, app_paths(), settings_, *share_service_);
     // Temporary images that earlier runs left behind, before the event loop runs.
     item_services_->temp_pngs().cleanup_stale_temp_pngs();
-    main_window_ = std::make_unique<QuarloClipboardWindow>(settings_);
+    foreground_ = create_foreground_window();
+    input_ = create_input_synth();
+    stack_ = std::make_unique<ClipboardStack>(
+        db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths()});
+    main_window_ = std::make_unique<QuarloClipboardWindow>(settings_, *stack_);
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);
 
@@ -174,6 +183,8 @@ std::optional<int> AppShell::start() {
     create_tray();
     start_capture();
     register_hotkeys();
+    connect(stack_.get(), &ClipboardStack::paste_failed, this,
+            [this] { show_balloon(i18n::get(QStringLiteral("stack.paste_failed"))); });
     tray_->set_on_clear([this] { return clear_history(); });
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
@@ -264,7 +275,6 @@ void AppShell::create_tray() {
 }
 
 void AppShell::start_capture() {
-    foreground_ = create_foreground_window();
     detector_ = std::make_unique<SourceAppDetector>(*foreground_);
     monitor_ = std::make_unique<ClipboardMonitor>(
         ClipboardMonitor::Services{*db_, *clipboard_, self_copy_guard(), *detector_, settings_, clock_},
@@ -293,11 +303,60 @@ void AppShell::register_hotkeys() {
         *hotkey_manager_, configured, [this] { Q_EMIT ui_bridge_->panel_toggle(); });
     if (!registered) {
         qCWarning(lcMain, "Configured hotkey could not be registered: %s", qUtf8Printable(configured));
-        return;
+    } else {
+        qCInfo(lcMain, "Hotkey registered: %s", qUtf8Printable(*registered));
+        if (*registered != configured)
+            qCInfo(lcMain, "Configured hotkey unavailable; using the default for this session.");
     }
-    qCInfo(lcMain, "Hotkey registered: %s", qUtf8Printable(*registered));
-    if (*registered != configured)
-        qCInfo(lcMain, "Configured hotkey unavailable; using the default for this session.");
+    register_stack_hotkeys();
+}
+
+// A Stack hotkey that cannot be taken stays unregistered for this run.
+void AppShell::register_stack_hotkeys() {
+    stack_hotkey_manager_ = std::make_unique<HotkeyManager>(*hotkey_backend_, STACK_PASTE_NEXT_HOTKEY_ID);
+    if (setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED)) {
+        const QString hotkey = hotkey_setting(settings_, keys::STACK_HOTKEY, defaults::STACK_HOTKEY);
+        if (stack_hotkey_manager_->register_hotkey(hotkey, [this] { stack_paste_next(); }))
+            qCInfo(lcMain, "Clipboard Stack hotkey registered: %s", qUtf8Printable(hotkey));
+    }
+    struct CommandHotkey {
+        QString command;
+        int id;
+        QString enabled_key;
+        bool enabled_default;
+        QString key;
+        const char* fallback;
+    };
+    const CommandHotkey commands[] = {
+        {stack::COMMAND_RESTART, STACK_RESTART_HOTKEY_ID, keys::STACK_RESTART_HOTKEY_ENABLED,
+         defaults::STACK_RESTART_HOTKEY_ENABLED, keys::STACK_RESTART_HOTKEY, defaults::STACK_RESTART_HOTKEY},
+        {stack::COMMAND_PREVIOUS, STACK_PREVIOUS_HOTKEY_ID, keys::STACK_PREVIOUS_HOTKEY_ENABLED,
+         defaults::STACK_PREVIOUS_HOTKEY_ENABLED, keys::STACK_PREVIOUS_HOTKEY, defaults::STACK_PREVIOUS_HOTKEY},
+        {stack::COMMAND_SKIP, STACK_SKIP_HOTKEY_ID, keys::STACK_SKIP_HOTKEY_ENABLED,
+         defaults::STACK_SKIP_HOTKEY_ENABLED, keys::STACK_SKIP_HOTKEY, defaults::STACK_SKIP_HOTKEY},
+    };
+    for (const CommandHotkey& command : commands) {
+        auto manager = std::make_unique<HotkeyManager>(*hotkey_backend_, command.id);
+        if (setting_bool(settings_, command.enabled_key, command.enabled_default)) {
+            const QString hotkey = hotkey_setting(settings_, command.key, command.fallback);
+            const QString name = command.command;
+            if (manager->register_hotkey(hotkey, [this, name] { stack_->request_command(name); }))
+                qCInfo(lcMain, "Clipboard Stack %s hotkey registered: %s", qUtf8Printable(name),
+                       qUtf8Printable(hotkey));
+        }
+        stack_command_hotkeys_.emplace(command.command, std::move(manager));
+    }
+}
+
+// Runs inside the key press's handling: it only notes the window in front and the keys the
+// paste must see released, and queues the paste for a later turn of the event loop.
+void AppShell::stack_paste_next() {
+    QList<Qt::Key> keys;
+    if (const std::optional<QString> hotkey = stack_hotkey_manager_->current_hotkey()) {
+        if (const std::optional<ParsedHotkey> parsed = parse_hotkey(*hotkey).hotkey)
+            keys = hotkey_keys(*parsed);
+    }
+    stack_->request_direct_paste(get_foreground_window(*foreground_), keys);
 }
 
 void AppShell::show_balloon(const QString& text) {
@@ -379,6 +438,10 @@ void AppShell::shutdown() {
         cleanup_scheduler_->stop();
     if (hotkey_manager_)
         hotkey_manager_->unregister();
+    if (stack_hotkey_manager_)
+        stack_hotkey_manager_->unregister();
+    for (const auto& [command, manager] : stack_command_hotkeys_)
+        manager->unregister();
     if (windows_events_)
         windows_events_->stop();
     if (monitor_)
@@ -386,6 +449,9 @@ void AppShell::shutdown() {
     // Before Qt hands our clipboard content to the desktop's clipboard manager at exit.
     if (note_clipboard_)
         note_clipboard_->clear_pending_now();
+    // Saves the session and waits for it, before the store closes.
+    if (stack_)
+        stack_->shutdown();
     if (single_instance_)
         single_instance_->close();
     if (item_services_)

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ class BrandIconManager;
 class CleanupScheduler;
 class ClipboardAccess;
 class ClipboardMonitor;
+class ClipboardStack;
 class Clock;
 class ConfigManager;
 class Database;
@@ -29,6 +31,7 @@ class FolderCreationError;
 class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
+class InputSynth;
 class ItemServices;
 class NoteClipboard;
 class PayloadWriter;
@@ -66,6 +69,8 @@ private:
     void create_tray();
     void start_capture();
     void register_hotkeys();
+    void register_stack_hotkeys();
+    void stack_paste_next();
     void show_balloon(const QString& text);
 
     void sync_pause_ui();
@@ -94,17 +99,22 @@ private:
     std::unique_ptr<PayloadWriter> payload_writer_;
     std::unique_ptr<WindowsShareService> share_service_;
     std::unique_ptr<ItemServices> item_services_;
+    std::unique_ptr<ForegroundWindow> foreground_;
+    std::unique_ptr<InputSynth> input_;
+    std::unique_ptr<ClipboardStack> stack_;
     std::unique_ptr<QuarloClipboardWindow> main_window_;
     std::unique_ptr<UiBridge> ui_bridge_;
     std::unique_ptr<QuarloClipboardTray> tray_;
     QTimer pause_ui_timer_;
-    std::unique_ptr<ForegroundWindow> foreground_;
     std::unique_ptr<SourceAppDetector> detector_;
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::unique_ptr<SessionEvents> session_events_;
     std::unique_ptr<WindowsEventBridge> windows_events_;
     std::unique_ptr<HotkeyBackend> hotkey_backend_;
     std::unique_ptr<HotkeyManager> hotkey_manager_;
+    std::unique_ptr<HotkeyManager> stack_hotkey_manager_;
+    /// "restart", "previous" and "skip".
+    std::map<QString, std::unique_ptr<HotkeyManager>> stack_command_hotkeys_;
     std::unique_ptr<CleanupScheduler> cleanup_scheduler_;
 };
 

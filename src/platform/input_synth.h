@@ -20,6 +20,8 @@ public:
     virtual ~InputSynth() = default;
     /// Whether the key is held down right now (either of them, for Ctrl, Shift and Alt).
     virtual bool is_key_down(Qt::Key key) = 0;
+    /// Those of `keys` that are held down right now, in the order given, read at one moment.
+    virtual QList<Qt::Key> keys_down(const QList<Qt::Key>& keys) = 0;
     /// Sends the strokes in order to whatever window has the keyboard focus; returns how
     /// many were inserted. A press of a key released earlier in the same list presses the
     /// very key that was held, so the user's left or right modifier comes back down.

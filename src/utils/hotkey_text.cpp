@@ -45,6 +45,35 @@ std::optional<quint32> modifier_flag(const QString& part) {
     return std::nullopt;
 }
 
+// Letters and digits share their codes with Qt's keys.
+std::optional<Qt::Key> qt_key_of(quint32 virtual_key) {
+    if ((virtual_key >= 65 && virtual_key <= 90) || (virtual_key >= 48 && virtual_key <= 57))
+        return Qt::Key(virtual_key);
+    if (virtual_key >= 112 && virtual_key <= 135)
+        return Qt::Key(Qt::Key_F1 + int(virtual_key - 112));
+    switch (virtual_key) {
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 19: return Qt::Key_Pause;
+    case 20: return Qt::Key_CapsLock;
+    case 27: return Qt::Key_Escape;
+    case 32: return Qt::Key_Space;
+    case 33: return Qt::Key_PageUp;
+    case 34: return Qt::Key_PageDown;
+    case 35: return Qt::Key_End;
+    case 36: return Qt::Key_Home;
+    case 37: return Qt::Key_Left;
+    case 38: return Qt::Key_Up;
+    case 39: return Qt::Key_Right;
+    case 40: return Qt::Key_Down;
+    case 44: return Qt::Key_Print;
+    case 45: return Qt::Key_Insert;
+    case 46: return Qt::Key_Delete;
+    default: return std::nullopt;
+    }
+}
+
 HotkeyParseResult refused(QString message) {
     return {std::nullopt, std::move(message)};
 }
@@ -79,6 +108,21 @@ HotkeyParseResult parse_hotkey(const QString& text) {
     if (!has_key)
         return refused(QStringLiteral("Hotkey '%1' does not include a main key.").arg(text));
     return {hotkey, QString()};
+}
+
+QList<Qt::Key> hotkey_keys(const ParsedHotkey& hotkey) {
+    QList<Qt::Key> keys;
+    const std::pair<quint32, Qt::Key> modifiers[] = {{MODIFIER_CONTROL, Qt::Key_Control},
+                                                      {MODIFIER_ALT, Qt::Key_Alt},
+                                                      {MODIFIER_SHIFT, Qt::Key_Shift},
+                                                      {MODIFIER_WIN, Qt::Key_Meta}};
+    for (const auto& [flag, key] : modifiers) {
+        if (hotkey.modifiers & flag)
+            keys.append(key);
+    }
+    if (const std::optional<Qt::Key> key = qt_key_of(hotkey.virtual_key))
+        keys.append(*key);
+    return keys;
 }
 
 }  // namespace quarlo

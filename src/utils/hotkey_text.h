@@ -2,7 +2,9 @@
 // The hotkey text shared by the settings, the settings window and the hotkey managers:
 // parts joined by "+" such as "alt+v" or "ctrl+shift+f9", modifiers plus exactly one key.
 
+#include <QList>
 #include <QString>
+#include <Qt>
 #include <QtGlobal>
 
 #include <optional>
@@ -32,5 +34,9 @@ struct HotkeyParseResult {
 };
 
 HotkeyParseResult parse_hotkey(const QString& text);
+
+/// The keys a user holds down for the combination: its modifiers (Ctrl, Alt, Shift, Meta for
+/// "win"), then its key.
+QList<Qt::Key> hotkey_keys(const ParsedHotkey& hotkey);
 
 }  // namespace quarlo

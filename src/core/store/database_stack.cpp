@@ -16,11 +16,6 @@
 namespace quarlo {
 namespace {
 
-const QString STACK_ENTITY = QStringLiteral("_stack_entity");
-const QString STACK_STATE = QStringLiteral("_stack_state");
-const QString PROFILE_ITEM_ID = QStringLiteral("_profile_item_id");
-const QString FILE_STORAGE_MODE = QStringLiteral("_file_storage_mode");
-const QString STACK_KEY_PREFIX = QStringLiteral("_stack_");
 const QString DEFAULT_COLOR = QStringLiteral("#6C63FF");
 
 constexpr int MAX_NAME_LENGTH = 64;
@@ -130,14 +125,14 @@ qint64 snapshot_limit_bytes(const ConfigManager& settings) {
 }
 
 EntryRow profile_item_row(const Record& entry, qint64 position, bool embed, qint64 limit) {
-    if (LOCKED_NOTE_ENTITIES.contains(entry.value(STACK_ENTITY).toString()))
+    if (LOCKED_NOTE_ENTITIES.contains(entry.value(record::STACK_ENTITY).toString()))
         throw std::invalid_argument("Locked Notes cannot be stored in Stack profiles.");
     const QString type = content_type_of(entry);
     if (!CONTENT_TYPES.contains(type))
         throw std::invalid_argument("Unsupported Stack profile item type: " + type.toStdString());
     // A profile forgets the history row it came from and the Stack's own bookkeeping.
     EntryRow row = common_row(entry, position, type, [](const QString& key) {
-        return key != record::ID && !key.startsWith(STACK_KEY_PREFIX);
+        return key != record::ID && !key.startsWith(record::STACK_KEY_PREFIX);
     });
     if (type == QLatin1String("filepath")) {
         const qint64 length = row.content_blob.isValid() ? row.content_blob.toByteArray().size() : 0;
@@ -163,15 +158,15 @@ std::optional<EntryRow> session_item_row(const QVariant& value, qint64 position)
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const Record entry = value.toMap();
-    const QString entity = entry.value(STACK_ENTITY).toString();
+    const QString entity = entry.value(record::STACK_ENTITY).toString();
     const QString type = content_type_of(entry);
     if (LOCKED_NOTE_ENTITIES.contains(entity) || !CONTENT_TYPES.contains(type))
         return std::nullopt;
     // The session keeps `id`, so a restored entry still points at its history row or favorite.
     EntryRow row = common_row(entry, position, type, [](const QString& key) {
-        return key != STACK_STATE && key != STACK_ENTITY;
+        return key != record::STACK_STATE && key != record::STACK_ENTITY;
     });
-    const QString state = entry.value(STACK_STATE).toString();
+    const QString state = entry.value(record::STACK_STATE).toString();
     row.state = STATES.contains(state) ? state : QStringLiteral("pending");
     row.entity = entity.isEmpty() ? QStringLiteral("manual") : entity;
     set_size(row, entry);
@@ -230,10 +225,10 @@ QList<Record> read_profile_items(SqliteConnection& c, qint64 profile_id) {
     QList<Record> items;
     while (s.step()) {
         Record entry = decode_entry(s);
-        entry.insert(STACK_ENTITY, QStringLiteral("profile"));
-        entry.insert(STACK_STATE, QStringLiteral("pending"));
-        entry.insert(PROFILE_ITEM_ID, s.column_int(0));
-        entry.insert(FILE_STORAGE_MODE, s.column_text(9));
+        entry.insert(record::STACK_ENTITY, QStringLiteral("profile"));
+        entry.insert(record::STACK_STATE, QStringLiteral("pending"));
+        entry.insert(record::PROFILE_ITEM_ID, s.column_int(0));
+        entry.insert(record::FILE_STORAGE_MODE, s.column_text(9));
         items.append(entry);
     }
     return items;
@@ -428,19 +423,19 @@ void Database::mark_stack_profile_used(qint64 profile_id,
 
 void Database::save_stack_session(const Record& snapshot) {
     // Encoded before the lock, so a large session holds it only for the writes.
-    const QVariantList entries = snapshot.value(QStringLiteral("entries")).toList();
+    const QVariantList entries = snapshot.value(record::SESSION_ENTRIES).toList();
     QList<EntryRow> rows;
     rows.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (std::optional<EntryRow> row = session_item_row(entries.at(i), i))
             rows.append(std::move(*row));
     }
-    const qint64 index = std::max<qint64>(0, snapshot.value(QStringLiteral("index")).toLongLong());
-    const bool locked = variant_to_bool(snapshot.value(QStringLiteral("locked")), false);
-    const QVariant profile_id = snapshot.value(QStringLiteral("active_profile_id"));
-    const QString profile_name = snapshot.value(QStringLiteral("active_profile_name")).toString();
+    const qint64 index = std::max<qint64>(0, snapshot.value(record::SESSION_INDEX).toLongLong());
+    const bool locked = variant_to_bool(snapshot.value(record::SESSION_LOCKED), false);
+    const QVariant profile_id = snapshot.value(record::SESSION_PROFILE_ID);
+    const QString profile_name = snapshot.value(record::SESSION_PROFILE_NAME).toString();
     const qint64 delay =
-        std::max<qint64>(0, snapshot.value(QStringLiteral("profile_paste_delay_ms")).toLongLong());
+        std::max<qint64>(0, snapshot.value(record::SESSION_PASTE_DELAY_MS).toLongLong());
     transaction([&](SqliteConnection& c) {
         c.exec("DELETE FROM stack_session_items");
         SqliteStatement insert = c.prepare(
@@ -483,18 +478,18 @@ std::optional<Record> Database::load_stack_session() {
             Record entry = decode_entry(s);
             const QString stored_state = s.column_text(9);
             const QString entity = s.column_text(10);
-            entry.insert(STACK_ENTITY, entity.isEmpty() ? QStringLiteral("manual") : entity);
-            entry.insert(STACK_STATE,
+            entry.insert(record::STACK_ENTITY, entity.isEmpty() ? QStringLiteral("manual") : entity);
+            entry.insert(record::STACK_STATE,
                          stored_state.isEmpty() ? QStringLiteral("pending") : stored_state);
             entries.append(entry);
         }
         Record snapshot;
-        snapshot.insert(QStringLiteral("entries"), entries);
-        snapshot.insert(QStringLiteral("index"), std::max<qint64>(0, state.column_int(0)));
-        snapshot.insert(QStringLiteral("locked"), state.column_int(1) != 0);
-        snapshot.insert(QStringLiteral("active_profile_id"), state.column(2));
-        snapshot.insert(QStringLiteral("active_profile_name"), state.column_text(3));
-        snapshot.insert(QStringLiteral("profile_paste_delay_ms"),
+        snapshot.insert(record::SESSION_ENTRIES, entries);
+        snapshot.insert(record::SESSION_INDEX, std::max<qint64>(0, state.column_int(0)));
+        snapshot.insert(record::SESSION_LOCKED, state.column_int(1) != 0);
+        snapshot.insert(record::SESSION_PROFILE_ID, state.column(2));
+        snapshot.insert(record::SESSION_PROFILE_NAME, state.column_text(3));
+        snapshot.insert(record::SESSION_PASTE_DELAY_MS,
                         std::max<qint64>(0, state.column_int(4)));
         return snapshot;
     });

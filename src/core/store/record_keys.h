@@ -68,8 +68,25 @@ inline const QString LABEL = QStringLiteral("label");
 /// The note's encrypted blob.
 inline const QString CONTENT_ENC = QStringLiteral("content_enc");
 
-// Clipboard Stack entries: the item's extra clipboard formats.
+// Clipboard Stack entries: the item's extra clipboard formats and the Stack's own keys.
 inline const QString CLIPBOARD_FORMATS = QStringLiteral("_clipboard_formats");
+/// "history", "favorite", "profile" or "manual".
+inline const QString STACK_ENTITY = QStringLiteral("_stack_entity");
+/// "pending", "active", "completed" or "skipped".
+inline const QString STACK_STATE = QStringLiteral("_stack_state");
+/// Every key of the Stack's own bookkeeping begins so.
+inline const QString STACK_KEY_PREFIX = QStringLiteral("_stack_");
+/// Entries of a saved profile: the profile row they came from and "path" or "snapshot".
+inline const QString PROFILE_ITEM_ID = QStringLiteral("_profile_item_id");
+inline const QString FILE_STORAGE_MODE = QStringLiteral("_file_storage_mode");
+
+// A Clipboard Stack session: the queue, the active position and the loaded profile.
+inline const QString SESSION_ENTRIES = QStringLiteral("entries");
+inline const QString SESSION_INDEX = QStringLiteral("index");
+inline const QString SESSION_LOCKED = QStringLiteral("locked");
+inline const QString SESSION_PROFILE_ID = QStringLiteral("active_profile_id");
+inline const QString SESSION_PROFILE_NAME = QStringLiteral("active_profile_name");
+inline const QString SESSION_PASTE_DELAY_MS = QStringLiteral("profile_paste_delay_ms");
 
 /// The id, or nullopt when the record has none (absent, null or not a number).
 std::optional<qint64> id(const Record& r);

@@ -9,6 +9,15 @@ void FakeInputSynth::hold(Qt::Key key, bool down) {
         down_.remove(key);
 }
 
+QList<Qt::Key> FakeInputSynth::keys_down(const QList<Qt::Key>& keys) {
+    QList<Qt::Key> held;
+    for (const Qt::Key key : keys) {
+        if (down_.contains(key))
+            held.append(key);
+    }
+    return held;
+}
+
 int FakeInputSynth::send_keys(const QList<Stroke>& strokes) {
     const qsizetype count = limit_ ? std::min<qsizetype>(*limit_, strokes.size()) : strokes.size();
     for (qsizetype i = 0; i < count; ++i) {

@@ -21,6 +21,7 @@ public:
     void after_send(std::function<void()> action) { after_send_ = std::move(action); }
 
     bool is_key_down(Qt::Key key) override { return down_.contains(key); }
+    QList<Qt::Key> keys_down(const QList<Qt::Key>& keys) override;
     int send_keys(const QList<Stroke>& strokes) override;
 
 private:

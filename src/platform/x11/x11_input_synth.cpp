@@ -26,9 +26,30 @@ QList<KeySym> keysyms_of(Qt::Key key) {
     case Qt::Key_Alt: return {XK_Alt_L, XK_Alt_R};
     case Qt::Key_Meta: return {XK_Super_L, XK_Super_R};
     case Qt::Key_Space: return {XK_space};
+    case Qt::Key_Backspace: return {XK_BackSpace};
+    case Qt::Key_Tab: return {XK_Tab};
+    case Qt::Key_Return: return {XK_Return, XK_KP_Enter};
+    case Qt::Key_Pause: return {XK_Pause};
+    case Qt::Key_CapsLock: return {XK_Caps_Lock};
+    case Qt::Key_Escape: return {XK_Escape};
+    case Qt::Key_PageUp: return {XK_Prior};
+    case Qt::Key_PageDown: return {XK_Next};
+    case Qt::Key_End: return {XK_End};
+    case Qt::Key_Home: return {XK_Home};
+    case Qt::Key_Left: return {XK_Left};
+    case Qt::Key_Up: return {XK_Up};
+    case Qt::Key_Right: return {XK_Right};
+    case Qt::Key_Down: return {XK_Down};
+    case Qt::Key_Print: return {XK_Print};
+    case Qt::Key_Insert: return {XK_Insert};
+    case Qt::Key_Delete: return {XK_Delete};
     default:
         if (key >= Qt::Key_A && key <= Qt::Key_Z)
             return {KeySym(XK_a + (key - Qt::Key_A))};
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return {KeySym(XK_0 + (key - Qt::Key_0))};
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+            return {KeySym(XK_F1 + (key - Qt::Key_F1))};
         return {};
     }
 }
@@ -72,7 +93,7 @@ private:
     QHash<Qt::Key, QList<KeyCode>> cache_;
 };
 
-KeyBits keys_down(Display* display) {
+KeyBits pressed_keys(Display* display) {
     std::array<char, 32> map{};
     XQueryKeymap(display, map.data());
     KeyBits bits;
@@ -106,9 +127,24 @@ bool X11InputSynth::is_key_down(Qt::Key key) {
     if (!display_)
         return false;
     Keycodes keycodes(display_);
-    const KeyBits down = keys_down(display_);
+    const KeyBits down = pressed_keys(display_);
     const QList<KeyCode> codes = keycodes.of(key);
     return std::any_of(codes.cbegin(), codes.cend(), [&](KeyCode code) { return down[code]; });
+}
+
+QList<Qt::Key> X11InputSynth::keys_down(const QList<Qt::Key>& keys) {
+    std::lock_guard lock(mutex_);
+    QList<Qt::Key> held;
+    if (!display_)
+        return held;
+    Keycodes keycodes(display_);
+    const KeyBits down = pressed_keys(display_);
+    for (const Qt::Key key : keys) {
+        const QList<KeyCode> codes = keycodes.of(key);
+        if (std::any_of(codes.cbegin(), codes.cend(), [&](KeyCode code) { return down[code]; }))
+            held.append(key);
+    }
+    return held;
 }
 
 int X11InputSynth::send_keys(const QList<Stroke>& strokes) {
@@ -116,7 +152,7 @@ int X11InputSynth::send_keys(const QList<Stroke>& strokes) {
     if (!has_xtest_)
         return 0;
     Keycodes keycodes(display_);
-    KeyBits down = keys_down(display_);
+    KeyBits down = pressed_keys(display_);
     QHash<Qt::Key, QList<KeyCode>> released;
     int inserted = 0;
     for (const Stroke& stroke : strokes) {

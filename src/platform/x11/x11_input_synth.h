@@ -17,6 +17,7 @@ public:
     X11InputSynth& operator=(const X11InputSynth&) = delete;
 
     bool is_key_down(Qt::Key key) override;
+    QList<Qt::Key> keys_down(const QList<Qt::Key>& keys) override;
     int send_keys(const QList<Stroke>& strokes) override;
 
 private:

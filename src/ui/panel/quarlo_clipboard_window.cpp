@@ -71,9 +71,9 @@ QFrame#panelBottomBar {
 
 }  // namespace
 
-QuarloClipboardWindow::QuarloClipboardWindow(ConfigManager& settings,
+QuarloClipboardWindow::QuarloClipboardWindow(ConfigManager& settings, ClipboardStack& stack,
                                              PointerWatchFactory pointer_watches, QWidget* parent)
-    : QWidget(parent), settings_(settings) {
+    : QWidget(parent), settings_(settings), stack_(stack) {
     setObjectName(u"QuarloClipboardWindow"_s);
     setWindowTitle(QString::fromUtf8(APP_NAME));
     if (const QString icon = paths::icon_window(); QFile::exists(icon))

@@ -19,6 +19,7 @@ class QFrame;
 
 namespace quarlo {
 
+class ClipboardStack;
 class OutsideClickFilter;
 
 class QuarloClipboardWindow : public QWidget {
@@ -27,11 +28,12 @@ class QuarloClipboardWindow : public QWidget {
 public:
     using PointerWatchFactory = std::function<std::unique_ptr<PointerWatch>()>;
 
-    /// Builds the hidden panel with its remembered size and behaviour settings;
-    /// `pointer_watches` gives the outside-click watch a fresh system watch at every show.
-    explicit QuarloClipboardWindow(ConfigManager& settings,
-                                   PointerWatchFactory pointer_watches = create_pointer_watch,
-                                   QWidget* parent = nullptr);
+    /// Builds the hidden panel with its remembered size and behaviour settings over the
+    /// program's one Clipboard Stack, which must outlive it; `pointer_watches` gives the
+    /// outside-click watch a fresh system watch at every show.
+    QuarloClipboardWindow(ConfigManager& settings, ClipboardStack& stack,
+                          PointerWatchFactory pointer_watches = create_pointer_watch,
+                          QWidget* parent = nullptr);
     ~QuarloClipboardWindow() override;
 
     /// Hides the panel when it is visible, else shows it.
@@ -61,6 +63,7 @@ public:
     bool close_after_copy() const { return close_after_copy_; }
     bool close_on_outside_click() const { return close_on_outside_click_; }
     bool promote_copied_to_top() const { return promote_copied_to_top_; }
+    ClipboardStack& stack() const { return stack_; }
 
     /// A row the capture just stored; the shown history is out of date from now on.
     void notify_new_item(const Record& item);
@@ -89,6 +92,7 @@ private:
     void store_flag(const QString& key, bool value);
 
     ConfigManager& settings_;
+    ClipboardStack& stack_;
     OutsideClickFilter* outside_filter_ = nullptr;
     QFrame* header_ = nullptr;
     QTimer geometry_save_timer_;

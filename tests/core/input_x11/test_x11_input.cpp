@@ -302,6 +302,30 @@ private Q_SLOTS:
         QVERIFY(!input_->is_key_down(Qt::Key_Control));
     }
 
+    // The keys a hotkey paste waits for, read from the server at one moment.
+    void keysDownReportsTheHeldKeysOfACombination_data() {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QList<Qt::Key>>("down");
+        QTest::newRow("letter combination") << QStringList{QStringLiteral("ctrl"), QStringLiteral("alt"), QStringLiteral("b")}
+                                            << QList<Qt::Key>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_B};
+        QTest::newRow("function key") << QStringList{QStringLiteral("shift"), QStringLiteral("F5")}
+                                      << QList<Qt::Key>{Qt::Key_Shift, Qt::Key_F5};
+        QTest::newRow("arrow and digit") << QStringList{QStringLiteral("Left"), QStringLiteral("7")}
+                                         << QList<Qt::Key>{Qt::Key_7, Qt::Key_Left};
+    }
+    void keysDownReportsTheHeldKeysOfACombination() {
+        QFETCH(QStringList, held);
+        QFETCH(QList<Qt::Key>, down);
+        const QList<Qt::Key> asked = {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta, Qt::Key_Space,
+                                      Qt::Key_B, Qt::Key_F5, Qt::Key_7, Qt::Key_Left};
+        QVERIFY(input_->keys_down(asked).isEmpty());
+        {
+            HeldKeys holding(held);
+            QCOMPARE(input_->keys_down(asked), down);
+        }
+        QVERIFY(input_->keys_down(asked).isEmpty());
+    }
+
     void pasteIntoAClosedWindowSendsNothing() {
         WindowId closed = 0;
         {

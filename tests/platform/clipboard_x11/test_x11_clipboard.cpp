@@ -159,7 +159,11 @@ private Q_SLOTS:
         const ReadResult read = readOffThread(*clipboard_, {QStringLiteral("text/plain"), QStringLiteral("text/html")});
         QCOMPARE(read.data.value(QStringLiteral("text/plain")), QByteArray("ours ✓"));
         QCOMPARE(read.data.value(QStringLiteral("text/html")), QByteArray("<i>ours</i>"));
+        // The server's notice of our own ownership, handled later, is not a second change: a
+        // hotkey paste would take it for a copy made during its delay.
+        QTest::qWait(200);
         QCOMPARE(clipboard_->sequence_number().value(), before + 1);
+        QCOMPARE(changed.count(), 1);
     }
 
     void secretHintIsReported() {

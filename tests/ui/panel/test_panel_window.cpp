@@ -12,6 +12,7 @@
 
 #include "platform/fake/fake_pointer_watch.h"
 #include "support/offscreen_screens.h"
+#include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/items/image_editor_launcher.h"
 #include "ui/panel/quarlo_clipboard_window.h"
@@ -77,10 +78,12 @@ class TestPanelWindow : public QObject {
 private:
     std::unique_ptr<test::TestEnvironment> env_;
     std::unique_ptr<ConfigManager> store_;
+    std::unique_ptr<test::StackParts> stack_parts_;
+    std::unique_ptr<ClipboardStack> stack_;
     Watches watches_;
 
     std::unique_ptr<QuarloClipboardWindow> make_panel() {
-        return std::make_unique<QuarloClipboardWindow>(*store_, watches_.factory());
+        return std::make_unique<QuarloClipboardWindow>(*store_, *stack_, watches_.factory());
     }
 
     QSize stored_size() const {
@@ -110,6 +113,9 @@ private Q_SLOTS:
         QVERIFY(env_->isValid());
         store_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
                                                  env_->path(u"install_defaults.json"_s));
+        stack_.reset();
+        stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
+        stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
         watches_ = {};
         QCursor::setPos(SCREEN_A.center());
     }
@@ -497,7 +503,7 @@ private Q_SLOTS:
         test::writeFile(env_->path(u"blocker"_s), "x");
         ConfigManager broken(env_->path(u"blocker/config.json"_s),
                              env_->path(u"install_defaults.json"_s));
-        QuarloClipboardWindow panel(broken, watches_.factory());
+        QuarloClipboardWindow panel(broken, *stack_, watches_.factory());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));
         panel.set_open_at_cursor(true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));

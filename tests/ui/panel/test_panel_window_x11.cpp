@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
@@ -93,6 +94,8 @@ class TestPanelWindowX11 : public QObject {
 private:
     test::TestEnvironment env_;
     std::unique_ptr<ConfigManager> store_;
+    test::StackParts stack_parts_{env_.path(u"stack"_s)};
+    ClipboardStack stack_{nullptr, stack_parts_.services()};
     std::unique_ptr<QuarloClipboardWindow> panel_;
     XServer x_;
 
@@ -118,7 +121,7 @@ private Q_SLOTS:
         store_ = std::make_unique<ConfigManager>(env_.path(u"config.json"_s),
                                                  env_.path(u"install_defaults.json"_s));
         QVERIFY(store_->update({{keys::CLOSE_ON_OUTSIDE_CLICK, false}}));
-        panel_ = std::make_unique<QuarloClipboardWindow>(*store_);
+        panel_ = std::make_unique<QuarloClipboardWindow>(*store_, stack_);
     }
 
     void cleanup() { panel_.reset(); }

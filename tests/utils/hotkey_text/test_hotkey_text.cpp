@@ -5,6 +5,7 @@
 using namespace quarlo;
 
 Q_DECLARE_METATYPE(quarlo::ParsedHotkey)
+Q_DECLARE_METATYPE(QList<Qt::Key>)
 
 namespace {
 
@@ -50,6 +51,29 @@ private Q_SLOTS:
         QCOMPARE(result.hotkey->modifiers, expected.modifiers);
         QCOMPARE(result.hotkey->virtual_key, expected.virtual_key);
         QVERIFY(result.error.isEmpty());
+    }
+
+    // The keys a paste must see released: every modifier of the text, then its key.
+    void keysHeldForACombination_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::newRow("stack default") << "ctrl+alt+space" << QList<Qt::Key>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Space};
+        QTest::newRow("letter") << "ctrl+alt+b" << QList<Qt::Key>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_B};
+        QTest::newRow("every modifier") << "win+shift+alt+ctrl+0" << QList<Qt::Key>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_Meta, Qt::Key_0};
+        QTest::newRow("arrow") << "ctrl+alt+left" << QList<Qt::Key>{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Left};
+        QTest::newRow("last function key") << "f24" << QList<Qt::Key>{Qt::Key_F24};
+        QTest::newRow("first function key") << "shift+f1" << QList<Qt::Key>{Qt::Key_Shift, Qt::Key_F1};
+        QTest::newRow("named keys") << "printscreen" << QList<Qt::Key>{Qt::Key_Print};
+        QTest::newRow("page down") << "alt+pgdn" << QList<Qt::Key>{Qt::Key_Alt, Qt::Key_PageDown};
+        QTest::newRow("backspace") << "backspace" << QList<Qt::Key>{Qt::Key_Backspace};
+        QTest::newRow("delete") << "del" << QList<Qt::Key>{Qt::Key_Delete};
+    }
+    void keysHeldForACombination() {
+        QFETCH(QString, text);
+        QFETCH(QList<Qt::Key>, keys);
+        const HotkeyParseResult result = parse_hotkey(text);
+        QVERIFY(result.hotkey);
+        QCOMPARE(hotkey_keys(*result.hotkey), keys);
     }
 
     void malformedTextsAreRefusedWithTheirMessage_data() {
