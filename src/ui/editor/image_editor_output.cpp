@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <future>
 #include <utility>
 
 namespace quarlo {
@@ -41,6 +42,10 @@ QImage ImageEditorWindow::_output_image() const {
     return _canvas->flattened_image().convertToFormat(QImage::Format_ARGB32);
 }
 
+QByteArray ImageEditorWindow::_png_data(const QImage& image) {
+    return encode_image(image, "PNG", editor::FAST_PNG_QUALITY);
+}
+
 bool ImageEditorWindow::_clipboard_has_image() const {
     return services_.clipboard.has_image();
 }
@@ -49,8 +54,12 @@ bool ImageEditorWindow::_clipboard_has_image() const {
 void ImageEditorWindow::_copy_to_clipboard() {
     const QImage image = _output_image();
     if (!image.isNull()) {
+        // The bitmap form is encoded beside the PNG: the copy waits only for the slower one.
+        std::future<QByteArray> bmp =
+            std::async(std::launch::async, [image] { return encode_image(image, "BMP"); });
+        const QByteArray png = _png_data(image);
         auto data = std::make_unique<QMimeData>();
-        add_image_formats(*data, image);
+        add_image_formats(*data, image, png, bmp.get());
         services_.clipboard.write(std::move(data));
         let_clipboard_settle();
         if (!_clipboard_has_image()) {

@@ -133,6 +133,8 @@ private:
     void _fit_window();
 
     void _copy_to_clipboard();
+    /// The image as PNG, quickly compressed; empty when encoding fails.
+    static QByteArray _png_data(const QImage& image);
     bool _clipboard_has_image() const;
     void _save_as();
     void _share_current_image();

@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 const std::array<SaveFormat, 5> SAVE_FORMATS = {{
     {u"png"_s, "png", {u".png"_s}, u"image_editor.save_filters.png"_s, u"PNG Image (*.png)"_s,
-     std::nullopt},
+     FAST_PNG_QUALITY},
     {u"jpeg"_s, "jpg", {u".jpg"_s, u".jpeg"_s}, u"image_editor.save_filters.jpeg"_s,
      u"JPEG Image (*.jpg *.jpeg)"_s, 95},
     {u"bmp"_s, "bmp", {u".bmp"_s}, u"image_editor.save_filters.bmp"_s, u"BMP Image (*.bmp)"_s,
