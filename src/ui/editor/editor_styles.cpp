@@ -24,7 +24,8 @@ QString push_padding(bool compact) {
 
 QString window_style() {
     return u"QMainWindow { background: "_s % BG % u"; color: "_s % TEXT % u"; }\n"
-           u"QMainWindow QWidget { font-family: \""_s % styles::interface_font_family() %
+           // The bars only: dialogs the window opens keep their own look.
+           u"QToolBar QWidget, QStatusBar QWidget { font-family: \""_s % styles::interface_font_family() %
            u"\", sans-serif; color: "_s % TEXT %
            u"; }\n"
            u"QStatusBar { background: "_s % BG_PANEL % u"; border-top: 1px solid "_s % BORDER %
@@ -88,8 +89,8 @@ QString danger_button_style(bool compact) {
 
 QString spin_box_style() {
     return styles::spinbox_style() % u"QSpinBox { background: "_s % BG_HOVER % u"; border: 1px solid "_s %
-           BORDER % u"; border-radius: 5px; padding: 2px 18px 2px 6px; min-width: 0px; "_s %
-           editor_font_rule(12, 600) %
+           BORDER % u"; border-radius: 5px; padding: 2px 2px 2px 4px; min-width: 0px; "_s %
+           editor_font_rule(12, 400) %
            u" }\n"
            u"QSpinBox::up-button, QSpinBox::down-button { width: 16px; }\n"
            u"QSpinBox::up-button { border-top-right-radius: 4px; }\n"

@@ -231,7 +231,6 @@ QWidget* ImageEditorWindow::_build_brush_options() {
     _color_button->setToolTip(_color_button->text());
     _color_button->setIconSize(QSize(18, 18));
     _color_button->setIcon(swatch_icon(_brush_color));
-    _color_button->setStyleSheet(editor::tool_button_style(false));
     _color_button->setFixedHeight(OPTIONS_HEIGHT);
     auto* colors = new QMenu(_color_button);
     for (const editor::BrushColor& entry : editor::BRUSH_PALETTE) {
@@ -421,6 +420,8 @@ void ImageEditorWindow::_update_toolbar_density() {
     _more->setVisible(!wide);
     for (QLabel* label : _option_labels)
         label->setVisible(wide);
+    // The compact padding leaves the 34 px colour button room for its whole 18 px swatch.
+    _color_button->setStyleSheet(editor::tool_button_style(!wide));
     if (wide) {
         _color_button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         _color_button->setMinimumWidth(0);
