@@ -1,27 +1,34 @@
 // Capture on a real X display (run under scripts/xvfb-session): from the moment another
 // program's copy is on the clipboard (xclip has exited) to the committed history row, for a
 // text and for a 4K screenshot, with the peak memory of the image capture and the longest
-// stall of the interface thread meanwhile.
+// stall of the interface thread meanwhile; and an edit copied from the image editor, from
+// the Copy click to its committed row.
 
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/capture/windows_event_bridge.h"
+#include "core/share/windows_share_service.h"
 #include "core/store/database.h"
+#include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/foreground_window.h"
 #include "platform/session_events.h"
+#include "platform/share_sheet.h"
+#include "ui/editor/image_editor_window.h"
+#include "ui/editor/image_share_executor.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -206,10 +213,50 @@ void BM_ScreenshotCopyToCommitted(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenshotCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The editor writes to the same clipboard capture reads, outside the self-copy guard, so the
+// edit comes back as a new row. Each round edits a fresh copy of the screenshot, one pixel
+// apart, so no copy repeats an earlier one.
+void BM_EditorCopyToCommitted(benchmark::State& state) {
+    const QImage screenshot = QImage::fromData(screenshot_png(), "PNG");
+    Capture capture;
+    WindowsShareService shares(share_sheet());
+    ImageShareExecutor share_worker(app_paths());
+    std::vector<double> latencies;
+    int n = 0;
+    for (auto _ : state) {
+        QImage edited = screenshot.copy();
+        edited.setPixel(n % 3840, 0, qRgb(n % 256, 7, 9));
+        ++n;
+        ImageEditorWindow window(edited, ImageEditorServices{*capture.clipboard, shares, share_worker});
+        window.show();
+        QCoreApplication::processEvents();
+        auto* copy = window.findChild<QPushButton*>(QStringLiteral("imageEditorCopy"));
+        const int before = capture.committed;
+        const SteadyClock::time_point clicked = SteadyClock::now();
+        copy->click();
+        QEventLoop loop;
+        capture.waiting = &loop;
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        if (capture.committed == before)
+            loop.exec();
+        capture.waiting = nullptr;
+        if (capture.committed == before) {
+            state.SkipWithError("edit not committed");
+            return;
+        }
+        const SteadyClock::time_point at{SteadyClock::duration(capture.committed_at.load())};
+        const double ms = std::chrono::duration<double, std::milli>(at - clicked).count();
+        latencies.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+}
+BENCHMARK(BM_EditorCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         std::fprintf(stderr, "bench_capture needs an X display (run it under scripts/xvfb-session)\n");
         return 0;

@@ -1,8 +1,11 @@
 // The image editor's canvas on a 3840 x 2160 image: each tool's operation (arrow, a brush
 // stroke of 500 points, rectangle, blur and pixelate of 1000 x 1000, eraser, crop), rotate,
 // undo and redo, each a median of single runs; 50 edits with the frames the caps keep and the
-// rise of peak resident memory; a repaint of a 1600 x 900 view at zoom 4.0 and 0.25.
-// Run under scripts/xvfb-session for the X11 repaint (offscreen otherwise).
+// rise of peak resident memory; a repaint of a 1600 x 900 view at zoom 4.0 and 0.25. The
+// editor window on the same image: from the item's "Edit Image" (its PNG bytes handed to the
+// launcher) to the canvas's first paint, Copy (flatten, PNG and bitmap encoding, clipboard
+// write) and Save As PNG once the file is chosen. Run under scripts/xvfb-session for the X11
+// repaint and clipboard (offscreen otherwise).
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -10,7 +13,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,8 +26,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/share/windows_share_service.h"
+#include "platform/app_paths.h"
+#include "platform/clipboard_access.h"
+#include "platform/share_sheet.h"
 #include "ui/editor/canvas.h"
 #include "ui/editor/editor_constants.h"
+#include "ui/editor/image_editor_window.h"
+#include "ui/editor/save_formats.h"
+#include "ui/items/image_editor_launcher.h"
+#include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 
@@ -281,6 +296,118 @@ void BM_RepaintView(benchmark::State& state, double zoom) {
         state.SkipWithError("the canvas was not painted");
 }
 
+// What the editor window needs of the program, as the entry point assembles it.
+struct EditorWindowSetup {
+    QTemporaryDir dir;
+    ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"none.json"_s)};
+    std::unique_ptr<ClipboardAccess> clipboard = create_clipboard_access();
+    WindowsShareService shares{share_sheet()};
+    ImageEditorLauncher launcher{settings, *clipboard, shares, app_paths()};
+};
+
+// Made on first use, gone before the application object.
+std::unique_ptr<EditorWindowSetup> the_editor_setup;
+
+EditorWindowSetup& editor_setup() {
+    if (!the_editor_setup)
+        the_editor_setup = std::make_unique<EditorWindowSetup>();
+    return *the_editor_setup;
+}
+
+const QByteArray& the_photo_png() {
+    static const QByteArray png = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        the_photo().save(&buffer, "PNG");
+        return bytes;
+    }();
+    return png;
+}
+
+// Notes the first paint of an editor canvas.
+class FirstCanvasPaint : public QObject {
+public:
+    QElapsedTimer* clock = nullptr;
+    qint64 painted_ns = -1;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_ns < 0 && qobject_cast<Canvas*>(watched))
+            painted_ns = clock->nsecsElapsed();
+        return false;
+    }
+};
+
+void close_editors() {
+    for (QWidget* editor : ImageEditorLauncher::open_editors())
+        delete editor;
+    QCoreApplication::processEvents();
+}
+
+// The bytes are decoded on the launcher's worker; the window opens on the interface thread.
+void BM_EditImageToFirstPaint(benchmark::State& state) {
+    EditorWindowSetup& setup = editor_setup();
+    const QByteArray& png = the_photo_png();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        FirstCanvasPaint paint;
+        paint.clock = &clock;
+        qApp->installEventFilter(&paint);
+        clock.start();
+        setup.launcher.open_image_editor_deferred(png);
+        while (paint.painted_ns < 0 && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        qApp->removeEventFilter(&paint);
+        if (paint.painted_ns < 0) {
+            state.SkipWithError("the canvas was not painted");
+            return;
+        }
+        state.SetIterationTime(double(paint.painted_ns) / 1e9);
+        close_editors();
+    }
+    state.counters["png_MiB"] = double(png.size()) / (1024.0 * 1024.0);
+}
+
+ImageEditorWindow* open_photo_editor() {
+    auto* window = qobject_cast<ImageEditorWindow*>(
+        editor_setup().launcher.present_image_editor(the_photo()));
+    if (window && !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return window;
+}
+
+void BM_EditorCopy(benchmark::State& state) {
+    ImageEditorWindow* window = open_photo_editor();
+    auto* copy = window ? window->findChild<QPushButton*>(u"imageEditorCopy"_s) : nullptr;
+    if (!copy) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    for (auto _ : state)
+        time_once(state, [&] { copy->click(); });
+    close_editors();
+}
+
+// What Save As does once the file dialog has answered.
+void BM_EditorSaveAsPng(benchmark::State& state) {
+    ImageEditorWindow* window = open_photo_editor();
+    if (!window) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    const Canvas* canvas = window->findChild<Canvas*>();
+    const QString path = editor_setup().dir.filePath(u"saved.png"_s);
+    const editor::SaveFormat png = editor::SAVE_FORMATS.front();
+    for (auto _ : state) {
+        time_once(state, [&] {
+            const QImage image = canvas->flattened_image().convertToFormat(QImage::Format_ARGB32);
+            if (!editor::save_image_with_format(image, path, png))
+                state.SkipWithError("not saved");
+        });
+    }
+    state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    close_editors();
+}
+
 #define QUARLO_SINGLE_RUNS(bench)       \
     BENCHMARK(bench)                    \
         ->UseManualTime()               \
@@ -300,6 +427,24 @@ QUARLO_SINGLE_RUNS(BM_Crop);
 QUARLO_SINGLE_RUNS(BM_Rotate);
 QUARLO_SINGLE_RUNS(BM_Undo);
 QUARLO_SINGLE_RUNS(BM_Redo);
+BENCHMARK(BM_EditImageToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorCopy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EditorSaveAsPng)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RepaintView, zoom_4, 4.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -325,6 +470,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    the_editor_setup.reset();
     benchmark::Shutdown();
     return 0;
 }

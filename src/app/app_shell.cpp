@@ -160,7 +160,8 @@ std::optional<int> AppShell::start() {
     note_clipboard_ = std::make_unique<NoteClipboard>(*clipboard_, self_copy_guard());
     payload_writer_ = std::make_unique<PayloadWriter>(*clipboard_, self_copy_guard(), app_paths());
     share_service_ = std::make_unique<WindowsShareService>();
-    item_services_ = std::make_unique<ItemServices>(*payload_writer_, app_paths(), settings_, *share_service_);
+    item_services_ = std::make_unique<ItemServices>(*payload_writer_, *clipboard_, app_paths(), settings_,
+                                                    *share_service_);
     // Temporary images that earlier runs left behind, before the event loop runs.
     item_services_->temp_pngs().cleanup_stale_temp_pngs();
     foreground_ = create_foreground_window();

@@ -6,7 +6,8 @@ class QImage;
 
 namespace quarlo {
 
-/// The image encoded in `format` ("PNG", "BMP", …); empty when encoding fails.
-QByteArray encode_image(const QImage& image, const char* format);
+/// The image encoded in `format` ("PNG", "BMP", …) at the writer's `quality` (-1: its
+/// default); empty when encoding fails.
+QByteArray encode_image(const QImage& image, const char* format, int quality = -1);
 
 }  // namespace quarlo

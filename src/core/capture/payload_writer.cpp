@@ -42,10 +42,15 @@ void add_formats(QMimeData& data, const QList<Record>& formats) {
 }  // namespace
 
 void add_image_formats(QMimeData& data, const QImage& image) {
+    add_image_formats(data, image, encode_image(image, "PNG"), encode_image(image, "BMP"));
+}
+
+void add_image_formats(QMimeData& data, const QImage& image, const QByteArray& png,
+                       const QByteArray& bmp) {
     data.setImageData(image);
-    if (const QByteArray png = encode_image(image, "PNG"); !png.isEmpty())
+    if (!png.isEmpty())
         data.setData(QStringLiteral("image/png"), png);
-    if (const QByteArray bmp = encode_image(image, "BMP"); bmp.size() > 14)
+    if (bmp.size() > 14)
         data.setData(QStringLiteral("image/bmp"), bmp);
 }
 

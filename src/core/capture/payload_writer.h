@@ -22,6 +22,9 @@ class SelfCopyGuard;
 /// Sets `image` on `data` as image data, "image/png" and "image/bmp" (for programs that
 /// ignore PNG).
 void add_image_formats(QMimeData& data, const QImage& image);
+/// The same with the image's PNG and BMP encoded already; an empty one is left out.
+void add_image_formats(QMimeData& data, const QImage& image, const QByteArray& png,
+                       const QByteArray& bmp);
 
 class PayloadWriter {
 public:

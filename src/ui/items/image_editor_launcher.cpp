@@ -1,6 +1,6 @@
 #include "ui/items/image_editor_launcher.h"
 
-#include "ui/editor/image_editor_window.h"
+#include "core/tasks/worker_pool.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -25,16 +25,34 @@ QSet<QWidget*>& open_editor_set() {
 
 }  // namespace
 
-ImageEditorLauncher::ImageEditorLauncher(ConfigManager& settings) : settings_(settings) {}
+ImageEditorLauncher::ImageEditorLauncher(ConfigManager& settings, ClipboardAccess& clipboard,
+                                         WindowsShareService& share_service, AppPaths& paths)
+    : settings_(settings),
+      clipboard_(clipboard),
+      share_service_(share_service),
+      share_executor_(paths) {}
 
-void ImageEditorLauncher::open_image_editor_deferred(const QByteArray& blob) {
-    const QByteArray copy(blob.constData(), blob.size());
-    QTimer::singleShot(0, &timer_context_, [this, copy] { present_image_editor(copy); });
+ImageEditorLauncher::~ImageEditorLauncher() {
+    shutdown();
 }
 
-QWidget* ImageEditorLauncher::present_image_editor(const QByteArray& blob) {
+void ImageEditorLauncher::open_image_editor_deferred(const QByteArray& blob) {
+    if (shut_down_)
+        return;
+    if (!decoder_)
+        decoder_ = std::make_unique<WorkerPool>(DECODER_THREAD_NAME, 1);
+    const QByteArray copy(blob.constData(), blob.size());
+    decoder_->submit([this, copy] {
+        const QImage image = ImageEditorWindow::load_image(copy);
+        QMetaObject::invokeMethod(
+            &timer_context_, [this, image] { present_image_editor(image); }, Qt::QueuedConnection);
+    });
+}
+
+QWidget* ImageEditorLauncher::present_image_editor(const ImageSource& source) {
     try {
-        auto* editor = new ImageEditorWindow(blob);
+        auto* editor = new ImageEditorWindow(
+            source, ImageEditorServices{clipboard_, share_service_, share_executor_});
         if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
             editor->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         track_editor(editor);
@@ -54,6 +72,13 @@ QWidget* ImageEditorLauncher::present_image_editor(const QByteArray& blob) {
         qCCritical(lcEditorLaunch, "Image editor failed.\n%s", e.what());
         return nullptr;
     }
+}
+
+void ImageEditorLauncher::shutdown() {
+    shut_down_ = true;
+    if (decoder_)
+        decoder_->shutdown();
+    share_executor_.shutdown();
 }
 
 QList<QWidget*> ImageEditorLauncher::open_editors() {

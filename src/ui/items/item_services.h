@@ -13,14 +13,16 @@
 namespace quarlo {
 
 class AppPaths;
+class ClipboardAccess;
 class ConfigManager;
 class PayloadWriter;
 class WindowsShareService;
 
 class ItemServices {
 public:
-    ItemServices(PayloadWriter& writer, AppPaths& paths, ConfigManager& settings,
-                 WindowsShareService& share_service, ThumbnailCache& thumbnails = thumbnail_cache(),
+    /// `clipboard` is the entry's one clipboard, the one `writer` writes through.
+    ItemServices(PayloadWriter& writer, ClipboardAccess& clipboard, AppPaths& paths,
+                 ConfigManager& settings, WindowsShareService& share_service, ThumbnailCache& thumbnails = thumbnail_cache(),
                  TempPngRegistry& temp_pngs = temp_png_registry());
     ItemServices(const ItemServices&) = delete;
     ItemServices& operator=(const ItemServices&) = delete;
@@ -33,8 +35,8 @@ public:
     TempPngRegistry& temp_pngs() { return temp_pngs_; }
 
     /// The shutdown step of the item views: removes the drop folders, then stops the
-    /// thumbnail and share workers (waiting for running work). Runs before the database
-    /// closes; later calls do nothing more.
+    /// thumbnail, share and image editor workers (waiting for running work). Runs before the
+    /// database closes; later calls do nothing more.
     void shutdown();
 
 private:

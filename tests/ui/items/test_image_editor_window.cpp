@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "support/editor_fixture.h"
 #include "support/offscreen_screens.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_editor_window.h"
@@ -98,6 +99,7 @@ class TestImageEditorWindow : public QObject {
 private:
     std::unique_ptr<test::TestEnvironment> env_;
     std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<test::EditorFixture> fixture_;
 
     static int top_level_editors() {
         int count = 0;
@@ -111,6 +113,7 @@ private Q_SLOTS:
     void init() {
         env_ = std::make_unique<test::TestEnvironment>();
         settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s), env_->path(u"defaults.json"_s));
+        fixture_ = std::make_unique<test::EditorFixture>(env_->path(u"roots"_s));
     }
 
     void opens_data() {
@@ -130,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
         QFETCH(QColor, top_left);
-        ImageEditorWindow window(bytes);
+        ImageEditorWindow window(bytes, fixture_->services());
         QCOMPARE(window.image().size(), size);
         QCOMPARE(window.image().pixelColor(0, 0).rgb(), top_left.rgb());
         QVERIFY(!window.isVisible());
@@ -147,7 +150,7 @@ private Q_SLOTS:
     void nothingDecodesNothingOpens() {
         QFETCH(QByteArray, bytes);
         try {
-            ImageEditorWindow window(bytes);
+            ImageEditorWindow window(bytes, fixture_->services());
             QFAIL("the window was built");
         } catch (const std::runtime_error& e) {
             QCOMPARE(QString::fromUtf8(e.what()), u"ImageEditorWindow: could not load image from source."_s);
@@ -182,7 +185,7 @@ private Q_SLOTS:
     }
 
     void theWindowKeepsItsContract() {
-        auto* window = new ImageEditorWindow(encoded(filled(QImage::Format_ARGB32, Qt::red), "PNG"));
+        auto* window = new ImageEditorWindow(encoded(filled(QImage::Format_ARGB32, Qt::red), "PNG"), fixture_->services());
         QCOMPARE(window->windowTitle(), u"Image Editor"_s);
         QCOMPARE(window->property("geometryKey").toString(), u"ImageEditorWindow"_s);
         QCOMPARE(window->minimumSize(), QSize(820, 620));  // the 1920 x 1040 screen
@@ -196,7 +199,7 @@ private Q_SLOTS:
     }
 
     void launcherOpensTracksAndForgetsEditors() {
-        ImageEditorLauncher launcher(*settings_);
+        ImageEditorLauncher launcher(*settings_, fixture_->clipboard, fixture_->share_service, fixture_->paths);
         const QByteArray png = encoded(filled(QImage::Format_ARGB32, Qt::green), "PNG");
 
         QWidget* on_top = launcher.present_image_editor(png);
@@ -224,6 +227,14 @@ private Q_SLOTS:
         QVERIFY(!launcher.present_image_editor("garbage"));
         QCOMPARE(top_level_editors(), 0);
         QVERIFY(ImageEditorLauncher::open_editors().isEmpty());
+
+        // Deferred openings decode in turn on one worker: once the good one has opened, the
+        // bad one before it has been refused.
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"^Image editor failed\\.\\n"_s));
+        launcher.open_image_editor_deferred("garbage");
+        launcher.open_image_editor_deferred(png);
+        QTRY_COMPARE(top_level_editors(), 1);
+        delete ImageEditorLauncher::open_editors().first();
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "core/share/windows_share_service.h"
 #include "platform/app_paths.h"
+#include "platform/clipboard_access.h"
 #include "platform/share_sheet.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_editor_window.h"
@@ -118,7 +119,9 @@ private Q_SLOTS:
         QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
 
         // The editor as an item's "Edit Image" opens it.
-        ImageEditorLauncher launcher(*settings_);
+        const std::unique_ptr<ClipboardAccess> clipboard = create_clipboard_access();
+        WindowsShareService editor_shares(share_sheet());
+        ImageEditorLauncher launcher(*settings_, *clipboard, editor_shares, app_paths());
         QPointer<QWidget> editor = launcher.present_image_editor(sample_png());
         QVERIFY(editor);
         QVERIFY(QTest::qWaitForWindowExposed(editor));

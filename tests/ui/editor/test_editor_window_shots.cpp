@@ -1,0 +1,138 @@
+// The editor window on a real X display in English, German and Arabic, 1000, 1500 and 1800 px
+// wide, with the brush options, the text options, the Shapes menu open and the resize
+// prompt (and the Save As dialog over it). In every one the toolbars fit without an overflow button and every shown control
+// lies inside the window. With QUARLO_SHOT_DIR set each scene is saved there as a PNG
+// (scripts/editor-shots).
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QMenu>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "canvas_test_support.h"
+#include "editor_window_support.h"
+#include "support/editor_fixture.h"
+#include "support/test_environment.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+using namespace quarlo;
+using namespace quarlo::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QImage shot_of(const QRect& area) {
+    QTest::qWait(150);
+    QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+void save(const QImage& shot, const QString& name) {
+    if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty())
+        QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
+}
+
+}  // namespace
+
+class TestEditorWindowShots : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<EditorFixture> fixture_;
+
+    // No toolbar hides controls behind its overflow button, and every shown control of
+    // both rows lies inside the window.
+    static void verify_toolbars_fit(ImageEditorWindow* window) {
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            auto* overflow = bar->findChild<QToolButton*>(u"qt_toolbar_ext_button"_s);
+            QVERIFY2(!overflow || !overflow->isVisible(), qPrintable(bar->objectName()));
+            for (QWidget* child : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible() || child == overflow)
+                    continue;
+                const QRect in_window(child->mapTo(window, QPoint(0, 0)), child->size());
+                QVERIFY2(window->rect().contains(in_window), qPrintable(child->objectName()));
+            }
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        env_ = std::make_unique<TestEnvironment>();
+        fixture_ = std::make_unique<EditorFixture>(env_->path(u"roots"_s));
+    }
+    void cleanupTestCase() {
+        fixture_.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void scenes_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
+            for (const int width : {1000, 1500, 1800})
+                QTest::addRow("%s_%d", qPrintable(language), width) << language << width;
+        }
+    }
+    void scenes() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        i18n::init(paths::locale_dir(), language);
+        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+
+        ImageEditorWindow window(pattern_image(900, 520), fixture_->services());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.resize(width, 760);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.width(), width);
+        const auto frame = [&window] { return window.frameGeometry(); };
+
+        control<QToolButton>(&window, "tool_brush")->click();
+        verify_toolbars_fit(&window);
+        save(shot_of(frame()), tag + u"_brush"_s);
+
+        control<QToolButton>(&window, "tool_text")->click();
+        verify_toolbars_fit(&window);
+        save(shot_of(frame()), tag + u"_text"_s);
+
+        auto* shapes = control<QToolButton>(&window, "imageEditorShapes");
+        QMenu* menu = shapes->menu();
+        menu->popup(shapes->mapToGlobal(QPoint(0, shapes->height())));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        save(shot_of(frame().united(menu->geometry())), tag + u"_shapes_menu"_s);
+        menu->hide();
+
+        QImage prompt;
+        answer_dialog<QInputDialog>([&](QInputDialog* dialog) {
+            QCOMPARE(dialog->textValue(), u"900 x 520"_s);
+            prompt = shot_of(frame().united(dialog->frameGeometry()));
+            dialog->reject();
+        });
+        trigger(&window, "resize");
+        QVERIFY(!prompt.isNull());
+        save(prompt, tag + u"_resize_prompt"_s);
+
+        QImage save_dialog;
+        answer_dialog<QFileDialog>([&](QFileDialog* dialog) {
+            save_dialog = shot_of(frame().united(dialog->frameGeometry()));
+            dialog->reject();
+        });
+        control<QPushButton>(&window, "imageEditorSave")->click();
+        QVERIFY(!save_dialog.isNull());
+        save(save_dialog, tag + u"_save_dialog"_s);
+    }
+};
+
+QTEST_MAIN(TestEditorWindowShots)
+#include "test_editor_window_shots.moc"
