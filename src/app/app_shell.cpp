@@ -48,7 +48,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -248,7 +247,6 @@ void AppShell::create_tray() {
     callbacks.on_open = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
     };
-    callbacks.on_x = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SOCIAL_X_URL))); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
