@@ -19,12 +19,15 @@
 #include "core/store/database_health_gate.h"
 #include "core/support/single_instance_coordinator.h"
 #include "core/support/startup_sync.h"
+#include "core/updates/supporters_startup_fetch.h"
+#include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
+#include "ui/help/update_prompt.h"
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
@@ -178,6 +181,7 @@ std::optional<int> AppShell::start() {
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
     cleanup_scheduler_->start();
+    start_update_services();
 
     const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
     if (hotkey)
@@ -298,6 +302,23 @@ void AppShell::register_hotkeys() {
         qCInfo(lcMain, "Configured hotkey unavailable; using the default for this session.");
 }
 
+// The first check and the supporters download both wait for the first turn of the event loop.
+void AppShell::start_update_services() {
+    update_manager_ = std::make_unique<UpdateManager>();
+    update_prompt_ = std::make_unique<UpdatePrompt>(
+        main_window_.get(), [this](const QString& version) { update_manager_->skip_version(version); });
+    connect(update_manager_.get(), &UpdateManager::update_available, update_prompt_.get(),
+            &UpdatePrompt::on_update_available, Qt::QueuedConnection);
+    update_manager_->start();
+    supporters_fetch_ = std::make_unique<SupportersStartupFetch>();
+    QTimer::singleShot(0, this, &AppShell::refresh_supporters_cache_on_startup);
+}
+
+void AppShell::refresh_supporters_cache_on_startup() {
+    if (!shutting_down_ && supporters_fetch_)
+        supporters_fetch_->start();
+}
+
 void AppShell::show_balloon(const QString& text) {
     tray_->show_message(TITLE, text, QSystemTrayIcon::Information, 3000);
 }
@@ -371,6 +392,14 @@ void AppShell::shutdown() {
         return;
     qCInfo(lcMain, "Shutting down…");
     pause_ui_timer_.stop();
+    // Both downloads are cut off and their threads joined before the settings and the data
+    // folder they use can go; the exit never waits for the network.
+    if (update_prompt_)
+        update_prompt_->close();
+    if (update_manager_)
+        update_manager_->shutdown();
+    if (supporters_fetch_)
+        supporters_fetch_->stop();
     if (backup_manager_)
         backup_manager_->stop();
     if (cleanup_scheduler_)
