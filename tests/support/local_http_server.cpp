@@ -165,7 +165,7 @@ LocalHttpServer::LocalHttpServer(const QString& certificate_file, const QString&
     }
     QSemaphore ready;
     std::shared_ptr<Shared> shared = shared_;
-    quint16* port = &port_;
+    std::atomic<quint16>* port = &port_;
     thread_.reset(QThread::create([shared, port, &ready] {
         HttpListener listener(shared);
         listener.listen(QHostAddress::LocalHost, 0);
@@ -186,7 +186,7 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 QString LocalHttpServer::url(const QString& path) const {
-    return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_.load()).arg(path);
 }
 
 void LocalHttpServer::answer(const HttpAnswer& answer) {

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -41,7 +42,7 @@ public:
 
     /// "http://127.0.0.1:PORT" + path ("https://" with TLS).
     QString url(const QString& path) const;
-    quint16 port() const { return port_; }
+    quint16 port() const { return port_.load(); }
     /// The answer to every later request.
     void answer(const HttpAnswer& answer);
     /// The head (request line and header lines) of each request received so far.
@@ -56,7 +57,7 @@ public:
 private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<QThread> thread_;
-    quint16 port_ = 0;
+    std::atomic<quint16> port_{0};
     bool tls_ = false;
 };
 
