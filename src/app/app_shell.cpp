@@ -22,6 +22,8 @@
 #include "core/store/database_health_gate.h"
 #include "core/support/single_instance_coordinator.h"
 #include "core/support/startup_sync.h"
+#include "core/updates/supporters_startup_fetch.h"
+#include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/foreground_window.h"
@@ -29,6 +31,7 @@
 #include "platform/input_synth.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
+#include "ui/help/update_prompt.h"
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
@@ -53,7 +56,6 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -191,6 +193,7 @@ std::optional<int> AppShell::start() {
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
     cleanup_scheduler_->start();
+    start_update_services();
 
     const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
     if (hotkey)
@@ -260,7 +263,6 @@ void AppShell::create_tray() {
     callbacks.on_open = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
     };
-    callbacks.on_x = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SOCIAL_X_URL))); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
@@ -360,6 +362,23 @@ void AppShell::stack_paste_next() {
     stack_->request_direct_paste(get_foreground_window(*foreground_), keys);
 }
 
+// The first check and the supporters download both wait for the first turn of the event loop.
+void AppShell::start_update_services() {
+    update_manager_ = std::make_unique<UpdateManager>();
+    update_prompt_ = std::make_unique<UpdatePrompt>(
+        main_window_.get(), [this](const QString& version) { update_manager_->skip_version(version); });
+    connect(update_manager_.get(), &UpdateManager::update_available, update_prompt_.get(),
+            &UpdatePrompt::on_update_available, Qt::QueuedConnection);
+    update_manager_->start();
+    supporters_fetch_ = std::make_unique<SupportersStartupFetch>();
+    QTimer::singleShot(0, this, &AppShell::refresh_supporters_cache_on_startup);
+}
+
+void AppShell::refresh_supporters_cache_on_startup() {
+    if (!shutting_down_ && supporters_fetch_)
+        supporters_fetch_->start();
+}
+
 void AppShell::show_balloon(const QString& text) {
     tray_->show_message(TITLE, text, QSystemTrayIcon::Information, 3000);
 }
@@ -433,6 +452,14 @@ void AppShell::shutdown() {
         return;
     qCInfo(lcMain, "Shutting down…");
     pause_ui_timer_.stop();
+    // Both downloads are cut off and their threads joined before the settings and the data
+    // folder they use can go; the exit never waits for the network.
+    if (update_prompt_)
+        update_prompt_->close();
+    if (update_manager_)
+        update_manager_->shutdown();
+    if (supporters_fetch_)
+        supporters_fetch_->stop();
     if (backup_manager_)
         backup_manager_->stop();
     if (cleanup_scheduler_)

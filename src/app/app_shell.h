@@ -40,7 +40,10 @@ class QuarloClipboardWindow;
 class SessionEvents;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
+class SupportersStartupFetch;
 class UiBridge;
+class UpdateManager;
+class UpdatePrompt;
 class VaultManager;
 class WindowsEventBridge;
 class WindowsShareService;
@@ -81,6 +84,8 @@ private:
     void on_new_clip(const Record& item);
     void on_session_locked();
     void on_cleanup_removed(const DeletionSummary& summary);
+    void start_update_services();
+    void refresh_supporters_cache_on_startup();
 
     QApplication& app_;
     QStringList arguments_;
@@ -116,6 +121,9 @@ private:
     /// "restart", "previous" and "skip".
     std::map<QString, std::unique_ptr<HotkeyManager>> stack_command_hotkeys_;
     std::unique_ptr<CleanupScheduler> cleanup_scheduler_;
+    std::unique_ptr<UpdateManager> update_manager_;
+    std::unique_ptr<UpdatePrompt> update_prompt_;
+    std::unique_ptr<SupportersStartupFetch> supporters_fetch_;
 };
 
 }  // namespace quarlo

@@ -4,7 +4,6 @@
 #include "utils/ip_address.h"
 #include "utils/url_parts.h"
 
-#include <QDesktopServices>
 #include <QSet>
 #include <QUrl>
 
@@ -195,16 +194,16 @@ QStringList extract_urls(const QString& text, int limit) {
     return links;
 }
 
-bool open_url(const QString& raw) {
+std::optional<QUrl> openable_link(const QString& raw) {
     const QString link = normalize_url(raw);
     if (link.isNull())
-        return false;
+        return std::nullopt;
     QUrl url(link, QUrl::TolerantMode);
     if (!is_acceptable_parsed(url))
-        return false;
+        return std::nullopt;
     if (url.scheme().compare(u"mailto", Qt::CaseInsensitive) == 0)
         keep_mailto_fields(url);
-    return QDesktopServices::openUrl(url);
+    return url;
 }
 
 }  // namespace quarlo

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <optional>
 
 namespace quarlo {
 
@@ -12,8 +15,8 @@ QString normalize_url(const QString& raw);
 /// The accepted links of `text` in text order, each once whatever its letter case; at most
 /// `limit`.
 QStringList extract_urls(const QString& text, int limit = 8);
-/// Opens an accepted link with the desktop's handler; false when the link is refused or the
-/// desktop reports failure.
-bool open_url(const QString& raw);
+/// The accepted link as the URL to hand to the desktop (a mail link keeps only its mail
+/// fields), or nothing when the link is refused.
+std::optional<QUrl> openable_link(const QString& raw);
 
 }  // namespace quarlo

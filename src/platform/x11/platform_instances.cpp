@@ -2,9 +2,11 @@
 
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
+#include "platform/desktop_opener.h"
 #include "platform/process_launcher.h"
 #include "platform/session_events.h"
 #include "platform/x11/dbus_session_events.h"
+#include "platform/x11/desktop_services_opener.h"
 #include "platform/x11/detached_process_launcher.h"
 #include "platform/x11/system_clipboard.h"
 #include "platform/x11/x11_display.h"
@@ -15,6 +17,11 @@ namespace quarlo {
 
 AppPaths& app_paths() {
     static XdgAppPaths instance;
+    return instance;
+}
+
+DesktopOpener& system_desktop_opener() {
+    static DesktopServicesOpener instance;
     return instance;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/items/item_images.h"
 
+#include "platform/desktop_opener.h"
 #include "ui/items/item_texts.h"
 #include "ui/items/temp_png_registry.h"
 #include "ui/items/thumbnail_cache.h"
@@ -12,7 +13,6 @@
 #include "utils/translator.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -65,8 +65,7 @@ QImage decode_image_blob(const QByteArray& blob) {
     return image;
 }
 
-bool open_image_blob(QWidget* widget, const QByteArray& blob, TempPngRegistry& registry,
-                     const UrlOpener& opener) {
+bool open_image_blob(QWidget* widget, const QByteArray& blob, TempPngRegistry& registry) {
     std::optional<QString> path;
     try {
         const QImage image = decode_image_blob(blob);
@@ -76,7 +75,7 @@ bool open_image_blob(QWidget* widget, const QByteArray& blob, TempPngRegistry& r
         if (!path)
             throw std::runtime_error("temporary PNG could not be written");
         const QUrl url = QUrl::fromLocalFile(*path);
-        if (!(opener ? opener(url) : QDesktopServices::openUrl(url)))
+        if (!desktop_opener().open(url))
             throw std::runtime_error("default image handler rejected the file");
         registry.schedule_temp_unlink(*path);
         return true;

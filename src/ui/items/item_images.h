@@ -10,9 +10,6 @@
 #include <QPixmap>
 #include <QString>
 
-#include <functional>
-
-class QUrl;
 class QWidget;
 
 namespace quarlo {
@@ -21,18 +18,15 @@ class TempPngRegistry;
 
 namespace items {
 
-/// Hands a URL to the desktop's handler; false when it refused.
-using UrlOpener = std::function<bool(const QUrl&)>;
-
 /// The line icon of a content type in cards and drag images ("text" for unknown types).
 QString type_icon_name(const QString& content_type);
 /// The decoded image, or a null image for no bytes or bytes that do not decode.
 QImage decode_image_blob(const QByteArray& blob);
-/// Writes the image to a temporary PNG and opens it with the desktop's default viewer; the
+/// Writes the image to a temporary PNG and opens it with the desktop's default viewer
+/// (through the desktop opener); the
 /// file is deleted 5 minutes after a successful open. A failure is shown in the widget's
 /// toast ("item_card.messages.image_open_failed") and gives false.
-bool open_image_blob(QWidget* widget, const QByteArray& blob, TempPngRegistry& registry,
-                     const UrlOpener& opener = {});
+bool open_image_blob(QWidget* widget, const QByteArray& blob, TempPngRegistry& registry);
 /// The image shown under the pointer while the item is dragged. Interface thread only.
 QPixmap drag_preview_pixmap(const Record& item);
 /// Gives the window the program's window icon when that file exists.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
-#include <QDesktopServices>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -16,6 +15,7 @@
 #include <optional>
 
 #include "core/capture/capture_pause.h"
+#include "platform/desktop_opener.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/icons.h"
@@ -268,7 +268,7 @@ void QuarloClipboardTray::follow_x() {
         guarded("on_x", callbacks_.on_x);
         return;
     }
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(SOCIAL_X_URL)));
+    desktop_opener().open(QUrl(QString::fromLatin1(SOCIAL_X_URL)));
 }
 
 void QuarloClipboardTray::exit() {

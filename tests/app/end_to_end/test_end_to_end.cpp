@@ -1,15 +1,47 @@
 #include "app/support/program_test_case.h"
+#include "support/local_http_server.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
 #include <QtTest>
 
 #include <unistd.h>
 
 // The real program under the X session (jwm as window manager and tray host), with a
 // private APPDATA and XDG folders, driven from outside as a user would.
+namespace {
+
+// The program's open internet sockets (TCP or UDP, IPv4 or IPv6); its X and single-instance
+// connections are local sockets and do not count.
+int internet_sockets_of(qint64 pid) {
+    QSet<QByteArray> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6", "/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& row : file.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> fields = row.simplified().split(' ');
+            if (fields.size() > 9)
+                inodes.insert(fields[9]);
+        }
+    }
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(QStringLiteral("socket:[")) && inodes.contains(target.mid(8).chopped(1).toLatin1()))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 class TestEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
@@ -53,6 +85,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
 
         stopProgram();
+    }
+
+    // This build names no web host: neither the update check nor the supporters download
+    // may connect anywhere, so a proxy that every request would pass records nothing.
+    void withoutAWebHostNothingGoesOnline_data() {
+        QTest::addColumn<bool>("cache");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("no cache") << false << QByteArray("Supporters unavailable on startup and no cache exists.");
+        QTest::newRow("a cache placed first") << true << QByteArray("Supporters cache used after startup fetch failed.");
+    }
+    void withoutAWebHostNothingGoesOnline() {
+        QFETCH(bool, cache);
+        QFETCH(QByteArray, line);
+        quarlo::test::LocalHttpServer proxy;
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
+        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            extra_environment_.insert(QString::fromLatin1(name), address);
+        if (cache)
+            quarlo::test::writeFile(appDir() + QStringLiteral("/data/supporters_cache.json"),
+                                    R"({"supporters": ["Ada"], "updated_at": "2026-12-01"})");
+        startProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(line), 5000);
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(internet_sockets_of(program_->processId()), 0);
+            QTest::qWait(50);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        stopProgram();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(proxy.connections(), 0);
+        for (const QByteArray& text : log().split('\n')) {
+            const bool ours = text.contains("  update_checker - ") || text.contains("  supporters - ") ||
+                              text.contains("  update_dialog - ");
+            QVERIFY2(!ours || (!text.contains("  WARNING  ") && !text.contains("  ERROR  ") && !text.contains("  CRITICAL")),
+                     text.constData());
+        }
+        QVERIFY(log().contains("update_checker - Update manager started: url= startup_check=true interval_ms=43200000"));
     }
 
     void clickOutsideThePanel_data() {

@@ -1,9 +1,12 @@
+#include "platform/fake/fake_desktop_opener.h"
 #include "platform/fake/fake_process_launcher.h"
+#include "platform/x11/desktop_services_opener.h"
 #include "platform/x11/desktop_autostart.h"
 #include "platform/x11/desktop_entry.h"
 #include "platform/x11/xdg_app_paths.h"
 #include "support/test_environment.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -11,6 +14,20 @@
 #include <sys/stat.h>
 
 using namespace quarlo;
+
+// Stands in for the desktop's handler of file URLs.
+class FileUrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    FileUrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FileUrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 class TestLinuxServices : public QObject {
     Q_OBJECT
@@ -111,6 +128,50 @@ private Q_SLOTS:
         QCOMPARE(launcher.started.first().mid(1), QStringList{QStringLiteral("--show-window")});
         launcher.succeed = false;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, launch_windowed(launcher));
+    }
+
+    void withoutAFileManagerServiceTheFolderIsOpened_data() {
+        QTest::addColumn<QString>("shown");   // under the test folder
+        QTest::addColumn<QString>("opened");  // null: nothing opened
+        QTest::newRow("file") << QStringLiteral("docs/report.txt") << QStringLiteral("docs");
+        QTest::newRow("folder") << QStringLiteral("docs") << QStringLiteral("docs");
+        QTest::newRow("missing") << QStringLiteral("docs/gone.txt") << QString();
+    }
+    void withoutAFileManagerServiceTheFolderIsOpened() {
+        QFETCH(QString, shown);
+        QFETCH(QString, opened);
+        // No session bus, so no file manager can be asked.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quarlo-test-bus");
+        test::TestEnvironment env;
+        QDir().mkpath(env.path(QStringLiteral("docs")));
+        QFile file(env.path(QStringLiteral("docs/report.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        FileUrlRecorder desktop;
+        DesktopServicesOpener opener;
+        QCOMPARE(opener.show_in_folder(env.path(shown)), !opened.isNull());
+        if (opened.isNull())
+            QVERIFY(desktop.opened.isEmpty());
+        else
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(env.path(opened))});
+    }
+
+    void aReplacementStandsInForTheDesktopWhileItLives() {
+        DesktopOpener* desktop = &desktop_opener();
+        QCOMPARE(desktop, &system_desktop_opener());
+        {
+            FakeDesktopOpener outer;
+            {
+                FakeDesktopOpener inner;
+                QVERIFY(open_url(QStringLiteral("www.example.com")));
+                QCOMPARE(inner.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com"))});
+            }
+            QCOMPARE(&desktop_opener(), static_cast<DesktopOpener*>(&outer));
+            outer.succeed = false;
+            QVERIFY(!open_url(QStringLiteral("https://example.com/")));
+            QCOMPARE(outer.opened.size(), 1);
+        }
+        QCOMPARE(&desktop_opener(), desktop);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_desktop_opener.h"
 #include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "toast_recorder.h"
@@ -53,14 +54,10 @@ private Q_SLOTS:
 
     void openingAnImageHandsTheViewerAPrivateCopy() {
         test::ToastRecorder window;
-        QList<QUrl> opened;
-        const auto opener = [&](const QUrl& url) {
-            opened.append(url);
-            return true;
-        };
-        QVERIFY(items::open_image_blob(&window, test::pngOf({7, 5}, Qt::red), *registry_, opener));
-        QCOMPARE(opened.size(), 1);
-        const QString path = opened.first().toLocalFile();
+        FakeDesktopOpener desktop;
+        QVERIFY(items::open_image_blob(&window, test::pngOf({7, 5}, Qt::red), *registry_));
+        QCOMPARE(desktop.opened.size(), 1);
+        const QString path = desktop.opened.first().toLocalFile();
         QVERIFY(QFileInfo(path).fileName().startsWith(u"quarlo_clipboard_open_"_s));
         QCOMPARE(QFileInfo(path).absolutePath(), paths_->private_temp_root());
         QCOMPARE(mode_of(path), 0600);
@@ -80,13 +77,10 @@ private Q_SLOTS:
         QFETCH(bool, viewer_accepts);
         test::ToastRecorder window;
         QWidget inner(&window);
-        int asked = 0;
-        const auto opener = [&](const QUrl&) {
-            ++asked;
-            return viewer_accepts;
-        };
-        QVERIFY(!items::open_image_blob(&inner, bytes, *registry_, opener));
-        QCOMPARE(asked, viewer_accepts ? 0 : 1);
+        FakeDesktopOpener desktop;
+        desktop.succeed = viewer_accepts;
+        QVERIFY(!items::open_image_blob(&inner, bytes, *registry_));
+        QCOMPARE(desktop.opened.size(), viewer_accepts ? 0 : 1);
         QCOMPARE(temp_files(), QStringList{});
         QVERIFY(registry_->pending().isEmpty());
         QCOMPARE(window.shown.size(), 1);
@@ -96,7 +90,8 @@ private Q_SLOTS:
 
     void outsideThePanelNoToastIsShown() {
         QWidget lonely;
-        QVERIFY(!items::open_image_blob(&lonely, "junk", *registry_, [](const QUrl&) { return true; }));
+        FakeDesktopOpener desktop;
+        QVERIFY(!items::open_image_blob(&lonely, "junk", *registry_));
     }
 
     void dragImages_data() {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "support/dialog_clipping.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
@@ -66,40 +67,6 @@ Texts texts_for(const QString& language) {
             u"For example: Work notes"_s};
 }
 
-// Everything in the dialog that would be cut off, one line per fault.
-QStringList clipped_parts(QDialog* dialog) {
-    QStringList faults;
-    const QRect inside = dialog->rect();
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow())
-            continue;
-        const QRect r(w->mapTo(dialog, QPoint()), w->size());
-        if (!inside.contains(r))
-            faults << u"%1 lies outside the dialog"_s.arg(
-                QString::fromLatin1(w->metaObject()->className()));
-    }
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        const int width = label->contentsRect().width();
-        if (label->height() < label->heightForWidth(label->width()))
-            faults << u"label cut off at the bottom: %1"_s.arg(label->text());
-        const QFontMetrics fm(label->font());
-        static const QRegularExpression blanks(u"\\s+"_s);
-        for (const QString& word : label->text().split(blanks, Qt::SkipEmptyParts)) {
-            if (fm.horizontalAdvance(word) > width)
-                faults << u"word wider than its label: %1"_s.arg(word);
-        }
-    }
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->width() < button->sizeHint().width())
-            faults << u"button text cut off: %1"_s.arg(button->text());
-    }
-    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
-        if (field->height() < field->sizeHint().height())
-            faults << u"field too low"_s;
-    }
-    return faults;
-}
-
 }  // namespace
 
 class TestKitDialogShots : public QObject {
@@ -117,7 +84,7 @@ private:
             poll->stop();
             poll->deleteLater();
             QTest::qWait(300);  // the window manager's frame and the first paint
-            faults_ = clipped_parts(dialog);
+            faults_ = test::clipped_parts(dialog);
             if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty()) {
                 const QRect frame = dialog->frameGeometry();
                 const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(),

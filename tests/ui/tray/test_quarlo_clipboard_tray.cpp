@@ -2,7 +2,6 @@
 // callback (or doing nothing without one), clicks on the icon, the pause display with the red
 // badge, the pause read afresh whenever the menu opens, and the clear-history question.
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/capture/capture_pause.h"
+#include "platform/fake/fake_desktop_opener.h"
 #include "support/test_environment.h"
 #include "tray_test_support.h"
 #include "ui/kit/palette.h"
@@ -90,16 +90,6 @@ QColor near(const QColor& color) {
 }  // namespace
 
 // Stands in for the desktop's URL handler.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class TestQuarloClipboardTray : public QObject {
     Q_OBJECT
 
@@ -247,12 +237,10 @@ private Q_SLOTS:
     }
 
     void followOnXWithoutCallbackOpensTheProfile() {
-        UrlCatcher handler;
-        QDesktopServices::setUrlHandler(u"https"_s, &handler, "open");
+        FakeDesktopOpener desktop;
         auto tray = make_tray({});
         action_for(menu_of(*tray), u"tray.follow_x"_s)->trigger();
-        QDesktopServices::unsetUrlHandler(u"https"_s);
-        QCOMPARE(handler.urls, QList<QUrl>{QUrl(QString::fromLatin1(SOCIAL_X_URL))});
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(QString::fromLatin1(SOCIAL_X_URL))});
     }
 
     void exitHidesTheIconBeforeCallingBack() {

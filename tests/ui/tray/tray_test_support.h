@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "support/dialog_hand.h"
 #include "ui/tray/quarlo_clipboard_tray.h"
 #include "utils/translator.h"
 
@@ -62,28 +63,6 @@ inline QAction* action_for(QMenu* menu, const QString& key) {
     }
     return nullptr;
 }
-
-/// Runs `act` on the next modal dialog shown while it lives; `act` must close it.
-class DialogHand {
-public:
-    explicit DialogHand(std::function<void(QDialog*)> act) : act_(std::move(act)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll_.stop();
-            seen_ = true;
-            act_(dialog);
-        });
-        poll_.start(5);
-    }
-    bool seen() const { return seen_; }
-
-private:
-    std::function<void(QDialog*)> act_;
-    QTimer poll_;
-    bool seen_ = false;
-};
 
 /// The dialog's button showing the translation of `key`.
 inline QPushButton* button_for(QDialog* dialog, const QString& key) {

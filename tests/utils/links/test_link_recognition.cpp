@@ -1,8 +1,9 @@
+#include "platform/desktop_opener.h"
+#include "platform/fake/fake_desktop_opener.h"
 #include "utils/ip_address.h"
 #include "utils/link_recognition.h"
 #include "utils/url_parts.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QtTest>
 
@@ -13,17 +14,6 @@ namespace {
 QString s(const char16_t* text) {
     return QString::fromUtf16(text);
 }
-
-// Stands in for the desktop: records what would have been opened.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 }  // namespace
 
@@ -248,12 +238,8 @@ private Q_SLOTS:
     void opensOnlyAcceptedLinks() {
         QFETCH(QString, raw);
         QFETCH(QString, opened);
-        UrlRecorder desktop;
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop, "open");
+        FakeDesktopOpener desktop;
         const bool ok = open_url(raw);
-        for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(ok, !opened.isNull());
         if (opened.isNull()) {
             QVERIFY(desktop.opened.isEmpty());

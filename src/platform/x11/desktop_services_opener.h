@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/desktop_opener.h"
+
+namespace quarlo {
+
+/// Opens URLs through Qt's desktop services (xdg-open and friends) and shows files through
+/// the freedesktop FileManager1 service when a file manager offers it.
+class DesktopServicesOpener : public DesktopOpener {
+public:
+    bool open(const QUrl& url) override;
+    bool show_in_folder(const QString& path) override;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,12 @@
+#pragma once
+// The maker's endpoints that the build decides, beside the addresses of constants.h.
+
+namespace quarlo {
+
+/// The host that serves the update feed and the supporters list: the build setting
+/// QUARLO_WEB_HOST, empty by default. Empty means the program fetches nothing at all.
+extern const char WEB_HOST[];
+/// The product's Microsoft Store id; the product has no Store listing yet.
+inline constexpr char MS_STORE_PRODUCT_ID[] = "";
+
+}  // namespace quarlo

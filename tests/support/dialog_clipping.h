@@ -1,0 +1,51 @@
+#pragma once
+// What screenshot suites check of a shown dialog: no child outside it, no label cut off at the
+// bottom, no word wider than its label, no button or field too small for its contents.
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace quarlo::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Everything in the dialog that would be cut off, one line per fault.
+inline QStringList clipped_parts(QDialog* dialog) {
+    QStringList faults;
+    const QRect inside = dialog->rect();
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(dialog, QPoint()), w->size());
+        if (!inside.contains(r))
+            faults << u"%1 lies outside the dialog"_s.arg(
+                QString::fromLatin1(w->metaObject()->className()));
+    }
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        const int width = label->contentsRect().width();
+        if (label->height() < label->heightForWidth(label->width()))
+            faults << u"label cut off at the bottom: %1"_s.arg(label->text());
+        const QFontMetrics fm(label->font());
+        static const QRegularExpression blanks(u"\\s+"_s);
+        for (const QString& word : label->text().split(blanks, Qt::SkipEmptyParts)) {
+            if (fm.horizontalAdvance(word) > width)
+                faults << u"word wider than its label: %1"_s.arg(word);
+        }
+    }
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->width() < button->sizeHint().width())
+            faults << u"button text cut off: %1"_s.arg(button->text());
+    }
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        if (field->height() < field->sizeHint().height())
+            faults << u"field too low"_s;
+    }
+    return faults;
+}
+
+}  // namespace quarlo::test
