@@ -29,6 +29,7 @@
 #include "platform/foreground_window.h"
 #include "platform/session_events.h"
 #include "platform/share_sheet.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_share_executor.h"
 #include "ui/items/image_editor_launcher.h"
@@ -42,14 +43,6 @@ using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 QImage decoded(const QByteArray& bytes) {
     QBuffer buffer;
@@ -189,7 +182,7 @@ private Q_SLOTS:
     }
 
     void copiedEditBecomesANewRow() {
-        ImageEditorWindow* window = capture_and_edit(png_of(pattern_image(400, 300)));
+        ImageEditorWindow* window = capture_and_edit(test::pngOf(pattern_image(400, 300)));
         QVERIFY(window);
         const Record original = items().first();
         Canvas* canvas = canvas_of(window);
@@ -241,7 +234,7 @@ private Q_SLOTS:
             for (int x = 0; x < 60; ++x)
                 picture.setPixelColor(x, y, Qt::transparent);
         }
-        ImageEditorWindow* window = capture_and_edit(png_of(picture));
+        ImageEditorWindow* window = capture_and_edit(test::pngOf(picture));
         QVERIFY(window);
         drag(canvas_of(window), QPoint(0, 0), QPoint(199, 119));  // the edited size: 200 x 120
         // A folder of its own: the dialog's completion would take keys for earlier files.
@@ -267,7 +260,7 @@ private Q_SLOTS:
         writeFile(path, "an earlier picture, byte for byte");
         QImage wide(16384, 8, QImage::Format_ARGB32);
         wide.fill(QColor(40, 90, 200));
-        ImageEditorWindow* window = capture_and_edit(png_of(wide));
+        ImageEditorWindow* window = capture_and_edit(test::pngOf(wide));
         QVERIFY(window);
         const QString title = editor_text(u"image_editor.save_as"_s);
         answer_save_dialog_with_xdotool(title, path);
@@ -282,7 +275,7 @@ private Q_SLOTS:
     }
 
     void shareNeedsAnInstallAndLeavesNoFolder() {
-        ImageEditorWindow* window = capture_and_edit(png_of(pattern_image(300, 200)));
+        ImageEditorWindow* window = capture_and_edit(test::pngOf(pattern_image(300, 200)));
         QVERIFY(window);
         auto* share = control<QPushButton>(window, "imageEditorShare");
         share->click();
@@ -292,7 +285,7 @@ private Q_SLOTS:
 
         // Closed while the preparation runs: its folder goes as the result is dropped.
         QImage large = pattern_image(3000, 2000);
-        ImageEditorWindow* second = capture_and_edit(png_of(large));
+        ImageEditorWindow* second = capture_and_edit(test::pngOf(large));
         QVERIFY(second && second != window);
         control<QPushButton>(second, "imageEditorShare")->click();
         second->close();
@@ -311,7 +304,7 @@ private Q_SLOTS:
             for (int x = 0; x < 6000; ++x)
                 line[x] = qRgb(x % 256, y % 256, (x / 64 + y / 64) % 2 ? 200 : 40);
         }
-        ImageEditorWindow* window = capture_and_edit(png_of(big));
+        ImageEditorWindow* window = capture_and_edit(test::pngOf(big));
         QVERIFY(window);
         QCOMPARE(window->image().size(), QSize(6000, 6000));
         delete window;

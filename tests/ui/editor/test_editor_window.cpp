@@ -17,6 +17,7 @@
 #include "editor_window_support.h"
 #include "support/editor_fixture.h"
 #include "support/offscreen_screens.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "utils/paths.h"
@@ -27,14 +28,6 @@ using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QString txt(const QString& key, const QVariantMap& values = {}) {
     return editor_text(key, values);
@@ -110,7 +103,7 @@ private Q_SLOTS:
         QBuffer buffer(&bmp);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "BMP");
-        writeFile(env_->path(u"a.png"_s), png_of(picture));
+        writeFile(env_->path(u"a.png"_s), test::pngOf(picture));
         writeFile(env_->path(u"a.bin"_s), bmp.mid(14));
         ImageSource source;
         if (kind == u"image"_s)
@@ -118,7 +111,7 @@ private Q_SLOTS:
         else if (kind == u"pixmap"_s)
             source = QPixmap::fromImage(picture);
         else if (kind == u"bytes"_s)
-            source = png_of(picture);
+            source = test::pngOf(picture);
         else if (kind == u"file"_s)
             source = env_->path(u"a.png"_s);
         else if (kind == u"dib file"_s)
