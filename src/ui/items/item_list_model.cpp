@@ -118,6 +118,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags ItemListModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags base = QAbstractListModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
 std::optional<Record> ItemListModel::item(int row) const {
     if (row < 0 || row >= rows_.size())
         return std::nullopt;

@@ -43,6 +43,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// Rows can be dragged out.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     /// Makes the rows equal to `items` by keyed difference: whole inserts and removals in one
     /// notification, changed rows announced in runs, moves only where the orders differ.
