@@ -3,6 +3,7 @@
 // read of the new content takes.
 
 #include "platform/clipboard_access.h"
+#include "utils/constants.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ void BM_ReadTextOffThread(benchmark::State& state) {
     for (auto _ : state) {
         std::optional<QByteArray> bytes;
         std::unique_ptr<QThread> reader(QThread::create([&bytes] {
-            bytes = g_clipboard->open()->data(QStringLiteral("text/plain"));
+            bytes = g_clipboard->open()->data(QStringLiteral("text/plain"), MAX_ITEM_SIZE);
         }));
         reader->start();
         reader->wait();

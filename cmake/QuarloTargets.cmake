@@ -60,6 +60,10 @@ function(quarlo_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test quarlo_testsupport ${ARG_LIBS})
     quarlo_test_defaults(${name})
     target_precompile_headers(${name} REUSE_FROM quarlo_testsupport)
+    # A suite includes its own moc output, which leaves this file empty; loading the large
+    # precompiled header would be most of its cost.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -1,6 +1,8 @@
 #include "app/app_shell.h"
 
+#include "app/quit_signals.h"
 #include "app/ui_bridge.h"
+#include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/payload_writer.h"
@@ -37,7 +39,9 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/folder_creation_error.h"
 #include "utils/paths.h"
+#include "utils/private_files.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -45,7 +49,9 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QPalette>
@@ -60,6 +66,14 @@ namespace quarlo {
 namespace {
 
 const QString TITLE = QString::fromUtf8(APP_NAME);
+
+// The database with its companions and the safety copies beside it, wherever `db_path` put
+// them, readable by this user alone.
+void make_database_private(const QString& db_path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        make_file_private(db_path + QLatin1String(suffix));
+    make_tree_private(QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("recovery")));
+}
 
 // A setting of hotkey text: trimmed and lower-cased, the default when empty.
 QString hotkey_setting(const ConfigManager& settings, const QString& key, const char* fallback) {
@@ -109,19 +123,25 @@ std::optional<int> AppShell::start() {
         qCWarning(lcMain, "Startup preference sync failed: %s", e.what());
     }
 
-    i18n::init(paths::locale_dir(), settings_);
-    qt_i18n::install();
-    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    install_translations();
     qCInfo(lcMain, "Locale: %s", qUtf8Printable(i18n::current_language()));
 
     brand_icons_ = new BrandIconManager(&app_);
 
-    if (!wait_for_tray()) {
+    const bool tray = wait_for_tray();
+    if (quit_requested())
+        return quit_during_startup();
+    if (!tray) {
         dialogs::message(nullptr, TITLE, i18n::get(QStringLiteral("errors.system_tray_unavailable")));
         return 1;
     }
 
-    if (!run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery))
+    make_database_private(get_db_path());
+    const bool database_usable =
+        run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery);
+    if (quit_requested())
+        return quit_during_startup();
+    if (!database_usable)
         return DATABASE_RECOVERY_EXIT_CODE;
     settings_.set(keys::LAST_CLEAN_SHUTDOWN, false);
     if (std::optional<int> code = open_database())
@@ -147,6 +167,9 @@ std::optional<int> AppShell::start() {
             &QuarloClipboardWindow::notify_new_item, Qt::QueuedConnection);
     connect(ui_bridge_.get(), &UiBridge::panel_toggle, main_window_.get(),
             &QuarloClipboardWindow::toggle);
+    connect(ui_bridge_.get(), &UiBridge::store_failed, this,
+            [this] { show_balloon(i18n::get(QStringLiteral("notifications.copy_not_saved"))); },
+            Qt::QueuedConnection);
 
     create_tray();
     start_capture();
@@ -172,12 +195,31 @@ std::optional<int> AppShell::start() {
     return std::nullopt;
 }
 
-// A login autostart can come before the desktop's tray host.
+int AppShell::report_unusable_folder(const FolderCreationError& error) {
+    install_translations();
+    dialogs::message(nullptr, TITLE, unusable_folder_message(error.folder(), error.reason()));
+    return 1;
+}
+
+void AppShell::install_translations() {
+    i18n::init(paths::locale_dir(), settings_);
+    qt_i18n::install();
+    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+// SIGTERM or SIGINT came before the event loop: the run ends here as Exit would end it.
+int AppShell::quit_during_startup() {
+    qCInfo(lcMain, "Quit requested during start-up.");
+    return 0;
+}
+
+// A login autostart can come before the desktop's tray host. False also when a quit signal
+// came meanwhile.
 bool AppShell::wait_for_tray() {
     QElapsedTimer waited;
     waited.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (waited.elapsed() >= 10000)
+        if (quit_requested() || waited.elapsed() >= 10000)
             return false;
         QThread::msleep(250);
         QCoreApplication::processEvents();
@@ -193,8 +235,7 @@ std::optional<int> AppShell::open_database() {
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), e.what());
         dialogs::message(nullptr, TITLE,
-                         i18n::get(QStringLiteral("errors.database_unavailable"),
-                                   {{QStringLiteral("error"), QString::fromUtf8(e.what())}}));
+                         unusable_folder_message(QFileInfo(path).absolutePath(), QString::fromUtf8(e.what())));
         db_.reset();
         return 2;
     }
@@ -228,6 +269,10 @@ void AppShell::start_capture() {
     monitor_ = std::make_unique<ClipboardMonitor>(
         ClipboardMonitor::Services{*db_, *clipboard_, self_copy_guard(), *detector_, settings_, clock_},
         [this](const Record& item) { on_new_clip(item); });
+    monitor_->set_store_failure_callback([this](const QString&) {
+        if (!shutting_down_)
+            Q_EMIT ui_bridge_->store_failed();
+    });
     monitor_->start();
 
     session_events_ = create_session_events();

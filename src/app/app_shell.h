@@ -25,6 +25,7 @@ class ClipboardMonitor;
 class Clock;
 class ConfigManager;
 class Database;
+class FolderCreationError;
 class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
@@ -53,8 +54,13 @@ public:
     std::optional<int> start();
     /// Stops everything in order; runs once (connected to the application's aboutToQuit).
     void shutdown();
+    /// Instead of `start` when the per-user folders could not be created: says so in the
+    /// same message window as an unusable database, naming the folder; the exit code.
+    int report_unusable_folder(const FolderCreationError& error);
 
 private:
+    void install_translations();
+    int quit_during_startup();
     bool wait_for_tray();
     std::optional<int> open_database();
     void create_tray();

@@ -1,67 +1,46 @@
 #include "app/application.h"
 
 #include "app/app_shell.h"
+#include "app/quit_signals.h"
+#include "core/capture/clipboard_conversions.h"
 #include "core/uninstall/uninstall_cleanup.h"
 #include "utils/constants.h"
+#include "utils/folder_creation_error.h"
 #include "utils/legacy_migration.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
+#include "utils/private_files.h"
 #include "utils/runtime.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
-#include <csignal>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcMain, "main")
 
 namespace quarlo {
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
-
-// quit() first asks every window to close, and the panel refuses (closing only hides it),
-// which would cancel the quit: end the loop directly instead.
-void end_event_loop() {
-    QCoreApplication::exit(0);
-}
-
-void on_quit_signal(int) {
-    const char byte = 1;
-    // Only async-signal-safe work here: the event loop reads the pipe and quits.
-    [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so shutdown runs as for the tray's Exit.
-void route_quit_signals(QApplication& app) {
-    if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte = 0;
-        while (::read(g_signal_pipe[0], &byte, 1) > 0) {
-        }
-        end_event_loop();
-    });
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 QStringList arguments_of(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
+}
+
+// Qt refuses images above 128 MB of pixels by default; capture takes images up to
+// MAX_IMAGE_PIXELS, decoded at 4 bytes a pixel.
+void allow_capturable_images() {
+    constexpr qint64 mib = 1048576;
+    QImageReader::setAllocationLimit(int((MAX_IMAGE_PIXELS * 4 + mib - 1) / mib));
 }
 
 }  // namespace
@@ -79,15 +58,23 @@ int run_application(int argc, char** argv) {
         return 0;
     }
 
+    // The history, the settings and the logs are for this user alone, whatever umask the
+    // session gave: everything the program creates from here on is private.
+    ::umask(077);
     logging::install();
+    std::optional<FolderCreationError> unusable_folder;
     try {
         paths::ensure_dirs();
-    } catch (const std::exception& e) {
+    } catch (const FolderCreationError& e) {
         qCCritical(lcMain, "Cannot create the per-user folders: %s", e.what());
-        return 1;
+        unusable_folder = e;
     }
-    migrate_legacy_user_data(QString::fromUtf8(APP_NAME));
-    logging::enable_file(paths::log_file());
+    if (!unusable_folder) {
+        migrate_legacy_user_data(QString::fromUtf8(APP_NAME));
+        // What earlier runs or the copy from the former folders left readable to others.
+        make_tree_private(paths::app_dir());
+        logging::enable_file(paths::log_file());
+    }
     qCInfo(lcMain, "%s %s starting", APP_NAME, APP_VERSION);
     set_windows_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
 
@@ -98,11 +85,17 @@ int run_application(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Quarlo"));
     QApplication::setOrganizationDomain(QStringLiteral("quarlo.app"));
     route_quit_signals(app);
+    allow_capturable_images();
 
     AppShell shell(app, arguments);
+    if (unusable_folder)
+        return shell.report_unusable_folder(*unusable_folder);
     if (const std::optional<int> code = shell.start())
         return *code;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &AppShell::shutdown);
+    // A signal heard while start-up ran its own event processing ended no loop: end this one.
+    if (quit_requested())
+        QTimer::singleShot(0, &app, end_event_loop);
     return QApplication::exec();
 }
 

@@ -49,6 +49,13 @@ Document load_document_quietly(const QString& path) {
     }
 }
 
+// The install defaults as an object: a file that holds any other JSON value has no defaults
+// to give, and must not make the settings look unreadable.
+Document load_defaults_quietly(const QString& path) {
+    Document doc = load_document_quietly(path);
+    return doc.is_object() ? doc : Document::object();
+}
+
 void overlay(Document& target, const Document& source) {
     if (!source.is_object())
         throw JsonError("settings file does not hold a JSON object");
@@ -136,9 +143,16 @@ ConfigManager::ConfigManager(QString config_file, QString install_defaults_file)
 
 namespace {
 
+struct SettingsRead {
+    Document doc;
+    /// The settings file holds valid JSON that is not an object: it is kept aside before a
+    /// write replaces it.
+    bool file_not_object = false;
+};
+
 // The read step shared by every operation; the caller holds the store's lock.
-Document read_settings(const QString& config_file, const QString& defaults_file) {
-    const Document defaults = load_document_quietly(defaults_file);
+SettingsRead read_settings(const QString& config_file, const QString& defaults_file) {
+    const Document defaults = load_defaults_quietly(defaults_file);
     Document file;
     try {
         const ReadResult r = read_file(config_file);
@@ -153,29 +167,42 @@ Document read_settings(const QString& config_file, const QString& defaults_file)
                       e.what());
         else
             qCWarning(lcConfig, "Malformed config could not be preserved: %s", e.what());
-        const Document replacement = defaults.is_object() ? defaults : Document::object();
-        if (!write_atomically(config_file, replacement))
+        if (!write_atomically(config_file, defaults))
             qCWarning(lcConfig, "Malformed config could not be replaced with defaults.");
-        return replacement;
+        return {defaults};
     }
     try {
-        return effective_document(defaults, file);
+        return {effective_document(defaults, file)};
     } catch (const JsonError& e) {
         qCWarning(lcConfig, "ConfigManager read failed: %s", e.what());
-        return Document::object();
+        return {Document::object(), true};
     }
+}
+
+// Writes the new settings; a settings file that was not an object is kept aside first.
+bool replace_settings(const QString& config_file, const SettingsRead& read, const Document& doc) {
+    if (read.file_not_object) {
+        QString copy_path;
+        if (!preserve_damaged(config_file, &copy_path)) {
+            qCWarning(lcConfig, "Malformed config could not be preserved; it is left as it is.");
+            return false;
+        }
+        qCWarning(lcConfig, "Malformed config preserved at %s: %s", qUtf8Printable(copy_path),
+                  "settings file does not hold a JSON object");
+    }
+    return write_atomically(config_file, doc);
 }
 
 }  // namespace
 
 QVariantMap ConfigManager::all() const {
     std::lock_guard lock(mutex_);
-    return json::from_document(read_settings(config_file_, install_defaults_file_)).toMap();
+    return json::from_document(read_settings(config_file_, install_defaults_file_).doc).toMap();
 }
 
 QVariant ConfigManager::get(const QString& key, const QVariant& fallback) const {
     std::lock_guard lock(mutex_);
-    const Document doc = read_settings(config_file_, install_defaults_file_);
+    const Document doc = read_settings(config_file_, install_defaults_file_).doc;
     const auto it = doc.find(key.toStdString());
     return it == doc.end() ? fallback : json::from_document(*it);
 }
@@ -186,7 +213,8 @@ bool ConfigManager::set(const QString& key, const QVariant& value) {
 
 bool ConfigManager::update(const QVariantMap& values) {
     std::lock_guard lock(mutex_);
-    Document doc = read_settings(config_file_, install_defaults_file_);
+    const SettingsRead read = read_settings(config_file_, install_defaults_file_);
+    Document doc = read.doc;
     try {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             doc[it.key().toStdString()] = json::to_document(it.value());
@@ -194,14 +222,15 @@ bool ConfigManager::update(const QVariantMap& values) {
         qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
         return false;
     }
-    return write_atomically(config_file_, doc);
+    return replace_settings(config_file_, read, doc);
 }
 
 bool ConfigManager::remove(const QString& key) {
     std::lock_guard lock(mutex_);
-    Document doc = read_settings(config_file_, install_defaults_file_);
+    const SettingsRead read = read_settings(config_file_, install_defaults_file_);
+    Document doc = read.doc;
     doc.erase(key.toStdString());
-    return write_atomically(config_file_, doc);
+    return replace_settings(config_file_, read, doc);
 }
 
 ConfigManager& cfg() {
@@ -220,7 +249,7 @@ QVariantMap load_install_defaults() {
 QVariantMap load_effective_config(const QString& config_file) {
     try {
         return json::from_document(effective_document(
-                                       load_document_quietly(paths::install_defaults_path()),
+                                       load_defaults_quietly(paths::install_defaults_path()),
                                        load_document_quietly(config_file)))
             .toMap();
     } catch (const JsonError&) {

@@ -1,6 +1,7 @@
 #include "utils/json_bridge.h"
 
 #include "utils/json_bridge_nlohmann.h"
+#include "utils/utf8_text.h"
 
 #include <cmath>
 #include <limits>
@@ -69,7 +70,20 @@ std::string to_std(const QString& text) {
 }
 
 QString from_std(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return text_from_utf8(QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+// nlohmann's message quotes the text next to the error ("last read: '...'"), which may be a
+// secret from the file: only where the error is and what kind it is are kept.
+std::string parse_error_text(const nlohmann::json::parse_error& e) {
+    std::string text = e.what();
+    if (text.starts_with("[json.exception.")) {
+        if (const size_t end = text.find("] "); end != std::string::npos)
+            text.erase(0, end + 2);
+    }
+    if (const size_t quoted = text.find("; last read:"); quoted != std::string::npos)
+        text.erase(quoted);
+    return text + " (byte " + std::to_string(e.byte) + ")";
 }
 
 // nlohmann's parser keeps its own stack, but our conversion recurses: refuse absurd nesting
@@ -234,6 +248,8 @@ Document parse_document(const QByteArray& utf8) {
     check_depth(utf8);
     try {
         return Document::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw JsonError(parse_error_text(e));
     } catch (const nlohmann::json::exception& e) {
         throw JsonError(e.what());
     }

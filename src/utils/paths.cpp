@@ -1,11 +1,16 @@
 #include "utils/paths.h"
 
 #include "utils/constants.h"
+#include "utils/folder_creation_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <stdexcept>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace quarlo::paths {
 namespace {
@@ -17,6 +22,27 @@ QString env_dir(const char* name) {
 
 QString join(const QString& dir, const QString& name) {
     return QDir::cleanPath(dir + QLatin1Char('/') + name);
+}
+
+// mkpath that tells why it failed.
+void create_user_folder(const QString& dir) {
+    QStringList missing;
+    QString current = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    while (!QFileInfo::exists(current)) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).absolutePath();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    if (!QFileInfo(current).isDir())
+        throw FolderCreationError(dir, current + QStringLiteral(" is not a folder"));
+    for (const QString& folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+            throw FolderCreationError(dir, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!QFileInfo(dir).isDir())
+        throw FolderCreationError(dir, dir + QStringLiteral(" is not a folder"));
 }
 
 }  // namespace
@@ -63,10 +89,8 @@ QString default_db_path() {
 
 void ensure_dirs() {
     for (const QString& dir :
-         {app_dir(), data_dir(), log_dir(), QFileInfo(config_file()).absolutePath()}) {
-        if (!QDir().mkpath(dir))
-            throw std::runtime_error("cannot create folder " + dir.toStdString());
-    }
+         {app_dir(), data_dir(), log_dir(), QFileInfo(config_file()).absolutePath()})
+        create_user_folder(dir);
 }
 
 QString executable_path() {

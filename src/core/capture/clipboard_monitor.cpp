@@ -45,6 +45,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 SECONDARY_FORMAT_BUDGET = 2097152;
+// Room for the transport header and its offsets in front of an HTML payload.
+constexpr qint64 HTML_HEADER_ALLOWANCE = 4096;
+// A file list longer than this is no selection a user made.
+constexpr qint64 MAX_FILE_LIST_BYTES = 64 * 1024 * 1024;
 const QString PNG = QStringLiteral("image/png");
 const QString BMP = QStringLiteral("image/bmp");
 const QString URI_LIST = QStringLiteral("text/uri-list");
@@ -78,7 +82,7 @@ std::optional<QByteArray> checked_png(const QByteArray& png) {
 
 std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList& formats) {
     const auto take = [&](const QString& format) -> std::optional<QByteArray> {
-        std::optional<QByteArray> bytes = reader.data(format);
+        std::optional<QByteArray> bytes = reader.data(format, MAX_ITEM_SIZE);
         if (!bytes || bytes->isEmpty()) {
             qCDebug(lcMonitor, "DIB read failed: %s", "empty bitmap");
             return std::nullopt;
@@ -101,8 +105,12 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
 }
 
 QStringList read_paths(ClipboardReader& reader) {
+    const QByteArray list = reader.data(URI_LIST, MAX_FILE_LIST_BYTES).value_or(QByteArray());
+    // Half a list would name a path that was never copied.
+    if (list.size() > MAX_FILE_LIST_BYTES)
+        return {};
     QStringList paths;
-    for (const QByteArray& raw : reader.data(URI_LIST).value_or(QByteArray()).split('\n')) {
+    for (const QByteArray& raw : list.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
@@ -131,7 +139,13 @@ void read_primary(ClipboardReader& reader, ObservedChange& change) {
         }
     }
     if (formats.contains(TEXT)) {
-        const QString text = QString::fromUtf8(reader.data(TEXT).value_or(QByteArray()));
+        // Read just past the largest storable text, so a larger one is still refused as too
+        // large without all of it being read.
+        QByteArray bytes = reader.data(TEXT, MAX_ITEM_SIZE).value_or(QByteArray());
+        // A clipboard text ends at its first NUL, as the system's own text format does.
+        if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+            bytes.truncate(nul);
+        const QString text = QString::fromUtf8(bytes);
         if (!text.trimmed().isEmpty()) {
             change.text = text;
             change.type = normalize_url(text.trimmed()).isNull() ? QStringLiteral("text") : QStringLiteral("link");
@@ -151,15 +165,17 @@ QList<Record> read_secondary(ClipboardReader& reader) {
         kept.append(std::move(format));
     };
     if (formats.contains(HTML)) {
-        if (const std::optional<QByteArray> bytes = reader.data(HTML)) {
+        const qint64 limit = SECONDARY_FORMAT_BUDGET + HTML_HEADER_ALLOWANCE;
+        if (const std::optional<QByteArray> bytes = reader.data(HTML, limit); bytes && bytes->size() <= limit) {
             const QString html = strip_html_transport_header(*bytes);
             keep({{record::FORMAT_NAME, QStringLiteral("html")}, {record::MIME_TYPE, HTML},
                   {record::TEXT_VALUE, html}, {record::DATA_BLOB, QVariant()}},
                  html.toUtf8().size());
         }
     }
-    if (formats.contains(RTF)) {
-        if (const std::optional<QByteArray> bytes = reader.data(RTF)) {
+    if (formats.contains(RTF) && used < SECONDARY_FORMAT_BUDGET) {
+        const qint64 room = SECONDARY_FORMAT_BUDGET - used;
+        if (const std::optional<QByteArray> bytes = reader.data(RTF, room); bytes && bytes->size() <= room) {
             keep({{record::FORMAT_NAME, QStringLiteral("rtf")}, {record::MIME_TYPE, RTF},
                   {record::TEXT_VALUE, QVariant()}, {record::DATA_BLOB, *bytes}},
                  bytes->size());
@@ -170,6 +186,27 @@ QList<Record> read_secondary(ClipboardReader& reader) {
 
 }  // namespace
 
+// A reader that stop() can cancel while it reads; once stop was asked, it reads nothing.
+class ClipboardMonitor::TrackedRead {
+public:
+    TrackedRead(ClipboardMonitor& monitor, ClipboardReader& reader) : monitor_(monitor) {
+        std::lock_guard lock(monitor_.mutex_);
+        if (monitor_.stop_set_)
+            reader.cancel();
+        else
+            monitor_.current_reader_ = &reader;
+    }
+    ~TrackedRead() {
+        std::lock_guard lock(monitor_.mutex_);
+        monitor_.current_reader_ = nullptr;
+    }
+    TrackedRead(const TrackedRead&) = delete;
+    TrackedRead& operator=(const TrackedRead&) = delete;
+
+private:
+    ClipboardMonitor& monitor_;
+};
+
 ClipboardMonitor::ClipboardMonitor(Services services, NewItemCallback on_new_item,
                                    std::chrono::milliseconds interval)
     : services_(services), on_new_item_(std::move(on_new_item)), interval_(interval) {}
@@ -178,23 +215,21 @@ ClipboardMonitor::~ClipboardMonitor() {
     stop();
 }
 
+void ClipboardMonitor::set_store_failure_callback(StoreFailureCallback on_store_failure) {
+    std::lock_guard lock(mutex_);
+    on_store_failure_ = std::move(on_store_failure);
+}
+
 void ClipboardMonitor::start() {
     std::lock_guard lock(mutex_);
     if (thread_.joinable())
         return;
     stop_set_ = false;
     wake_set_ = false;
-    try {
-        if (std::unique_ptr<ClipboardReader> reader = services_.clipboard.open()) {
-            ObservedChange seed;
-            read_primary(*reader, seed);
-            if (!seed.identity.isEmpty())
-                last_hash_ = sha256(seed.identity);
-        }
-        last_sequence_ = services_.clipboard.sequence_number();
-    } catch (const std::exception& e) {
-        qCDebug(lcMonitor, "ClipboardMonitor: seed failed (non-fatal): %s", e.what());
-    }
+    // Only the counter is taken here; the content is read by the worker, since another
+    // program may take its time to hand it over.
+    seed_sequence_ = services_.clipboard.sequence_number();
+    notices_at_start_ = notices_;
     thread_ = std::thread([this] { run(); });
     qCInfo(lcMonitor, "ClipboardMonitor started (interval=%.2fs).", double(interval_.count()) / 1000.0);
 }
@@ -207,10 +242,13 @@ void ClipboardMonitor::stop() {
             return;
         stop_set_ = true;
         wake_set_ = true;
+        // A read waiting on another program ends now rather than at its time-out.
+        if (current_reader_)
+            current_reader_->cancel();
         thread = std::move(thread_);
     }
     wake_.notify_all();
-    // A poll ends within its read time-outs; the thread must never outlive the database.
+    // The thread must never outlive the database.
     thread.join();
     qCInfo(lcMonitor, "ClipboardMonitor stopped.");
 }
@@ -233,24 +271,55 @@ void ClipboardMonitor::notify_clipboard_changed() {
     {
         std::lock_guard lock(mutex_);
         wake_set_ = true;
+        ++notices_;
     }
     wake_.notify_all();
 }
 
+bool ClipboardMonitor::stopping() const {
+    std::lock_guard lock(mutex_);
+    return stop_set_;
+}
+
+bool ClipboardMonitor::noticed_a_change_since_start() const {
+    std::lock_guard lock(mutex_);
+    return notices_ != notices_at_start_;
+}
+
 void ClipboardMonitor::run() {
     pthread_setname_np(pthread_self(), "ClipboardMonitor");
+    seed();
     for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stop_set_)
-                return;
-        }
+        if (stopping())
+            return;
         try {
             poll();
         } catch (const std::exception& e) {
             qCDebug(lcMonitor, "Clipboard poll error: %s", e.what());
         }
         wait_for_wake();
+    }
+}
+
+// What is on the clipboard when capture starts is noted, never stored.
+void ClipboardMonitor::seed() {
+    try {
+        if (std::unique_ptr<ClipboardReader> reader = services_.clipboard.open()) {
+            ObservedChange seed;
+            {
+                const TrackedRead tracked(*this, *reader);
+                read_primary(*reader, seed);
+            }
+            // Content read after a newer copy came in may be that copy: it is left to the
+            // first poll. The counter tells; without one, a change notice does.
+            const bool unchanged = services_.clipboard.sequence_number() == seed_sequence_ &&
+                                   !noticed_a_change_since_start();
+            if (!seed.identity.isEmpty() && unchanged && !stopping())
+                last_hash_ = sha256(seed.identity);
+        }
+        last_sequence_ = seed_sequence_;
+    } catch (const std::exception& e) {
+        qCDebug(lcMonitor, "ClipboardMonitor: seed failed (non-fatal): %s", e.what());
     }
 }
 
@@ -267,32 +336,45 @@ bool ClipboardMonitor::pause_unless_stopped(std::chrono::milliseconds delay) {
 }
 
 std::optional<ObservedChange> ClipboardMonitor::find_change() {
-    const auto access = services_.guard.monitor_clipboard_access();
-    const std::optional<quint64> sequence = services_.clipboard.sequence_number();
-    if (sequence && sequence == last_sequence_)
-        return std::nullopt;
-
-    std::unique_ptr<ClipboardReader> reader = services_.clipboard.open();
-    for (const auto delay : {15ms, 30ms, 60ms}) {
-        if (reader)
-            break;
-        if (!pause_unless_stopped(delay))
+    std::optional<quint64> sequence;
+    std::unique_ptr<ClipboardReader> reader;
+    for (const auto delay : {0ms, 15ms, 30ms, 60ms}) {
+        if (delay > 0ms && !pause_unless_stopped(delay))
+            return std::nullopt;
+        // The counter and the open under the clipboard-access lock, so no guarded write is
+        // half done: what is opened is the content of `sequence`. The lock is never held
+        // while another program is asked for its content.
+        const auto access = services_.guard.monitor_clipboard_access();
+        sequence = services_.clipboard.sequence_number();
+        if (sequence && sequence == last_sequence_)
             return std::nullopt;
         reader = services_.clipboard.open();
+        if (reader)
+            break;
     }
     if (!reader)
         return std::nullopt;
 
     ObservedChange change;
     change.app = services_.detector.get_active_app_details();
-    read_primary(*reader, change);
-    change.formats = read_secondary(*reader);
-    change.secret = reader->is_secret();
-    const std::optional<quint64> observed = services_.clipboard.sequence_number();
+    {
+        const TrackedRead tracked(*this, *reader);
+        read_primary(*reader, change);
+        change.formats = read_secondary(*reader);
+        change.secret = reader->is_secret();
+    }
     reader.reset();
-    // The clipboard is not locked while it is read here: a copy made during the read raises
-    // the counter after `sequence` was taken. Remembering `sequence` (not `observed`) makes
-    // the next poll read that newer copy instead of taking it as seen.
+    // A read that stop() cut short is incomplete: nothing of it counts.
+    if (stopping())
+        return std::nullopt;
+
+    // A guarded write that raised the counter during the read has registered its change by
+    // the time this lock is free.
+    const auto access = services_.guard.monitor_clipboard_access();
+    const std::optional<quint64> observed = services_.clipboard.sequence_number();
+    // A copy made during the read raises the counter after `sequence` was taken. Remembering
+    // `sequence` (not `observed`) makes the next poll read that newer copy instead of taking
+    // it as seen; the content read belongs to `sequence`.
     const std::optional<quint64> seen = sequence ? sequence : observed;
 
     if (change.identity.isEmpty()) {
@@ -306,7 +388,7 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     last_hash_ = hash;
     if (seen)
         last_sequence_ = seen;
-    if (services_.guard.should_suppress_clipboard(observed, hash, change.identity)) {
+    if (services_.guard.should_suppress_clipboard(seen, hash, change.identity)) {
         qCDebug(lcMonitor, "Clipboard item suppressed by internal guard.");
         return std::nullopt;
     }
@@ -323,6 +405,28 @@ void ClipboardMonitor::count_refusal(const QString& reason) {
         services_.database.record_privacy_stat(reason);
     } catch (const std::exception&) {
         // Counting is informational; capture goes on.
+    }
+}
+
+// A copy that cannot be stored is lost: that is said loudly, though once per kind of failure
+// until a copy is stored again, so a full disk does not flood the log.
+void ClipboardMonitor::report_store_failure(const QString& error) {
+    const bool first = store_failures_.isEmpty();
+    if (!store_failures_.contains(error)) {
+        store_failures_.append(error);
+        qCWarning(lcMonitor, "Clipboard item could not be stored: %s", qUtf8Printable(error));
+    }
+    StoreFailureCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        callback = on_store_failure_;
+    }
+    if (!first || !callback)
+        return;
+    try {
+        callback(error);
+    } catch (const std::exception& e) {
+        qCCritical(lcMonitor, "on_store_failure callback raised: %s", e.what());
     }
 }
 
@@ -389,9 +493,16 @@ void ClipboardMonitor::store_change(ObservedChange change) {
         }
     }
 
-    const std::optional<qint64> id = services_.database.add_item(change.type, size, options);
+    std::optional<qint64> id;
+    try {
+        id = services_.database.add_item(change.type, size, options);
+    } catch (const std::exception& e) {
+        report_store_failure(QString::fromUtf8(e.what()));
+        return;
+    }
     if (!id)
         return;
+    store_failures_.clear();
     if (!change.formats.isEmpty()) {
         try {
             services_.database.replace_clipboard_formats(*id, change.formats);

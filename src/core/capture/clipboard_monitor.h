@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@ struct ObservedChange;
 class ClipboardMonitor {
 public:
     using NewItemCallback = std::function<void(const Record&)>;
+    using StoreFailureCallback = std::function<void(const QString& error)>;
 
     struct Services {
         Database& database;
@@ -44,10 +46,13 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    /// Notes what is on the clipboard now (it is never stored) and starts the thread
-    /// "ClipboardMonitor"; does nothing while it runs.
+    /// Called on the worker thread when a copy cannot be stored after the last one that was
+    /// (the first failure of a run of failures). Set before `start`.
+    void set_store_failure_callback(StoreFailureCallback on_store_failure);
+    /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
+    /// (it is never stored); does nothing while it runs.
     void start();
-    /// Ends the thread after its current poll and joins it.
+    /// Ends the thread, cutting short a read that waits on another program, and joins it.
     void stop();
     bool is_running() const;
     /// Whether change notices arrive; without them the clipboard is polled every interval.
@@ -56,7 +61,12 @@ public:
     void notify_clipboard_changed();
 
 private:
+    class TrackedRead;
+
     void run();
+    void seed();
+    bool stopping() const;
+    bool noticed_a_change_since_start() const;
     void wait_for_wake();
     /// Waits `delay` unless stop is asked; false when it was.
     bool pause_unless_stopped(std::chrono::milliseconds delay);
@@ -64,19 +74,27 @@ private:
     std::optional<ObservedChange> find_change();
     void store_change(ObservedChange change);
     void count_refusal(const QString& reason);
+    void report_store_failure(const QString& error);
 
     Services services_;
     NewItemCallback on_new_item_;
+    StoreFailureCallback on_store_failure_;  // guarded by mutex_
     std::chrono::milliseconds interval_;
 
+    // Written by `start` before the thread exists, then by the worker only.
+    std::optional<quint64> seed_sequence_;
     QString last_hash_;
     std::optional<quint64> last_sequence_;
+    QStringList store_failures_;  // kinds reported since the last stored copy
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool wake_set_ = false;
     bool stop_set_ = false;
     bool native_events_ = false;
+    quint64 notices_ = 0;
+    quint64 notices_at_start_ = 0;
+    ClipboardReader* current_reader_ = nullptr;
     std::thread thread_;
 };
 

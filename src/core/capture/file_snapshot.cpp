@@ -120,13 +120,13 @@ struct WalkResult {
     QString path;
 };
 
-using DirVisitor = std::function<void(const QString& rel, const QFileInfo& dir)>;
+using DirVisitor = std::function<bool(const QString& rel, const QFileInfo& dir)>;
 using FileVisitor = std::function<bool(const QString& rel, const QFileInfo& file)>;
 
 // Top-down walk that never follows links: at each level the subfolders are reported, then
 // the files, then the subfolders' contents. Stops at the first link, at a subfolder that does
-// not resolve inside `root`, or when `on_file` declines. FIFOs, sockets and device files are
-// skipped: opening one could block the capture thread for ever.
+// not resolve inside `root`, or when `on_dir` or `on_file` declines. FIFOs, sockets and
+// device files are skipped: opening one could block the capture thread for ever.
 WalkResult walk_folder(const QString& root, const DirVisitor& on_dir, const FileVisitor& on_file) {
     const QString canonical_root = resolved_path(root);
     if (canonical_root.isEmpty())
@@ -161,8 +161,10 @@ WalkResult walk_folder(const QString& root, const DirVisitor& on_dir, const File
                 return {WalkStop::DirectoryLink, sub.filePath()};
         }
         if (on_dir) {
-            for (const QFileInfo& sub : dirs)
-                on_dir(child_rel(sub), sub);
+            for (const QFileInfo& sub : dirs) {
+                if (!on_dir(child_rel(sub), sub))
+                    return {WalkStop::Rejected, sub.filePath()};
+            }
         }
         // A file that is no link, listed in a folder already proven inside the root, lies
         // inside the root too.
@@ -314,6 +316,7 @@ void add_folder(ArchiveWriter& writer, const QString& root_name, const QString& 
         folder,
         [&](const QString& rel, const QFileInfo& dir) {
             writer.add_directory(prefix + rel + QLatin1Char('/'), dir.filePath());
+            return true;
         },
         [&](const QString& rel, const QFileInfo& file) {
             writer.add_file(prefix + rel, file.filePath());
@@ -663,35 +666,40 @@ qint64 configured_snapshot_limit(const ConfigManager& store) {
         store.get(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB));
 }
 
-PathMeasure measure_paths(const QStringList& paths, qint64 limit) {
+PathMeasure measure_paths(const QStringList& paths, qint64 limit, int max_entries) {
     if (limit <= 0)
-        return {0, false};
-    qint64 total = 0;
+        return {};
+    PathMeasure measured;
+    // The archive holds an entry per file and folder, and the manifest.
+    const qint64 max_content_entries = qint64(max_entries) - 1;
+    const auto counted = [&] { return ++measured.entries <= max_content_entries; };
     for (const QString& raw : paths) {
         const QString path = without_trailing_separators(raw);
         const QFileInfo info(path);
-        if (is_link_or_reparse(info))
-            return {total, false};
+        if (is_link_or_reparse(info) || !counted())
+            return measured;
         if (info.isFile()) {
-            total += info.size();
+            measured.total += info.size();
         } else if (info.isDir()) {
-            const WalkResult walked =
-                walk_folder(path, {}, [&](const QString&, const QFileInfo& f) {
-                    total += f.size();
-                    return total <= limit;
+            const WalkResult walked = walk_folder(
+                path, [&](const QString&, const QFileInfo&) { return counted(); },
+                [&](const QString&, const QFileInfo& f) {
+                    measured.total += f.size();
+                    return measured.total <= limit && counted();
                 });
             if (walked.stop != WalkStop::None)
-                return {total, false};
+                return measured;
         } else {
-            return {total, false};
+            return measured;
         }
-        if (total > limit)
-            return {total, false};
+        if (measured.total > limit)
+            return measured;
     }
-    return {total, true};
+    measured.fits = true;
+    return measured;
 }
 
-FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit) {
+FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit, int max_entries) {
     QStringList selected;
     for (const QString& path : paths) {
         if (!path.trimmed().isEmpty())
@@ -704,8 +712,8 @@ FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit) {
             return {};
     }
     if (limit <= 0)
-        return {QByteArray(), measure_paths(selected, MAX_FILE_SNAPSHOT_SIZE).total, false};
-    const PathMeasure measured = measure_paths(selected, limit);
+        return {QByteArray(), measure_paths(selected, MAX_FILE_SNAPSHOT_SIZE, max_entries).total, false};
+    const PathMeasure measured = measure_paths(selected, limit, max_entries);
     if (!measured.fits)
         return {QByteArray(), measured.total, false};
     try {

@@ -23,6 +23,7 @@ inline constexpr int MAX_SNAPSHOT_ENTRIES = 100000;
 
 struct PathMeasure {
     qint64 total = 0;
+    qint64 entries = 0;  ///< files and folders counted, up to one past the bound
     bool fits = false;
 };
 
@@ -47,10 +48,14 @@ QStringList existing_paths_from_text(const QString& text);
 qint64 snapshot_limit_from_setting(const QVariant& megabytes);
 qint64 configured_snapshot_limit(const ConfigManager& store);
 
-/// Total size of the selection, stopping as soon as it passes `limit` or meets a link.
-PathMeasure measure_paths(const QStringList& paths, qint64 limit);
+/// Total size of the selection, stopping as soon as it passes `limit`, meets a link, or holds
+/// more files and folders than an archive of `max_entries` entries (the manifest included)
+/// can take: a snapshot that extraction would refuse is never built.
+PathMeasure measure_paths(const QStringList& paths, qint64 limit,
+                          int max_entries = MAX_SNAPSHOT_ENTRIES);
 /// Never throws: every refusal gives captured == false, with the measured size when known.
-FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit);
+FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit,
+                                  int max_entries = MAX_SNAPSHOT_ENTRIES);
 /// True when the manifest lists exactly one root and the archive holds it as a file.
 bool snapshot_has_single_file_root(const QByteArray& blob);
 /// The names of the archive's entries in their order, manifests included; throws

@@ -30,7 +30,9 @@ public:
     void suppress_clipboard_write(ClipboardAccess& clipboard, const QString& reason,
                                   const std::optional<QByteArray>& payload,
                                   const std::function<void()>& write);
-    /// Held by capture for each whole read.
+    /// Taken by capture while it reads the counter and opens the clipboard, and again while
+    /// it decides whether a change was the program's own; never while another program is
+    /// asked for its content, so a guarded write waits only for those short steps.
     std::unique_lock<std::recursive_mutex> monitor_clipboard_access();
     /// True once for a registered change; consumes the entry.
     bool should_suppress_clipboard(std::optional<quint64> sequence, const QString& raw_hash,

@@ -10,6 +10,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/tasks/background_task_runner.h"
 #include "platform/clipboard_access.h"
+#include "utils/constants.h"
 
 Q_LOGGING_CATEGORY(lcNoteClipboard, "vault_window")
 
@@ -113,8 +114,9 @@ std::optional<QString> NoteClipboard::read_text_here() {
     const std::unique_ptr<ClipboardReader> reader = clipboard_.open();
     if (!reader)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = reader->data(u"text/plain"_s);
-    if (!bytes)
+    // A note holds no more than a history item; a larger text is not taken half.
+    const std::optional<QByteArray> bytes = reader->data(u"text/plain"_s, MAX_ITEM_SIZE);
+    if (!bytes || bytes->size() > MAX_ITEM_SIZE)
         return std::nullopt;
     return QString::fromUtf8(*bytes);
 }

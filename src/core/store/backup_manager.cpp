@@ -16,6 +16,7 @@
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_error.h"
 #include "utils/fs_path.h"
+#include "utils/private_files.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -113,7 +114,13 @@ void BackupManager::start() {
         connect(timer_.get(), &QTimer::timeout, this, &BackupManager::start_worker_backup);
     }
     apply_schedule();
-    if (backup_overdue(read_settings()))
+    const Settings settings = read_settings();
+    // Copies of the whole history: for this user alone, also those an earlier version made.
+    if (!settings.folder.isEmpty()) {
+        for (const QFileInfo& backup : own_backups(settings.folder))
+            make_file_private(backup.absoluteFilePath());
+    }
+    if (backup_overdue(settings))
         start_worker_backup();
 }
 

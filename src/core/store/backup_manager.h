@@ -33,8 +33,9 @@ public:
     /// Stops first, so no backup outlives the manager.
     ~BackupManager() override;
 
-    /// On the interface thread: creates the timer, applies the schedule and makes a backup on
-    /// the worker when the newest one is older than the interval.
+    /// On the interface thread: creates the timer, applies the schedule, makes the existing
+    /// backups private to the user and makes a backup on the worker when the newest one is
+    /// older than the interval.
     void start();
     /// Stops the timer and shuts the worker down, waiting for a running backup.
     void stop();

@@ -17,7 +17,9 @@ bool is_formula_start(QChar ch) {
 struct RowCollector {
     QList<QStringList> rows;
     QStringList current;
-    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    // Each cell is decoded on its own: a U+FEFF at its start is text, not a byte-order mark.
+    QStringDecoder utf8{QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
 };
 
 void on_field(void* data, size_t length, void* collector) {

@@ -292,22 +292,24 @@ void Database::import_history_items(const QList<HistoryImportItem>& items,
             }
             const QString now = now_utc();
             const qint64 id = insert_item(c, item.content_type, size, o, digest, now);
-            // Counted against the cap as it is added, as add_item does; logged once per call.
-            const qint64 removed = remove_beyond_cap(c, unprotected + 1, cap);
-            cap_removed += removed;
-            unprotected += 1 - removed;
             SqliteStatement meta = c.prepare(
                 "UPDATE clipboard_items SET created_at = COALESCE(?, created_at), is_pinned = ? "
                 "WHERE id = ?");
             meta.bind_all(item.created_at, item.is_pinned ? 1 : 0, id);
             meta.run();
-            if (item.is_pinned)
-                --unprotected;
             QList<qint64> tags;
             for (const QString& name : item.tag_names)
                 tags.append(find_or_create_tag(c, name, QVariant(), now));
             if (!tags.isEmpty())
                 replace_entity_tags(c, links, id, tags, now);
+            // Counted against the cap as it is added, as add_item does, but with its imported
+            // time and pin flag: the cap may take the row itself, never half of it. Logged once
+            // per call.
+            if (!item.is_pinned)
+                ++unprotected;
+            const qint64 removed = remove_beyond_cap(c, unprotected, cap);
+            cap_removed += removed;
+            unprotected -= removed;
             c.exec("RELEASE import_item");
             progress.stored_ids.append(id);
         } catch (...) {

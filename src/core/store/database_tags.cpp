@@ -54,6 +54,9 @@ Record tag_ref(const SqliteStatement& s, int first) {
 // The owner's tag count plus the given tags it lacks must stay within the limit.
 void check_room(SqliteConnection& c, const EntityTagLinks& links, const QList<qint64>& owners,
                 const QList<qint64>& tags) {
+    // An owner without tags has no row in the count below: it would take all of them.
+    if (tags.size() > MAX_TAGS_PER_OWNER)
+        throw std::invalid_argument(TAG_LIMIT_ERROR);
     const QByteArray tag_in = "(" + sql_placeholders(tags.size()) + ")";
     SqliteStatement s =
         c.prepare("SELECT " + links.owner_column + ", COUNT(*), SUM(tag_id IN " + tag_in +

@@ -1,6 +1,7 @@
 #include "core/store/sqlite_statement.h"
 
 #include "core/store/sqlite_error.h"
+#include "utils/utf8_text.h"
 
 #include <sqlite3.h>
 
@@ -115,7 +116,7 @@ qint64 SqliteStatement::column_int(int index) const {
 
 QString SqliteStatement::column_text(int index) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index));
+    return text_from_utf8(QByteArrayView(text, sqlite3_column_bytes(stmt_, index)));
 }
 
 QByteArray SqliteStatement::column_blob(int index) const {

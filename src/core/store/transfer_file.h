@@ -7,8 +7,13 @@
 
 namespace quarlo {
 
-/// Throws std::runtime_error naming the path and the reason.
-QByteArray read_transfer_file(const QString& path);
+/// The largest file an import reads: a read takes about four times the file in memory, and
+/// a full history (100 000 rows of texts averaging 10 KB) exports to well under this.
+inline constexpr qint64 MAX_IMPORT_FILE_BYTES = 1073741824;
+
+/// Throws std::runtime_error naming the path and the reason. A file larger than `max_bytes`
+/// is refused with a translated message before any of it is read.
+QByteArray read_transfer_file(const QString& path, qint64 max_bytes = MAX_IMPORT_FILE_BYTES);
 void write_transfer_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace quarlo

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
+
 Q_LOGGING_CATEGORY(lcInstance, "single_instance")
 
 namespace quarlo {
@@ -14,14 +16,19 @@ namespace {
 
 const QByteArray MESSAGE = "activate\n";
 
-// An abstract-namespace socket has no file permissions: anyone on the machine may connect,
-// so only this user's connections count.
-bool peer_is_this_user(const QLocalSocket& socket) {
+// The user on the other end of a connected socket; nullopt when it cannot be told.
+std::optional<uid_t> peer_user(const QLocalSocket& socket) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
-        return false;
-    return peer.uid == ::getuid();
+        return std::nullopt;
+    return peer.uid;
+}
+
+// An abstract-namespace socket has no file permissions: anyone on the machine may connect or
+// listen, so only this user's connections and listeners count.
+bool peer_is_this_user(const QLocalSocket& socket) {
+    return peer_user(socket) == ::getuid();
 }
 
 }  // namespace
@@ -33,31 +40,52 @@ SingleInstanceCoordinator::~SingleInstanceCoordinator() {
     close();
 }
 
-bool SingleInstanceCoordinator::notify_running_copy(int timeout_ms) {
+SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_copy(int timeout_ms) {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(server_name_);
     if (!socket.waitForConnected(timeout_ms))
-        return false;
+        return Listener::None;
+    // Another user may listen on the name to keep this program from starting; it gets no
+    // message and does not count as a running copy.
+    if (const std::optional<uid_t> owner = peer_user(socket); owner != ::getuid()) {
+        socket.abort();
+        qCWarning(lcInstance,
+                  "Single-instance name is held by another user (uid %s), starting without it.",
+                  owner ? qPrintable(QString::number(*owner)) : "unknown");
+        return Listener::Foreign;
+    }
     socket.write(MESSAGE);
     socket.waitForBytesWritten(timeout_ms);
     socket.disconnectFromServer();
-    return true;
+    return Listener::Ours;
 }
 
 bool SingleInstanceCoordinator::acquire(int timeout_ms) {
     if (server_)
         return true;
-    if (notify_running_copy(timeout_ms))
+    switch (notify_running_copy(timeout_ms)) {
+    case Listener::Ours:
         return false;
+    case Listener::Foreign:
+        return true;
+    case Listener::None:
+        break;
+    }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!server->listen(server_name_)) {
         const QString error = server->errorString();
         delete server;
         // Another copy may have claimed the name in the meantime.
-        if (notify_running_copy(timeout_ms))
+        switch (notify_running_copy(timeout_ms)) {
+        case Listener::Ours:
             return false;
+        case Listener::Foreign:
+            return true;
+        case Listener::None:
+            break;
+        }
         // No other copy answers: a broken socket must not keep the user's program from
         // starting; later starts simply cannot hand over to this one.
         qCWarning(lcInstance, "Single-instance server could not listen, starting without it: %s",

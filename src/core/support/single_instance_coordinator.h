@@ -17,7 +17,8 @@ public:
     ~SingleInstanceCoordinator() override;
 
     /// True when this copy may run: it now owns the name, or the name cannot be claimed and
-    /// no other copy answers. False when another copy runs (it was asked to show itself).
+    /// no other copy of this user answers (another user's listener is logged and ignored).
+    /// False when another copy runs (it was asked to show itself).
     bool acquire(int timeout_ms = 250);
     void close();
     const QString& server_name() const { return server_name_; }
@@ -26,7 +27,9 @@ Q_SIGNALS:
     void activation_requested();
 
 private:
-    bool notify_running_copy(int timeout_ms);
+    enum class Listener { None, Ours, Foreign };
+
+    Listener notify_running_copy(int timeout_ms);
     void accept_connections();
 
     QString server_name_;

@@ -12,21 +12,44 @@ namespace {
 
 class ContentReader : public ClipboardReader {
 public:
-    ContentReader(FakeClipboard::Content content, std::function<void()> after_read)
-        : content_(std::move(content)), after_read_(std::move(after_read)) {}
+    ContentReader(FakeClipboard::Content content, std::function<void()> after_read,
+                  std::atomic<qint64>& bytes_read, std::shared_ptr<FakeClipboard::ReadGate> gate)
+        : content_(std::move(content)),
+          after_read_(std::move(after_read)),
+          bytes_read_(bytes_read),
+          gate_(std::move(gate)) {}
     QStringList formats() override { return content_.keys(); }
-    std::optional<QByteArray> data(const QString& format) override {
+    std::optional<QByteArray> data(const QString& format, qsizetype max_bytes) override {
+        {
+            std::unique_lock lock(gate_->mutex);
+            ++gate_->waiting;
+            gate_->changed.wait(lock, [this] { return !gate_->held || cancelled_; });
+            --gate_->waiting;
+            if (cancelled_)
+                return std::nullopt;
+        }
         std::optional<QByteArray> bytes;
         if (const auto it = content_.constFind(format); it != content_.cend())
-            bytes = *it;
+            bytes = it->size() > max_bytes ? it->left(max_bytes + 1) : *it;
+        if (bytes)
+            bytes_read_ += bytes->size();
         if (after_read_)
             std::exchange(after_read_, {})();
         return bytes;
     }
 
+    void cancel() override {
+        std::lock_guard lock(gate_->mutex);
+        cancelled_ = true;
+        gate_->changed.notify_all();
+    }
+
 private:
     FakeClipboard::Content content_;
     std::function<void()> after_read_;
+    std::atomic<qint64>& bytes_read_;
+    std::shared_ptr<FakeClipboard::ReadGate> gate_;
+    bool cancelled_ = false;  // guarded by gate_->mutex
 };
 
 }  // namespace
@@ -66,7 +89,23 @@ std::unique_ptr<ClipboardReader> FakeClipboard::open() {
         std::lock_guard lock(mutex_);
         after_read = std::exchange(after_read_, {});
     }
-    return std::make_unique<ContentReader>(content(), std::move(after_read));
+    return std::make_unique<ContentReader>(content(), std::move(after_read), bytes_read_, gate_);
+}
+
+void FakeClipboard::hold_reads() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->held = true;
+}
+
+void FakeClipboard::release_reads() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->held = false;
+    gate_->changed.notify_all();
+}
+
+int FakeClipboard::waiting_reads() const {
+    std::lock_guard lock(gate_->mutex);
+    return gate_->waiting;
 }
 
 void FakeClipboard::run_after_next_read(std::function<void()> action) {

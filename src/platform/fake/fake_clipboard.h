@@ -6,7 +6,9 @@
 #include <QMap>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace quarlo {
@@ -29,6 +31,22 @@ public:
     /// Runs once, on the reading thread, right after the next read of a format.
     void run_after_next_read(std::function<void()> action);
     int writes() const { return writes_; }
+    /// Bytes handed to readers so far, every format counted.
+    qint64 bytes_read() const { return bytes_read_; }
+    /// While held, each read of a format waits until `release_reads` or until its reader is
+    /// cancelled (then it gives nothing), as an owner that is slow to answer would.
+    void hold_reads();
+    void release_reads();
+    /// Reads waiting because of `hold_reads` right now.
+    int waiting_reads() const;
+
+    /// What a held read waits on; shared with the readers handed out.
+    struct ReadGate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        int waiting = 0;
+    };
 
     std::optional<quint64> sequence_number() const override;
     std::unique_ptr<ClipboardReader> open() override;
@@ -43,6 +61,8 @@ private:
     std::atomic<int> failing_opens_{0};
     std::atomic<int> opens_{0};
     std::atomic<int> writes_{0};
+    std::atomic<qint64> bytes_read_{0};
+    std::shared_ptr<ReadGate> gate_ = std::make_shared<ReadGate>();
     std::function<void()> after_read_;  // guarded by mutex_
 };
 

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <functional>
+
 namespace quarlo {
 namespace {
 
@@ -28,14 +30,21 @@ QStringList with_text_alias(QStringList formats) {
     return formats;
 }
 
+// A result cut after `max_bytes` + 1 bytes, as every reader hands it over.
+QByteArray cut_after_limit(QByteArray bytes, qsizetype max_bytes) {
+    if (bytes.size() > max_bytes)
+        bytes.truncate(max_bytes + 1);
+    return bytes;
+}
+
 class OwnContentReader : public ClipboardReader {
 public:
     explicit OwnContentReader(QMap<QString, QByteArray> content) : content_(std::move(content)) {}
     QStringList formats() override { return with_text_alias(content_.keys()); }
-    std::optional<QByteArray> data(const QString& format) override {
+    std::optional<QByteArray> data(const QString& format, qsizetype max_bytes) override {
         for (const QString& name : format == TEXT ? TEXT_TARGETS : QStringList{format}) {
             if (const auto it = content_.constFind(name); it != content_.cend())
-                return *it;
+                return cut_after_limit(*it, max_bytes);
         }
         return std::nullopt;
     }
@@ -44,28 +53,33 @@ private:
     QMap<QString, QByteArray> content_;
 };
 
+// Reads another program's content over the selection reader. Once this program has written
+// the clipboard itself, the requests may be answered by our own window: nothing more is
+// taken, so what the read gives is the other program's content or nothing.
 class ForeignReader : public ClipboardReader {
 public:
-    explicit ForeignReader(X11SelectionReader& reader) : reader_(reader) {}
+    ForeignReader(X11SelectionReader& reader, std::function<bool()> superseded)
+        : reader_(reader), superseded_(std::move(superseded)) {}
     QStringList formats() override {
         if (!formats_) {
-            const std::optional<QStringList> targets = reader_.targets();
+            QStringList targets;
             // An owner that does not answer costs one time-out; the rest of this read is empty.
-            dead_ = reader_.timed_out();
-            formats_ = with_text_alias(targets.value_or(QStringList()));
+            const SelectionReply reply = reader_.targets(&targets, cancelled_);
+            dead_ = reply.gave_up || superseded_();
+            formats_ = dead_ ? QStringList() : with_text_alias(targets);
         }
         return *formats_;
     }
-    std::optional<QByteArray> data(const QString& format) override {
+    std::optional<QByteArray> data(const QString& format, qsizetype max_bytes) override {
         const QStringList offered = formats();
         if (dead_)
             return std::nullopt;
         if (format != TEXT)
-            return offered.contains(format) ? read(format) : std::nullopt;
+            return offered.contains(format) ? read(format, max_bytes) : std::nullopt;
         for (const QString& target : TEXT_TARGETS) {
             if (!offered.contains(target))
                 continue;
-            std::optional<QByteArray> bytes = read(target);
+            std::optional<QByteArray> bytes = read(target, max_bytes);
             if (bytes && target == QStringLiteral("STRING"))
                 return QString::fromLatin1(*bytes).toUtf8();
             if (bytes || dead_)
@@ -73,15 +87,25 @@ public:
         }
         return std::nullopt;
     }
+    void cancel() override {
+        cancelled_ = true;
+        reader_.interrupt();
+    }
 
 private:
-    std::optional<QByteArray> read(const QString& target) {
-        std::optional<QByteArray> bytes = reader_.read(target);
-        dead_ = reader_.timed_out();
-        return bytes;
+    std::optional<QByteArray> read(const QString& target, qsizetype max_bytes) {
+        if (superseded_()) {
+            dead_ = true;
+            return std::nullopt;
+        }
+        SelectionReply reply = reader_.read(target, max_bytes, cancelled_);
+        dead_ = reply.gave_up || superseded_();
+        return dead_ ? std::nullopt : std::move(reply.bytes);
     }
 
     X11SelectionReader& reader_;
+    std::function<bool()> superseded_;
+    std::atomic<bool> cancelled_{false};
     std::optional<QStringList> formats_;
     bool dead_ = false;
 };
@@ -89,7 +113,7 @@ private:
 class EmptyReader : public ClipboardReader {
 public:
     QStringList formats() override { return {}; }
-    std::optional<QByteArray> data(const QString&) override { return std::nullopt; }
+    std::optional<QByteArray> data(const QString&, qsizetype) override { return std::nullopt; }
 };
 
 }  // namespace
@@ -125,7 +149,10 @@ std::unique_ptr<ClipboardReader> SystemClipboard::open() {
             return std::make_unique<OwnContentReader>(*own_);
     }
     if (foreign_ && foreign_->is_connected())
-        return std::make_unique<ForeignReader>(*foreign_);
+        return std::make_unique<ForeignReader>(*foreign_, [this] {
+            std::lock_guard lock(own_mutex_);
+            return own_.has_value();
+        });
     return std::make_unique<EmptyReader>();
 }
 

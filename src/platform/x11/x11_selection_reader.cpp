@@ -5,28 +5,76 @@
 #include <QLoggingCategory>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSelection, "platform.clipboard")
 
 namespace quarlo {
-X11SelectionReader::X11SelectionReader(std::chrono::milliseconds timeout, qsizetype max_bytes)
-    : timeout_(timeout), max_bytes_(max_bytes) {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A target list is a few dozen atoms; more is not a target list.
+constexpr qsizetype MAX_TARGETS_BYTES = 65536;
+// Asked for when a chunk is only drained: more than any owner puts in one chunk, so reading it
+// deletes it and the owner goes on.
+constexpr qsizetype DRAIN_CHUNK_BYTES = 64 * 1024 * 1024;
+
+long long ms_between(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+// One value of the transfer property: at most the words asked for.
+struct PropertyValue {
+    bool ok = false;
+    quint32 type = 0;
+    QByteArray bytes;
+    bool more = false;  // the value goes on beyond what was asked for
+};
+
+PropertyValue take_property(xcb_connection_t* connection, quint32 window, quint32 property,
+                            qsizetype wanted_bytes) {
+    const auto words = uint32_t(std::max<qsizetype>(1, (wanted_bytes + 3) / 4));
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+        nullptr));
+    xcb_flush(connection);
+    if (!reply)
+        return {};
+    return {true, reply->type,
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       xcb_get_property_value_length(reply.get())),
+            reply->bytes_after > 0};
+}
+
+}  // namespace
+
+X11SelectionReader::X11SelectionReader(std::chrono::milliseconds answer_timeout,
+                                       std::chrono::milliseconds request_deadline)
+    : answer_timeout_(answer_timeout), request_deadline_(request_deadline) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;
     }
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0) {
+        xcb_disconnect(connection);
+        return;
+    }
     connection_ = connection;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    window_ = xcb_generate_id(connection_);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK,
-                      &events);
+    root_ = screen->root;
+    root_visual_ = screen->root_visual;
+    create_requestor();
     clipboard_ = atom(QStringLiteral("CLIPBOARD"));
     property_ = atom(QStringLiteral("QUARLO_SELECTION"));
     incr_ = atom(QStringLiteral("INCR"));
@@ -38,6 +86,30 @@ X11SelectionReader::~X11SelectionReader() {
         xcb_destroy_window(connection_, window_);
         xcb_disconnect(connection_);
     }
+    if (wake_fd_ >= 0)
+        ::close(wake_fd_);
+}
+
+void X11SelectionReader::create_requestor() {
+    window_ = xcb_generate_id(connection_);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, root_visual_, XCB_CW_EVENT_MASK, &events);
+}
+
+// Late answers and the rest of an abandoned transfer go to the old window, so they can never
+// pass for part of a later request.
+void X11SelectionReader::renew_requestor() {
+    xcb_destroy_window(connection_, window_);
+    create_requestor();
+    xcb_flush(connection_);
+}
+
+void X11SelectionReader::interrupt() {
+    if (wake_fd_ < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
 }
 
 quint32 X11SelectionReader::atom(const QString& name) {
@@ -69,130 +141,163 @@ QString X11SelectionReader::atom_name(quint32 value) {
     return name;
 }
 
-bool X11SelectionReader::wait_for(int response_type,
-                                  std::chrono::steady_clock::time_point deadline,
-                                  const std::function<bool(const void*)>& match) {
+X11SelectionReader::Wait X11SelectionReader::wait_for(
+    int response_type, SteadyClock::time_point deadline, const std::atomic<bool>& cancelled,
+    const std::function<bool(const void*)>& match) {
     const int fd = xcb_get_file_descriptor(connection_);
     for (;;) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
             XcbReply<xcb_generic_event_t> event(raw);
             if ((event->response_type & 0x7f) == response_type && match(event.get()))
-                return true;
+                return Wait::Matched;
         }
         if (xcb_connection_has_error(connection_))
-            return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+            return Wait::Broken;
+        // Looked at after every wake-up: a cancel that comes just before the poll leaves the
+        // wake descriptor readable, so it is never missed.
+        if (cancelled.load())
+            return Wait::Cancelled;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
-            return false;
-        pollfd pfd{fd, POLLIN, 0};
-        ::poll(&pfd, 1, int(left.count()));
+            return Wait::TimedOut;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        ::poll(fds, 2, int(left.count()));
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake_fd_, &count, sizeof count);
+        }
     }
 }
 
-std::optional<QByteArray> X11SelectionReader::convert(quint32 target, quint32* type) {
-    // Late answers to an earlier request that timed out must not pass for this one.
+SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
+                                           const std::atomic<bool>& cancelled) {
+    const auto started = SteadyClock::now();
+    const auto request_end = started + request_deadline_;
+    const auto answer_deadline = [&] {
+        return std::min(SteadyClock::now() + answer_timeout_, request_end);
+    };
+    // Late answers to an earlier request must not pass for this one.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_))
         std::free(stale);
-    timed_out_ = false;
+    if (cancelled.load())
+        return {std::nullopt, true};
     xcb_delete_property(connection_, window_, property_);
-    xcb_convert_selection(connection_, window_, clipboard_, target, property_,
-                          XCB_CURRENT_TIME);
+    xcb_convert_selection(connection_, window_, clipboard_, target, property_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
 
+    const auto give_up = [this](Wait wait) -> SelectionReply {
+        renew_requestor();
+        return {std::nullopt, wait != Wait::Broken};
+    };
+
     bool refused = false;
-    const auto notified = wait_for(
-        XCB_SELECTION_NOTIFY, std::chrono::steady_clock::now() + timeout_, [&](const void* e) {
+    const Wait notified = wait_for(
+        XCB_SELECTION_NOTIFY, answer_deadline(), cancelled, [&](const void* e) {
             const auto* n = static_cast<const xcb_selection_notify_event_t*>(e);
             if (n->requestor != window_ || n->selection != clipboard_ || n->target != target)
                 return false;
             refused = n->property == XCB_ATOM_NONE;
             return true;
         });
-    if (!notified) {
-        timed_out_ = true;
-        qCWarning(lcSelection, "Clipboard owner did not answer within %lld ms",
-                  static_cast<long long>(timeout_.count()));
-        return std::nullopt;
+    if (notified != Wait::Matched) {
+        if (notified == Wait::TimedOut)
+            qCWarning(lcSelection, "Clipboard owner did not answer within %lld ms",
+                      ms_between(started, SteadyClock::now()));
+        return give_up(notified);
     }
     if (refused)
-        return std::nullopt;
+        return {};
 
-    const auto take_property = [this](quint32* property_type) -> std::optional<QByteArray> {
-        XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                             uint32_t(max_bytes_ / 4 + 1)),
-            nullptr));
-        if (!reply || reply->bytes_after > 0)
-            return std::nullopt;
-        *property_type = reply->type;
-        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                          xcb_get_property_value_length(reply.get()));
-    };
-
-    std::optional<QByteArray> value = take_property(type);
-    xcb_flush(connection_);
-    if (!value || *type != incr_)
-        return value;
+    PropertyValue value = take_property(connection_, window_, property_, max_bytes + 1);
+    if (!value.ok)
+        return {};
+    if (value.type != incr_) {
+        if (value.bytes.size() > max_bytes)
+            value.bytes.truncate(max_bytes + 1);
+        return {std::move(value.bytes), false};
+    }
 
     // Large data comes in chunks: each new value of the property is the next one, an empty
-    // value ends the transfer.
+    // value ends the transfer. Reading the value deletes it, which asks for the next chunk.
+    // Past the limit the rest is drained, not kept, until the transfer ends or the deadline
+    // passes: owners that serve one transfer at a time (xclip) would otherwise wait for the
+    // abandoned one and answer nobody else.
     QByteArray whole;
+    bool cut = false;
     for (;;) {
-        const bool more = wait_for(XCB_PROPERTY_NOTIFY,
-                                   std::chrono::steady_clock::now() + timeout_,
+        const Wait more = wait_for(XCB_PROPERTY_NOTIFY, answer_deadline(), cancelled,
                                    [this](const void* e) {
                                        const auto* n =
                                            static_cast<const xcb_property_notify_event_t*>(e);
                                        return n->window == window_ && n->atom == property_ &&
                                               n->state == XCB_PROPERTY_NEW_VALUE;
                                    });
-        if (!more) {
-            timed_out_ = true;
-            return std::nullopt;
+        if (more != Wait::Matched && cut && more != Wait::Cancelled) {
+            renew_requestor();
+            return {std::move(whole), false};
         }
-        const std::optional<QByteArray> chunk = take_property(type);
-        xcb_flush(connection_);
-        if (!chunk)
-            return std::nullopt;
-        if (chunk->isEmpty())
-            return whole;
-        if (whole.size() + chunk->size() > max_bytes_)
-            return std::nullopt;
-        whole += *chunk;
+        if (more != Wait::Matched) {
+            const auto now = SteadyClock::now();
+            if (more == Wait::TimedOut && now >= request_end)
+                qCWarning(lcSelection,
+                          "Clipboard transfer abandoned after %lld ms with %lld bytes received",
+                          ms_between(started, now), static_cast<long long>(whole.size()));
+            else if (more == Wait::TimedOut)
+                qCWarning(lcSelection,
+                          "Clipboard owner stopped sending after %lld bytes: nothing within %lld ms",
+                          static_cast<long long>(whole.size()),
+                          static_cast<long long>(answer_timeout_.count()));
+            return give_up(more);
+        }
+        PropertyValue chunk = take_property(connection_, window_, property_,
+                                            cut ? DRAIN_CHUNK_BYTES : max_bytes + 1 - whole.size());
+        if (!chunk.ok) {
+            renew_requestor();
+            return cut ? SelectionReply{std::move(whole), false} : SelectionReply{};
+        }
+        if (chunk.bytes.isEmpty() && !chunk.more)
+            return {std::move(whole), false};
+        if (cut)
+            continue;
+        whole += chunk.bytes;
+        if (whole.size() > max_bytes) {
+            // Enough to know it is too large: nothing more is kept.
+            whole.truncate(max_bytes + 1);
+            cut = true;
+            // The rest of this chunk was not read, so it was not deleted either.
+            if (chunk.more)
+                take_property(connection_, window_, property_, DRAIN_CHUNK_BYTES);
+        }
     }
 }
 
-std::optional<QStringList> X11SelectionReader::targets() {
+SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<bool>& cancelled) {
     std::lock_guard lock(mutex_);
+    out->clear();
     if (!connection_)
-        return std::nullopt;
+        return {};
     XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
-    timed_out_ = false;
     if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return QStringList{};
-    quint32 type = 0;
-    const std::optional<QByteArray> raw = convert(atom(QStringLiteral("TARGETS")), &type);
-    if (!raw)
-        return std::nullopt;
-    QStringList out;
-    const auto* atoms = reinterpret_cast<const quint32*>(raw->constData());
-    for (qsizetype i = 0; i < raw->size() / qsizetype(sizeof(quint32)); ++i) {
+        return {QByteArray(), false};
+    SelectionReply reply = convert(atom(QStringLiteral("TARGETS")), MAX_TARGETS_BYTES, cancelled);
+    if (!reply.bytes || reply.bytes->size() > MAX_TARGETS_BYTES)
+        return {std::nullopt, reply.gave_up};
+    const auto* atoms = reinterpret_cast<const quint32*>(reply.bytes->constData());
+    for (qsizetype i = 0; i < reply.bytes->size() / qsizetype(sizeof(quint32)); ++i) {
         const QString name = atom_name(atoms[i]);
-        if (!name.isEmpty() && !out.contains(name))
-            out.append(name);
+        if (!name.isEmpty() && !out->contains(name))
+            out->append(name);
     }
-    return out;
+    return reply;
 }
 
-std::optional<QByteArray> X11SelectionReader::read(const QString& target) {
+SelectionReply X11SelectionReader::read(const QString& target, qsizetype max_bytes,
+                                        const std::atomic<bool>& cancelled) {
     std::lock_guard lock(mutex_);
     if (!connection_)
-        return std::nullopt;
-    quint32 type = 0;
-    return convert(atom(target), &type);
+        return {};
+    return convert(atom(target), max_bytes, cancelled);
 }
 
 }  // namespace quarlo

@@ -1,13 +1,16 @@
 #pragma once
 // Reads the CLIPBOARD selection over a connection of its own, so a slow or hung owner
-// only ever delays the calling thread, and each request gives up after a time-out.
+// only ever delays the calling thread: each answer of the owner must come within a time-out,
+// each whole request ends at a deadline, and another thread can end a request at once.
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -15,37 +18,60 @@ struct xcb_connection_t;
 
 namespace quarlo {
 
+/// The outcome of one request to the selection owner.
+struct SelectionReply {
+    /// The content; nullopt when refused, not answered in time, cancelled or broken off.
+    std::optional<QByteArray> bytes;
+    /// The owner did not answer in time or the request was cancelled: asking it again now
+    /// would only wait once more.
+    bool gave_up = false;
+};
+
 class X11SelectionReader {
 public:
-    explicit X11SelectionReader(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
-                                qsizetype max_bytes = 64 * 1024 * 1024);
+    /// `answer_timeout` bounds each wait for the owner, `request_deadline` a whole request
+    /// (an incremental transfer included).
+    explicit X11SelectionReader(
+        std::chrono::milliseconds answer_timeout = std::chrono::milliseconds(1000),
+        std::chrono::milliseconds request_deadline = std::chrono::milliseconds(5000));
     ~X11SelectionReader();
     X11SelectionReader(const X11SelectionReader&) = delete;
     X11SelectionReader& operator=(const X11SelectionReader&) = delete;
 
     bool is_connected() const { return connection_ != nullptr; }
-    /// The owner's targets; empty when there is no owner, nullopt when it did not answer.
-    std::optional<QStringList> targets();
-    /// The selection converted to `target`; nullopt when refused, too large or timed out.
-    std::optional<QByteArray> read(const QString& target);
-    /// Whether the last request ended because the owner did not answer in time.
-    bool timed_out() const { return timed_out_; }
+    /// The owner's targets; an empty list when there is no owner.
+    SelectionReply targets(QStringList* out, const std::atomic<bool>& cancelled);
+    /// The selection converted to `target`. At most `max_bytes` + 1 bytes are kept: a longer
+    /// content is cut there, so a result longer than `max_bytes` means "too large" (the rest
+    /// of an incremental transfer is drained, unkept, until it ends or the deadline passes).
+    SelectionReply read(const QString& target, qsizetype max_bytes,
+                        const std::atomic<bool>& cancelled);
+    /// Wakes a request waiting on another thread, which then looks at its `cancelled` flag.
+    /// Callable from any thread.
+    void interrupt();
 
 private:
+    enum class Wait { Matched, TimedOut, Cancelled, Broken };
+
     quint32 atom(const QString& name);
     QString atom_name(quint32 atom);
-    std::optional<QByteArray> convert(quint32 target, quint32* type);
-    bool wait_for(int response_type, std::chrono::steady_clock::time_point deadline,
-                  const std::function<bool(const void*)>& match);
+    SelectionReply convert(quint32 target, qsizetype max_bytes,
+                           const std::atomic<bool>& cancelled);
+    Wait wait_for(int response_type, std::chrono::steady_clock::time_point deadline,
+                  const std::atomic<bool>& cancelled, const std::function<bool(const void*)>& match);
+    void create_requestor();
+    void renew_requestor();
 
-    std::chrono::milliseconds timeout_;
-    qsizetype max_bytes_;
+    std::chrono::milliseconds answer_timeout_;
+    std::chrono::milliseconds request_deadline_;
     xcb_connection_t* connection_ = nullptr;
+    int wake_fd_ = -1;
+    quint32 root_ = 0;
+    quint32 root_visual_ = 0;
     quint32 window_ = 0;
     quint32 clipboard_ = 0;
     quint32 property_ = 0;
     quint32 incr_ = 0;
-    bool timed_out_ = false;
     QHash<QString, quint32> atoms_;
     QHash<quint32, QString> names_;
     std::mutex mutex_;

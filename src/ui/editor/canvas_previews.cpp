@@ -28,16 +28,7 @@ void Canvas::_paint_crop_overlay(QPainter& painter) const {
     band(QRect(i.left(), s.top(), s.left() - i.left(), s.height()));
     band(QRect(s.right() + 1, s.top(), i.right() - s.right(), s.height()));
 
-    const QColor accent(palette::ACCENT);
-    const QRectF frame(s);
-    painter.setPen(QPen(accent, 1, Qt::DashLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(frame);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(accent);
-    for (const QPointF& corner :
-         {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
-        painter.drawEllipse(corner, 3.0, 3.0);
+    editor::draw_selection_frame(painter, QRectF(s), 3.0);
     painter.restore();
 }
 

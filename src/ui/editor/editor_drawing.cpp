@@ -1,6 +1,7 @@
 #include "ui/editor/editor_drawing.h"
 
 #include "ui/editor/editor_constants.h"
+#include "ui/kit/palette.h"
 
 #include <QPainter>
 #include <QPen>
@@ -37,6 +38,18 @@ void draw_filled_arrow(QPainter& painter, const QPointF& p1, const QPointF& p2) 
 
 QPen round_pen(const QColor& color, qreal width) {
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void draw_selection_frame(QPainter& painter, const QRectF& frame, qreal handle_radius) {
+    const QColor accent(palette::ACCENT);
+    painter.setPen(QPen(accent, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    for (const QPointF& corner :
+         {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+        painter.drawEllipse(corner, handle_radius, handle_radius);
 }
 
 void draw_arrow(QPainter& painter, const QPoint& start, const QPoint& end, const QColor& color) {

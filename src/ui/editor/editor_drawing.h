@@ -38,6 +38,10 @@ void draw_arrow(QPainter& painter, const QPoint& start, const QPoint& end, const
 /// At least two points, and a point after the first that differs from it.
 bool brush_points_have_length(const QList<QPoint>& points);
 
+/// The accent's dashed frame around `frame` with a round handle of `handle_radius` at each
+/// corner: a selected text item, the crop selection.
+void draw_selection_frame(QPainter& painter, const QRectF& frame, qreal handle_radius);
+
 /// A copy of `image` with the stroke drawn through `points`: the colour as given (its own
 /// alpha), width `size` held to the brush range, round caps and joins. None when the points
 /// have no length; a null image when the copy could not be allocated.

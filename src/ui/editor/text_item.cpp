@@ -1,6 +1,6 @@
 #include "ui/editor/text_item.h"
 
-#include "ui/kit/palette.h"
+#include "ui/editor/editor_drawing.h"
 #include "ui/kit/styles.h"
 
 #include <QFontMetrics>
@@ -27,18 +27,8 @@ void TextItem::draw(QPainter& painter, bool selected) const {
     painter.drawText(pos, text);
     painter.setPen(color);
     painter.drawText(pos, text);
-    if (selected) {
-        const QColor accent(palette::ACCENT);
-        const QRectF frame = bounding_rect();
-        painter.setPen(QPen(accent, 1, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(frame);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent);
-        for (const QPointF& corner :
-             {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
-            painter.drawEllipse(corner, 4.0, 4.0);
-    }
+    if (selected)
+        editor::draw_selection_frame(painter, bounding_rect(), 4.0);
     painter.restore();
 }
 

@@ -245,6 +245,8 @@ private Q_SLOTS:
     void specialFilesAreSkippedWithoutBlocking();
     void sizeLimit_data();
     void sizeLimit();
+    void entriesBeyondTheRestoreBoundKeepOnlyThePaths_data();
+    void entriesBeyondTheRestoreBoundKeepOnlyThePaths();
     void snapshotsOffStillMeasure();
 
     void singleFileRoot_data();
@@ -497,6 +499,46 @@ void TestFileSnapshot::sizeLimit() {
     QCOMPARE(snap.bytes.isNull(), !captured);
     QCOMPARE(snap.total_size, qint64(300));
     QCOMPARE(measure_paths(paths, limit).fits, captured);
+}
+
+// Every file and folder is an entry of the archive, and so is the manifest: a snapshot that
+// extraction would refuse for its entry count is never built.
+void TestFileSnapshot::entriesBeyondTheRestoreBoundKeepOnlyThePaths_data() {
+    QTest::addColumn<QString>("layout");  // "files" or "folders"
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<bool>("captured");
+    QTest::newRow("files, exactly the bound") << u"files"_s << 7 << true;
+    QTest::newRow("files, one entry too many") << u"files"_s << 6 << false;
+    QTest::newRow("empty folders count too") << u"folders"_s << 7 << false;
+}
+
+void TestFileSnapshot::entriesBeyondTheRestoreBoundKeepOnlyThePaths() {
+    QFETCH(QString, layout);
+    QFETCH(int, bound);
+    QFETCH(bool, captured);
+    QStringList paths;
+    if (layout == u"files") {
+        // one.bin, dir/, dir/sub/, dir/two.bin, dir/three.bin, dir/sub/four.bin: 6 + manifest
+        test::writeFile(src_ + u"/one.bin"_s, "1");
+        test::writeFile(src_ + u"/dir/two.bin"_s, "22");
+        test::writeFile(src_ + u"/dir/three.bin"_s, "333");
+        test::writeFile(src_ + u"/dir/sub/four.bin"_s, "4444");
+        paths = {src_ + u"/one.bin"_s, src_ + u"/dir"_s};
+    } else {
+        // tree/ and its 6 empty folders: 7 + manifest
+        for (int i = 0; i < 6; ++i)
+            make_dir(src_ + u"/tree/empty%1"_s.arg(i));
+        paths = {src_ + u"/tree"_s};
+    }
+    const FileSnapshot snap = create_file_snapshot(paths, MIB, bound);
+    QCOMPARE(snap.captured, captured);
+    QCOMPARE(snap.bytes.isNull(), !captured);
+    QCOMPARE(measure_paths(paths, MIB, bound).fits, captured);
+    if (captured) {
+        const QStringList restored = extract_file_snapshot(snap.bytes, out_, {bound, MIB});
+        QCOMPARE(restored.size(), paths.size());
+        QCOMPARE(tree_of(out_ + u"/dir"_s), tree_of(src_ + u"/dir"_s));
+    }
 }
 
 void TestFileSnapshot::snapshotsOffStillMeasure() {

@@ -10,11 +10,17 @@
 #include "utils/manual_clock.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace quarlo;
 using Content = FakeClipboard::Content;
@@ -35,6 +41,73 @@ Content text(const QByteArray& t) {
     return {{QStringLiteral("text/plain"), t}};
 }
 
+constexpr qint64 MIB = 1024 * 1024;
+
+// Warnings of capture, as the log would show them.
+std::mutex warnings_mutex;
+QStringList warnings;
+QtMessageHandler previous_handler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && qstrcmp(context.category, "clipboard_monitor") == 0) {
+        std::lock_guard lock(warnings_mutex);
+        warnings.append(message);
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+QStringList recordedWarnings() {
+    std::lock_guard lock(warnings_mutex);
+    return warnings;
+}
+
+// Lets held reads go after a delay, unless re-armed or disarmed first: it bounds how long a
+// test waits for a read that was meant to be released by hand.
+class DelayedRelease {
+public:
+    explicit DelayedRelease(FakeClipboard& clipboard) : clipboard_(clipboard) {}
+    ~DelayedRelease() { disarm(); }
+    void arm(std::chrono::milliseconds delay) {
+        disarm();
+        cancelled_ = false;
+        thread_ = std::thread([this, delay] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, delay, [this] { return cancelled_; }))
+                clipboard_.release_reads();
+        });
+    }
+    void disarm() {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    FakeClipboard& clipboard_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool cancelled_ = false;
+    std::thread thread_;
+};
+
+// Runs SQL on the database file over a connection of its own, as another writer would.
+void runSql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+}
+
 }  // namespace
 
 // Capture end to end over the fake clipboard, with a real database in a temporary folder.
@@ -53,6 +126,7 @@ private:
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::mutex received_mutex_;
     QList<Record> received_;
+    QStringList store_failures_;
 
     ClipboardMonitor::Services services() {
         return {*db_, *clipboard_, *guard_, *detector_, *settings_, *clock_};
@@ -75,8 +149,23 @@ private:
             std::lock_guard lock(received_mutex_);
             received_.append(r);
         });
+        monitor_->set_store_failure_callback([this](const QString& error) {
+            std::lock_guard lock(received_mutex_);
+            store_failures_.append(error);
+        });
         monitor_->set_native_events_active(true);
         monitor_->start();
+    }
+    QStringList storeFailures() {
+        std::lock_guard lock(received_mutex_);
+        return store_failures_;
+    }
+    // A marker copy that must be stored: everything copied before it has been dealt with.
+    void copyMarkerAndWait(const QByteArray& marker) {
+        const int before = received();
+        copy(text(marker));
+        QTRY_COMPARE(received(), before + 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QString::fromUtf8(marker));
     }
     qint64 rows() { return db_->item_count(); }
     qint64 privacyCount(const QString& reason) {
@@ -100,8 +189,11 @@ private Q_SLOTS:
         detector_ = std::make_unique<SourceAppDetector>(*windows_);
         guard_ = std::make_unique<SelfCopyGuard>();
         received_.clear();
+        store_failures_.clear();
     }
     void cleanup() {
+        if (clipboard_)
+            clipboard_->release_reads();
         monitor_.reset();
         db_.reset();
         env_.reset();
@@ -244,6 +336,162 @@ private Q_SLOTS:
         QCOMPARE(rows(), 0);
         monitor_->notify_clipboard_changed();
         QTRY_COMPARE(rows(), 1);
+    }
+
+    // A clipboard text ends at its first NUL; what comes after it is never stored.
+    void aTextEndsAtItsFirstNul_data() {
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("text after the NUL") << QByteArray("visible\0hidden", 14) << QStringLiteral("visible");
+        QTest::newRow("NUL first") << QByteArray("\0hidden", 7) << QString();
+        QTest::newRow("blanks before the NUL") << QByteArray(" \n\0hidden", 9) << QString();
+    }
+    void aTextEndsAtItsFirstNul() {
+        QFETCH(QByteArray, copied);
+        QFETCH(QString, stored);
+        startMonitor();
+        copy(text(copied));
+        if (stored.isEmpty()) {
+            copyMarkerAndWait("marker");
+            QCOMPARE(rows(), 1);
+            return;
+        }
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), stored);
+        QVERIFY(db_->find_exact_item(QStringLiteral("text"), stored).has_value());
+    }
+
+    // Each format is read just past its own limit, however large the copy: a 20 MiB text is
+    // refused as too large after 15 MiB, rich formats beyond their budget are not read whole.
+    void readsStopJustPastEachLimit_data() {
+        QTest::addColumn<Content>("content");
+        QTest::addColumn<qint64>("max_read");
+        QTest::addColumn<QString>("stored_text");
+        QTest::addColumn<int>("formats");
+        QTest::newRow("20 MiB of text") << text(QByteArray(20 * MIB, 'x')) << (15 * MIB + 1) << QString() << 0;
+        QTest::newRow("6 MiB of HTML")
+            << Content{{QStringLiteral("text/plain"), "caption"}, {QStringLiteral("text/html"), QByteArray(6 * MIB, 'h')}}
+            << (2 * MIB + 4096 + 1 + 7) << QStringLiteral("caption") << 0;
+        QTest::newRow("6 MiB of RTF")
+            << Content{{QStringLiteral("text/plain"), "caption"}, {QStringLiteral("text/rtf"), QByteArray(6 * MIB, 'r')}}
+            << (2 * MIB + 1 + 7) << QStringLiteral("caption") << 0;
+        QTest::newRow("RTF in what HTML leaves")
+            << Content{{QStringLiteral("text/plain"), "caption"},
+                       {QStringLiteral("text/html"), QByteArray(MIB, 'h')},
+                       {QStringLiteral("text/rtf"), QByteArray(MIB + 1, 'r')}}
+            << (2 * MIB + 1 + 7 + 1) << QStringLiteral("caption") << 1;
+    }
+    void readsStopJustPastEachLimit() {
+        QFETCH(Content, content);
+        QFETCH(qint64, max_read);
+        QFETCH(QString, stored_text);
+        QFETCH(int, formats);
+        startMonitor();
+        QTest::qWait(100);
+        const qint64 before = clipboard_->bytes_read();
+        copy(content);
+        if (stored_text.isEmpty()) {
+            QTRY_VERIFY(clipboard_->bytes_read() > before);
+            const qint64 read = clipboard_->bytes_read() - before;
+            copyMarkerAndWait("marker");
+            QCOMPARE(rows(), 1);
+            QVERIFY2(read <= max_read, qPrintable(QString::number(read)));
+            return;
+        }
+        QTRY_COMPARE(received(), 1);
+        const qint64 read = clipboard_->bytes_read() - before;
+        QVERIFY2(read <= max_read, qPrintable(QString::number(read)));
+        const Record item = last_received();
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), stored_text);
+        QCOMPARE(db_->get_clipboard_formats(item.value(record::ID).toLongLong()).size(), formats);
+    }
+
+    // An owner slow to hand over its content holds only the capture thread: start returns at
+    // once, a guarded write on the calling thread does not wait for the read, stop cuts the
+    // read short, and the guard still keeps the program's own write out.
+    void aSlowOwnerHoldsOnlyTheCaptureThread() {
+        // Before capture read off the calling thread without the lock, each of these waited
+        // for the owner; the delayed release bounds that wait so the test fails, not hangs.
+        DelayedRelease release_later(*clipboard_);
+        const auto release_in = [&](std::chrono::milliseconds delay) { release_later.arm(delay); };
+        const auto cleanup = qScopeGuard([&] { clipboard_->release_reads(); });
+
+        clipboard_->set_content(text("already there"));
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        QElapsedTimer started;
+        started.start();
+        startMonitor();
+        QVERIFY2(started.elapsed() < 500, qPrintable(QString::number(started.elapsed())));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        clipboard_->release_reads();
+        QTRY_COMPARE(clipboard_->waiting_reads(), 0);
+
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        copy(text("from another program"));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        QElapsedTimer wrote;
+        wrote.start();
+        guard_->suppress_clipboard_write(*clipboard_, QStringLiteral("test"), QByteArray("ours"), [&] {
+            auto data = std::make_unique<QMimeData>();
+            data->setText(QStringLiteral("ours"));
+            clipboard_->write(std::move(data));
+        });
+        QVERIFY2(wrote.elapsed() < 500, qPrintable(QString::number(wrote.elapsed())));
+        clipboard_->release_reads();
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("from another program"));
+        monitor_->notify_clipboard_changed();
+        copyMarkerAndWait("marker");
+        QCOMPARE(rows(), 2);
+        QVERIFY(!db_->find_exact_item(QStringLiteral("text"), QStringLiteral("ours")).has_value());
+
+        clipboard_->hold_reads();
+        release_in(std::chrono::milliseconds(3000));
+        copy(text("never finished"));
+        QTRY_COMPARE(clipboard_->waiting_reads(), 1);
+        QElapsedTimer stopped;
+        stopped.start();
+        monitor_->stop();
+        QVERIFY2(stopped.elapsed() < 500, qPrintable(QString::number(stopped.elapsed())));
+        QCOMPARE(rows(), 2);
+    }
+
+    // A copy the store cannot take is lost: that is a warning, once per kind of failure, and
+    // one notice for the run of failures, until a copy is stored again.
+    void storeFailuresAreReportedOncePerKindUntilACopyIsStored() {
+        const QString path = env_->path(QStringLiteral("data/data.db"));
+        warnings.clear();
+        previous_handler = qInstallMessageHandler(recordWarnings);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+        const auto failing = [&](const QString& kind) {
+            return recordedWarnings().filter(QStringLiteral("could not be stored: ") + kind).size();
+        };
+        startMonitor();
+        runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        copy(text("first lost copy"));
+        QTRY_COMPARE(failing(QStringLiteral("database or disk is full")), 1);
+        copy(text("second lost copy"));
+        QTest::qWait(200);
+        QCOMPARE(failing(QStringLiteral("database or disk is full")), 1);
+        runSql(path, "DROP TRIGGER disk_full; CREATE TRIGGER io_error BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+        copy(text("third lost copy"));
+        QTRY_COMPARE(failing(QStringLiteral("disk I/O error")), 1);
+        QCOMPARE(storeFailures().size(), 1);
+        QVERIFY(storeFailures().first().startsWith(QStringLiteral("database or disk is full")));
+        QCOMPARE(rows(), 0);
+
+        runSql(path, "DROP TRIGGER io_error;");
+        copyMarkerAndWait("stored again");
+        runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        copy(text("lost once more"));
+        QTRY_COMPARE(failing(QStringLiteral("database or disk is full")), 2);
+        QTRY_COMPARE(storeFailures().size(), 2);
+        QCOMPARE(rows(), 1);
     }
 
     void stopJoinsAndStartTwiceRunsOneWorker() {

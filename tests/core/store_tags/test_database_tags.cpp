@@ -64,6 +64,7 @@ private Q_SLOTS:
     void renameRefusesOrMerges();
     void setEntityTagsIsAllOrNothing();
     void bulkAddIsAllOrNothing();
+    void bulkAddCountsRowsWithoutTagsToo();
     void bulkRemoveAndRefusals();
     void readsInOrderWithCounts();
 };
@@ -222,6 +223,19 @@ void TestDatabaseTags::bulkAddIsAllOrNothing() {
     QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().apply_entity_tags_bulk(u"history"_s, with_missing,
                                                                         {tags[20]}, u"add"_s));
     QVERIFY(f.db().get_entity_ids_for_tag(u"history"_s, tags[20]).isEmpty());
+}
+
+// A row without tags has no links to count, yet 21 tags added to it are 21 too many.
+void TestDatabaseTags::bulkAddCountsRowsWithoutTagsToo() {
+    StoreFixture f;
+    f.db().init_db();
+    const Ids items = insert_rows(f, {{}, {}});
+    const Ids tags = make_tags(f.db(), 21);
+    QCOMPARE(validation_error([&] { f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"add"_s); }),
+             LIMIT_ERROR);
+    QCOMPARE(link_count(f), 0);
+    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, tags.mid(0, 20), u"add"_s), 40);
+    QCOMPARE(f.db().get_entity_tags(u"history"_s, items[1]).size(), 20);
 }
 
 void TestDatabaseTags::bulkRemoveAndRefusals() {

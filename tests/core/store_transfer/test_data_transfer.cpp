@@ -1,20 +1,25 @@
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
+#include "core/store/stack_profile_file.h"
 #include "core/store/stack_profile_options.h"
 #include "core/store/store_fixture.h"
 #include "core/store/store_routines.h"
+#include "core/store/transfer_file.h"
 #include "png_header.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -32,6 +37,36 @@ constexpr bool SANITIZED = false;
 const char FULL_SCALE_SKIP[] = "Full-scale import: run by the build without sanitizers.";
 
 using Import = std::function<TransferOutcome(Database&, const QString&)>;
+
+// Every log line, whatever its level, as the log file would hold it.
+std::mutex logged_mutex;
+QStringList logged;
+QtMessageHandler previous_handler = nullptr;
+
+void recordLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        std::lock_guard lock(logged_mutex);
+        logged.append(message);
+    }
+    if (previous_handler)
+        previous_handler(type, context, message);
+}
+
+// The message of one import of `kind` ("history", "csv", "favorites" or "profiles").
+QString import_message(const QString& kind, Database& db, const QString& file) {
+    if (kind == u"profiles") {
+        try {
+            import_stack_profiles(db, file);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    return (kind == u"csv"       ? import_csv(db, file)
+            : kind == u"history" ? import_json(db, file)
+                                 : import_favorites_json(db, file))
+        .message;
+}
 
 QByteArray json_of(const QVariant& value) {
     return json::dump(value, json::Layout::File);
@@ -138,6 +173,13 @@ private Q_SLOTS:
     void storeFailureInsideABatch_data();
     void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
+    void importedRowsMeetTheCapWithTheirTimeAndTags();
+    void aLeadingByteOrderMarkIsPartOfTheText_data();
+    void aLeadingByteOrderMarkIsPartOfTheText();
+    void filesAboveTheCeilingAreRefusedUnread_data();
+    void filesAboveTheCeilingAreRefusedUnread();
+    void damagedFilesLeaveNoContentInTheLog_data();
+    void damagedFilesLeaveNoContentInTheLog();
     void exportIntoAnUnwritablePlace();
 };
 
@@ -555,6 +597,130 @@ void TestDataTransfer::capCountsOnlyRowsStillThere() {
              "items again."_s);
     QCOMPARE(f.itemCount(), 51);
     QVERIFY(!f.item(pinned).isEmpty());
+}
+
+// The cap takes a row only once it has its imported time, pin flag and tags: with future
+// times the newest stored row is the oldest by time, and the cap may take it whole.
+void TestDataTransfer::importedRowsMeetTheCapWithTheirTimeAndTags() {
+    StoreFixture f;
+    f.db().init_db();
+    f.settings.set(keys::HISTORY_MAX_ITEMS, 2);
+    const auto record = [](const char* text, const char* time, const char* tag, bool pinned) {
+        return QVariantMap{{u"content_text"_s, QString::fromLatin1(text)},
+                           {u"created_at"_s, QString::fromLatin1(time)},
+                           {u"tags"_s, QVariantList{QString::fromLatin1(tag)}},
+                           {u"is_pinned"_s, pinned ? 1 : 0}};
+    };
+    const QString file = f.env.path(u"future.json"_s);
+    writeFile(file, json_of(QVariantList{record("a", "2030-01-03T00:00:00Z", "x", false),
+                                         record("b", "2030-01-02T00:00:00Z", "y", false),
+                                         record("c", "2030-01-01T00:00:00Z", "z", false),
+                                         record("d", "2029-12-31T00:00:00Z", "w", true)}));
+    const TransferOutcome out = import_json(f.db(), file);
+    QCOMPARE(out.message,
+             u"Imported 3 items, skipped 0. The history limit removed 1 of the imported items again."_s);
+    QCOMPARE(out.count, 3);
+    QStringList kept;
+    for (const Record& row : f.db().get_all_items())
+        kept.append(row.value(record::CONTENT_TEXT).toString() + u' ' +
+                    row.value(record::CREATED_AT).toString() + u' ' +
+                    tag_names(f.db(), u"history"_s, row.value(record::ID).toLongLong()).join(u','));
+    QCOMPARE(kept, (QStringList{u"d 2029-12-31T00:00:00Z w"_s, u"a 2030-01-03T00:00:00Z x"_s,
+                                u"b 2030-01-02T00:00:00Z y"_s}));
+}
+
+// A text that begins with U+FEFF keeps it, in a CSV cell, a JSON value and the database;
+// only a CSV file's own mark in front is dropped. A round trip then finds the row it wrote
+// instead of adding a near-copy.
+void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CSV") << true
+                         << QByteArray("\xEF\xBB\xBF" "content_text,source_app\r\n\xEF\xBB\xBFmarked,\xEF\xBB\xBF" "editor\r\n");
+    QTest::newRow("JSON") << false
+                          << QByteArray("[{\"content_text\": \"\\ufeffmarked\", \"source_app\": \"\xEF\xBB\xBF" "editor\"}]");
+}
+
+void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText() {
+    QFETCH(bool, csv);
+    QFETCH(QByteArray, bytes);
+    StoreFixture f;
+    f.db().init_db();
+    const Import import = csv ? Import(import_csv) : Import(import_json);
+    const QString file = f.env.path(u"marked"_s);
+    writeFile(file, bytes);
+    QCOMPARE(import(f.db(), file).message, u"Imported 1 items, skipped 0."_s);
+    const QList<Record> rows = f.db().get_all_items();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().value(record::CONTENT_TEXT).toString(), u"\uFEFFmarked"_s);
+    QCOMPARE(rows.first().value(record::SOURCE_APP).toString(), u"\uFEFFeditor"_s);
+
+    const QString exported = f.env.path(u"exported"_s);
+    QCOMPARE((csv ? export_csv(f.db(), exported) : export_json(f.db(), exported)).count, 1);
+    QCOMPARE(import(f.db(), exported).message, u"Imported 0 items, skipped 1."_s);
+    QCOMPARE(f.itemCount(), 1);
+}
+
+// A file past the ceiling is refused from its size alone, before a byte of it is read.
+void TestDataTransfer::filesAboveTheCeilingAreRefusedUnread_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("prefix");
+    const QString failed = u"Import failed: "_s;
+    QTest::newRow("history JSON") << u"history"_s << failed;
+    QTest::newRow("history CSV") << u"csv"_s << failed;
+    QTest::newRow("favorites") << u"favorites"_s << failed;
+    QTest::newRow("Stack profiles") << u"profiles"_s << QString();
+}
+
+void TestDataTransfer::filesAboveTheCeilingAreRefusedUnread() {
+    QFETCH(QString, kind);
+    QFETCH(QString, prefix);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"huge-sparse"_s);
+    {
+        QFile sparse(file);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(MAX_IMPORT_FILE_BYTES + 1));
+    }
+    QElapsedTimer took;
+    took.start();
+    const QString message = import_message(kind, f.db(), file);
+    QCOMPARE(message, prefix + u"This file is too large to import: the limit is 1024 MB."_s);
+    QVERIFY2(took.elapsed() < 500, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(f.itemCount(), 0);
+}
+
+// The JSON library quotes the text next to an error; neither the log nor the message the user
+// sees may carry a piece of the file.
+void TestDataTransfer::damagedFilesLeaveNoContentInTheLog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("history cut off") << u"history"_s << QByteArray("{\"items\": [{\"content_text\": \"hunter2");
+    QTest::newRow("favorites with a raw line break")
+        << u"favorites"_s << QByteArray("[{\"content_text\": \"hunter2\nswordfish\"}]");
+    QTest::newRow("profiles cut off") << u"profiles"_s << QByteArray("{\"profiles\": [{\"name\": \"hunter2");
+}
+
+void TestDataTransfer::damagedFilesLeaveNoContentInTheLog() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"damaged.json"_s);
+    writeFile(file, bytes);
+    {
+        std::lock_guard lock(logged_mutex);
+        logged.clear();
+    }
+    previous_handler = qInstallMessageHandler(recordLog);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+    const QString message = import_message(kind, f.db(), file);
+    QVERIFY2(message.contains(u"parse error at line "_s), qPrintable(message));
+    QVERIFY2(!message.contains(u"hunter"_s), qPrintable(message));
+    std::lock_guard lock(logged_mutex);
+    for (const QString& line : std::as_const(logged))
+        QVERIFY2(!line.contains(u"hunter"_s), qPrintable(line));
 }
 
 void TestDataTransfer::exportIntoAnUnwritablePlace() {

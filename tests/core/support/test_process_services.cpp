@@ -5,12 +5,41 @@
 #include "utils/config_manager.h"
 #include "utils/runtime.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace quarlo;
+
+namespace {
+
+const char LISTEN_AS_NOBODY[] = "--listen-as-nobody";
+constexpr uid_t NOBODY = 65534;
+
+// The helper mode of this binary: another local user takes the program's name first and
+// keeps it until its input closes.
+int listenAsNobody(const char* name) {
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+        return 1;
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server.listen(QString::fromUtf8(name)))
+        return 1;
+    std::puts("listening");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+}  // namespace
 
 class TestProcessServices : public QObject {
     Q_OBJECT
@@ -63,6 +92,24 @@ private Q_SLOTS:
         QSignalSpy activated(&owner, &SingleInstanceCoordinator::activation_requested);
         sendRaw(owner.server_name(), bytes);
         QCOMPARE(activated.wait(500), activates);
+    }
+
+    // Anyone may listen on an abstract name: another user who takes it first must not keep
+    // this user's program from starting. Its listener is logged and ignored.
+    void aListenerOfAnotherUserDoesNotCountAsARunningCopy() {
+        if (::geteuid() != 0)
+            QSKIP("Listening as another user needs root.");
+        SingleInstanceCoordinator ours(uniqueName());
+        QProcess foreign;
+        foreign.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(LISTEN_AS_NOBODY), ours.server_name()});
+        QVERIFY(foreign.waitForStarted());
+        QVERIFY(foreign.waitForReadyRead(5000));
+        QCOMPARE(foreign.readLine().trimmed(), QByteArray("listening"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Single-instance name is held by another user \\(uid 65534\\)")));
+        QVERIFY(ours.acquire());
+        foreign.closeWriteChannel();
+        QVERIFY(foreign.waitForFinished(5000));
     }
 
     void startupPlan_data() {
@@ -135,5 +182,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessServices)
+int main(int argc, char** argv) {
+    if (argc > 2 && qstrcmp(argv[1], LISTEN_AS_NOBODY) == 0)
+        return listenAsNobody(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestProcessServices test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_process_services.moc"

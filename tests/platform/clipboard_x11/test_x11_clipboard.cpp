@@ -1,4 +1,5 @@
 #include "platform/clipboard_access.h"
+#include "platform/x11/x11_selection_reader.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -10,11 +11,15 @@
 #include <QTimer>
 #include <QUrl>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace quarlo;
 
@@ -59,7 +64,7 @@ ReadResult readOffThread(ClipboardAccess& clipboard, const QStringList& formats)
             return;
         result.formats = reader->formats();
         for (const QString& format : formats) {
-            if (std::optional<QByteArray> bytes = reader->data(format))
+            if (std::optional<QByteArray> bytes = reader->data(format, 64 * 1024 * 1024))
                 result.data.insert(format, *bytes);
         }
     }));
@@ -69,6 +74,25 @@ ReadResult readOffThread(ClipboardAccess& clipboard, const QStringList& formats)
     thread->wait();
     return result;
 }
+
+// A clipboard owner of the tests' own that misbehaves as `mode` says, once it owns the clipboard.
+std::unique_ptr<QProcess> startSlowOwner(const QString& mode) {
+    auto owner = std::make_unique<QProcess>();
+    owner->start(QStringLiteral(QUARLO_SLOW_OWNER), {mode});
+    if (!owner->waitForStarted() || !owner->waitForReadyRead(5000) || owner->readLine().trimmed() != "owned")
+        return nullptr;
+    return owner;
+}
+
+void endOwner(std::unique_ptr<QProcess>& owner) {
+    if (owner) {
+        owner->kill();
+        owner->waitForFinished();
+    }
+    owner.reset();
+}
+
+using namespace std::chrono_literals;
 
 QByteArray pngOf(const QImage& image) {
     QByteArray png;
@@ -168,6 +192,97 @@ private Q_SLOTS:
         const QImage back = QImage::fromData(xclipOut("image/png"), "PNG");
         QCOMPARE(back.size(), image.size());
         QCOMPARE(back.pixelColor(3, 3), QColor(Qt::red));
+    }
+
+    // However an owner misbehaves, a request ends by its deadline: each answer must come
+    // within the answer time-out, and a transfer that goes on for ever is abandoned.
+    void slowOwnersCostOneBoundedRequest_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("answers_targets");
+        QTest::addColumn<int>("answer_ms");
+        QTest::addColumn<int>("deadline_ms");
+        QTest::addColumn<QString>("warning");
+        // A byte every 900 ms always comes within the answer time-out: only the deadline ends it.
+        QTest::newRow("trickles an incremental transfer")
+            << QStringLiteral("trickle") << true << 1000 << 2500 << QStringLiteral("^Clipboard transfer abandoned after 2\\d{3} ms with [1-3] bytes received$");
+        QTest::newRow("never answers") << QStringLiteral("silent") << false << 300 << 2500
+                                       << QStringLiteral("^Clipboard owner did not answer within 3\\d\\d ms$");
+        QTest::newRow("never delivers") << QStringLiteral("stall") << true << 300 << 2500
+                                        << QStringLiteral("^Clipboard owner stopped sending after 0 bytes: nothing within 300 ms$");
+    }
+    void slowOwnersCostOneBoundedRequest() {
+        QFETCH(QString, mode);
+        QFETCH(bool, answers_targets);
+        QFETCH(int, answer_ms);
+        QFETCH(int, deadline_ms);
+        QFETCH(QString, warning);
+        const int max_ms = (mode == u"trickle" ? deadline_ms : answer_ms) + 400;
+        std::unique_ptr<QProcess> owner = startSlowOwner(mode);
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        X11SelectionReader reader{std::chrono::milliseconds(answer_ms), std::chrono::milliseconds(deadline_ms)};
+        QVERIFY(reader.is_connected());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        const std::atomic<bool> cancelled{false};
+        QStringList targets;
+        QElapsedTimer took;
+        took.start();
+        const SelectionReply listed = reader.targets(&targets, cancelled);
+        QCOMPARE(listed.gave_up, !answers_targets);
+        if (answers_targets) {
+            QVERIFY2(targets.contains(QStringLiteral("UTF8_STRING")), qPrintable(targets.join(u',')));
+            took.restart();
+            const SelectionReply text = reader.read(QStringLiteral("UTF8_STRING"), 1024 * 1024, cancelled);
+            QVERIFY(text.gave_up);
+            QVERIFY(!text.bytes);
+        }
+        QVERIFY2(took.elapsed() <= max_ms, qPrintable(QString::number(took.elapsed())));
+    }
+
+    // A request waiting on an owner that never answers ends as soon as it is cancelled.
+    void cancelEndsAWaitingRequestAtOnce() {
+        std::unique_ptr<QProcess> owner = startSlowOwner(QStringLiteral("silent"));
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        X11SelectionReader reader(10000ms, 20000ms);
+        std::atomic<bool> cancelled{false};
+        std::atomic<qint64> ended_ms{-1};
+        QElapsedTimer since;
+        since.start();
+        std::thread waiting([&] {
+            QStringList targets;
+            reader.targets(&targets, cancelled);
+            ended_ms = since.elapsed();
+        });
+        QTest::qWait(300);
+        const qint64 cancelled_at = since.elapsed();
+        cancelled = true;
+        reader.interrupt();
+        waiting.join();
+        QVERIFY2(ended_ms - cancelled_at < 100, qPrintable(QStringLiteral("%1 ms after the cancel").arg(ended_ms - cancelled_at)));
+    }
+
+    // A copy far above the limit is kept just past it and no further; the owner is not left
+    // waiting (xclip then answers nobody else), and nothing of the transfer reaches the next
+    // request.
+    void largeCopiesAreCutJustPastTheLimit() {
+        const QByteArray big = QByteArray(20 * 1024 * 1024, 'b') + "end";
+        X11SelectionReader reader;
+        const std::atomic<bool> cancelled{false};
+        // xclip's parent may exit before its child owns the clipboard, and the owner of an
+        // earlier test may still be leaving: wait until the copy is offered.
+        xclipIn("UTF8_STRING", big);
+        QTRY_COMPARE(reader.read(QStringLiteral("UTF8_STRING"), 3, cancelled).bytes.value_or(QByteArray()),
+                     QByteArray("bbbb"));
+        const qsizetype limit = 15 * 1024 * 1024;
+        const SelectionReply cut = reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled);
+        QVERIFY(cut.bytes);
+        QCOMPARE(cut.bytes->size(), limit + 1);
+        QVERIFY(big.startsWith(*cut.bytes));
+        QCOMPARE(reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled).bytes.value_or(QByteArray()).size(), limit + 1);
+        xclipIn("UTF8_STRING", "next copy");
+        QTRY_COMPARE(reader.read(QStringLiteral("UTF8_STRING"), limit, cancelled).bytes.value_or(QByteArray()),
+                     QByteArray("next copy"));
     }
 
     // An owner that takes the selection and never answers costs the reader one time-out and

@@ -75,6 +75,32 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(JsonError, json::parse(text));
     }
 
+    // The message tells where and what kind of error it is, never the text around it: it
+    // reaches logs and dialogs, and the file may hold secrets.
+    void parseErrorsNameThePlaceNotTheContent_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("bare word") << QByteArray("{\"pin\": hunter2}") << QStringLiteral("line 1, column 9");
+        QTest::newRow("control character in a string")
+            << QByteArray("[\"swordfish\n\"]") << QStringLiteral("line 2, column 0");
+        QTest::newRow("cut off on a later line")
+            << QByteArray("{\n  \"token\": \"hunter2") << QStringLiteral("line 2, column 20");
+    }
+    void parseErrorsNameThePlaceNotTheContent() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, place);
+        try {
+            json::parse(text);
+            QFAIL("parsed");
+        } catch (const JsonError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(place), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("(byte ")), qPrintable(message));
+            for (const char* secret : {"hunter", "swordfish", "token", "pin"})
+                QVERIFY2(!message.contains(QLatin1String(secret)), qPrintable(message));
+        }
+    }
+
     void nestingWithinTheLimitParses() {
         const QByteArray text = QByteArray(500, '[') + QByteArray(500, ']');
         QCOMPARE(json::dump(json::parse(text)), text);

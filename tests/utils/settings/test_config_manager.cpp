@@ -143,16 +143,52 @@ private Q_SLOTS:
         QCOMPARE(readFile(configPath()), QByteArray("{}\n"));
     }
 
-    void validJsonThatIsNotAnObjectReadsAsEmpty() {
+    // Reads see nothing of such a file; the write that replaces it keeps it aside first.
+    void validJsonThatIsNotAnObjectReadsAsEmptyAndIsKeptAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("number") << QByteArray("42");
+        QTest::newRow("array") << QByteArray("[{\"hotkey\": \"alt+q\"}]");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("text") << QByteArray("\"hotkey\"");
+    }
+    void validJsonThatIsNotAnObjectReadsAsEmptyAndIsKeptAside() {
+        QFETCH(QByteArray, content);
         writeFile(defaultsPath(), "{\"first_run\": true}");
-        writeFile(configPath(), "42");
+        writeFile(configPath(), content);
         ConfigManager s = store();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
         QVERIFY(s.all().isEmpty());
-        QCOMPARE(readFile(configPath()), QByteArray("42"));
+        QCOMPARE(readFile(configPath()), content);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Malformed config preserved at .*config\\.corrupt-\\d{8}-\\d{6}-\\d{6}\\.json: ")));
         QVERIFY(s.set(QStringLiteral("hotkey"), QStringLiteral("alt+x")));
         QCOMPARE(readFile(configPath()), QByteArray("{\n  \"hotkey\": \"alt+x\"\n}\n"));
+        const QStringList copies = QDir(env_->path(QStringLiteral("app")))
+                                       .entryList({QStringLiteral("config.corrupt-*.json")});
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFile(env_->path(QStringLiteral("app/")) + copies.first()), content);
+    }
+
+    // Install defaults that hold no object give no defaults; the settings stay as they are.
+    void installDefaultsThatAreNotAnObjectReadAsEmpty_data() {
+        QTest::addColumn<QByteArray>("defaults");
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("number") << QByteArray("3");
+        QTest::newRow("array of settings") << QByteArray("[{\"first_run\": true}]");
+    }
+    void installDefaultsThatAreNotAnObjectReadAsEmpty() {
+        QFETCH(QByteArray, defaults);
+        writeFile(defaultsPath(), defaults);
+        writeFile(configPath(), "{\"hotkey\": \"alt+x\", \"language\": \"de\"}");
+        ConfigManager s = store();
+        const QVariantMap expected{{QStringLiteral("hotkey"), QStringLiteral("alt+x")},
+                                   {QStringLiteral("language"), QStringLiteral("de")}};
+        QCOMPARE(s.all(), expected);
+        QVERIFY(s.set(QStringLiteral("first_run"), false));
+        QCOMPARE(readFile(configPath()),
+                 QByteArray("{\n  \"hotkey\": \"alt+x\",\n  \"language\": \"de\",\n  \"first_run\": false\n}\n"));
+        QVERIFY(QDir(env_->path(QStringLiteral("app"))).entryList({QStringLiteral("config.corrupt-*")}).isEmpty());
     }
 
     void concurrentWritersLoseNothing() {

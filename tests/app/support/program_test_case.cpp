@@ -1,0 +1,227 @@
+#include "app/support/program_test_case.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+namespace quarlo::test {
+
+ProgramTestCase::ProgramTestCase(QString executable) : executable_(std::move(executable)) {}
+
+QString ProgramTestCase::appDir() const {
+    const QString appdata = extra_environment_.value(QStringLiteral("APPDATA"));
+    return appdata.isEmpty() ? env_->appDir() : appdata + QStringLiteral("/Quarlo Clipboard");
+}
+
+QString ProgramTestCase::dbPath() const {
+    return appDir() + QStringLiteral("/data/data.db");
+}
+
+QByteArray ProgramTestCase::log() const {
+    return readFile(appDir() + QStringLiteral("/logs/quarlo_clipboard.log"));
+}
+
+QJsonObject ProgramTestCase::config() const {
+    return QJsonDocument::fromJson(readFile(appDir() + QStringLiteral("/config.json"))).object();
+}
+
+QProcessEnvironment ProgramTestCase::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display_.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+    for (const QString& name : extra_environment_.keys())
+        environment.insert(name, extra_environment_.value(name));
+    return environment;
+}
+
+QString ProgramTestCase::run(const QString& program, const QStringList& arguments, const QByteArray& input) const {
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(program, arguments);
+    p.waitForStarted();
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString ProgramTestCase::xdotool(const QStringList& arguments) const {
+    return run(QStringLiteral("xdotool"), arguments);
+}
+
+void ProgramTestCase::copyText(const QByteArray& text) const {
+    run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, text);
+}
+
+qint64 ProgramTestCase::queryInt(const char* sql) const {
+    const QString text = queryText(sql);
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? value : -1;
+}
+
+QString ProgramTestCase::queryText(const char* sql) const {
+    sqlite3* db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(QFile::encodeName(dbPath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+QString ProgramTestCase::panelWindow() const {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Quarlo Clipboard$")});
+}
+
+bool ProgramTestCase::panelVisible() const {
+    return !panelWindow().isEmpty();
+}
+
+bool ProgramTestCase::panelFocused() const {
+    const QString panel = panelWindow();
+    return !panel.isEmpty() && xdotool({QStringLiteral("getwindowfocus")}) == panel;
+}
+
+QList<ProgramTestCase::XWindow> ProgramTestCase::ourVisibleWindows() const {
+    static const QRegularExpression number(QStringLiteral(R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+))"),
+                                           QRegularExpression::MultilineOption);
+    QList<XWindow> windows;
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--classname"), QStringLiteral("^quarlo-clipboard")})
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id, QStringLiteral("-children"), QStringLiteral("-stats")});
+        if (!info.contains(QLatin1String("Map State: IsViewable")))
+            continue;
+        QHash<QString, int> values;
+        for (auto it = number.globalMatch(info); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            values.insert(m.captured(1), m.captured(2).toInt());
+        }
+        XWindow window;
+        window.id = id;
+        window.geometry = QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
+                                values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+        window.docked = !QRegularExpression(QStringLiteral(R"(Parent window id: \S+ \(the root window\))")).match(info).hasMatch();
+        window.override_redirect = info.contains(QLatin1String("Override Redirect State: yes"));
+        windows.append(window);
+    }
+    return windows;
+}
+
+std::optional<ProgramTestCase::XWindow> ProgramTestCase::trayIcon() const {
+    for (const XWindow& window : ourVisibleWindows()) {
+        if (window.docked && window.geometry.width() <= 64 && window.geometry.height() <= 64)
+            return window;
+    }
+    return std::nullopt;
+}
+
+int ProgramTestCase::popupCount() const {
+    int count = 0;
+    for (const XWindow& window : ourVisibleWindows())
+        count += window.override_redirect && !window.docked ? 1 : 0;
+    return count;
+}
+
+void ProgramTestCase::writeConfig(const QJsonObject& values) const {
+    writeFile(appDir() + QStringLiteral("/config.json"), QJsonDocument(values).toJson());
+}
+
+void ProgramTestCase::startProgram(const QStringList& arguments) {
+    launchProgram(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 20000);
+}
+
+void ProgramTestCase::launchProgram(const QStringList& arguments) {
+    program_ = std::make_unique<QProcess>();
+    program_->setProcessEnvironment(environment());
+    program_->setStandardOutputFile(QProcess::nullDevice());
+    program_->setStandardErrorFile(stderr_path_.isEmpty() ? QProcess::nullDevice() : stderr_path_);
+    program_->start(executable_, arguments);
+    QVERIFY(program_->waitForStarted());
+}
+
+void ProgramTestCase::openPanel() {
+    xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
+    QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+}
+
+void ProgramTestCase::verifyCleanExit() {
+    QVERIFY(program_->waitForFinished(20000));
+    QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_->exitCode(), 0);
+    QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), true);
+    const QByteArray text = log().trimmed();
+    const qsizetype shutting = text.lastIndexOf("main - Shutting down");
+    const qsizetype stopped = text.lastIndexOf("ClipboardMonitor stopped.");
+    QVERIFY(shutting >= 0);
+    QVERIFY(stopped > shutting);
+    QVERIFY2(text.endsWith("main - Shutdown complete."), text.right(300).constData());
+}
+
+void ProgramTestCase::stopProgram() {
+    ::kill(pid_t(program_->processId()), SIGTERM);
+    verifyCleanExit();
+}
+
+void ProgramTestCase::startBareXServer() {
+    xserver_ = std::make_unique<QProcess>();
+    xserver_->setStandardErrorFile(QProcess::nullDevice());
+    xserver_->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(xserver_->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(xserver_->canReadLine(), 10000);
+    const QString number = QString::fromLatin1(xserver_->readLine()).trimmed();
+    QVERIFY2(!number.isEmpty(), "Xvfb gave no display number");
+    display_ = QLatin1Char(':') + number;
+}
+
+void ProgramTestCase::startWindowManager() {
+    const QString rc = env_->path(QStringLiteral("jwmrc"));
+    writeFile(rc, R"(<?xml version="1.0"?><JWM><Tray x="0" y="-1" height="28"><Dock/></Tray></JWM>)");
+    window_manager_ = std::make_unique<QProcess>();
+    window_manager_->setProcessEnvironment(environment());
+    window_manager_->setStandardErrorFile(QProcess::nullDevice());
+    window_manager_->start(QStringLiteral("jwm"), {QStringLiteral("-f"), rc});
+    QVERIFY(window_manager_->waitForStarted());
+}
+
+void ProgramTestCase::end(std::unique_ptr<QProcess>& process) {
+    if (process && process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    process.reset();
+}
+
+void ProgramTestCase::endAll() {
+    if (program_ && program_->state() != QProcess::NotRunning) {
+        program_->kill();
+        program_->waitForFinished();
+    }
+    program_.reset();
+    end(window_manager_);
+    end(xserver_);
+    display_.clear();
+    extra_environment_ = QProcessEnvironment();
+    stderr_path_.clear();
+    env_.reset();
+}
+
+}  // namespace quarlo::test

@@ -1,0 +1,84 @@
+#pragma once
+// What the suites that drive the real program share: a private APPDATA and XDG folders, the
+// program started and stopped from outside, its windows as the X server sees them, copies
+// made with xclip and keys pressed with xdotool, and its database read with sqlite3.
+
+#include "support/test_environment.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quarlo::test {
+
+class ProgramTestCase : public QObject {
+    Q_OBJECT
+
+public:
+    /// `executable`: the program (or a build of it with probes) to start.
+    explicit ProgramTestCase(QString executable);
+
+protected:
+    // One of the program's mapped top-level windows as the X server sees it.
+    struct XWindow {
+        QString id;
+        QRect geometry;
+        bool docked = false;  // reparented away from the root: embedded in the tray
+        bool override_redirect = false;
+    };
+
+    /// The program's per-user folder: under the test's APPDATA, or the one given to it.
+    QString appDir() const;
+    QString dbPath() const;
+    QByteArray log() const;
+    QJsonObject config() const;
+    QProcessEnvironment environment() const;
+    QString run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) const;
+    QString xdotool(const QStringList& arguments) const;
+    void copyText(const QByteArray& text) const;
+    qint64 queryInt(const char* sql) const;
+    QString queryText(const char* sql) const;
+    // The panel is the one visible top-level window with our title.
+    QString panelWindow() const;
+    bool panelVisible() const;
+    bool panelFocused() const;
+    QList<XWindow> ourVisibleWindows() const;
+    // Our small window embedded in the tray host's dock.
+    std::optional<XWindow> trayIcon() const;
+    // Menus and balloons: unmanaged windows straight on the root.
+    int popupCount() const;
+    void writeConfig(const QJsonObject& values) const;
+    void startProgram(const QStringList& arguments = {});
+    void launchProgram(const QStringList& arguments = {});
+    void openPanel();
+    // The exit code, the flag written last and the closing lines in their order: the
+    // capture thread ends before the database closes and the flag is set.
+    void verifyCleanExit();
+    void stopProgram();
+    // A second X server with no window manager and so no tray host yet.
+    void startBareXServer();
+    void startWindowManager();
+    static void end(std::unique_ptr<QProcess>& process);
+    /// Ends everything a test started; call from the suite's cleanup().
+    void endAll();
+
+    QString executable_;
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<QProcess> program_;
+    /// Variables given to the program on top of the test's own environment.
+    QProcessEnvironment extra_environment_;
+    /// Where the program's standard error goes; nowhere when empty.
+    QString stderr_path_;
+    // A private X server and window manager of one test; empty: the session's display.
+    QString display_;
+    std::unique_ptr<QProcess> xserver_;
+    std::unique_ptr<QProcess> window_manager_;
+};
+
+}  // namespace quarlo::test

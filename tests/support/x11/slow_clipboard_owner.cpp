@@ -1,0 +1,166 @@
+// A clipboard owner that behaves badly on purpose, for the tests of capture against other
+// programs. It takes the CLIPBOARD, prints "owned" and serves requests until another client
+// takes the selection or it is killed:
+//   slow_clipboard_owner trickle   answers TARGETS; sends the text through INCR, one byte
+//                                  every 900 ms, for ever
+//   slow_clipboard_owner silent    never answers any request
+//   slow_clipboard_owner stall     answers TARGETS and starts the INCR transfer, then never
+//                                  sends a chunk
+//   slow_clipboard_owner prompt    answers everything at once, as a well-behaved owner does
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto TRICKLE_PAUSE = std::chrono::milliseconds(900);
+// What the INCR header announces: far more than will ever arrive.
+constexpr uint32_t ANNOUNCED_BYTES = 64u * 1024u * 1024u;
+
+enum class Mode { Trickle, Silent, Stall, Prompt };
+
+constexpr char PROMPT_TEXT[] = "from a prompt owner";
+
+struct Transfer {
+    xcb_window_t requestor = 0;
+    xcb_atom_t property = 0;
+    bool chunk_due = false;
+    SteadyClock::time_point due_at;
+};
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+void notify(xcb_connection_t* c, const xcb_selection_request_event_t* request, xcb_atom_t property) {
+    xcb_selection_notify_event_t event{};
+    event.response_type = XCB_SELECTION_NOTIFY;
+    event.time = request->time;
+    event.requestor = request->requestor;
+    event.selection = request->selection;
+    event.target = request->target;
+    event.property = property;
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return 2;
+    const std::string name = argv[1];
+    Mode mode;
+    if (name == "trickle")
+        mode = Mode::Trickle;
+    else if (name == "silent")
+        mode = Mode::Silent;
+    else if (name == "stall")
+        mode = Mode::Stall;
+    else if (name == "prompt")
+        mode = Mode::Prompt;
+    else
+        return 2;
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    const xcb_atom_t targets = intern(c, "TARGETS");
+    const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
+    const xcb_atom_t incr = intern(c, "INCR");
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+    const bool owned = owner && owner->owner == window;
+    std::free(owner);
+    if (!owned)
+        return 1;
+    std::puts("owned");
+    std::fflush(stdout);
+
+    std::vector<Transfer> transfers;
+    const int fd = xcb_get_file_descriptor(c);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_CLEAR) {
+                std::free(event);
+                xcb_disconnect(c);
+                return 0;
+            }
+            if (type == XCB_SELECTION_REQUEST && mode != Mode::Silent) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                if (request->target == targets) {
+                    const xcb_atom_t offered[] = {targets, utf8};
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, XCB_ATOM_ATOM, 32, 2, offered);
+                    notify(c, request, request->property);
+                } else if (request->target == utf8 && mode == Mode::Prompt) {
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, utf8, 8,
+                                        uint32_t(std::strlen(PROMPT_TEXT)), PROMPT_TEXT);
+                    notify(c, request, request->property);
+                } else if (request->target == utf8) {
+                    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, incr, 32, 1, &ANNOUNCED_BYTES);
+                    notify(c, request, request->property);
+                    transfers.push_back({request->requestor, request->property, false, {}});
+                } else {
+                    notify(c, request, XCB_ATOM_NONE);
+                }
+            } else if (type == XCB_PROPERTY_NOTIFY && mode == Mode::Trickle) {
+                // The requestor deleted the last value: the next byte follows after a pause.
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                for (Transfer& t : transfers) {
+                    if (t.requestor == change->window && t.property == change->atom &&
+                        change->state == XCB_PROPERTY_DELETE) {
+                        t.chunk_due = true;
+                        t.due_at = SteadyClock::now() + TRICKLE_PAUSE;
+                    }
+                }
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return 1;
+        auto wait = std::chrono::milliseconds(1000);
+        const auto now = SteadyClock::now();
+        for (Transfer& t : transfers) {
+            if (!t.chunk_due)
+                continue;
+            if (t.due_at <= now) {
+                t.chunk_due = false;
+                const char byte = 'x';
+                // A requestor that went away gives an error event; nothing to do about it.
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, utf8, 8, 1,
+                                    &byte);
+            } else {
+                wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(t.due_at - now));
+            }
+        }
+        xcb_flush(c);
+        pollfd pfd{fd, POLLIN, 0};
+        ::poll(&pfd, 1, int(wait.count()));
+    }
+}
