@@ -163,31 +163,28 @@ void draw_highlighted_text(QPainter& painter, const QRect& rect, const QString& 
     const QFontMetrics metrics(font);
     const QString elided = metrics.elidedText(text, Qt::ElideRight, rect.width());
     const qsizetype match = query.isEmpty() ? -1 : elided.indexOf(query, 0, Qt::CaseInsensitive);
-    painter.save();
-    painter.setFont(font);
-    painter.setPen(QColor(palette::TEXT));
-    const Qt::Alignment alignment = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    if (match < 0) {
-        painter.drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), elided);
-        painter.restore();
-        return;
-    }
+    // The text keeps its own direction, so a copied command keeps its closing quote where it
+    // was; only the alignment follows the row.
     QTextLayout layout(elided, font);
-    QTextOption option(alignment);
+    QTextOption option(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
-    QTextLayout::FormatRange range;
-    range.start = int(match);
-    range.length = int(query.size());
-    range.format.setForeground(QColor(HIGHLIGHT_COLOR));
-    layout.setFormats({range});
+    if (match >= 0) {
+        QTextLayout::FormatRange range;
+        range.start = int(match);
+        range.length = int(query.size());
+        range.format.setForeground(QColor(HIGHLIGHT_COLOR));
+        layout.setFormats({range});
+    }
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid())
         line.setLineWidth(rect.width());
     layout.endLayout();
     const qreal top = std::max<qreal>(0, (rect.height() - (line.isValid() ? line.height() : 0)) / 2);
+    painter.save();
+    painter.setPen(QColor(palette::TEXT));
     painter.setClipRect(rect, Qt::IntersectClip);
     layout.draw(&painter, QPointF(rect.x(), rect.y() + top));
     painter.restore();

@@ -49,7 +49,8 @@ QList<TagBadge> layout_tag_badges(const QVariantList& tags, int bounds_width, in
 /// Draws the badges at the trailing end of `bounds`; the width they take.
 int draw_tag_badges(QPainter& painter, const QRect& bounds, const QVariantList& tags, bool rtl,
                     int maximum);
-/// Draws the text elided to the rect, its first case-insensitive match of `query` coloured.
+/// Draws the text elided to the rect, its first case-insensitive match of `query` coloured, in
+/// the text's own direction and aligned to the row's leading edge.
 void draw_highlighted_text(QPainter& painter, const QRect& rect, const QString& text,
                            const QString& query, const QFont& font, bool rtl);
 /// The 18 x 18 box of bulk-select mode, with a check mark when selected.

@@ -373,6 +373,48 @@ private Q_SLOTS:
         QVERIFY(has_colour(image, image.rect(), [](const QColor& c) { return c.red() > 200 && c.blue() > 200; }));
     }
 
+    // A text keeps its own direction in a row of either direction: the full stop that ends it
+    // stays at its end, and the row's direction only decides the side it is aligned to.
+    void titleKeepsItsOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rtl_row");
+        QTest::addColumn<bool>("ends_right");
+        QTest::newRow("latin text, right-to-left row") << u"HHHH."_s << true << true;
+        QTest::newRow("latin text, left-to-right row") << u"HHHH."_s << false << true;
+        QTest::newRow("arabic text, left-to-right row") << u"\u0645\u0631\u062D\u0628\u0627."_s << false << false;
+    }
+    void titleKeepsItsOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(bool, rtl_row);
+        QFETCH(bool, ends_right);
+        QImage image(300, 22, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(palette::BG_CARD));
+        QPainter painter(&image);
+        items::draw_highlighted_text(painter, image.rect(), text, QString(), items::item_fonts().title, rtl_row);
+        painter.end();
+        const auto inked = [&](int x, int from_y, int to_y) {
+            for (int y = from_y; y < to_y; ++y) {
+                if (image.pixelColor(x, y).lightness() > 110)
+                    return true;
+            }
+            return false;
+        };
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(x, 0, image.height())) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        QVERIFY(first >= 0);
+        // Aligned to the row's leading edge.
+        QVERIFY(rtl_row ? last > image.width() - 8 : first < 8);
+        // The end of the text holds the full stop: ink low in the line only.
+        const int end = ends_right ? last : first;
+        QVERIFY(!inked(end, 0, image.height() / 2));
+    }
+
     // The delegate asks the cache under the row's own entity and size; until the decode lands
     // a placeholder shows, then the picture.
     void thumbnailReplacesThePlaceholderOnceDecoded_data() {
