@@ -68,9 +68,15 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
 }
 
 Record VirtualItemList::decorated(const Record& row) const {
+    // A flag that is off and absent stays absent: a row read as false needs no key, and the
+    // row keeps sharing its data with the caller's (no copy of every row of a long list).
     Record copy = row;
-    copy.insert(record::SELECTED, selected_ids_.contains(ItemListModel::item_id(row)));
-    copy.insert(record::SELECT_MODE, select_mode_);
+    const auto set_flag = [&copy](const QString& key, bool on) {
+        if (on || copy.contains(key))
+            copy.insert(key, on);
+    };
+    set_flag(record::SELECTED, selected_ids_.contains(ItemListModel::item_id(row)));
+    set_flag(record::SELECT_MODE, select_mode_);
     return copy;
 }
 
