@@ -198,7 +198,7 @@ BENCHMARK(BM_ScrollTopToBottom)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 // A photograph-like picture of noise: its PNG is about 2 MB and different for every seed.
 QByteArray noise_png(quint32 seed) {
-    QImage image(740, 700, QImage::Format_RGB32);
+    QImage image(860, 820, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
