@@ -67,9 +67,16 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
     connect(&thumbnail_timer_, &QTimer::timeout, this, &VirtualItemList::drain_thumbnails);
 }
 
+bool VirtualItemList::needs_flags(const Record& row) const {
+    return select_mode_ || row.contains(record::SELECTED) || row.contains(record::SELECT_MODE) ||
+           (!selected_ids_.isEmpty() && selected_ids_.contains(ItemListModel::item_id(row)));
+}
+
 Record VirtualItemList::decorated(const Record& row) const {
     // A flag that is off and absent stays absent: a row read as false needs no key, and the
-    // row keeps sharing its data with the caller's (no copy of every row of a long list).
+    // row keeps sharing its data with the caller's.
+    if (!needs_flags(row))
+        return row;
     Record copy = row;
     const auto set_flag = [&copy](const QString& key, bool on) {
         if (on || copy.contains(key))
@@ -78,6 +85,18 @@ Record VirtualItemList::decorated(const Record& row) const {
     set_flag(record::SELECTED, selected_ids_.contains(ItemListModel::item_id(row)));
     set_flag(record::SELECT_MODE, select_mode_);
     return copy;
+}
+
+QList<Record> VirtualItemList::decorated_rows(const QList<Record>& items) const {
+    // Outside bulk-select mode a page needs no flag at all: it is handed on as it is, without
+    // touching the count of every row of a long list.
+    if (std::none_of(items.cbegin(), items.cend(), [this](const Record& row) { return needs_flags(row); }))
+        return items;
+    QList<Record> rows;
+    rows.reserve(items.size());
+    for (const Record& item : items)
+        rows.append(decorated(item));
+    return rows;
 }
 
 void VirtualItemList::sync_layout_mode(int count) {
@@ -135,10 +154,7 @@ void VirtualItemList::restore_anchor(int attempts_left) {
 
 void VirtualItemList::set_items(const QList<Record>& items) {
     const std::optional<ScrollAnchor> anchor = take_anchor();
-    QList<Record> rows;
-    rows.reserve(items.size());
-    for (const Record& item : items)
-        rows.append(decorated(item));
+    const QList<Record> rows = decorated_rows(items);
     sync_layout_mode(int(rows.size()));
     model_->set_items(rows);
     keep_anchor(anchor, true);
@@ -146,10 +162,7 @@ void VirtualItemList::set_items(const QList<Record>& items) {
 
 bool VirtualItemList::replace_items_in_place(const QList<Record>& items) {
     const std::optional<ScrollAnchor> anchor = take_anchor();
-    QList<Record> rows;
-    rows.reserve(items.size());
-    for (const Record& item : items)
-        rows.append(decorated(item));
+    const QList<Record> rows = decorated_rows(items);
     if (!model_->replace_rows_in_place(rows))
         return false;
     sync_layout_mode(int(rows.size()));

@@ -109,7 +109,10 @@ private:
         qint64 id = -1;
     };
 
+    /// Whether the row has to carry selection flags now.
+    bool needs_flags(const Record& row) const;
     Record decorated(const Record& row) const;
+    QList<Record> decorated_rows(const QList<Record>& items) const;
     void sync_layout_mode(int count);
     std::optional<ScrollAnchor> take_anchor();
     void keep_anchor(const std::optional<ScrollAnchor>& anchor, bool changed);
