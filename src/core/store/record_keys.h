@@ -63,6 +63,19 @@ inline const QString TAGS = QStringLiteral("tags");
 /// Added to an evaluated collection row: "favorite" or "history".
 inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
 
+// View-only keys of the rows an item list shows; never stored.
+/// The row's tags (maps of `id`, `name`, `color`), shown as badges.
+inline const QString ROW_TAGS = QStringLiteral("_tags");
+/// The search text highlighted in the row's title.
+inline const QString HIGHLIGHT_QUERY = QStringLiteral("_highlight_query");
+/// The group heading drawn above the first row of a group.
+inline const QString SECTION_LABEL = QStringLiteral("_section_label");
+/// The group label in front of a gallery tile's source line.
+inline const QString GALLERY_GROUP = QStringLiteral("_gallery_group");
+/// Whether the row is in the bulk selection, and whether bulk-select mode is on.
+inline const QString SELECTED = QStringLiteral("_selected");
+inline const QString SELECT_MODE = QStringLiteral("_select_mode");
+
 // Locked Notes rows.
 inline const QString LABEL = QStringLiteral("label");
 /// The note's encrypted blob.

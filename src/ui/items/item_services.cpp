@@ -10,7 +10,8 @@ ItemServices::ItemServices(PayloadWriter& writer, ClipboardAccess& clipboard, Ap
       sharing_(share_service, paths),
       editors_(settings, clipboard, share_service, paths),
       thumbnails_(thumbnails),
-      temp_pngs_(temp_pngs) {}
+      temp_pngs_(temp_pngs),
+      settings_(settings) {}
 
 void ItemServices::shutdown() {
     files_.cleanup_file_drop_dirs();

@@ -1,7 +1,7 @@
 #pragma once
 // What the item views need of the running program, built once by the entry point and handed
 // to the views: guarded clipboard writes, file-item transfer with its drop folders, sharing,
-// the image editor, the thumbnail cache and the temporary PNG registry.
+// the image editor, the thumbnail cache, the temporary PNG registry and the settings.
 
 #include "ui/items/file_item_transfer.h"
 #include "ui/items/image_editor_launcher.h"
@@ -33,6 +33,7 @@ public:
     ImageEditorLauncher& editors() { return editors_; }
     ThumbnailCache& thumbnails() { return thumbnails_; }
     TempPngRegistry& temp_pngs() { return temp_pngs_; }
+    ConfigManager& settings() { return settings_; }
 
     /// The shutdown step of the item views: removes the drop folders, then stops the
     /// thumbnail, share and image editor workers (waiting for running work). Runs before the
@@ -46,6 +47,7 @@ private:
     ImageEditorLauncher editors_;
     ThumbnailCache& thumbnails_;
     TempPngRegistry& temp_pngs_;
+    ConfigManager& settings_;
 };
 
 }  // namespace quarlo

@@ -1,0 +1,472 @@
+// Painting of item rows and tiles: heights at each density, zones and their mirroring, the
+// title and source texts, tag badges that fit, the highlighted search, card states, the
+// bulk-selection box, and thumbnails that replace the placeholder once decoded. Rows are
+// painted into images and looked at pixel by pixel where the place of a zone matters.
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include "support/test_environment.h"
+#include "ui/items/item_delegate.h"
+#include "ui/items/item_row_painting.h"
+#include "ui/items/thumbnail_cache.h"
+#include "ui/kit/palette.h"
+#include "utils/config_manager.h"
+#include "utils/manual_clock.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+#include "utils/translator.h"
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor LIST_BG(u"#0F1117"_s);
+
+QByteArray png_of(const QSize& size, QColor color) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Record row_of(const QString& type, const QString& text, const Record& extra = {}) {
+    Record row{{record::ID, 7}, {record::CONTENT_TYPE, type}, {record::CONTENT_TEXT, text},
+               {record::SOURCE_APP, u"Editor"_s}, {record::CREATED_AT, u"2024-05-01T09:00:00Z"_s}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+QVariantList tags_of(int count) {
+    QVariantList tags;
+    for (int i = 1; i <= count; ++i)
+        tags.append(Record{{record::ID, i}, {record::NAME, u"tag%1"_s.arg(i)}, {record::COLOR, u"#35C98D"_s}});
+    return tags;
+}
+
+bool has_colour(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& wanted) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (wanted(image.pixelColor(x, y)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool near(const QColor& a, const QColor& b, int slack = 24) {
+    return std::abs(a.red() - b.red()) <= slack && std::abs(a.green() - b.green()) <= slack &&
+           std::abs(a.blue() - b.blue()) <= slack;
+}
+
+// Drains until `key` has been delivered (the drain hands each key out once).
+bool delivered(ThumbnailCache& cache, const ThumbnailKey& key) {
+    QSet<ThumbnailKey> keys;
+    for (int i = 0; i < 500 && !keys.contains(key); ++i) {
+        keys += cache.drain_thumbnail_result_keys();
+        if (!keys.contains(key))
+            QTest::qWait(10);
+    }
+    return keys.contains(key);
+}
+
+// Gold of a highlighted match: strong red and green, little blue.
+bool goldish(const QColor& c) {
+    return c.red() > 180 && c.green() > 140 && c.blue() < 120;
+}
+
+}  // namespace
+
+class TestItemDelegate : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<ThumbnailCache> thumbnails_;
+    std::unique_ptr<ManualClock> clock_;
+
+    std::unique_ptr<ItemDelegate> delegate_for(const QString& entity = u"history"_s) {
+        auto delegate = std::make_unique<ItemDelegate>(*thumbnails_, *settings_, entity);
+        delegate->set_clock(*clock_);
+        return delegate;
+    }
+
+    QImage render(const ItemDelegate& delegate, const Record& row, const QSize& size,
+                  QStyle::State state = QStyle::State_Enabled, Qt::LayoutDirection direction = Qt::LeftToRight) {
+        ItemListModel model;
+        model.set_items({row});
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(LIST_BG);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), size);
+        option.state = state;
+        option.direction = direction;
+        delegate.paint(&painter, option, model.index(0));
+        painter.end();
+        return image;
+    }
+
+    QSize size_hint(const ItemDelegate& delegate, const Record& row) {
+        ItemListModel model;
+        model.set_items({row});
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 500, 10);
+        return delegate.sizeHint(option, model.index(0));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
+    void init() {
+        env_ = std::make_unique<test::TestEnvironment>();
+        settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s), env_->path(u"defaults.json"_s));
+        thumbnails_ = std::make_unique<ThumbnailCache>();
+        clock_ = std::make_unique<ManualClock>(QDateTime(QDate(2024, 5, 1), QTime(11, 0), Qt::UTC));
+    }
+
+    void rowHeightsFollowTheDensity_data() {
+        QTest::addColumn<QVariant>("density");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("heading");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("preview");
+        QTest::newRow("compact text") << QVariant(u"compact"_s) << u"text"_s << false << 54 << QSize(26, 26);
+        QTest::newRow("compact image") << QVariant(u"compact"_s) << u"image"_s << false << 60 << QSize(60, 44);
+        QTest::newRow("balanced text") << QVariant(u"balanced"_s) << u"text"_s << false << 64 << QSize(30, 30);
+        QTest::newRow("balanced image") << QVariant(u"balanced"_s) << u"image"_s << false << 70 << QSize(72, 54);
+        QTest::newRow("balanced image, heading") << QVariant(u"balanced"_s) << u"image"_s << true << 98 << QSize(72, 54);
+        QTest::newRow("balanced text, heading") << QVariant(u"balanced"_s) << u"text"_s << true << 92 << QSize(30, 30);
+        QTest::newRow("comfortable link") << QVariant(u"comfortable"_s) << u"link"_s << false << 74 << QSize(32, 32);
+        QTest::newRow("comfortable image") << QVariant(u"comfortable"_s) << u"image"_s << false << 78 << QSize(84, 62);
+        QTest::newRow("unknown density") << QVariant(u"roomy"_s) << u"image"_s << false << 70 << QSize(72, 54);
+        QTest::newRow("density of the wrong kind") << QVariant(3) << u"text"_s << false << 64 << QSize(30, 30);
+        QTest::newRow("no density set") << QVariant() << u"filepath"_s << false << 64 << QSize(30, 30);
+    }
+    void rowHeightsFollowTheDensity() {
+        QFETCH(QVariant, density);
+        QFETCH(QString, type);
+        QFETCH(bool, heading);
+        QFETCH(int, height);
+        QFETCH(QSize, preview);
+        if (density.isValid())
+            QVERIFY(settings_->set(keys::UI_DENSITY, density));
+        const auto delegate = delegate_for();
+        const Record row = row_of(type, u"x"_s, heading ? Record{{record::SECTION_LABEL, u"Today"_s}} : Record{});
+        QCOMPARE(size_hint(*delegate, row), QSize(500, height));
+        QCOMPARE(ItemDelegate::preview_size(type, *settings_), preview);
+        delegate->set_gallery_mode(true);
+        delegate->set_gallery_tile(170);
+        QCOMPARE(size_hint(*delegate, row), QSize(170, 170));
+    }
+
+    void densityIsReadAgainOnTheNextTurn() {
+        QVERIFY(settings_->set(keys::UI_DENSITY, u"compact"_s));
+        const auto delegate = delegate_for();
+        const Record row = row_of(u"text"_s, u"x"_s);
+        QCOMPARE(size_hint(*delegate, row).height(), 54);
+        QVERIFY(settings_->set(keys::UI_DENSITY, u"comfortable"_s));
+        QCOMPARE(size_hint(*delegate, row).height(), 54);  // the same turn: the value read once
+        QCoreApplication::processEvents();
+        QCOMPARE(size_hint(*delegate, row).height(), 74);
+    }
+
+    void zonesSitAtTheTrailingEdge_data() {
+        QTest::addColumn<bool>("gallery");
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<QRect>("pin");
+        QTest::addColumn<QRect>("remove");
+        // A card at (4, 30), 400 x 60.
+        QTest::newRow("list, left to right") << false << false << QRect(314, 40, 40, 40) << QRect(358, 40, 40, 40);
+        QTest::newRow("list, right to left") << false << true << QRect(54, 40, 40, 40) << QRect(10, 40, 40, 40);
+        QTest::newRow("tile, left to right") << true << false << QRect(314, 36, 40, 40) << QRect(358, 36, 40, 40);
+        QTest::newRow("tile, right to left") << true << true << QRect(54, 36, 40, 40) << QRect(10, 36, 40, 40);
+    }
+    void zonesSitAtTheTrailingEdge() {
+        QFETCH(bool, gallery);
+        QFETCH(bool, rtl);
+        QFETCH(QRect, pin);
+        QFETCH(QRect, remove);
+        const auto delegate = delegate_for();
+        delegate->set_gallery_mode(gallery);
+        const ItemZones zones = delegate->interactive_rects(QRect(4, 30, 400, 60), rtl);
+        QCOMPARE(zones.pin, pin);
+        QCOMPARE(zones.remove, remove);
+        QCOMPARE(ItemDelegate::card_rect(QRect(4, 2, 400, 88), {{record::SECTION_LABEL, u"Pinned"_s}}),
+                 QRect(4, 30, 400, 60));
+        QCOMPARE(ItemDelegate::card_rect(QRect(4, 2, 400, 60), {}), QRect(4, 2, 400, 60));
+    }
+
+    void titlesAndSourceLines_data() {
+        QTest::addColumn<Record>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("text, blanks collapsed")
+            << row_of(u"text"_s, u"  two\n\tlines  "_s) << u"two lines"_s << u"Editor  \u00B7  2 h ago"_s;
+        QTest::newRow("three files") << row_of(u"filepath"_s, u"/a/report.txt\n/a/b.png\nC:\\c\\d.zip"_s)
+                                     << u"report.txt  +2"_s << u"Editor  \u00B7  2 h ago"_s;
+        QTest::newRow("file item without paths") << row_of(u"filepath"_s, u"  "_s) << u"File"_s << u"Editor  \u00B7  2 h ago"_s;
+        QTest::newRow("favorite with its own title")
+            << row_of(u"text"_s, u"long stored text"_s, {{record::DISPLAY_TITLE, u"Bank IBAN"_s}}) << u"Bank IBAN"_s
+            << u"Editor  \u00B7  2 h ago"_s;
+        QTest::newRow("image without text, unknown source, bad time")
+            << row_of(u"image"_s, QString(), {{record::SOURCE_APP, QVariant()}, {record::CREATED_AT, u"soon"_s}})
+            << u"Image"_s << u"Unknown"_s;
+    }
+    void titlesAndSourceLines() {
+        QFETCH(Record, row);
+        QFETCH(QString, title);
+        QFETCH(QString, source);
+        QCOMPARE(items::row_title(row), title);
+        QCOMPARE(items::row_source_line(row, *clock_), source);
+    }
+
+    void tagBadgesThatFit_data() {
+        QTest::addColumn<int>("tags");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("five tags, room for three") << 5 << 300 << QStringList{u"tag1"_s, u"tag2"_s, u"+3"_s};
+        QTest::newRow("five tags, room for two") << 5 << 110 << QStringList{u"tag1"_s, u"tag2"_s};
+        QTest::newRow("two tags") << 2 << 300 << QStringList{u"tag1"_s, u"tag2"_s};
+        QTest::newRow("too narrow for any") << 2 << 27 << QStringList{};
+        QTest::newRow("no tags") << 0 << 300 << QStringList{};
+    }
+    void tagBadgesThatFit() {
+        QFETCH(int, tags);
+        QFETCH(int, width);
+        QFETCH(QStringList, shown);
+        const QFontMetrics metrics(items::item_fonts().badge);
+        const QList<items::TagBadge> badges = items::layout_tag_badges(tags_of(tags), width, 2, metrics);
+        QStringList names;
+        int used = 0;
+        for (const items::TagBadge& badge : badges) {
+            names << badge.name;
+            QVERIFY(badge.width >= 28 && badge.width <= 96);
+            used += badge.width + (used > 0 ? 4 : 0);
+        }
+        QCOMPARE(names, shown);
+        QVERIFY(used <= width);
+        if (!badges.isEmpty())
+            QCOMPARE(badges.first().color, QColor(u"#35C98D"_s));
+        if (shown.size() == 3)
+            QCOMPARE(badges.last().color, QColor(palette::TEXT_DIM));
+    }
+
+    void badgesSkipEmptyNamesAndTakeTheAccentWithoutColour() {
+        const QVariantList tags{Record{{record::NAME, u"   "_s}}, Record{{record::NAME, u"work  stuff"_s}, {record::COLOR, QVariant()}}};
+        const QList<items::TagBadge> badges =
+            items::layout_tag_badges(tags, 300, 2, QFontMetrics(items::item_fonts().badge));
+        QCOMPARE(badges.size(), 1);
+        QCOMPARE(badges.first().name, u"work stuff"_s);
+        QCOMPARE(badges.first().color, QColor(palette::ACCENT));
+    }
+
+    void cardFillShowsTheRowState_data() {
+        QTest::addColumn<Record>("extra");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("plain") << Record{} << false << QColor(palette::BG_CARD);
+        QTest::newRow("hovered") << Record{} << true << QColor(palette::BG_HOVER);
+        QTest::newRow("pinned") << Record{{record::IS_PINNED, 1}} << true << QColor(palette::BG_PINNED);
+        QTest::newRow("selected") << Record{{record::SELECTED, true}, {record::IS_PINNED, 1}} << false << QColor(u"#1E2A4A"_s);
+    }
+    void cardFillShowsTheRowState() {
+        QFETCH(Record, extra);
+        QFETCH(bool, hovered);
+        QFETCH(QColor, fill);
+        const auto delegate = delegate_for();
+        const QStyle::State state = QStyle::State_Enabled | (hovered ? QStyle::State_MouseOver : QStyle::State_None);
+        const QImage image = render(*delegate, row_of(u"text"_s, u"hello"_s, extra), {420, 64}, state);
+        // Between the title and the source line, clear of any text.
+        QCOMPARE(image.pixelColor(200, 34), fill);
+    }
+
+    // Zones show on hover (the pin also on pinned rows); the delete zone is red, at the
+    // trailing edge, mirrored in right to left.
+    void zonesArePaintedWhereTheyAreHit_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("trash");
+        QTest::addColumn<bool>("pin");
+        QTest::newRow("idle row") << false << false << false << false << false;
+        QTest::newRow("pinned row") << false << false << true << false << true;
+        QTest::newRow("hovered row") << false << true << false << true << true;
+        QTest::newRow("hovered row, right to left") << true << true << false << true << true;
+    }
+    void zonesArePaintedWhereTheyAreHit() {
+        QFETCH(bool, rtl);
+        QFETCH(bool, hovered);
+        QFETCH(bool, pinned);
+        QFETCH(bool, trash);
+        QFETCH(bool, pin);
+        const auto delegate = delegate_for();
+        const QSize size(420, 64);
+        const QImage image = render(*delegate, row_of(u"text"_s, u"hello"_s, {{record::IS_PINNED, pinned ? 1 : 0}}), size,
+                                    QStyle::State_Enabled | (hovered ? QStyle::State_MouseOver : QStyle::State_None),
+                                    rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        const QRect card(4, 2, 412, 60);
+        const ItemZones zones = ItemDelegate::action_rects(card, rtl);
+        const auto red = [](const QColor& c) { return near(c, QColor(palette::RED), 40); };
+        const auto accent_or_dim = [](const QColor& c) {
+            return near(c, QColor(palette::ACCENT), 30) || near(c, QColor(palette::TEXT_DIM), 20);
+        };
+        QCOMPARE(has_colour(image, zones.remove, red), trash);
+        QCOMPARE(has_colour(image, zones.pin, accent_or_dim), pin);
+        // Nothing red on the leading side.
+        QVERIFY(!has_colour(image, ItemDelegate::action_rects(card, !rtl).remove, red));
+    }
+
+    void previewAndSelectionBoxAreMirrored_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("left to right, selected") << false << true;
+        QTest::newRow("left to right, not selected") << false << false;
+        QTest::newRow("right to left, selected") << true << true;
+    }
+    void previewAndSelectionBoxAreMirrored() {
+        QFETCH(bool, rtl);
+        QFETCH(bool, selected);
+        const auto delegate = delegate_for();
+        const QImage image = render(*delegate,
+                                    row_of(u"text"_s, u"hello"_s, {{record::SELECT_MODE, true}, {record::SELECTED, selected}}),
+                                    {420, 64}, QStyle::State_Enabled | QStyle::State_MouseOver,
+                                    rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        // Card from x 4 to 416, centre y 32: the box 10 px in, the 30 px icon tile 38 px in.
+        const int box_x = rtl ? 416 - 10 - 18 : 4 + 10;
+        const QColor box = image.pixelColor(box_x + 5, 32 - 9 + 5);
+        QCOMPARE(box, selected ? QColor(palette::ACCENT) : QColor(u"#10131B"_s));
+        const int tile_x = rtl ? 416 - 38 - 30 : 4 + 38;
+        const QColor tinted = image.pixelColor(tile_x + 3, 32);
+        QVERIFY2(tinted != image.pixelColor(rtl ? 4 + 40 : 416 - 40, 32), "the icon tile is on the leading side");
+        // No zones in select mode, even hovered.
+        QVERIFY(!has_colour(image, ItemDelegate::action_rects(QRect(4, 2, 412, 60), rtl).remove,
+                            [](const QColor& c) { return near(c, QColor(palette::RED), 40); }));
+    }
+
+    void searchMatchIsHighlightedWhenVisible_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("gold");
+        QTest::newRow("match in view") << u"meeting notes for Tuesday"_s << u"NOTES"_s << true;
+        QTest::newRow("no query") << u"meeting notes for Tuesday"_s << QString() << false;
+        QTest::newRow("match beyond the elided part")
+            << u"word "_s.repeated(60) + u"needle"_s << u"needle"_s << false;
+    }
+    void searchMatchIsHighlightedWhenVisible() {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(bool, gold);
+        QImage image(300, 22, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(palette::BG_CARD));
+        QPainter painter(&image);
+        items::draw_highlighted_text(painter, image.rect(), text, query, items::item_fonts().title, false);
+        painter.end();
+        QCOMPARE(has_colour(image, image.rect(), goldish), gold);
+        QVERIFY(has_colour(image, image.rect(), [](const QColor& c) { return c.red() > 200 && c.blue() > 200; }));
+    }
+
+    // A text keeps its own direction in a row of either direction: the full stop that ends it
+    // stays at its end, and the row's direction only decides the side it is aligned to.
+    void titleKeepsItsOwnDirection_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rtl_row");
+        QTest::addColumn<bool>("ends_right");
+        QTest::newRow("latin text, right-to-left row") << u"HHHH."_s << true << true;
+        QTest::newRow("latin text, left-to-right row") << u"HHHH."_s << false << true;
+        QTest::newRow("arabic text, left-to-right row") << u"\u0645\u0631\u062D\u0628\u0627."_s << false << false;
+    }
+    void titleKeepsItsOwnDirection() {
+        QFETCH(QString, text);
+        QFETCH(bool, rtl_row);
+        QFETCH(bool, ends_right);
+        QImage image(300, 22, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(palette::BG_CARD));
+        QPainter painter(&image);
+        items::draw_highlighted_text(painter, image.rect(), text, QString(), items::item_fonts().title, rtl_row);
+        painter.end();
+        const auto inked = [&](int x, int from_y, int to_y) {
+            for (int y = from_y; y < to_y; ++y) {
+                if (image.pixelColor(x, y).lightness() > 110)
+                    return true;
+            }
+            return false;
+        };
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (inked(x, 0, image.height())) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        QVERIFY(first >= 0);
+        // Aligned to the row's leading edge.
+        QVERIFY(rtl_row ? last > image.width() - 8 : first < 8);
+        // The end of the text holds the full stop: ink low in the line only.
+        const int end = ends_right ? last : first;
+        QVERIFY(!inked(end, 0, image.height() / 2));
+    }
+
+    // The delegate asks the cache under the row's own entity and size; until the decode lands
+    // a placeholder shows, then the picture.
+    void thumbnailReplacesThePlaceholderOnceDecoded_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<Record>("extra");
+        QTest::addColumn<QString>("entity");
+        QTest::newRow("history list") << u"history"_s << Record{} << u"history"_s;
+        QTest::newRow("favorite row of a collection")
+            << u"collection"_s << Record{{record::COLLECTION_ENTITY, u"favorite"_s}} << u"favorite"_s;
+        QTest::newRow("unmarked row of a collection") << u"collection"_s << Record{} << u"history"_s;
+    }
+    void thumbnailReplacesThePlaceholderOnceDecoded() {
+        QFETCH(QString, list);
+        QFETCH(Record, extra);
+        QFETCH(QString, entity);
+        const auto delegate = delegate_for(list);
+        const QByteArray png = png_of({200, 100}, Qt::red);
+        Record row = row_of(u"image"_s, QString(), extra);
+        row.insert(record::CONTENT_BLOB, png);
+        const auto red_pixel = [](const QColor& c) { return c.red() > 240 && c.green() < 20 && c.blue() < 20; };
+        const QRect box(4 + 10, 2 + 33 - 27, 72, 54);  // balanced preview, centred on the 66 px card
+
+        QVERIFY(!has_colour(render(*delegate, row, {420, 70}), box, red_pixel));
+        const ThumbnailKey key = ThumbnailCache::thumbnail_key({entity, 7}, png, 66, 48);
+        QVERIFY(thumbnails_->is_pending(key));
+        QVERIFY(delivered(*thumbnails_, key));
+        QVERIFY(has_colour(render(*delegate, row, {420, 70}), box, red_pixel));
+    }
+
+    void galleryTileShowsItsPictureAndBox_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void galleryTileShowsItsPictureAndBox() {
+        QFETCH(bool, rtl);
+        const auto delegate = delegate_for();
+        delegate->set_gallery_mode(true);
+        const QByteArray png = png_of({300, 300}, Qt::blue);
+        Record row = row_of(u"image"_s, QString(), {{record::SELECT_MODE, true}, {record::SELECTED, true}});
+        row.insert(record::CONTENT_BLOB, png);
+        render(*delegate, row, {184, 184});
+        const ThumbnailKey key = ThumbnailCache::thumbnail_key({u"history"_s, 7}, png, 152, 126);
+        QVERIFY(delivered(*thumbnails_, key));
+        const QImage image =
+            render(*delegate, row, {184, 184}, QStyle::State_Enabled, rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        // The well from (12, 10) to (172, 144), the picture centred in it.
+        QCOMPARE(image.pixelColor(92, 77), QColor(Qt::blue));
+        const int box_x = rtl ? 4 + 176 - 10 - 18 : 4 + 10;
+        QCOMPARE(image.pixelColor(box_x + 5, 2 + 10 + 5), QColor(palette::ACCENT));
+    }
+};
+
+QTEST_MAIN(TestItemDelegate)
+#include "test_item_delegate.moc"
