@@ -98,7 +98,7 @@ struct ListHost {
     WindowsShareService share;
     ThumbnailCache thumbnails;
     TempPngRegistry temp_pngs{paths};
-    ItemServices services{writer, paths, settings, share, thumbnails, temp_pngs};
+    ItemServices services{writer, clipboard, paths, settings, share, thumbnails, temp_pngs};
 
     ~ListHost() { services.shutdown(); }
 };

@@ -184,7 +184,8 @@ private Q_SLOTS:
             return ThumbnailCache::decode_thumbnail_image(blob, w, h);
         });
         registry_ = std::make_unique<TempPngRegistry>(*paths_);
-        services_ = std::make_unique<ItemServices>(*writer_, *paths_, *settings_, *share_, *thumbnails_, *registry_);
+        services_ = std::make_unique<ItemServices>(*writer_, *clipboard_, *paths_, *settings_, *share_,
+                                                   *thumbnails_, *registry_);
     }
     void cleanup() {
         services_->shutdown();

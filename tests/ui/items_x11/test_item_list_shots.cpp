@@ -185,7 +185,8 @@ private Q_SLOTS:
         share_ = std::make_unique<WindowsShareService>();
         thumbnails_ = std::make_unique<ThumbnailCache>();
         registry_ = std::make_unique<TempPngRegistry>(*paths_);
-        services_ = std::make_unique<ItemServices>(*writer_, *paths_, *settings_, *share_, *thumbnails_, *registry_);
+        services_ = std::make_unique<ItemServices>(*writer_, *clipboard_, *paths_, *settings_, *share_,
+                                                   *thumbnails_, *registry_);
     }
     void cleanupTestCase() { services_->shutdown(); }
 
