@@ -2,8 +2,10 @@
 // English, German and right-to-left Arabic: every text must fit. With QUARLO_SHOT_DIR set,
 // each is also saved there as a PNG (scripts/update-shots).
 
+#include "core/stack/clipboard_stack.h"
 #include "core/updates/update_checker.h"
 #include "support/dialog_clipping.h"
+#include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/help/update_dialog.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -27,6 +29,8 @@ class TestUpdateDialogShots : public QObject {
 private:
     std::unique_ptr<test::TestEnvironment> env_;
     std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<test::StackParts> stack_parts_;
+    std::unique_ptr<ClipboardStack> stack_;
     QStringList faults_;
 
     void when_shown(const QString& name, QWidget* panel) {
@@ -61,6 +65,8 @@ private Q_SLOTS:
         settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
                                                     env_->path(u"install_defaults.json"_s));
         install_window_geometry_manager(qApp, *settings_);
+        stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
+        stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
     }
 
     void nothingIsClipped_data() {
@@ -78,7 +84,7 @@ private Q_SLOTS:
         i18n::init(paths::locale_dir(), language);
         QCOMPARE(i18n::current_language(), language);
         QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
-        QuarloClipboardWindow panel(*settings_);
+        QuarloClipboardWindow panel(*settings_, *stack_);
         if (panel_shown) {
             panel.show_window();
             QVERIFY(QTest::qWaitForWindowExposed(&panel));

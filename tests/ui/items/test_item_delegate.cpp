@@ -3,11 +3,11 @@
 // bulk-selection box, and thumbnails that replace the placeholder once decoded. Rows are
 // painted into images and looked at pixel by pixel where the place of a zone matters.
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
 
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/items/item_delegate.h"
 #include "ui/items/item_row_painting.h"
@@ -25,16 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor LIST_BG(u"#0F1117"_s);
-
-QByteArray png_of(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Record row_of(const QString& type, const QString& text, const Record& extra = {}) {
     Record row{{record::ID, 7}, {record::CONTENT_TYPE, type}, {record::CONTENT_TEXT, text},
@@ -431,7 +421,7 @@ private Q_SLOTS:
         QFETCH(Record, extra);
         QFETCH(QString, entity);
         const auto delegate = delegate_for(list);
-        const QByteArray png = png_of({200, 100}, Qt::red);
+        const QByteArray png = test::pngOf({200, 100}, Qt::red);
         Record row = row_of(u"image"_s, QString(), extra);
         row.insert(record::CONTENT_BLOB, png);
         const auto red_pixel = [](const QColor& c) { return c.red() > 240 && c.green() < 20 && c.blue() < 20; };
@@ -453,7 +443,7 @@ private Q_SLOTS:
         QFETCH(bool, rtl);
         const auto delegate = delegate_for();
         delegate->set_gallery_mode(true);
-        const QByteArray png = png_of({300, 300}, Qt::blue);
+        const QByteArray png = test::pngOf({300, 300}, Qt::blue);
         Record row = row_of(u"image"_s, QString(), {{record::SELECT_MODE, true}, {record::SELECTED, true}});
         row.insert(record::CONTENT_BLOB, png);
         render(*delegate, row, {184, 184});

@@ -2,7 +2,6 @@
 // image data, PNG bytes and the URL of a private temporary PNG the registry owns, a file item
 // as its real files, texts and links; no bundle for an image that does not decode.
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
@@ -16,6 +15,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/items/file_item_transfer.h"
 #include "ui/items/item_clipboard.h"
@@ -27,16 +27,6 @@ using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Record item_of(const QString& type, const QString& text, const QByteArray& blob = {}, qint64 id = 7) {
     return {{record::ID, id}, {record::CONTENT_TYPE, type}, {record::CONTENT_TEXT, text}, {record::CONTENT_BLOB, blob}};
@@ -125,7 +115,7 @@ private Q_SLOTS:
     }
 
     void imageGoesAsDataPngAndPrivateFile() {
-        const QByteArray png = png_of({12, 9}, Qt::magenta);
+        const QByteArray png = test::pngOf({12, 9}, Qt::magenta);
         const items::ItemDragBundle bundle = bundle_of(item_of(u"image"_s, QString(), png));
         QVERIFY(bundle.mime && bundle.temp_png);
         const QString path = *bundle.temp_png;

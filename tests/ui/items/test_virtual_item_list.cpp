@@ -4,7 +4,6 @@
 // thumbnails repainted once decoded (and not decoded again and again when they fail), drags
 // with the row's bundle, and removal by id and entity.
 
-#include <QBuffer>
 #include <QDrag>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -18,6 +17,7 @@
 #include "core/share/windows_share_service.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/item_services.h"
@@ -30,16 +30,6 @@ using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray png_of(const QSize& size, QColor color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Record text_row(qint64 id, const Record& extra = {}) {
     Record row{{record::ID, id}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"row %1"_s.arg(id)}};
@@ -602,7 +592,7 @@ private Q_SLOTS:
     void thumbnailsRepaintTheirRowsOnceDecoded() {
         const auto list = shown_list(u"collection"_s);
         QVERIFY(list);
-        Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png_of({90, 90}, Qt::red)},
+        Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, test::pngOf({90, 90}, Qt::red)},
                      {record::COLLECTION_ENTITY, u"favorite"_s}};
         Record broken{{record::ID, 5}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, QByteArray("broken")}};
         list->set_items({image, broken});
@@ -632,7 +622,7 @@ private Q_SLOTS:
     void drainRunsOnlyWhileShown() {
         const auto list = shown_list();
         QVERIFY(list);
-        Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png_of({30, 30}, Qt::green)}};
+        Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, test::pngOf({30, 30}, Qt::green)}};
         list->hide();
         // Another view's request: with the list hidden nobody drains it.
         thumbnails_->request_thumbnail({u"history"_s, 4}, image.value(record::CONTENT_BLOB).toByteArray(), 66, 48);
@@ -647,7 +637,7 @@ private Q_SLOTS:
     void imageDragLeavesAPrivatePngForLaterDeletion() {
         const auto list = shown_list();
         QVERIFY(list);
-        list->set_items({Record{{record::ID, 8}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, png_of({40, 30}, Qt::blue)}},
+        list->set_items({Record{{record::ID, 8}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, test::pngOf({40, 30}, Qt::blue)}},
                          Record{{record::ID, 9}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, QByteArray("nope")}}});
         settle();
         QStringList* log = record_signals(*list);
