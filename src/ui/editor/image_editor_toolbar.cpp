@@ -86,6 +86,27 @@ QLabel* option_label(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A row of tool options at the options bar's height; its layout takes the row's widgets.
+QWidget* option_group(const QString& name, QWidget* parent) {
+    auto* group = new QWidget(parent);
+    group->setObjectName(name);
+    group->setFixedHeight(OPTIONS_HEIGHT);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    return group;
+}
+
+NoWheelSpinBox* option_spin_box(const QString& name, int minimum, int maximum, int value,
+                                int width, QWidget* parent) {
+    auto* box = new NoWheelSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setFixedWidth(width);
+    return box;
+}
+
 QWidget* expanding_spacer(QWidget* parent) {
     auto* spacer = new QWidget(parent);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -184,19 +205,11 @@ void ImageEditorWindow::_build_tool_row() {
 }
 
 QWidget* ImageEditorWindow::_build_brush_options() {
-    auto* group = new QWidget(this);
-    group->setObjectName(u"imageEditorBrushOptions"_s);
-    group->setFixedHeight(OPTIONS_HEIGHT);
-    auto* layout = new QHBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QWidget* group = option_group(u"imageEditorBrushOptions"_s, this);
 
     QLabel* size_label = option_label(editor::text(u"image_editor.brush_size"_s), group);
-    _brush_size_box = new NoWheelSpinBox(group);
-    _brush_size_box->setObjectName(u"imageEditorBrushSize"_s);
-    _brush_size_box->setRange(editor::BRUSH_MIN_SIZE, editor::BRUSH_MAX_SIZE);
-    _brush_size_box->setValue(_brush_size);
-    _brush_size_box->setFixedWidth(56);
+    _brush_size_box = option_spin_box(u"imageEditorBrushSize"_s, editor::BRUSH_MIN_SIZE,
+                                      editor::BRUSH_MAX_SIZE, _brush_size, 56, group);
     _brush_size_box->setToolTip(editor::text(u"image_editor.brush_size_tooltip"_s));
     connect(_brush_size_box, &QSpinBox::valueChanged, this, [this](int value) {
         _brush_size = std::clamp(value, editor::BRUSH_MIN_SIZE, editor::BRUSH_MAX_SIZE);
@@ -205,12 +218,9 @@ QWidget* ImageEditorWindow::_build_brush_options() {
     });
 
     QLabel* opacity_label = option_label(editor::text(u"image_editor.opacity"_s), group);
-    _opacity_box = new NoWheelSpinBox(group);
-    _opacity_box->setObjectName(u"imageEditorOpacity"_s);
-    _opacity_box->setRange(editor::OPACITY_MIN, editor::OPACITY_MAX);
-    _opacity_box->setValue(editor::OPACITY_MAX);
+    _opacity_box = option_spin_box(u"imageEditorOpacity"_s, editor::OPACITY_MIN,
+                                   editor::OPACITY_MAX, editor::OPACITY_MAX, 64, group);
     _opacity_box->setSuffix(u"%"_s);
-    _opacity_box->setFixedWidth(64);
     connect(_opacity_box, &QSpinBox::valueChanged, this, [this](int value) {
         if (_canvas)
             _canvas->set_opacity(value);
@@ -244,25 +254,17 @@ QWidget* ImageEditorWindow::_build_brush_options() {
 
     for (QWidget* child : QList<QWidget*>{size_label, _brush_size_box, opacity_label, _opacity_box,
                                           _fill, color_label, _color_button})
-        layout->addWidget(child);
+        group->layout()->addWidget(child);
     _option_labels << size_label << opacity_label << color_label;
     return group;
 }
 
 QWidget* ImageEditorWindow::_build_text_options() {
-    auto* group = new QWidget(this);
-    group->setObjectName(u"imageEditorTextOptions"_s);
-    group->setFixedHeight(OPTIONS_HEIGHT);
-    auto* layout = new QHBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QWidget* group = option_group(u"imageEditorTextOptions"_s, this);
 
     QLabel* size_label = option_label(editor::text(u"image_editor.brush_size"_s), group);
-    _text_size_box = new NoWheelSpinBox(group);
-    _text_size_box->setObjectName(u"imageEditorTextSize"_s);
-    _text_size_box->setRange(editor::TEXT_MIN_SIZE, editor::TEXT_MAX_SIZE);
-    _text_size_box->setValue(editor::TEXT_DEFAULT_SIZE);
-    _text_size_box->setFixedWidth(60);
+    _text_size_box = option_spin_box(u"imageEditorTextSize"_s, editor::TEXT_MIN_SIZE,
+                                     editor::TEXT_MAX_SIZE, editor::TEXT_DEFAULT_SIZE, 60, group);
     _text_size_box->setToolTip(editor::text(u"image_editor.font_size_tooltip"_s));
     connect(_text_size_box, &QSpinBox::valueChanged, this, [this](int value) {
         if (_canvas)
@@ -278,9 +280,8 @@ QWidget* ImageEditorWindow::_build_text_options() {
     connect(_text_color_button, &QPushButton::clicked, this, &ImageEditorWindow::_pick_text_color);
     _paint_text_color_button();
 
-    layout->addWidget(size_label);
-    layout->addWidget(_text_size_box);
-    layout->addWidget(_text_color_button);
+    for (QWidget* child : QList<QWidget*>{size_label, _text_size_box, _text_color_button})
+        group->layout()->addWidget(child);
     _option_labels << size_label;
     return group;
 }
