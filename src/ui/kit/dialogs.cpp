@@ -101,6 +101,8 @@ QDialog* build(QWidget* parent, const Shape& shape, const QString& title, const 
     layout->setSpacing(shape.spacing);
     QLabel* label = qt_i18n::make_label(text, dialog);
     label->setObjectName(u"quarloDialogText"_s);
+    // Texts often carry the user's own words (item text, tag names): never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
     return dialog;

@@ -1,7 +1,7 @@
 #pragma once
 // The four themed modal dialogs for short notices and questions. Titles, texts and
-// placeholders may be English literals (the text hooks translate them); button texts are
-// translation keys. Each call builds, fits, runs and discards its dialog.
+// placeholders may be English literals (the text hooks translate them) and are shown as plain
+// text, never as markup; button texts are translation keys. Each call builds, fits, runs and discards its dialog.
 
 #include <QString>
 

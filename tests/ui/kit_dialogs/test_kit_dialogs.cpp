@@ -174,6 +174,29 @@ private Q_SLOTS:
             QVERIFY(seen.size.height() > one_line_message_height() + 3 * 12);
     }
 
+    void textsAreNeverMarkup_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("message") << false;
+        QTest::newRow("confirm") << true;
+    }
+
+    void textsAreNeverMarkup() {
+        QFETCH(bool, confirm);
+        const QString text = u"<b>x</b> <img src=\"y.png\">"_s;
+        QString shown;
+        on_next_dialog([&shown](QDialog* d) {
+            auto* label = d->findChild<QLabel*>(u"quarloDialogText"_s);
+            if (label && label->textFormat() == Qt::PlainText)
+                shown = label->text();
+            d->reject();
+        });
+        if (confirm)
+            dialogs::confirm(nullptr, u"Note"_s, text);
+        else
+            dialogs::message(nullptr, u"Note"_s, text);
+        QCOMPARE(shown, text);
+    }
+
     void messageOnNarrowScreens_data() {
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<int>("width");
