@@ -37,9 +37,11 @@ QPushButton* picker_button(const QString& key, const QString& style, QWidget* pa
     return button;
 }
 
-QString picker_check_style(const QString& color) {
+// The colour strip sits at the row's leading edge, which style sheets do not mirror.
+QString picker_check_style(const QString& color, bool rtl) {
     return styles::checkbox_style() % u"\nQCheckBox { padding: 7px; border: 1px solid "_s % BORDER %
-           u"; border-left: 4px solid "_s % tag_display_color(color) %
+           (rtl ? u"; border-right: 4px solid "_s : u"; border-left: 4px solid "_s) %
+           tag_display_color(color) %
            u"; border-radius: 6px; background: "_s % BG_CARD % u"; }"_s;
 }
 
@@ -189,7 +191,8 @@ void TagPickerDialog::render() {
         auto* check = new QCheckBox(name, list_->parentWidget());
         check->setAccessibleName(name);
         check->setChecked(selected_.contains(id));
-        check->setStyleSheet(picker_check_style(tag.value(record::COLOR).toString()));
+        check->setStyleSheet(
+            picker_check_style(tag.value(record::COLOR).toString(), isRightToLeft()));
         list_->addWidget(check);
         checks_.insert(id, check);
     }
