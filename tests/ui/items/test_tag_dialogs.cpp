@@ -4,6 +4,7 @@
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
 #include "core/store/store_fixture.h"
+#include "ui/items/entity_tag_editing.h"
 #include "ui/items/manage_tags_dialog.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/tag_picker_dialog.h"
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void renameOutcomes();
     void recolourWithNoneEntry();
     void deleteRemovesLinks();
+    void editEntityTags_data();
+    void editEntityTags();
 };
 
 void TestTagDialogs::quickCreate_data() {
@@ -382,6 +385,62 @@ void TestTagDialogs::deleteRemovesLinks() {
     QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), Ids{keep});
     QVERIFY(f.db().get_entity_tags(u"favorite"_s, fav).isEmpty());
     QTRY_COMPARE(manager.findChildren<TagColorPicker*>().size(), 1);
+}
+
+void TestTagDialogs::editEntityTags_data() {
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<int>("ticks");  // tags ticked in the picker; -1 cancels it
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("history, two") << u"history"_s << 2 << true;
+    QTest::newRow("favorite, twenty") << u"favorite"_s << 20 << true;
+    QTest::newRow("history, twenty-one refused") << u"history"_s << 21 << false;
+    QTest::newRow("favorite, twenty-one refused") << u"favorite"_s << 21 << false;
+    QTest::newRow("cancelled") << u"history"_s << -1 << false;
+}
+
+// The flow the cards and the drawer share: the picker opens on the owner's tags, and the
+// chosen set is stored and announced only when the store takes it.
+void TestTagDialogs::editEntityTags() {
+    QFETCH(QString, entity);
+    QFETCH(int, ticks);
+    QFETCH(bool, stored);
+    StoreFixture f;
+    f.db().init_db();
+    const qint64 owner = entity == u"history"_s
+                             ? insert_row(f, {})
+                             : *f.db().add_favorite({{record::CONTENT_TEXT, u"x"_s}});
+    Ids all;
+    for (int i = 0; i < 21; ++i)
+        all.append(f.db().create_tag(u"t%1"_s.arg(i, 2, 10, QChar(u'0'))));
+    f.db().set_entity_tags(entity, owner, {all[0]});
+    QSignalSpy announced(&tag_events(), &TagEvents::assignments_changed);
+    QWidget parent;
+
+    bool opened_with_current = false;
+    DialogQueue hands({[&](QDialog* d) {
+                           opened_with_current = check(d, u"t00"_s)->isChecked();
+                           if (ticks < 0) {
+                               d->reject();
+                               return;
+                           }
+                           for (int i = 0; i < 21; ++i)
+                               check(d, u"t%1"_s.arg(i, 2, 10, QChar(u'0')))->setChecked(i < ticks);
+                           button(d, u"common.save"_s)->click();
+                       },
+                       [](QDialog* d) { d->accept(); }});
+    QCOMPARE(edit_entity_tags(f.db(), entity, owner, &parent), stored);
+
+    QVERIFY(opened_with_current);
+    const Ids expected = stored ? all.mid(0, ticks) : Ids{all[0]};
+    QCOMPARE(tag_ids(f.db().get_entity_tags(entity, owner)), expected);
+    QCOMPARE(announced.size(), stored ? 1 : 0);
+    if (stored)
+        QCOMPARE(announced.first().at(1).value<Ids>(), Ids{owner});
+    if (ticks > 20) {
+        QCOMPARE(hands.shown.size(), 2);
+        QCOMPARE(hands.shown.at(1).title, i18n::get(u"tags.edit_item"_s));
+        QCOMPARE(hands.shown.at(1).text, u"An item can have at most 20 tags."_s);
+    }
 }
 
 QTEST_MAIN(TestTagDialogs)
