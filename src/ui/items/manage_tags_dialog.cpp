@@ -192,7 +192,8 @@ void ManageTagsDialog::rename(qint64 id, const QString& name) {
         db_.rename_tag(id, new_name);
     } catch (const TagNameTakenError&) {
         if (dialogs::confirm(this, i18n::get(u"tags.merge"_s),
-                             i18n::get(u"tags.merge_confirm"_s, {{u"name"_s, new_name}}))) {
+                             dialogs::UserText{i18n::get(u"tags.merge_confirm"_s,
+                                                                 {{u"name"_s, new_name}})})) {
             try {
                 db_.rename_tag(id, new_name, true);
             } catch (const std::exception& e) {
@@ -208,7 +209,7 @@ void ManageTagsDialog::rename(qint64 id, const QString& name) {
 
 void ManageTagsDialog::remove(qint64 id, const QString& name) {
     if (!dialogs::confirm(this, i18n::get(u"tags.delete"_s),
-                          i18n::get(u"tags.delete_confirm"_s, {{u"name"_s, name}}),
+                          dialogs::UserText{i18n::get(u"tags.delete_confirm"_s, {{u"name"_s, name}})},
                           u"common.yes"_s, u"common.no"_s, true))
         return;
     try {
