@@ -62,14 +62,16 @@ TextEditorDialog::TextEditorDialog(const QString& text, QWidget* parent) : QDial
     editor_->setPlainText(text);
     layout->addWidget(editor_, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(i18n::get(u"common.ok"_s), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel =
-        buttons->addButton(i18n::get(u"common.cancel"_s), QDialogButtonBox::RejectRole);
+    // Named before the box lays them out (and so styles them): the rules select by name.
+    auto* ok = new QPushButton(i18n::get(u"common.ok"_s));
+    auto* cancel = new QPushButton(i18n::get(u"common.cancel"_s));
     ok->setObjectName(u"textEditorOk"_s);
     cancel->setObjectName(u"textEditorCancel"_s);
     ok->setCursor(Qt::PointingHandCursor);
     cancel->setCursor(Qt::PointingHandCursor);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

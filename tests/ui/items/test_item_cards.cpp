@@ -624,7 +624,6 @@ void TestItemCards::userWordsShownAsTyped() {
         QVERIFY(entries.contains(u"R&D"_s));
 
         QString in_editor;
-        Qt::TextFormat hint_format = Qt::AutoText;
         DialogQueue editor({[&](QDialog* d) {
             in_editor = d->findChild<QPlainTextEdit*>()->toPlainText();
             d->reject();
@@ -632,7 +631,6 @@ void TestItemCards::userWordsShownAsTyped() {
         menu_entry(menu.get(), {u"Text bearbeiten"_s})->trigger();
         QVERIFY(editor.done());
         QCOMPARE(in_editor, text);
-        Q_UNUSED(hint_format);
 
         const auto card = f.favorite_card(favorite);
         const std::unique_ptr<QMenu> favorite_menu = card->build_context_menu();
