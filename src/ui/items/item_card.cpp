@@ -86,7 +86,8 @@ QString ItemCard::entry_text(const QString& text) {
 }
 
 std::unique_ptr<QMenu> ItemCard::new_menu() {
-    auto menu = std::make_unique<QMenu>(this);
+    // Owned by the caller alone: the card may go while a menu built from it still exists.
+    auto menu = std::make_unique<QMenu>();
     menu->setStyleSheet(styles::menu_style());
     return menu;
 }
