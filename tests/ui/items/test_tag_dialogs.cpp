@@ -4,6 +4,7 @@
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
 #include "core/store/store_fixture.h"
+#include "support/dialog_queue.h"
 #include "ui/items/entity_tag_editing.h"
 #include "ui/items/manage_tags_dialog.h"
 #include "ui/items/tag_events.h"
@@ -32,39 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Ids = QList<qint64>;
-
-// What a nested dialog showed before its hand closed it.
-struct Shown {
-    QString title;
-    QString text;
-};
-
-// Answers the modal dialogs that open over `base`, in order, one hand each.
-class DialogQueue {
-public:
-    using Hand = std::function<void(QDialog*)>;
-    explicit DialogQueue(std::deque<Hand> hands) : hands_(std::move(hands)) {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == last_ || hands_.empty())
-                return;
-            last_ = dialog;
-            QLabel* label = dialog->findChild<QLabel*>(u"quarloDialogText"_s);
-            shown.append({dialog->windowTitle(), label ? label->text() : QString()});
-            Hand hand = std::move(hands_.front());
-            hands_.pop_front();
-            hand(dialog);
-        });
-        poll_.start(5);
-    }
-    bool done() const { return hands_.empty(); }
-    QList<Shown> shown;
-
-private:
-    std::deque<Hand> hands_;
-    QTimer poll_;
-    QPointer<QDialog> last_;
-};
 
 void accept_with_text(QDialog* d, const QString& text) {
     d->findChild<QLineEdit*>()->setText(text);
