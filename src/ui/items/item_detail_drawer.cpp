@@ -264,11 +264,25 @@ void ItemDetailDrawer::render() {
     add_preview(body_, body_layout_);
 
     if (!text.isEmpty() || type != u"image"_s) {
-        const QString shown = text.isEmpty() ? i18n::get(u"details.binary_content"_s) : text;
+        // A label lays out every line of its text on each resize: a text of a megabyte would
+        // hold the interface for seconds, so a long one is shown up to the limit.
+        const bool cut = text.size() > CONTENT_CHAR_LIMIT;
+        const QString shown = text.isEmpty() ? i18n::get(u"details.binary_content"_s)
+                              : cut          ? items::shorten(text, CONTENT_CHAR_LIMIT)
+                                             : text;
         QLabel* content = detail_text_label(shown, own_direction(shown), layoutDirection(), body_);
         content->setObjectName(u"detailContent"_s);
         content->setStyleSheet(detail_box_style(content->objectName(), 10));
         body_layout_->addWidget(content);
+        if (cut) {
+            QLabel* note = detail_caption(
+                i18n::get(u"details.truncated"_s,
+                          {{u"shown"_s, CONTENT_CHAR_LIMIT}, {u"total"_s, text.size()}}),
+                u"color: "_s % TEXT_DIM % u"; font-size: 10px;"_s, body_);
+            note->setObjectName(u"detailContentCut"_s);
+            note->setWordWrap(true);
+            body_layout_->addWidget(note);
+        }
     }
 
     add_metadata(body_, body_layout_);

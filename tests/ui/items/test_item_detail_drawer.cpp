@@ -100,6 +100,8 @@ private Q_SLOTS:
     void render_data();
     void render();
     void previewDecodesOffTheInterfaceThread();
+    void longTextShownUpToTheLimit_data();
+    void longTextShownUpToTheLimit();
     void clipboardTextStaysPlain_data();
     void clipboardTextStaysPlain();
     void tagEdit_data();
@@ -282,6 +284,36 @@ void TestItemDetailDrawer::previewDecodesOffTheInterfaceThread() {
     drawer.findChild<QPushButton*>(u"detailTags"_s)->click();
     QVERIFY(save.done());
     QVERIFY(!part(drawer, u"detailPreview"_s));
+}
+
+void TestItemDetailDrawer::longTextShownUpToTheLimit_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("at the limit") << ItemDetailDrawer::CONTENT_CHAR_LIMIT << false;
+    QTest::newRow("one more") << ItemDetailDrawer::CONTENT_CHAR_LIMIT + 1 << true;
+    QTest::newRow("a megabyte") << 1024 * 1024 << true;
+}
+
+void TestItemDetailDrawer::longTextShownUpToTheLimit() {
+    QFETCH(int, length);
+    QFETCH(bool, cut);
+    QString text;
+    while (text.size() < length)
+        text += u"line of a long log %1\n"_s.arg(text.size());
+    text.truncate(length);
+    StoreFixture f;
+    f.db().init_db();
+    ItemDetailDrawer drawer(f.db());
+    drawer.show_item(
+        {{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}});
+    const QString shown = part(drawer, u"detailContent"_s)->text();
+    const int limit = ItemDetailDrawer::CONTENT_CHAR_LIMIT;
+    QCOMPARE(shown, cut ? text.left(limit) + QChar(0x2026) : text);
+    QCOMPARE(part(drawer, u"detailContentCut"_s) != nullptr, cut);
+    if (cut) {
+        QCOMPARE(part(drawer, u"detailContentCut"_s)->text(),
+                 u"Showing the first %1 of %2 characters."_s.arg(limit).arg(length));
+    }
 }
 
 void TestItemDetailDrawer::clipboardTextStaysPlain_data() {
