@@ -109,7 +109,7 @@ QLabel* detail_text_label(const QString& text, Qt::LayoutDirection direction,
     return label;
 }
 
-Qt::LayoutDirection own_direction(const QString& text) {
+Qt::LayoutDirection detail_text_direction(const QString& text) {
     return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
@@ -220,8 +220,11 @@ void ItemDetailDrawer::start_preview_decode(const QByteArray& blob) {
     const int width = qRound(PREVIEW_WIDTH * ratio);
     const int height = qRound(PREVIEW_HEIGHT * ratio);
     // The destructor joins the pool before the drawer goes, so `this` outlives the job; a
-    // result still queued then is dropped with the drawer.
+    // result still queued then is dropped with the drawer. A picture flipped past before its
+    // turn is not decoded at all.
     const bool queued = decode_pool_->submit([this, blob, width, height, generation, ratio] {
+        if (generation != preview_generation_.load())
+            return;
         QImage image = ThumbnailCache::decode_thumbnail_image(blob, width, height);
         image.setDevicePixelRatio(ratio);
         QMetaObject::invokeMethod(
@@ -270,7 +273,8 @@ void ItemDetailDrawer::render() {
         const QString shown = text.isEmpty() ? i18n::get(u"details.binary_content"_s)
                               : cut          ? items::shorten(text, CONTENT_CHAR_LIMIT)
                                              : text;
-        QLabel* content = detail_text_label(shown, own_direction(shown), layoutDirection(), body_);
+        QLabel* content =
+            detail_text_label(shown, detail_text_direction(shown), layoutDirection(), body_);
         content->setObjectName(u"detailContent"_s);
         content->setStyleSheet(detail_box_style(content->objectName(), 10));
         body_layout_->addWidget(content);
@@ -331,7 +335,7 @@ void ItemDetailDrawer::add_metadata(QWidget* body, QVBoxLayout* layout) {
     const Qt::LayoutDirection drawer = layoutDirection();
     QList<Entry> entries{
         {u"details.type"_s, detail_type_label(type), drawer},
-        {u"details.source"_s, source.isEmpty() ? u"-"_s : source, own_direction(source)},
+        {u"details.source"_s, source.isEmpty() ? u"-"_s : source, detail_text_direction(source)},
         {u"details.created"_s, detail_created_text(stored_created), Qt::LeftToRight},
         {u"details.size"_s, items::format_bytes(item_->value(record::SIZE_BYTES).toLongLong()),
          Qt::LeftToRight},

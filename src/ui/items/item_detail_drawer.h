@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -66,7 +67,7 @@ private:
     QByteArray preview_blob_;
     QPixmap preview_pixmap_;
     QPointer<QLabel> preview_label_;
-    quint64 preview_generation_ = 0;
+    std::atomic<quint64> preview_generation_ = 0;  ///< also read by the decode job
     std::unique_ptr<WorkerPool> decode_pool_;
 };
 
