@@ -71,13 +71,7 @@ std::unique_ptr<QMenu> ClipboardItemCard::build_context_menu() {
               [this] { Q_EMIT stack_requested(Record(record_), HISTORY_ENTITY); });
     add_entry(m, u"info"_s, i18n::get(u"details.open"_s),
               [this] { Q_EMIT details_requested(Record(record_), HISTORY_ENTITY); });
-    add_copy_plain_entry(m);
-    add_link_entries(m);
-    add_open_image_entry(m);
-    add_edit_text_entry(m);
-    add_edit_image_entry(m);
-    add_color_entries(m);
-    add_share_entry(m);
+    add_content_entries(m);
     if (is_file()) {
         QMenu* files = add_file_actions(m);
         add_entry(files, {}, i18n::get(u"item_card.actions.open_file_location"_s),

@@ -44,13 +44,7 @@ std::unique_ptr<QMenu> FavoriteItemCard::build_context_menu() {
     }
     add_entry(m, u"edit"_s, i18n::get(u"favorites.rename_item_title_action"_s),
               [this] { rename_title(); });
-    add_copy_plain_entry(m);
-    add_link_entries(m);
-    add_open_image_entry(m);
-    add_edit_text_entry(m);
-    add_edit_image_entry(m);
-    add_color_entries(m);
-    add_share_entry(m);
+    add_content_entries(m);
     if (is_file()) {
         QMenu* files = add_file_actions(m);
         add_entry(files, {}, i18n::get(u"item_card.actions.show_snapshot_info"_s),

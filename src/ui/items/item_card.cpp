@@ -101,6 +101,16 @@ QAction* ItemCard::add_entry(QMenu* menu, const QString& icon, const QString& la
     return action;
 }
 
+void ItemCard::add_content_entries(QMenu* menu) {
+    add_copy_plain_entry(menu);
+    add_link_entries(menu);
+    add_open_image_entry(menu);
+    add_edit_text_entry(menu);
+    add_edit_image_entry(menu);
+    add_color_entries(menu);
+    add_share_entry(menu);
+}
+
 void ItemCard::add_copy_plain_entry(QMenu* menu) {
     add_entry(menu, u"text"_s, literal_label(u"\U0001F4DD  Copy as Plain Text"_s),
               [this] { copy_as_plain_text(); })

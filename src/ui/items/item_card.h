@@ -66,13 +66,9 @@ protected:
     /// Appends an entry with a line icon; `act` runs when it is chosen.
     QAction* add_entry(QMenu* menu, const QString& icon, const QString& label,
                        std::function<void()> act);
-    void add_copy_plain_entry(QMenu* menu);
-    void add_link_entries(QMenu* menu);
-    void add_open_image_entry(QMenu* menu);
-    void add_edit_text_entry(QMenu* menu);
-    void add_edit_image_entry(QMenu* menu);
-    void add_color_entries(QMenu* menu);
-    void add_share_entry(QMenu* menu);
+    /// The entries both menus carry between their own: plain copy, links, open, the two
+    /// editors, colours and share.
+    void add_content_entries(QMenu* menu);
     /// The file actions submenu with its three copies; the card appends the rest.
     QMenu* add_file_actions(QMenu* menu);
     void add_delete_entry(QMenu* menu, std::function<void()> act);
@@ -97,6 +93,13 @@ protected:
     EditedCallback on_item_edited_;
 
 private:
+    void add_copy_plain_entry(QMenu* menu);
+    void add_link_entries(QMenu* menu);
+    void add_open_image_entry(QMenu* menu);
+    void add_edit_text_entry(QMenu* menu);
+    void add_edit_image_entry(QMenu* menu);
+    void add_color_entries(QMenu* menu);
+    void add_share_entry(QMenu* menu);
     void open_link(const QString& url);
     void open_single_link();
 

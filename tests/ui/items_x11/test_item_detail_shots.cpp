@@ -4,11 +4,8 @@
 // set, each drawer is also saved there as a PNG (scripts/item-shots).
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -16,6 +13,7 @@
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
 #include "core/store/store_fixture.h"
+#include "support/png_bytes.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/kit/palette.h"
 #include "utils/paths.h"
@@ -28,20 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QByteArray sample_png() {
-    QImage image(1200, 800, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1200, 800);
-    gradient.setColorAt(0, QColor(40, 90, 200));
-    gradient.setColorAt(1, QColor(240, 160, 60));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 14));
-    painter.drawEllipse(QRect(400, 150, 400, 400));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngOf(test::sample_picture(QSize(1200, 800)));
 }
 
 const QString SAMPLE_TEXT =

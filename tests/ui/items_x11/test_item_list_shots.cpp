@@ -5,9 +5,7 @@
 // each view is also saved there as a PNG (scripts/item-shots).
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QtTest>
@@ -18,6 +16,7 @@
 #include "core/store/store_routines.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
@@ -40,11 +39,7 @@ QByteArray picture_png(const QColor& colour) {
     painter.setPen(QPen(Qt::white, 18));
     painter.drawEllipse(QRect(220, 110, 200, 200));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngOf(image);
 }
 
 // The main panel names the groups; these shots stand in for it.

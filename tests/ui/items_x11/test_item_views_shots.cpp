@@ -4,12 +4,9 @@
 // With QUARLO_SHOT_DIR set, each is also saved there as a PNG (scripts/item-shots).
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -18,6 +15,7 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/share_sheet.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_editor_window.h"
 #include "ui/items/image_editor_launcher.h"
@@ -36,20 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QByteArray sample_png() {
-    QImage image(1400, 900, QImage::Format_ARGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1400, 900);
-    gradient.setColorAt(0, QColor(40, 90, 200));
-    gradient.setColorAt(1, QColor(240, 160, 60));
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QPen(Qt::white, 12));
-    painter.drawEllipse(QRect(450, 200, 500, 500));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::pngOf(test::sample_picture(QSize(1400, 900)));
 }
 
 // A dark window standing in for the panel, its notice shown as the panel's toast is.
