@@ -129,21 +129,25 @@ QWidget* SettingsWindow::section_updates_contact() {
     grid->addWidget(status_box, 2, 0, 1, 2);
     layout->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout;
+    update_buttons_ = new QWidget;
+    update_buttons_->setObjectName(u"settingsUpdateButtons"_s);
+    // Its width follows the page; the buttons are arranged to fit it.
+    update_buttons_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* buttons = new QGridLayout(update_buttons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
     check_updates_button_ = info_page_button(i18n::literal(u"Check for Updates"_s), u"settingsCheckUpdates"_s);
     connect(check_updates_button_, &QPushButton::clicked, this, &SettingsWindow::check_for_updates);
-    buttons->addWidget(check_updates_button_);
     QPushButton* website = info_page_button(i18n::literal(u"Open Website"_s), u"settingsOpenWebsite"_s);
     connect(website, &QPushButton::clicked, this, [this] { open_url(QString::fromLatin1(PRODUCT_PAGE_URL)); });
-    buttons->addWidget(website);
     QPushButton* email = info_page_button(i18n::literal(u"Email Quarlo"_s), u"settingsEmail"_s);
     connect(email, &QPushButton::clicked, this, [this] { open_url(u"mailto:"_s + QString::fromLatin1(CONTACT_EMAIL)); });
-    buttons->addWidget(email);
     QPushButton* follow = info_page_button(i18n::literal(u"Follow on X"_s), u"settingsFollowX"_s);
     connect(follow, &QPushButton::clicked, this, [this] { open_url(QString::fromLatin1(SOCIAL_X_URL)); });
-    buttons->addWidget(follow);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    update_button_list_ = {check_updates_button_.data(), website, email, follow};
+    arrange_update_buttons();
+    update_buttons_->installEventFilter(this);
+    layout->addWidget(update_buttons_);
 
     QLabel* addresses = settings_ui::text_label(QString::fromLatin1(PRODUCT_PAGE_URL) % u'\n' %
                                                     QString::fromLatin1(CONTACT_EMAIL) % u'\n' %
@@ -158,6 +162,33 @@ QWidget* SettingsWindow::section_updates_contact() {
         i18n::literal(u"For error reports, feature requests and business inquiries, please write to us by email."_s),
         QString(TEXT_DIM), 10, true));
     return card;
+}
+
+// One row of four while it fits, else two rows of two (or one column): long translations and
+// narrow windows never make the page scroll sideways.
+void SettingsWindow::arrange_update_buttons() {
+    if (!update_buttons_)
+        return;
+    auto* grid = static_cast<QGridLayout*>(update_buttons_->layout());
+    int wanted = 0;
+    int widest = 0;
+    for (QPushButton* button : std::as_const(update_button_list_)) {
+        wanted += button->sizeHint().width() + grid->horizontalSpacing();
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    const int available = update_buttons_->width();
+    int columns = 4;
+    if (wanted > available)
+        columns = 2 * widest + grid->horizontalSpacing() <= available ? 2 : 1;
+    for (QPushButton* button : std::as_const(update_button_list_))
+        grid->removeWidget(button);
+    for (int i = 0; i < update_button_list_.size(); ++i)
+        grid->addWidget(update_button_list_[i], i / columns, i % columns, Qt::AlignLeft);
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, 0);
+    grid->setColumnStretch(columns, 1);
+    for (QPushButton* button : std::as_const(update_button_list_))
+        button->setMinimumWidth(columns == 1 ? 0 : button->sizeHint().width());
 }
 
 QString SettingsWindow::update_status_text(const std::optional<UpdateCheckResult>& result) {
@@ -237,6 +268,9 @@ QWidget* SettingsWindow::section_supporters() {
     auto* address = new QPushButton(supporters_address_text());
     address->setObjectName(u"settingsSupportersAddress"_s);
     address->setFixedHeight(32);
+    // The address may be cut short on a narrow page rather than widen it.
+    address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    address->setMinimumWidth(0);
     address->setCursor(Qt::PointingHandCursor);
     address->setStyleSheet(settings_ui::btn_style(u"transparent"_s, QString(BORDER), QString(TEXT_DIM)));
     connect(address, &QPushButton::clicked, this, [this] { open_url(u"https://"_s + supporters_address_text()); });

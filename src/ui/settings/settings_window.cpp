@@ -628,6 +628,8 @@ void SettingsWindow::shutdown_tasks() {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == update_buttons_ && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &SettingsWindow::arrange_update_buttons);
     if (capturing_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

@@ -194,6 +194,7 @@ private:
     QWidget* section_about();
     QWidget* section_updates_contact();
     QWidget* section_supporters();
+    void arrange_update_buttons();
     std::pair<QWidget*, QLabel*> update_info_box(const QString& title, const QString& value);
     void check_for_updates();
     void on_update_check_finished(const quarlo::UpdateCheckResult& result, bool manual);
@@ -246,6 +247,8 @@ private:
     QPointer<QLabel> last_checked_value_;
     QPointer<QLabel> update_status_value_;
     QPointer<QPushButton> check_updates_button_;
+    QPointer<QWidget> update_buttons_;
+    QList<QPushButton*> update_button_list_;
     QPointer<QLabel> supporters_status_;
     QPointer<QWidget> supporters_list_;
     QPointer<QPushButton> supporters_refresh_;
