@@ -89,7 +89,8 @@ QLabel* text_label(const QString& text, const QString& color, int px, bool itali
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setWordWrap(true);
     label->setStyleSheet(u"color: "_s % color % u"; font-size: "_s % QString::number(px) % u"px;"_s %
-                         (italic ? u" font-style: italic;"_s : QString()));
+                         // Arabic script has no italics, and the fonts draw none.
+                         (italic && !i18n::is_rtl() ? u" font-style: italic;"_s : QString()));
     return label;
 }
 

@@ -243,6 +243,8 @@ void SettingsWindow::build_frame() {
             button->setObjectName(u"settingsNav_"_s + QString::fromLatin1(info.id));
             button->setFixedHeight(30);
             button->setCursor(Qt::PointingHandCursor);
+            // A narrow sidebar may cut a long label.
+            button->setToolTip(label);
             const QString english = info.label_is_key ? label : QString::fromLatin1(info.label);
             button->setProperty("searchText", fold_case(QStringList{i18n::literal(name), label, name, english}.join(u' ')));
             connect(button, &QPushButton::clicked, this, [this, index] { show_page(index); });

@@ -88,14 +88,21 @@ QWidget* SettingsWindow::section_window() {
 
     auto* looks = new QHBoxLayout;
     looks->setSpacing(8);
-    looks->addWidget(settings_ui::text_label(i18n::get(u"settings.appearance.density"_s), QString(TEXT), 12));
+    auto box_label = [](const QString& text) {
+        QLabel* label = settings_ui::text_label(text, QString(TEXT), 12);
+        // Short captions keep their width beside the stretching boxes.
+        label->setWordWrap(false);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        return label;
+    };
+    looks->addWidget(box_label(i18n::get(u"settings.appearance.density"_s)));
     auto* density = appearance_combo(setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)),
                                      {{u"settings.appearance.comfortable"_s, u"comfortable"_s},
                                       {u"settings.appearance.balanced"_s, u"balanced"_s},
                                       {u"settings.appearance.compact"_s, u"compact"_s}});
     density->setObjectName(u"settingsDensity"_s);
     looks->addWidget(density, 1);
-    looks->addWidget(settings_ui::text_label(i18n::get(u"settings.appearance.grouping"_s), QString(TEXT), 12));
+    looks->addWidget(box_label(i18n::get(u"settings.appearance.grouping"_s)));
     auto* grouping = appearance_combo(
         setting_text(settings_, keys::HISTORY_GROUP_MODE, QString::fromLatin1(defaults::HISTORY_GROUP_MODE)),
         {{u"settings.appearance.group_none"_s, u"none"_s},
