@@ -236,6 +236,7 @@ void SettingsWindow::build_frame() {
         caption->setFixedHeight(22);
         caption->setStyleSheet(u"color: "_s % TEXT_DIM % u"; font-size: 9px; font-weight: 700; padding-left: 6px;"_s);
         side->addWidget(caption);
+        group_captions_.append({caption, QList<int>(offered.begin(), offered.end())});
         for (int index : offered) {
             const SettingsPageInfo& info = SETTINGS_PAGES[size_t(index)];
             const QString label = page_label(index);
@@ -538,6 +539,10 @@ void SettingsWindow::filter_settings_navigation(const QString& text) {
             first_match = match;
         }
     }
+    // A group whose buttons are all hidden hides its caption too.
+    for (const auto& [caption, indices] : std::as_const(group_captions_))
+        caption->setVisible(std::any_of(indices.begin(), indices.end(),
+                                        [this](int i) { return !pages_[size_t(i)].button->isHidden(); }));
     if (query.isEmpty() || first < 0)
         return;
     show_page(first);

@@ -233,6 +233,8 @@ private:
     QLineEdit* search_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     std::array<Page, PAGE_COUNT> pages_{};
+    /// Each sidebar group's caption with the pages of its buttons.
+    QList<std::pair<QLabel*, QList<int>>> group_captions_;
     QPointer<QWidget> outlined_;
     QString outlined_style_;
     QTimer outline_timer_;

@@ -102,6 +102,15 @@ private Q_SLOTS:
         window->search_box()->setText(u"zzz no such text"_s);
         QCOMPARE(shown_buttons(*window), QList<int>());
         QCOMPARE(window->current_section(), 2);
+        for (QLabel* caption : window->sidebar()->findChildren<QLabel*>())
+            QVERIFY2(caption->isHidden(), qPrintable(caption->text()));
+        window->search_box()->setText(u"hotkey"_s);
+        QStringList captions;
+        for (QLabel* caption : window->sidebar()->findChildren<QLabel*>()) {
+            if (!caption->isHidden())
+                captions << caption->text();
+        }
+        QCOMPARE(captions, QStringList({u"BASICS"_s}));
         window->search_box()->setText(QString());
         QCOMPARE(shown_buttons(*window), OFFERED);
         QCOMPARE(window->current_section(), 2);
