@@ -111,9 +111,13 @@ private Q_SLOTS:
                 captions << caption->text();
         }
         QCOMPARE(captions, QStringList({u"BASICS"_s}));
+        QCOMPARE(window->current_section(), 1);
+        // An empty query shows everything again and stays on the page.
         window->search_box()->setText(QString());
         QCOMPARE(shown_buttons(*window), OFFERED);
-        QCOMPARE(window->current_section(), 2);
+        QCOMPARE(window->current_section(), 1);
+        for (QLabel* caption : window->sidebar()->findChildren<QLabel*>())
+            QVERIFY2(!caption->isHidden(), qPrintable(caption->text()));
     }
 
     void searchOpensTheFirstMatchingPageAndOutlinesTheMatch() {
