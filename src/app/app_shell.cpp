@@ -29,6 +29,7 @@
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
 #include "platform/input_synth.h"
+#include "platform/process_launcher.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
 #include "ui/help/update_prompt.h"
@@ -39,9 +40,11 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/rounded_tooltip_filter.h"
 #include "ui/kit/styles.h"
+#include "ui/kit/window_geometry.h"
 #include "ui/kit/window_geometry_manager.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/recovery/database_recovery_dialog.h"
+#include "ui/settings/settings_window.h"
 #include "ui/tray/quarlo_clipboard_tray.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -263,6 +266,7 @@ void AppShell::create_tray() {
     callbacks.on_open = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
     };
+    callbacks.on_settings = [this] { open_settings(); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
@@ -403,6 +407,13 @@ void AppShell::resume_monitoring() {
     show_balloon(i18n::get(QStringLiteral("tray.monitoring_resumed")));
 }
 
+int AppShell::clear_pinned() {
+    const DeletionSummary summary = db_->clear_pinned_detailed();
+    compact_after_delete(summary);
+    qCInfo(lcMain, "Pinned items cleared - %lld item(s).", static_cast<long long>(summary.count));
+    return int(summary.count);
+}
+
 int AppShell::clear_history() {
     const DeletionSummary summary = db_->clear_unpinned_detailed();
     compact_after_delete(summary);
@@ -474,6 +485,8 @@ void AppShell::shutdown() {
         windows_events_->stop();
     if (monitor_)
         monitor_->stop();
+    if (settings_window_)
+        settings_window_->shutdown_tasks();
     // Before Qt hands our clipboard content to the desktop's clipboard manager at exit.
     if (note_clipboard_)
         note_clipboard_->clear_pending_now();
@@ -492,6 +505,134 @@ void AppShell::shutdown() {
     if (tray_)
         tray_->hide();
     qCInfo(lcMain, "Shutdown complete.");
+    start_replacement();
+}
+
+// Last of all: the replacement must find the single-instance channel free, the hotkeys
+// released and the store closed, or it would hand itself to this copy and exit.
+void AppShell::start_replacement() {
+    if (!restart_arguments_)
+        return;
+    try {
+        launch_windowed(process_launcher(), *restart_arguments_);
+    } catch (const std::exception& e) {
+        qCWarning(lcMain, "Restart failed: %s", e.what());
+    }
+}
+
+void AppShell::request_restart(const QStringList& arguments) {
+    restart_arguments_ = arguments;
+    // The Exit entry's path: quit() would first ask the windows to close, and the panel refuses.
+    QCoreApplication::exit(0);
+}
+
+void AppShell::open_settings(const std::optional<QString>& section) {
+    QTimer::singleShot(0, this, [this, section] { present_settings(section); });
+}
+
+void AppShell::build_settings_window() {
+    SettingsWindow::Callbacks callbacks;
+    callbacks.on_hotkey_changed = [this](const QString& hotkey) { return on_hotkey_changed(hotkey); };
+    callbacks.on_clear_history = [this] { return clear_history(); };
+    callbacks.on_clear_pinned = [this] { clear_pinned(); };
+    callbacks.on_cleanup_interval_changed = [this](int hours, bool enabled) {
+        cleanup_scheduler_->update_settings(hours, enabled);
+    };
+    QuarloClipboardWindow* panel = main_window_.get();
+    callbacks.on_open_at_cursor_changed = [panel](bool on) { panel->set_open_at_cursor(on); };
+    callbacks.on_close_after_copy_changed = [panel](bool on) { panel->set_close_after_copy(on); };
+    callbacks.on_promote_copied_to_top_changed = [panel](bool on) { panel->set_promote_copied_to_top(on); };
+    callbacks.on_always_on_top_changed = [this](bool on) { apply_always_on_top(on); };
+    callbacks.on_close_on_outside_changed = [panel](bool on) { panel->set_close_on_outside_click(on); };
+    // The window writes the login entry itself.
+    callbacks.on_startup_changed = [](bool) {};
+    callbacks.on_stack_hotkey_changed = [this](const QString& hotkey, bool enabled) {
+        return on_stack_hotkey_changed(hotkey, enabled);
+    };
+    callbacks.on_stack_command_hotkey_changed = [this](const QString& command, const QString& hotkey, bool enabled) {
+        return on_stack_command_hotkey_changed(command, hotkey, enabled);
+    };
+    callbacks.on_restart_requested = [this](const QStringList& arguments) { request_restart(arguments); };
+    SettingsWindow::Services services;
+    services.db = db_.get();
+    services.vault = vault_.get();
+    services.backup_manager = backup_manager_.get();
+    services.update_manager = update_manager_.get();
+    services.settings = &settings_;
+    settings_window_ = std::make_unique<SettingsWindow>(std::move(callbacks), services);
+    settings_window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
+        settings_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    update_prompt_->set_settings_window(settings_window_.get());
+}
+
+void AppShell::present_settings(const std::optional<QString>& section) {
+    if (shutting_down_)
+        return;
+    try {
+        if (!settings_window_)
+            build_settings_window();
+        if (section)
+            settings_window_->show_section(*section);
+        center_window_on_target_screen(settings_window_.get());
+        main_window_->register_sibling_window(settings_window_.get());
+        focus_window(settings_window_.get());
+        QTimer::singleShot(120, settings_window_.get(), [this] { focus_window(settings_window_.get()); });
+        qCInfo(lcMain, "Settings window opened.");
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Settings window open failed. %s", e.what());
+    }
+}
+
+// Shown, raised and activated through the window manager (_NET_ACTIVE_WINDOW); stay on top
+// is the window manager's "above" state, which the window's flag asks for.
+void AppShell::focus_window(QWidget* window) {
+    if (!window)
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppShell::apply_always_on_top(bool enabled) {
+    settings_.set(keys::ALWAYS_ON_TOP, enabled);
+    main_window_->set_always_on_top(enabled);
+    if (!settings_window_)
+        return;
+    const bool visible = settings_window_->isVisible();
+    settings_window_->setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
+    // Changing the flags hides the window.
+    if (visible)
+        settings_window_->show();
+}
+
+bool AppShell::on_hotkey_changed(const QString& hotkey) {
+    if (!hotkey_manager_->change_hotkey(hotkey, [this] { Q_EMIT ui_bridge_->panel_toggle(); }))
+        return false;
+    show_balloon(i18n::get(QStringLiteral("notifications.hotkey_changed"),
+                           {{QStringLiteral("hotkey"), hotkey.toUpper()}}));
+    return true;
+}
+
+bool AppShell::on_stack_hotkey_changed(const QString& hotkey, bool enabled) {
+    if (!enabled) {
+        stack_hotkey_manager_->unregister();
+        return true;
+    }
+    return stack_hotkey_manager_->change_hotkey(hotkey, [this] { stack_paste_next(); });
+}
+
+bool AppShell::on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled) {
+    const auto found = stack_command_hotkeys_.find(command);
+    if (found == stack_command_hotkeys_.end())
+        return false;
+    if (!enabled) {
+        found->second->unregister();
+        return true;
+    }
+    const QString name = command;
+    return found->second->change_hotkey(hotkey, [this, name] { stack_->request_command(name); });
 }
 
 }  // namespace quarlo

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QApplication;
+class QWidget;
 
 namespace quarlo {
 
@@ -38,6 +39,7 @@ class PayloadWriter;
 class QuarloClipboardTray;
 class QuarloClipboardWindow;
 class SessionEvents;
+class SettingsWindow;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
 class SupportersStartupFetch;
@@ -87,6 +89,20 @@ private:
     void start_update_services();
     void refresh_supporters_cache_on_startup();
 
+    /// On the next turn of the event loop: builds the settings window on first use, opens
+    /// `section` when given, and brings the window to the front.
+    void open_settings(const std::optional<QString>& section = std::nullopt);
+    void present_settings(const std::optional<QString>& section);
+    void build_settings_window();
+    void focus_window(QWidget* window);
+    int clear_pinned();
+    bool on_hotkey_changed(const QString& hotkey);
+    bool on_stack_hotkey_changed(const QString& hotkey, bool enabled);
+    bool on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled);
+    void apply_always_on_top(bool enabled);
+    void request_restart(const QStringList& arguments);
+    void start_replacement();
+
     QApplication& app_;
     QStringList arguments_;
     bool startup_launch_ = false;
@@ -124,6 +140,9 @@ private:
     std::unique_ptr<UpdateManager> update_manager_;
     std::unique_ptr<UpdatePrompt> update_prompt_;
     std::unique_ptr<SupportersStartupFetch> supporters_fetch_;
+    std::unique_ptr<SettingsWindow> settings_window_;
+    /// The switches of the copy that replaces this one once shutdown is done.
+    std::optional<QStringList> restart_arguments_;
 };
 
 }  // namespace quarlo

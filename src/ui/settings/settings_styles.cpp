@@ -1,0 +1,104 @@
+#include "ui/settings/settings_styles.h"
+
+#include "ui/kit/palette.h"
+#include "ui/kit/styles.h"
+#include "utils/translator.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+namespace quarlo::settings_ui {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace palette;
+
+QString btn_style(const QString& bg, const QString& bg_dim, const QString& fg) {
+    QString fill = bg_dim;
+    if (fill.isEmpty()) {
+        const QColor color(bg);
+        fill = u"rgba(%1, %2, %3, 204)"_s.arg(color.red()).arg(color.green()).arg(color.blue());
+    }
+    return u"QPushButton { background: "_s % fill % u"; color: "_s % fg % u"; border: 1px solid "_s % bg %
+           u"; border-radius: 7px; padding: 4px 14px; "_s % styles::family_rule() %
+           u" font-size: 12px; font-weight: 600; }\n"
+           u"QPushButton:hover { background: "_s % bg % u"; color: white; }\n"
+           u"QPushButton:disabled { color: "_s % TEXT_DIM % u"; }\n"_s;
+}
+
+QString hotkey_lbl_style(bool active) {
+    return u"QLabel { background: "_s % BG_HOVER % u"; border-radius: 6px; padding: 4px 12px; "
+           u"font-family: Consolas, \"DejaVu Sans Mono\", monospace; font-size: 13px; font-weight: 700; "_s %
+           (active ? u"border: 1px dashed "_s % ACCENT % u"; color: "_s % TEXT
+                   : u"border: 1px solid "_s % BORDER % u"; color: "_s % ACCENT) %
+           u"; }"_s;
+}
+
+QString language_btn_style(bool active) {
+    const QString base = u"border-radius: 10px; padding: 8px 12px; "_s % styles::family_rule() %
+                         u" font-size: 11px; text-align: left;"_s;
+    if (active)
+        return u"QPushButton { "_s % base % u" background: "_s % ACCENT % u"; border: 1px solid "_s % ACCENT %
+               u"; color: white; font-weight: 700; }\n"
+               u"QPushButton:hover { background: #7D75FF; }\n"_s;
+    return u"QPushButton { "_s % base % u" background: "_s % BG % u"; border: 1px solid "_s % BORDER %
+           u"; color: "_s % TEXT % u"; font-weight: 600; }\n"
+           u"QPushButton:hover { background: "_s % BG_HOVER % u"; border-color: "_s % ACCENT_DIM % u"; }\n"_s;
+}
+
+QString nav_button_style(bool current) {
+    const QString base = styles::family_rule() %
+                         u" font-size: 11px; border-radius: 6px; text-align: left; padding: 0 10px; border: none;"_s;
+    if (current)
+        return u"QPushButton { "_s % base % u" background: "_s % ACCENT %
+               u"; color: white; font-weight: 700; }\n"
+               u"QPushButton:hover { background: #7D75FF; }\n"_s;
+    return u"QPushButton { "_s % base % u" background: transparent; color: "_s % TEXT_DIM %
+           u"; font-weight: 500; }\n"
+           u"QPushButton:hover { background: "_s % BG_HOVER % u"; color: "_s % TEXT % u"; }\n"_s;
+}
+
+QString slider_text(int hours) {
+    if (hours < 24)
+        return i18n::get(u"settings.auto_delete_hours_label"_s, {{u"count"_s, hours}});
+    return i18n::get(u"settings.auto_delete_days_label"_s,
+                     {{u"count"_s, QString::number(hours / 24.0, 'f', 1)}});
+}
+
+QWidget* card() {
+    auto* widget = new QFrame;
+    widget->setObjectName(u"settingsCard"_s);
+    widget->setMinimumWidth(0);
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    widget->setStyleSheet(u"QFrame#settingsCard { background: "_s % BG_CARD % u"; border: none; border-radius: 10px; }"_s);
+    return widget;
+}
+
+QLabel* title(const QString& text) {
+    auto* label = new QLabel(i18n::literal(text));
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"color: "_s % TEXT % u"; font-size: 12px; font-weight: 700; padding-top: 4px; padding-bottom: 2px;"_s);
+    return label;
+}
+
+QLabel* text_label(const QString& text, const QString& color, int px, bool italic) {
+    auto* label = new QLabel(text);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"color: "_s % color % u"; font-size: "_s % QString::number(px) % u"px;"_s %
+                         // Arabic script has no italics, and the fonts draw none.
+                         (italic && !i18n::is_rtl() ? u" font-style: italic;"_s : QString()));
+    return label;
+}
+
+QWidget* separator_line() {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(u"background: "_s % BORDER % u"; border: none;"_s);
+    return line;
+}
+
+}  // namespace quarlo::settings_ui

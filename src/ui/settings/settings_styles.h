@@ -1,0 +1,32 @@
+#pragma once
+// Style sheets and small builders shared by the settings window's pages.
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace quarlo::settings_ui {
+
+/// A push button: the fill `bg_dim`, or `bg` at 80 % opacity when that is empty; hover fills
+/// with `bg` and white text.
+QString btn_style(const QString& bg, const QString& bg_dim = {}, const QString& fg = QStringLiteral("white"));
+/// The Hotkey page's hotkey display, dashed while a capture runs.
+QString hotkey_lbl_style(bool active);
+/// A Languages page button; `active` marks the interface language.
+QString language_btn_style(bool active);
+/// A sidebar button; `current` marks the page shown.
+QString nav_button_style(bool current);
+/// The History page's age caption: hours below a day, else days with one decimal.
+QString slider_text(int hours);
+
+/// A page card: expands sideways, never widens the page.
+QWidget* card();
+/// A card title that never widens the page.
+QLabel* title(const QString& text);
+/// A word-wrapped label in `color` at `px` pixels that may shrink to any width.
+QLabel* text_label(const QString& text, const QString& color, int px, bool italic = false);
+/// A 1 px horizontal line in the border colour.
+QWidget* separator_line();
+
+}  // namespace quarlo::settings_ui

@@ -1,0 +1,262 @@
+#pragma once
+// The program's one settings dialog: a sidebar with a search box and the page buttons beside
+// a stack of scrollable pages, each built on its first showing. Pages write the settings at
+// once (hotkeys only once registered) and reach live components only through the callbacks
+// the entry point hands over. Closing hides it; the entry point keeps it for the whole run.
+
+#include "core/tasks/background_task_runner.h"
+#include "core/updates/supporters.h"
+#include "core/updates/update_check_result.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+class QThread;
+class QVBoxLayout;
+
+namespace quarlo {
+
+class Autostart;
+class BackupManager;
+class ConfigManager;
+class Database;
+class FetchAbort;
+class ProcessLauncher;
+class Toggle;
+class UpdateManager;
+class VaultManager;
+
+/// The window's one channel to live components; each may be empty, and an empty one that
+/// answers a verdict counts as accepting. All run on the interface thread.
+struct SettingsCallbacks {
+    /// The open-panel hotkey ("ctrl+alt+r"): true once it is registered.
+    std::function<bool(const QString&)> on_hotkey_changed;
+    std::function<int()> on_clear_history;
+    std::function<void()> on_clear_pinned;
+    /// Age limit in hours (1..360) and whether the age clean-up runs.
+    std::function<void(int, bool)> on_cleanup_interval_changed;
+    std::function<void(bool)> on_open_at_cursor_changed;
+    std::function<void(bool)> on_close_after_copy_changed;
+    std::function<void(bool)> on_promote_copied_to_top_changed;
+    std::function<void(bool)> on_always_on_top_changed;
+    std::function<void(bool)> on_close_on_outside_changed;
+    std::function<void(bool)> on_startup_changed;
+    /// Paste-next hotkey and whether it is on: true when accepted (always when off).
+    std::function<bool(const QString&, bool)> on_stack_hotkey_changed;
+    /// "restart", "previous" or "skip", its hotkey and whether it is on.
+    std::function<bool(const QString&, const QString&, bool)> on_stack_command_hotkey_changed;
+    std::function<void()> on_panel_appearance_changed;
+    std::function<void()> on_data_changed;
+    /// Quits so that a copy started with these switches replaces this one. Empty: the
+    /// window starts the copy itself and quits.
+    std::function<void(const QStringList&)> on_restart_requested;
+};
+
+/// What the pages use; every pointer may be null and must outlive the window.
+struct SettingsServices {
+    Database* db = nullptr;
+    VaultManager* vault = nullptr;
+    BackupManager* backup_manager = nullptr;
+    UpdateManager* update_manager = nullptr;
+    /// Default: cfg().
+    ConfigManager* settings = nullptr;
+    /// The start-with-login entry; default: the desktop's autostart folder.
+    Autostart* autostart = nullptr;
+    /// Default: process_launcher().
+    ProcessLauncher* launcher = nullptr;
+    /// The Supporters page's downloads; `abort` is the window's own.
+    SupportersFetchOptions supporters;
+};
+
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    using Callbacks = SettingsCallbacks;
+    using Services = SettingsServices;
+
+    static constexpr int HISTORY_MAX_HOURS = 360;
+    static constexpr int HISTORY_APPLY_DELAY_MS = 6000;
+    static constexpr int PAGE_COUNT = 15;
+
+    explicit SettingsWindow(Callbacks callbacks = {}, Services services = {}, QWidget* parent = nullptr);
+    /// Shuts the tasks down (see shutdown_tasks).
+    ~SettingsWindow() override;
+
+    /// Opens a page by its id ("languages", "hotkey", ...), trimmed and case-folded; any
+    /// other id opens the first page.
+    void show_section(const QString& section);
+    /// The page index of an id as show_section reads it; -1 when it names no page.
+    static int section_index(const QString& section);
+    /// The keys and defaults a page's reset writes; empty for a page without reset.
+    static QVariantMap section_defaults(int index);
+    /// Puts a page with defaults back to them and rebuilds it.
+    void reset_section(int index);
+
+    int current_section() const;
+    bool section_built(int index) const;
+    /// The widget holding a page's card, inside its scroll area.
+    QWidget* section_page(int index) const;
+    QScrollArea* section_scroll_area(int index) const;
+    /// The sidebar button of a page; null for a page this build does not offer.
+    QPushButton* navigation_button(int index) const;
+    QLineEdit* search_box() const { return search_; }
+    QWidget* sidebar() const { return sidebar_; }
+
+    BackgroundTaskRunner& task_runner() { return task_runner_; }
+    /// Runs `job` on the task runner; `button` is disabled meanwhile. False when refused.
+    bool submit_guarded(BackgroundTaskRunner::Job job, BackgroundTaskRunner::OnFinished on_finished,
+                        BackgroundTaskRunner::OnFailed on_failed, QAbstractButton* button = nullptr);
+    /// At exit: stores a pending age-limit change, shuts the task runner down and ends a
+    /// running supporters download, joining its thread. Later calls do nothing.
+    void shutdown_tasks();
+
+    bool capturing() const { return capturing_; }
+
+Q_SIGNALS:
+    /// The supporters download's result, from its thread to the page.
+    void supporters_loaded(const quarlo::SupportersResult& result);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Page {
+        QScrollArea* scroll = nullptr;
+        QWidget* content = nullptr;
+        QVBoxLayout* layout = nullptr;
+        QPushButton* button = nullptr;
+        bool built = false;
+    };
+
+    void build_frame();
+    void apply_responsive_layout();
+    void show_page(int index);
+    void ensure_section_built(int index);
+    QWidget* build_section(int index);
+    void restyle_navigation();
+    void filter_settings_navigation(const QString& text);
+    void outline_match(QWidget* widget);
+    void clear_outline();
+
+    // Page services.
+    Toggle* toggle_row(QBoxLayout* layout, const QString& label, const QString& key, bool fallback = false);
+    void msg_info(const QString& title, const QString& text);
+    bool msg_confirm(const QString& title, const QString& text, bool danger = false);
+
+    // Languages.
+    QWidget* section_language();
+    void change_language(const QString& code);
+    void restart_application(const QStringList& arguments);
+    // Hotkey.
+    QWidget* section_hotkey();
+    void start_capture();
+    void cancel_capture();
+    void end_capture();
+    void handle_capture_key(QKeyEvent* event);
+    void show_hotkey_registration_failure();
+    void reset_hotkey();
+    void show_idle_hotkey();
+    // Window.
+    QWidget* section_window();
+    void on_panel_toggle(const QString& key, bool state);
+    void on_startup_toggle(Toggle* toggle, bool state);
+    void set_appearance(const QString& key, const QString& value);
+    // Clipboard Stack.
+    QWidget* section_clipboard_stack();
+    // History.
+    QWidget* section_history();
+    void on_auto_toggle(bool state);
+    void on_slider_changed(int value);
+    void schedule_cleanup_settings_apply(int hours, bool enabled);
+    void apply_pending_cleanup_settings();
+    void confirm_history_reset();
+    // About, Updates & Contact, Supporters.
+    QWidget* section_about();
+    QWidget* section_updates_contact();
+    QWidget* section_supporters();
+    void arrange_update_buttons();
+    std::pair<QWidget*, QLabel*> update_info_box(const QString& title, const QString& value);
+    void check_for_updates();
+    void on_update_check_finished(const quarlo::UpdateCheckResult& result, bool manual);
+    static QString update_status_text(const std::optional<UpdateCheckResult>& result);
+    void set_update_status(const QString& text);
+    void open_url(const QString& url);
+    void refresh_supporters();
+    void apply_supporters_result(const quarlo::SupportersResult& result);
+    void join_supporters_fetch();
+
+    Callbacks callbacks_;
+    Services services_;
+    ConfigManager& settings_;
+    std::unique_ptr<Autostart> own_autostart_;
+    BackgroundTaskRunner task_runner_;
+    bool tasks_shut_down_ = false;
+
+    // Remembered values.
+    QString hotkey_;
+    int age_hours_ = 24;
+    bool auto_delete_ = true;
+    int pending_hours_ = 24;
+    bool pending_enabled_ = true;
+    QTimer history_apply_timer_;
+    bool open_at_cursor_ = false;
+    bool close_after_copy_ = true;
+    bool promote_copied_to_top_ = false;
+    bool always_on_top_ = true;
+    bool close_on_outside_click_ = false;
+    bool startup_enabled_ = true;
+    QString language_;
+    bool capturing_ = false;
+
+    QWidget* sidebar_ = nullptr;
+    QScrollArea* sidebar_scroll_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    std::array<Page, PAGE_COUNT> pages_{};
+    /// Each sidebar group's caption with the pages of its buttons.
+    QList<std::pair<QLabel*, QList<int>>> group_captions_;
+    QPointer<QWidget> outlined_;
+    QString outlined_style_;
+    QTimer outline_timer_;
+
+    // Widgets later events reach; null until their page is built.
+    QPointer<QLabel> hotkey_display_;
+    QPointer<QPushButton> hotkey_button_;
+    QPointer<QLabel> hotkey_status_;
+    QPointer<QSlider> age_slider_;
+    QPointer<QLabel> age_caption_;
+    QPointer<QLabel> latest_version_value_;
+    QPointer<QLabel> last_checked_value_;
+    QPointer<QLabel> update_status_value_;
+    QPointer<QPushButton> check_updates_button_;
+    QPointer<QWidget> update_buttons_;
+    QList<QPushButton*> update_button_list_;
+    QPointer<QLabel> supporters_status_;
+    QPointer<QWidget> supporters_list_;
+    QPointer<QPushButton> supporters_refresh_;
+
+    std::shared_ptr<FetchAbort> supporters_abort_;
+    std::unique_ptr<QThread> supporters_thread_;
+};
+
+}  // namespace quarlo

@@ -1,0 +1,269 @@
+// The settings window of the real program under the X session, opened from the tray and
+// driven with xdotool as a user would: hotkey capture, the Window page's switches, the
+// item cap typed key by key, and the restart after a language change.
+
+#include "app/support/program_test_case.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the window's controls sit at its first size (800 x 680), in window coordinates.
+constexpr QPoint NAV_LANGUAGES{97, 87};
+constexpr QPoint NAV_HOTKEY{97, 119};
+constexpr QPoint NAV_WINDOW{97, 151};
+constexpr QPoint NAV_HISTORY{97, 245};
+constexpr QPoint GERMAN_BUTTON{626, 128};
+constexpr QPoint HOTKEY_CHANGE{723, 82};
+constexpr QPoint MAX_ITEMS_BOX{680, 207};
+constexpr QPoint NAV_UPDATES{97, 611};
+constexpr QPoint NAV_SUPPORTERS{97, 643};
+constexpr QPoint CHECK_FOR_UPDATES{303, 318};
+
+}  // namespace
+
+class TestSettingsEndToEnd : public quarlo::test::ProgramTestCase {
+    Q_OBJECT
+
+public:
+    TestSettingsEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+
+private:
+    QString settings_window_;
+
+    QStringList visibleWindowsNamed(const QString& title) const {
+        const QString found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'});
+        return found.split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString visibleWindowNamed(const QString& title) const { return visibleWindowsNamed(title).value(0); }
+
+    void openSettingsFromTheTray() {
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        const std::optional<XWindow> icon = trayIcon();
+        QVERIFY(icon);
+        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
+                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
+        QTest::qWait(300);
+        // From the bottom: Exit, Donate, Follow on X, Help, Clear history, Settings.
+        xdotool({u"key"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        settings_window_ = visibleWindowNamed(u"Settings"_s);
+        QTest::qWait(400);
+    }
+
+    void click(const QPoint& at) {
+        xdotool({u"mousemove"_s, u"--window"_s, settings_window_, QString::number(at.x()), QString::number(at.y()),
+                 u"click"_s, u"1"_s});
+        QTest::qWait(150);
+    }
+
+    QString stored(const QString& key) const { return config().value(key).toVariant().toString(); }
+
+    QStringList windowState(const QString& window) const {
+        return run(u"xprop"_s, {u"-id"_s, window, u"_NET_WM_STATE"_s}).split(u", "_s);
+    }
+
+private Q_SLOTS:
+    void init() { env_ = std::make_unique<quarlo::test::TestEnvironment>(); }
+    void cleanup() { endAll(); }
+
+    void trayOpensOneWindow() {
+        startProgram();
+        openSettingsFromTheTray();
+        QVERIFY(log().contains("Settings window opened."));
+        // A second request while it is open shows the same window.
+        openSettingsFromTheTray();
+        QCOMPARE(visibleWindowsNamed(u"Settings"_s).size(), 1);
+        QCOMPARE(log().count("Settings window opened."), 2);
+        xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        openSettingsFromTheTray();
+        QCOMPARE(visibleWindowsNamed(u"Settings"_s).size(), 1);
+        stopProgram();
+    }
+
+    void captureRecordsAndRegistersHotkeys() {
+        startProgram();
+        openSettingsFromTheTray();
+        click(NAV_HOTKEY);
+        const std::pair<QString, QString> presses[] = {
+            {u"Next"_s, u"pagedown"_s},       {u"Insert"_s, u"insert"_s},    {u"Print"_s, u"printscreen"_s},
+            {u"F5"_s, u"f5"_s},               {u"ctrl+shift+1"_s, u"ctrl+shift+1"_s},
+            {u"ctrl+space"_s, u"ctrl+space"_s}, {u"ctrl+alt+k"_s, u"ctrl+alt+k"_s},
+        };
+        for (const auto& [keys, text] : presses) {
+            click(HOTKEY_CHANGE);
+            xdotool({u"key"_s, keys});
+            QTRY_COMPARE_WITH_TIMEOUT(stored(u"hotkey"_s), text, 5000);
+        }
+        // Escape and a lone Super keep the capture waiting; the window stays.
+        click(HOTKEY_CHANGE);
+        xdotool({u"key"_s, u"Escape"_s});
+        xdotool({u"key"_s, u"super"_s});
+        QTest::qWait(300);
+        QCOMPARE(stored(u"hotkey"_s), u"ctrl+alt+k"_s);
+        QVERIFY(!visibleWindowNamed(u"Settings"_s).isEmpty());
+        // While capturing, the program's own hotkey reaches the capture, not the panel.
+        xdotool({u"key"_s, u"ctrl+alt+k"_s});
+        QTest::qWait(300);
+        QVERIFY(!panelVisible());
+        xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        xdotool({u"key"_s, u"ctrl+alt+k"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        stopProgram();
+    }
+
+    void aHotkeyHeldElsewhereIsRefused() {
+        QProcess grabber;
+        grabber.start(QStringLiteral(QUARLO_KEY_GRABBER), {u"j"_s, u"12"_s});
+        QVERIFY(grabber.waitForReadyRead(5000));
+        startProgram();
+        openSettingsFromTheTray();
+        click(NAV_HOTKEY);
+        click(HOTKEY_CHANGE);
+        xdotool({u"key"_s, u"ctrl+alt+j"_s});
+        QTest::qWait(500);
+        QVERIFY(!config().contains(u"hotkey"_s));
+        xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        openPanel();
+        stopProgram();
+        grabber.kill();
+        grabber.waitForFinished();
+    }
+
+    void maxItemsIsStoredOnlyWhenTypingEnds() {
+        startProgram();
+        openSettingsFromTheTray();
+        click(NAV_HISTORY);
+        click(MAX_ITEMS_BOX);
+        xdotool({u"key"_s, u"ctrl+a"_s});
+        QStringList seen;
+        for (const QString& digit : {u"5"_s, u"0"_s, u"0"_s, u"0"_s}) {
+            xdotool({u"key"_s, digit});
+            QTest::qWait(150);
+            seen << stored(u"history_max_items"_s);
+        }
+        QCOMPARE(seen, QStringList({QString(), QString(), QString(), QString()}));
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(stored(u"history_max_items"_s), u"5000"_s, 3000);
+        stopProgram();
+    }
+
+    void alwaysOnTopAndStartAtLogin() {
+        startProgram();
+        openSettingsFromTheTray();
+        QTRY_VERIFY(windowState(settings_window_).join(u' ').contains(u"_NET_WM_STATE_ABOVE"_s));
+        click(NAV_WINDOW);
+        // The fourth switch: always on top.
+        click(QPoint(737, 275));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(u"always_on_top"_s), u"false"_s, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowState(visibleWindowNamed(u"Settings"_s)).join(u' ').contains(u"ABOVE"_s), 3000);
+        settings_window_ = visibleWindowNamed(u"Settings"_s);
+        click(QPoint(737, 275));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(u"always_on_top"_s), u"true"_s, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowState(visibleWindowNamed(u"Settings"_s)).join(u' ').contains(u"ABOVE"_s), 3000);
+        settings_window_ = visibleWindowNamed(u"Settings"_s);
+
+        const QString autostart = env_->path(u"home/.config/autostart/Quarlo Clipboard.desktop"_s);
+        QVERIFY(!QFile::exists(autostart));
+        // The sixth switch: start at login, which counts as on while nothing is stored.
+        const QPoint login(737, 407);
+        const bool was_on = !config().contains(u"startup_enabled"_s) || stored(u"startup_enabled"_s) == u"true"_s;
+        if (was_on)
+            click(login);
+        click(login);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostart), 3000);
+        click(login);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(autostart), 3000);
+        QCOMPARE(stored(u"startup_enabled"_s), u"false"_s);
+
+        // A folder that cannot be written, even by root: a file stands in its place.
+        const QString folder = QFileInfo(autostart).absolutePath();
+        QDir(folder).removeRecursively();
+        quarlo::test::writeFile(folder, "not a folder");
+        click(login);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        QVERIFY(!QFile::exists(autostart));
+        QCOMPARE(stored(u"startup_enabled"_s), u"false"_s);
+        // The switch is off again: a second try asks again.
+        click(login);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        stopProgram();
+    }
+
+    // Without a web host every check fails as it would offline; the cached supporters list is
+    // shown with its date. QUARLO_SHOT_DIR keeps the screenshots.
+    void updatesOfflineAndCachedSupporters() {
+        quarlo::test::writeFile(appDir() + u"/data/supporters_cache.json"_s,
+                                R"({"supporters": ["Ada", "<b>Grace</b>"], "updated_at": "2026-12-01", "note": ""})");
+        startProgram();
+        openSettingsFromTheTray();
+        click(NAV_UPDATES);
+        click(CHECK_FOR_UPDATES);
+        QTest::qWait(800);
+        const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR");
+        if (!folder.isEmpty())
+            run(u"import"_s, {u"-window"_s, settings_window_, QDir(folder).filePath(u"program-updates-offline.png"_s)});
+        click(NAV_SUPPORTERS);
+        QTest::qWait(800);
+        if (!folder.isEmpty())
+            run(u"import"_s, {u"-window"_s, settings_window_, QDir(folder).filePath(u"program-supporters-cached.png"_s)});
+        QVERIFY(QFile::exists(appDir() + u"/data/supporters_cache.json"_s));
+        stopProgram();
+    }
+
+    void aLanguageChangeRestartsInTheNewLanguage() {
+        startProgram();
+        openSettingsFromTheTray();
+        click(NAV_LANGUAGES);
+        click(GERMAN_BUTTON);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Change language"_s).isEmpty(), 5000);
+        const QString question = visibleWindowNamed(u"Change language"_s);
+        QTest::qWait(200);
+        // The confirm button is the last of the row: Tab from the first, then Space.
+        xdotool({u"key"_s, u"--window"_s, question, u"Tab"_s});
+        xdotool({u"key"_s, u"--window"_s, question, u"space"_s});
+        QVERIFY(program_->waitForFinished(20000));
+        QCOMPARE(program_->exitCode(), 0);
+        QCOMPARE(stored(u"language"_s), u"de"_s);
+        const qsizetype restarted = log().lastIndexOf("Shutdown complete.");
+        QVERIFY(restarted > 0);
+        // The replacement: its panel within 5 s, in German, with the hotkey, and no check.
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        const QByteArray after = log().mid(restarted);
+        QVERIFY2(after.contains("Locale: de"), after.constData());
+        QVERIFY(!after.contains("health check"));
+        QVERIFY(after.contains("Hotkey registered: alt+v"));
+        const QString pid = run(u"xdotool"_s, {u"getwindowpid"_s, panelWindow()}).trimmed();
+        QVERIFY(!pid.isEmpty());
+        xdotool({u"key"_s, u"alt+v"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        QProcess third;
+        third.setProcessEnvironment(environment());
+        third.start(QStringLiteral(QUARLO_EXECUTABLE), {});
+        QVERIFY(third.waitForFinished(20000));
+        QCOMPARE(third.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        ::kill(pid_t(pid.toLongLong()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(log().trimmed().endsWith("Shutdown complete."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid.toLongLong()), 0) != 0, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsEndToEnd)
+#include "test_settings_end_to_end.moc"

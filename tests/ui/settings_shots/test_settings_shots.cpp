@@ -1,0 +1,70 @@
+// Shows every page of the settings window on the X server in English, German and
+// right-to-left Arabic, checks that no page scrolls sideways and that no button text is cut,
+// and saves each page as a PNG when QUARLO_SHOT_DIR names a folder.
+
+#include "settings_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+class TestSettingsShots : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyPage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << u"en"_s;
+        QTest::newRow("de") << u"de"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void everyPage() {
+        QFETCH(QString, language);
+        i18n::init(paths::locale_dir(), language);
+        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        test::SettingsFixture fixture;
+        SupportersResult cached;
+        cached.ok = true;
+        cached.supporters = {u"Ada Lovelace"_s, u"Łukasz"_s, u"李雷"_s, u"<b>not bold</b>"_s};
+        cached.updated_at = u"2026-12-01"_s;
+        save_supporters_cache(cached, fixture.env.path(u"supporters_cache.json"_s));
+        auto window = fixture.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR");
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QString size = u"%1x%2"_s.arg(screen.width()).arg(screen.height());
+        for (int page : {0, 1, 2, 3, 4, 12, 13, 14}) {
+            window->navigation_button(page)->click();
+            QTest::qWait(page == 14 ? 400 : 80);
+            QScrollArea* scroll = window->section_scroll_area(page);
+            QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, qPrintable(QString::number(page)));
+            for (QPushButton* button : window->section_page(page)->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || button->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+                    continue;
+                QVERIFY2(button->width() >= button->minimumSizeHint().width() - 1,
+                         qPrintable(u"page %1: %2"_s.arg(page).arg(button->text())));
+            }
+            if (!folder.isEmpty()) {
+                const QString name = u"settings-%1-%2-%3.png"_s.arg(size, language).arg(page, 2, 10, QLatin1Char('0'));
+                QVERIFY(window->grab().save(QDir(folder).filePath(name)));
+            }
+        }
+        if (!folder.isEmpty()) {
+            window->search_box()->setText(u"alt+v"_s);
+            QTest::qWait(100);
+            QVERIFY(window->grab().save(QDir(folder).filePath(u"settings-%1-%2-search.png"_s.arg(size, language))));
+        }
+    }
+};
+
+QTEST_MAIN(TestSettingsShots)
+#include "test_settings_shots.moc"
