@@ -539,7 +539,14 @@ void QuarloClipboardWindow::virtual_copy(const Record& item, const QString& enti
 
 void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
     // A locked Stack refuses and says so itself.
-    if (stack_.add(item, entity))
+    bool added = false;
+    try {
+        added = stack_.add(item, entity);
+    } catch (const std::exception& e) {
+        report_store_error("Adding to the Clipboard Stack", e);
+        return;
+    }
+    if (added)
         toast_->show_message(i18n::get(u"stack.added"_s), STACK_ADDED_TOAST_MS);
 }
 

@@ -51,14 +51,21 @@ void StackDropButton::dropEvent(QDropEvent* event) {
         QPushButton::dropEvent(event);
         return;
     }
-    const auto parsed = parse_stack_item_payload(event->mimeData()->data(items::STACK_ITEM_MIME));
-    if (!parsed) {
+    if (take_drop(*event->mimeData()))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
+}
+
+bool StackDropButton::take_drop(const QMimeData& data) {
+    if (!data.hasFormat(items::STACK_ITEM_MIME))
+        return false;
+    const auto parsed = parse_stack_item_payload(data.data(items::STACK_ITEM_MIME));
+    if (!parsed)
+        return false;
     if (on_drop_)
         on_drop_(parsed->first, parsed->second);
-    event->acceptProposedAction();
+    return true;
 }
 
 }  // namespace quarlo

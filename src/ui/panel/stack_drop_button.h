@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+class QMimeData;
+
 namespace quarlo {
 
 /// The entity and id of an item drag's Stack payload (ASCII: entity, ":", decimal id);
@@ -23,6 +25,9 @@ public:
     explicit StackDropButton(QWidget* parent = nullptr);
 
     void set_on_drop(DropHandler handler) { on_drop_ = std::move(handler); }
+    /// Hands a dropped Stack payload to the handler; false, doing nothing, when `data`
+    /// carries none or one that does not read.
+    bool take_drop(const QMimeData& data);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
