@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quarlo {
@@ -126,7 +125,7 @@ QWidget* HistorySearchBar::make_first_row() {
     connect(search_, &QLineEdit::textChanged, this, &HistorySearchBar::on_search_changed);
     row->addWidget(search_, 1);
 
-    clear_btn_ = new QToolButton(row_widget);
+    clear_btn_ = new QPushButton(row_widget);
     clear_btn_->setObjectName(u"historySearchClear"_s);
     clear_btn_->setIcon(ui_icon(u"close"_s));
     clear_btn_->setIconSize(QSize(12, 12));
@@ -136,7 +135,7 @@ QWidget* HistorySearchBar::make_first_row() {
     clear_btn_->setCursor(Qt::PointingHandCursor);
     clear_btn_->setStyleSheet(styles::btn_icon(20));
     clear_btn_->hide();
-    connect(clear_btn_, &QToolButton::clicked, this, &HistorySearchBar::clear_search);
+    connect(clear_btn_, &QPushButton::clicked, this, &HistorySearchBar::clear_search);
     row->addWidget(clear_btn_);
 
     // Opens the smart-collection editor over the search once the Collections tab exists.
@@ -203,6 +202,8 @@ QWidget* HistorySearchBar::make_filter_strip() {
     row->addWidget(date_combo_);
     content->adjustSize();
     strip->setWidget(content);
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_TranslucentBackground);
     return strip;
 }
 

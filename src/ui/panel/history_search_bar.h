@@ -11,7 +11,6 @@ class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 namespace quarlo {
 
@@ -76,7 +75,7 @@ private:
     QString date_filter_ = QStringLiteral("all");
     QString group_mode_ = QStringLiteral("none");
     QLineEdit* search_ = nullptr;
-    QToolButton* clear_btn_ = nullptr;
+    QPushButton* clear_btn_ = nullptr;
     QPushButton* save_search_btn_ = nullptr;
     QPushButton* group_btn_ = nullptr;
     QButtonGroup* chips_ = nullptr;

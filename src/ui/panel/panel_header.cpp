@@ -254,12 +254,27 @@ QPushButton* PanelHeader::icon_button(const QString& name, const QString& icon, 
 }
 
 void PanelHeader::apply_responsive(int panel_width, const QString& active_tab, int stack_count) {
-    const bool compact = panel_width < COMPACT_BELOW;
-    const bool very_compact = panel_width < VERY_COMPACT_BELOW;
+    set_stack_count(stack_count);
+    // The widths name where each form starts; a form whose controls do not fit in the width
+    // with the fonts at hand gives way to the next narrower one, so no text is cut off.
+    int level = panel_width < VERY_COMPACT_BELOW ? 2 : panel_width < COMPACT_BELOW ? 1 : 0;
+    for (;; ++level) {
+        apply_form(level >= 1, level >= 2, active_tab);
+        if (level == 2 || needed_width() <= panel_width)
+            break;
+    }
+}
+
+int PanelHeader::needed_width() const {
+    layout()->invalidate();
+    return layout()->sizeHint().width();
+}
+
+void PanelHeader::apply_form(bool compact, bool very_compact, const QString& active_tab) {
     parts_.value(u"title"_s)->setVisible(!very_compact);
     parts_.value(u"separator"_s)->setVisible(!very_compact);
     count_lbl_->setVisible(!compact);
-    x_btn_->setIcon(official_x_icon());
+    x_btn_->setIcon(official_x_icon(0.12));
     if (compact) {
         x_btn_->setText(QString());
         x_btn_->setFixedWidth(HEADER_ICON_BUTTON);
@@ -272,7 +287,8 @@ void PanelHeader::apply_responsive(int panel_width, const QString& active_tab, i
         parts_.value(QString::fromLatin1(name))->setVisible(!compact);
     more_btn_->setVisible(compact);
     style_tabs(active_tab, very_compact);
-    set_stack_count(stack_count);
+    compact_ = compact;
+    very_compact_ = very_compact;
 }
 
 void PanelHeader::style_tabs(const QString& active_tab, bool very_compact) {

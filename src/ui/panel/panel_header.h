@@ -35,6 +35,8 @@ public:
     /// Lays the header out for a panel `panel_width` wide with `active_tab` in front, and sets
     /// the badge to `stack_count` entries.
     void apply_responsive(int panel_width, const QString& active_tab, int stack_count);
+    bool compact() const { return compact_; }
+    bool very_compact() const { return very_compact_; }
     void set_stack_count(int count);
     void set_count_text(const QString& text);
 
@@ -62,6 +64,9 @@ Q_SIGNALS:
 private:
     QPushButton* icon_button(const QString& name, const QString& icon, const QString& hover,
                              const QString& tip, const QString& color = {});
+    void apply_form(bool compact, bool very_compact, const QString& active_tab);
+    /// The width the controls shown now need without squeezing.
+    int needed_width() const;
     void style_tabs(const QString& active_tab, bool very_compact);
 
     QMap<QString, QPushButton*> tab_buttons_;
@@ -73,6 +78,8 @@ private:
     QPushButton* more_btn_ = nullptr;
     QMenu* more_menu_ = nullptr;
     QAction* more_select_ = nullptr;
+    bool compact_ = false;
+    bool very_compact_ = false;
 };
 
 }  // namespace quarlo

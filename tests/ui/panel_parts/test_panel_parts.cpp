@@ -112,42 +112,51 @@ private Q_SLOTS:
         f_.reset();
     }
 
+    // The widths name where each form starts at the latest; a form whose controls would be
+    // squeezed with the fonts at hand gives way to the next narrower one.
     void responsiveHeader_data() {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("title");
-        QTest::addColumn<bool>("count");
-        QTest::addColumn<bool>("full_buttons");
-        QTest::addColumn<int>("tab_padding");
-        QTest::newRow("default 700: very compact") << 700 << false << false << false << 8;
-        QTest::newRow("759") << 759 << false << false << false << 8;
-        QTest::newRow("800: compact") << 800 << true << false << false << 12;
-        QTest::newRow("839") << 839 << true << false << false << 12;
-        QTest::newRow("840: full") << 840 << true << true << true << 12;
+        QTest::addColumn<int>("widest_form");  // 0 full, 1 compact, 2 very compact
+        QTest::newRow("default 700") << 700 << 2;
+        QTest::newRow("759") << 759 << 2;
+        QTest::newRow("760") << 760 << 1;
+        QTest::newRow("839") << 839 << 1;
+        QTest::newRow("840") << 840 << 0;
+        QTest::newRow("1200") << 1200 << 0;
     }
 
     void responsiveHeader() {
         QFETCH(int, width);
-        QFETCH(bool, title);
-        QFETCH(bool, count);
-        QFETCH(bool, full_buttons);
-        QFETCH(int, tab_padding);
+        QFETCH(int, widest_form);
         panel().show_window();
         panel().resize(width, 660);
+        QCoreApplication::processEvents();
         PanelHeader& header = *panel().header();
-        QCOMPARE(shown_in(header.part(u"title"_s), &panel()), title);
-        QCOMPARE(shown_in(header.part(u"separator"_s), &panel()), title);
-        QCOMPARE(shown_in(header.count_label(), &panel()), count);
-        QCOMPARE(shown_in(header.select_button(), &panel()), full_buttons);
+        const int form = header.very_compact() ? 2 : header.compact() ? 1 : 0;
+        QVERIFY(form >= widest_form);
+        for (QPushButton* button : header.findChildren<QPushButton*>()) {
+            if (shown_in(button, &panel()) && !button->text().isEmpty())
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
+        const bool compact = form >= 1;
+        const bool very_compact = form == 2;
+        QCOMPARE(shown_in(header.part(u"title"_s), &panel()), !very_compact);
+        QCOMPARE(shown_in(header.part(u"separator"_s), &panel()), !very_compact);
+        QCOMPARE(shown_in(header.count_label(), &panel()), !compact);
+        QCOMPARE(shown_in(header.select_button(), &panel()), !compact);
         for (const char* name : {"help", "donate", "settings"})
-            QCOMPARE(shown_in(header.part(QString::fromLatin1(name)), &panel()), full_buttons);
-        QCOMPARE(shown_in(header.more_button(), &panel()), !full_buttons);
+            QCOMPARE(shown_in(header.part(QString::fromLatin1(name)), &panel()), !compact);
+        QCOMPARE(shown_in(header.more_button(), &panel()), compact);
         for (const char* name : {"new_item", "x", "close"})
             QVERIFY(shown_in(header.part(QString::fromLatin1(name)), &panel()));
         auto* x = qobject_cast<QPushButton*>(header.part(u"x"_s));
-        QCOMPARE(x->width(), full_buttons ? 112 : 28);
-        QCOMPARE(x->text().isEmpty(), !full_buttons);
-        QVERIFY(header.tab_button(u"tags"_s)->styleSheet().contains(u"padding: 0 %1px"_s.arg(tab_padding)));
+        QCOMPARE(x->width(), compact ? 28 : 112);
+        QCOMPARE(x->text().isEmpty(), compact);
+        QVERIFY(header.tab_button(u"tags"_s)->styleSheet().contains(
+            u"padding: 0 %1px"_s.arg(very_compact ? 8 : 12)));
         QVERIFY(header.tab_button(u"pano"_s)->styleSheet().contains(u"#6C63FF"_s));
+        if (width == 1200)
+            QCOMPARE(form, 0);
 
         // The more menu: new item, Select, separator, help, donate, settings.
         QStringList entries;
@@ -159,7 +168,7 @@ private Q_SLOTS:
 
     void otherTabsHideTheHistoryAndSelect() {
         panel().show_window();
-        panel().resize(900, 660);
+        panel().resize(1200, 660);
         PanelHeader& header = *panel().header();
         QVERIFY(header.more_select_action()->isEnabled());
         panel().switch_tab(u"favorites"_s);
@@ -360,7 +369,7 @@ private Q_SLOTS:
         for (const Record& row : list().item_model()->items())
             QCOMPARE(row.value(record::HIGHLIGHT_QUERY).toString(), u"beta"_s);
         QVERIFY(!panel().history_area()->empty_shown());
-        QCOMPARE(panel().header()->count_label()->text(), u"3 items"_s);
+        QCOMPARE(panel().header()->count_label()->text(), u"Items: 3"_s);
 
         QTest::mouseClick(panel().search_bar()->findChild<QPushButton*>(u"historyGroup"_s), Qt::LeftButton);
         QCOMPARE(row_ids(list()), (QStringList{u"1"_s, u"3"_s, u"2"_s}));
@@ -394,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(area.empty_shown());
         QCOMPARE(area.empty_text(), u"Nothing copied yet"_s);
         QVERIFY(!area.clear_filters_offered());
-        QCOMPARE(panel().header()->count_label()->text(), u"0 items"_s);
+        QCOMPARE(panel().header()->count_label()->text(), u"Items: 0"_s);
 
         panel().search_bar()->search_field()->setText(u"missing"_s);
         panel().render_history_page({}, u"missing"_s);
@@ -627,7 +636,7 @@ private Q_SLOTS:
                                                  [&] { opened << u"help"_s; }},
             [] { return std::make_unique<FakePointerWatch>(); });
         panel().show_window();
-        panel().resize(900, 600);
+        panel().resize(1200, 600);
         PanelHeader& header = *panel().header();
         for (const char* name : {"help", "donate", "settings"})
             QTest::mouseClick(qobject_cast<QPushButton*>(header.part(QString::fromLatin1(name))), Qt::LeftButton);
@@ -635,7 +644,7 @@ private Q_SLOTS:
         // Unset callbacks leave their buttons doing nothing.
         make_panel();
         panel().show_window();
-        panel().resize(900, 600);
+        panel().resize(1200, 600);
         QTest::mouseClick(qobject_cast<QPushButton*>(panel().header()->part(u"help"_s)), Qt::LeftButton);
     }
 };
