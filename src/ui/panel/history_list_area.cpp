@@ -7,6 +7,7 @@
 #include "ui/panel/history_sections.h"
 #include "utils/translator.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,7 +53,12 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     empty_hint_->setMaximumWidth(430);
     empty_hint_->setStyleSheet(
         u"color: %1; font-size: 11px; background: transparent;"_s.arg(palette::TEXT_DIM));
-    column->addWidget(empty_hint_, 0, Qt::AlignHCenter);
+    // Between stretches, so the wrapped hint is centred and takes its height for its width.
+    auto* hint_row = new QHBoxLayout;
+    hint_row->addStretch(1);
+    hint_row->addWidget(empty_hint_, 20);
+    hint_row->addStretch(1);
+    column->addLayout(hint_row);
     clear_filters_btn_ = new QPushButton(i18n::get(u"main.clear_filters"_s), empty_panel_);
     clear_filters_btn_->setObjectName(u"historyClearFilters"_s);
     clear_filters_btn_->setFixedWidth(220);
