@@ -400,9 +400,11 @@ void QuarloClipboardWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    toast_->place();
-    position_drawers();
-    apply_responsive_header();
+    if (toast_) {
+        toast_->place();
+        position_drawers();
+        apply_responsive_header();
+    }
     if (geometry_ready_ && isVisible() &&
         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         geometry_save_timer_.start();

@@ -225,7 +225,8 @@ private Q_SLOTS:
         }
         const QStringList faults = cut_off_header_parts(*panel.header());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
-        QTest::qWait(150);
+        // Thumbnails are decoded on a worker.
+        QTest::qWait(scene == u"gallery" ? 1000 : 150);
         save_shot(panel, QString::fromLatin1(QTest::currentDataTag()));
         panel.hide_window();
     }
