@@ -66,6 +66,10 @@ bool PayloadWriter::write(std::unique_ptr<QMimeData> data, const QString& reason
     return written;
 }
 
+bool PayloadWriter::write_new_content(std::unique_ptr<QMimeData> data) {
+    return clipboard_.write(std::move(data));
+}
+
 QString PayloadWriter::new_extraction_folder() {
     // Snapshots can be large: they go to disk, not to the memory-backed temporary root.
     const QString root = app_paths_.private_cache_root();

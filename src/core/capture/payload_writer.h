@@ -41,6 +41,9 @@ public:
     /// written, or none) as its identity. Interface thread only; true when written.
     bool write(std::unique_ptr<QMimeData> data, const QString& reason,
                const std::optional<QByteArray>& payload);
+    /// Writes new content (an edited text) outside the guard, so capture records it like any
+    /// outside copy. Interface thread only; true when written.
+    bool write_new_content(std::unique_ptr<QMimeData> data);
 
 private:
     QString new_extraction_folder();

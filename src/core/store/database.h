@@ -231,6 +231,8 @@ public:
     /// Categories in ascending code-point order with their number of favorites.
     QList<std::pair<QString, qint64>> favorite_category_counts();
     QStringList get_favorite_categories();
+    /// The categories holding a favorite of this history item.
+    QStringList favorite_categories_of_item(qint64 item_id);
     /// Also edits the linked history row, when it still exists.
     bool update_favorite_text(qint64 favorite_id, const QString& new_text);
     bool update_favorite_title(qint64 favorite_id, const std::optional<QString>& title);

@@ -192,6 +192,18 @@ QStringList Database::get_favorite_categories() {
     });
 }
 
+QStringList Database::favorite_categories_of_item(qint64 item_id) {
+    return transaction([&](SqliteConnection& c) {
+        SqliteStatement s =
+            c.prepare("SELECT DISTINCT category FROM favorites WHERE item_id = ? ORDER BY category");
+        s.bind_all(item_id);
+        QStringList out;
+        while (s.step())
+            out.append(s.column_text(0));
+        return out;
+    });
+}
+
 bool Database::update_favorite_text(qint64 favorite_id, const QString& new_text) {
     const qint64 size = new_text.toUtf8().size();
     return transaction([&](SqliteConnection& c) {

@@ -4,6 +4,9 @@
 #include "core/store/entity_tag_links.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/store_routines.h"
+#include "core/store/tag_limit_error.h"
+#include "core/store/tag_name_length_error.h"
+#include "core/store/tag_name_taken_error.h"
 #include "core/store/tag_writes.h"
 
 #include <QHash>
@@ -17,9 +20,6 @@ namespace {
 constexpr int MAX_TAGS_PER_OWNER = 20;
 constexpr int MAX_TAG_NAME_LENGTH = 32;
 constexpr qsizetype OWNER_CHUNK = 400;
-
-const char TAG_NAME_LENGTH_ERROR[] = "Tag names must contain between 1 and 32 characters.";
-const char TAG_LIMIT_ERROR[] = "An item can have at most 20 tags.";
 
 const QByteArray TAG_ORDER = " ORDER BY t.sort_order ASC, t.name COLLATE NOCASE ASC";
 
@@ -56,7 +56,7 @@ void check_room(SqliteConnection& c, const EntityTagLinks& links, const QList<qi
                 const QList<qint64>& tags) {
     // An owner without tags has no row in the count below: it would take all of them.
     if (tags.size() > MAX_TAGS_PER_OWNER)
-        throw std::invalid_argument(TAG_LIMIT_ERROR);
+        throw TagLimitError();
     const QByteArray tag_in = "(" + sql_placeholders(tags.size()) + ")";
     SqliteStatement s =
         c.prepare("SELECT " + links.owner_column + ", COUNT(*), SUM(tag_id IN " + tag_in +
@@ -67,7 +67,7 @@ void check_room(SqliteConnection& c, const EntityTagLinks& links, const QList<qi
     while (s.step()) {
         const qint64 lacking = tags.size() - s.column_int(2);
         if (s.column_int(1) + lacking > MAX_TAGS_PER_OWNER)
-            throw std::invalid_argument(TAG_LIMIT_ERROR);
+            throw TagLimitError();
     }
 }
 
@@ -107,7 +107,7 @@ QString checked_tag_name(const QString& name) {
     // Code points, so an emoji outside the BMP counts once.
     const qsizetype length = cleaned.toUcs4().size();
     if (length < 1 || length > MAX_TAG_NAME_LENGTH)
-        throw std::invalid_argument(TAG_NAME_LENGTH_ERROR);
+        throw TagNameLengthError();
     return cleaned;
 }
 
@@ -135,7 +135,7 @@ void replace_entity_tags(SqliteConnection& c, const EntityTagLinks& links, qint6
                          const QList<qint64>& tag_ids, const QString& now) {
     const QList<qint64> tags = distinct(tag_ids);
     if (tags.size() > MAX_TAGS_PER_OWNER)
-        throw std::invalid_argument(TAG_LIMIT_ERROR);
+        throw TagLimitError();
     SqliteStatement clear =
         c.prepare("DELETE FROM " + links.table + " WHERE " + links.owner_column + " = ?");
     clear.bind_all(owner_id);
@@ -181,7 +181,7 @@ qint64 Database::rename_tag(qint64 tag_id, const QString& new_name, bool merge) 
         const QVariant other = c.scalar("SELECT id FROM tags WHERE name = ?", cleaned);
         if (other.isValid() && other.toLongLong() != tag_id) {
             if (!merge)
-                throw std::invalid_argument("A tag with this name already exists.");
+                throw TagNameTakenError();
             const qint64 target = other.toLongLong();
             for (const char* entity : {"history", "favorite"}) {
                 const EntityTagLinks links = entity_tag_links(QString::fromLatin1(entity));

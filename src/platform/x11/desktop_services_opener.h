@@ -5,7 +5,8 @@
 namespace quarlo {
 
 /// Opens URLs through Qt's desktop services (xdg-open and friends) and shows files through
-/// the freedesktop FileManager1 service when a file manager offers it.
+/// the freedesktop FileManager1 service when a file manager offers it (running, or started by
+/// the session bus); without one, or when it answers with an error, the folder is opened.
 class DesktopServicesOpener : public DesktopOpener {
 public:
     bool open(const QUrl& url) override;

@@ -31,4 +31,10 @@ bool ItemClipboard::set_app_clipboard_pixmap(const QPixmap& pixmap, const QStrin
     return writer_.write(std::move(mime), reason, std::nullopt);
 }
 
+bool ItemClipboard::set_new_clipboard_text(const QString& value) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(value);
+    return writer_.write_new_content(std::move(mime));
+}
+
 }  // namespace quarlo

@@ -1,7 +1,8 @@
 #pragma once
 // Item views write items the program already holds back to the clipboard through these, so
 // that each write goes through the entry's one clipboard inside the self-copy guard and
-// capture does not record the item again. Writes of new content do not come here.
+// capture does not record the item again; new content (an edited text) is written outside
+// the guard and captured like any outside copy.
 
 #include <QString>
 
@@ -25,6 +26,8 @@ public:
     /// The image as image data, "image/png" and "image/bmp"; the sequence number is its only
     /// identity.
     bool set_app_clipboard_pixmap(const QPixmap& pixmap, const QString& reason);
+    /// Plain text that the program has not stored yet, outside the guard. True when written.
+    bool set_new_clipboard_text(const QString& value);
 
     PayloadWriter& writer() { return writer_; }
 

@@ -85,15 +85,20 @@ QString html_escaped(const QString& text) {
 
 }  // namespace
 
-QString fmt_time(const QString& iso, const Clock& clock) {
+QDateTime stored_time(const QString& iso) {
     QString text = iso.trimmed();
     if (text.size() > 10 && text.at(10) == QLatin1Char(' '))
         text[10] = QLatin1Char('T');
     QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (when.isValid() && when.timeSpec() == Qt::LocalTime)
+        when.setTimeSpec(Qt::UTC);
+    return when;
+}
+
+QString fmt_time(const QString& iso, const Clock& clock) {
+    const QDateTime when = stored_time(iso);
     if (!when.isValid())
         return {};
-    if (when.timeSpec() == Qt::LocalTime)
-        when.setTimeSpec(Qt::UTC);
     const qint64 elapsed = when.msecsTo(clock.now_utc()) / 1000;
     if (elapsed < 60)
         return i18n::get(QStringLiteral("time.just_now"));

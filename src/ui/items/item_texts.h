@@ -8,6 +8,7 @@
 #include "utils/clock.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,9 @@ struct DragLabel {
     QString kind;
 };
 
+/// A stored time: ISO text ending in Z, with an offset, or without a zone (read as UTC), its
+/// date and time parted by "T" or a blank. Invalid for a value that is no time.
+QDateTime stored_time(const QString& iso);
 /// The age of a stored time ("time.just_now", "time.minutes_ago", ...); a time without a
 /// zone is UTC; empty for a value that is no time.
 QString fmt_time(const QString& iso, const Clock& clock = system_clock());

@@ -87,8 +87,10 @@ QPushButton* cancel_button(const QString& key, QWidget* parent) {
     return make_button(key, button_style("transparent"_L1, BORDER, TEXT_DIM), parent);
 }
 
-// The dialog with its layout and the wrapped text at the top.
-QDialog* build(QWidget* parent, const Shape& shape, const QString& title, const QString& text) {
+// The dialog with its layout and the wrapped text at the top; `hooked` passes the text through
+// the text hooks.
+QDialog* build(QWidget* parent, const Shape& shape, const QString& title, const QString& text,
+               bool hooked = true) {
     auto* dialog = new QDialog(parent);
     dialog->setProperty("geometryKey", QString::fromLatin1(shape.key));
     qt_i18n::set_window_title(dialog, title);
@@ -99,8 +101,10 @@ QDialog* build(QWidget* parent, const Shape& shape, const QString& title, const 
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(shape.spacing);
-    QLabel* label = qt_i18n::make_label(text, dialog);
+    QLabel* label = hooked ? qt_i18n::make_label(text, dialog) : new QLabel(text, dialog);
     label->setObjectName(u"quarloDialogText"_s);
+    // Texts often carry the user's own words (item text, tag names): never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
     return dialog;
@@ -126,8 +130,11 @@ bool run(const QPointer<QDialog>& dialog, const Shape& shape) {
 
 }  // namespace
 
-void message(QWidget* parent, const QString& title, const QString& text, const QString& ok_key) {
-    const QPointer<QDialog> dialog = build(parent, MESSAGE, title, text);
+namespace {
+
+void run_message(QWidget* parent, const QString& title, const QString& text, bool hooked,
+                 const QString& ok_key) {
+    const QPointer<QDialog> dialog = build(parent, MESSAGE, title, text, hooked);
     QPushButton* ok = ok_button(ok_key, dialog);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->layout()->addWidget(ok);
@@ -135,9 +142,9 @@ void message(QWidget* parent, const QString& title, const QString& text, const Q
     delete dialog.data();
 }
 
-bool confirm(QWidget* parent, const QString& title, const QString& text,
-             const QString& confirm_key, const QString& cancel_key, bool danger) {
-    const QPointer<QDialog> dialog = build(parent, CONFIRM, title, text);
+bool run_confirm(QWidget* parent, const QString& title, const QString& text, bool hooked,
+                 const QString& confirm_key, const QString& cancel_key, bool danger) {
+    const QPointer<QDialog> dialog = build(parent, CONFIRM, title, text, hooked);
     QPushButton* cancel = cancel_button(cancel_key, dialog);
     QPushButton* yes = danger
         ? make_button(confirm_key, button_style(RED_DIM, RED, "white"_L1), dialog)
@@ -147,6 +154,26 @@ bool confirm(QWidget* parent, const QString& title, const QString& text,
     const bool accepted = run(dialog, CONFIRM);
     delete dialog.data();
     return accepted;
+}
+
+}  // namespace
+
+void message(QWidget* parent, const QString& title, const QString& text, const QString& ok_key) {
+    run_message(parent, title, text, true, ok_key);
+}
+
+void message(QWidget* parent, const QString& title, const UserText& text, const QString& ok_key) {
+    run_message(parent, title, text.text, false, ok_key);
+}
+
+bool confirm(QWidget* parent, const QString& title, const QString& text,
+             const QString& confirm_key, const QString& cancel_key, bool danger) {
+    return run_confirm(parent, title, text, true, confirm_key, cancel_key, danger);
+}
+
+bool confirm(QWidget* parent, const QString& title, const UserText& text,
+             const QString& confirm_key, const QString& cancel_key, bool danger) {
+    return run_confirm(parent, title, text.text, false, confirm_key, cancel_key, danger);
 }
 
 std::pair<QString, bool> prompt_text(QWidget* parent, const QString& title,

@@ -15,6 +15,12 @@ namespace {
 
 constexpr int SWATCH = 18;
 
+// A colour code keeps its left-to-right order inside right-to-left text ("#FF5C7A", not
+// "FF5C7A#").
+QString left_to_right_code(const QString& code) {
+    return QChar(0x2066) + code + QChar(0x2069);
+}
+
 QIcon swatch(const QString& color) {
     QPixmap pixmap(SWATCH, SWATCH);
     pixmap.fill(QColor(color));
@@ -34,7 +40,7 @@ TagColorPicker::TagColorPicker(QWidget* parent, const std::optional<QString>& no
         addItem(*none_label, u""_s);
     for (QLatin1StringView color : palette::TAG_COLORS) {
         const QString text(color);
-        addItem(swatch(text), text, text);
+        addItem(swatch(text), left_to_right_code(text), text);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Picks one of the tag colours, optionally with a leading "none" entry whose data is empty.
+// Picks one of the tag colours, optionally with a leading "none" entry whose data is empty. The
+// entries' data is the colour code; their texts show it left to right in every language.
 
 #include "ui/kit/no_wheel_combo_box.h"
 

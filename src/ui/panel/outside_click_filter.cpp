@@ -1,5 +1,6 @@
 #include "ui/panel/outside_click_filter.h"
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QRect>
 #include <exception>
@@ -55,8 +56,13 @@ void OutsideClickFilter::check() {
     const QPoint pointer = get_cursor_position();
     if (panel_->frameGeometry().contains(pointer))
         return;
-    // Image editors opened from items count as the panel's own windows.
-    const QList<QWidget*> windows = panel_->sibling_windows() + ImageEditorLauncher::open_editors();
+    // Every window the program shows meanwhile (sibling windows, image editors, menus, tag
+    // and message dialogs, file dialogs) is the panel's own: a press into it is not outside.
+    QList<QWidget*> windows = panel_->sibling_windows() + ImageEditorLauncher::open_editors();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!windows.contains(window))
+            windows.append(window);
+    }
     for (const QWidget* window : windows) {
         // The client area only: a press on a sibling's title bar counts as outside.
         if (window->isVisible() &&

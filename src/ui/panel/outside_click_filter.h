@@ -1,5 +1,5 @@
 #pragma once
-// Hides the main panel on a press outside it, its sibling windows and the image editors. The
+// Hides the main panel on a press outside it and every other window the program shows. The
 // system-wide watch runs from each show of the panel to the next hide; whether a press
 // closes the panel is decided on the interface thread at each press.
 
@@ -29,8 +29,8 @@ public:
     bool installed() const { return bool(hook_); }
 
     /// On the interface thread: hides the panel when the setting is on and the pointer is
-    /// outside the panel and outside every visible sibling window's and image editor's
-    /// client area.
+    /// outside the panel and outside the client area of every visible window the program
+    /// shows (sibling windows, image editors, menus, dialogs).
     void check();
 
 private:

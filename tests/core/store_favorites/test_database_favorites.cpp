@@ -243,6 +243,17 @@ void TestDatabaseFavorites::categoriesRenameAndDelete() {
     add(f.db(), typed(u"c"_s), u"Home"_s);
     add(f.db(), typed(u"d"_s), u"Ärger"_s);
     QCOMPARE(f.db().get_favorite_categories(), (QStringList{u"Home"_s, u"Work"_s, u"Ärger"_s}));
+    // The categories of one history item: only its own favorites count.
+    const qint64 row = insert_row(f, {.text = u"row"_s});
+    const qint64 other = insert_row(f, {.text = u"other"_s});
+    add(f.db(), f.item(row), u"Home"_s);
+    add(f.db(), f.item(row), u"Zeta"_s);
+    add(f.db(), f.item(other), u"Work"_s);
+    QCOMPARE(f.db().favorite_categories_of_item(row), (QStringList{u"Home"_s, u"Zeta"_s}));
+    QCOMPARE(f.db().favorite_categories_of_item(other + 1), QStringList());
+    f.db().transaction([](SqliteConnection& c) {
+        c.exec("DELETE FROM favorites WHERE content_text IN ('row', 'other')");
+    });
 
     // Renaming onto an existing category merges the two.
     QCOMPARE(f.db().rename_favorite_category(u"Work"_s, u"Home"_s), 1);

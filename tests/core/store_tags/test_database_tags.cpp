@@ -1,6 +1,9 @@
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
 #include "core/store/sqlite_error.h"
+#include "core/store/tag_limit_error.h"
+#include "core/store/tag_name_length_error.h"
+#include "core/store/tag_name_taken_error.h"
 #include "core/store/store_fixture.h"
 
 #include <QtTest>
@@ -141,6 +144,10 @@ void TestDatabaseTags::renameRefusesOrMerges() {
     QCOMPARE(validation_error([&] { f.db().rename_tag(source, u"FINAL"_s); }),
              u"A tag with this name already exists."_s);
     QCOMPARE(validation_error([&] { f.db().rename_tag(source, QString(33, u'y')); }), LENGTH_ERROR);
+    // Callers tell the refusals apart by type: only a taken name offers a merge.
+    QVERIFY_THROWS_EXCEPTION(TagNameTakenError, f.db().rename_tag(source, u"final"_s));
+    QVERIFY_THROWS_EXCEPTION(TagNameLengthError, f.db().rename_tag(source, u"  "_s));
+    QVERIFY_THROWS_EXCEPTION(TagNameLengthError, f.db().create_tag(QString(33, u'z')));
     QCOMPARE(f.scalar("SELECT name FROM tags WHERE id = ?", source).toString(), u"draft"_s);
     QVERIFY_THROWS_EXCEPTION(RecordNotFound, f.db().rename_tag(target + 10, u"x"_s));
 
@@ -175,6 +182,7 @@ void TestDatabaseTags::setEntityTagsIsAllOrNothing() {
 
     QCOMPARE(validation_error([&] { f.db().set_entity_tags(u"history"_s, item, tags); }),
              LIMIT_ERROR);
+    QVERIFY_THROWS_EXCEPTION(TagLimitError, f.db().set_entity_tags(u"history"_s, item, tags));
     QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), (Ids{tags[0], tags[1]}));
     // A tag that does not exist breaks the foreign key and the old tags stay.
     QVERIFY_THROWS_EXCEPTION(SqliteError,

@@ -19,6 +19,7 @@
 #include "ui/kit/compact_dialog.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/qt_i18n.h"
 #include "ui/kit/window_geometry_manager.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
@@ -172,6 +173,29 @@ private Q_SLOTS:
                      qPrintable(QString::number(seen.size.height())));
         else
             QVERIFY(seen.size.height() > one_line_message_height() + 3 * 12);
+    }
+
+    void textsAreNeverMarkup_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("message") << false;
+        QTest::newRow("confirm") << true;
+    }
+
+    void textsAreNeverMarkup() {
+        QFETCH(bool, confirm);
+        const QString text = u"<b>x</b> <img src=\"y.png\">"_s;
+        QString shown;
+        on_next_dialog([&shown](QDialog* d) {
+            auto* label = d->findChild<QLabel*>(u"quarloDialogText"_s);
+            if (label && label->textFormat() == Qt::PlainText)
+                shown = label->text();
+            d->reject();
+        });
+        if (confirm)
+            dialogs::confirm(nullptr, u"Note"_s, text);
+        else
+            dialogs::message(nullptr, u"Note"_s, text);
+        QCOMPARE(shown, text);
     }
 
     void messageOnNarrowScreens_data() {
@@ -416,6 +440,42 @@ private Q_SLOTS:
         QVERIFY(size.width() >= 300 && size.width() <= 320);
         QVERIFY(size.height() >= 1);
         QCOMPARE(dialog.size(), size);
+    }
+
+    // Last: the text hooks stay on for the rest of the process once installed.
+    void userTextSkipsTheHooks_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("user");
+        QTest::addColumn<QString>("shown");
+        // "Personal" is an English literal that the German table translates.
+        QTest::newRow("message, literal") << false << false << u"Persönlich"_s;
+        QTest::newRow("message, user text") << false << true << u"Personal"_s;
+        QTest::newRow("confirm, literal") << true << false << u"Persönlich"_s;
+        QTest::newRow("confirm, user text") << true << true << u"Personal"_s;
+    }
+
+    void userTextSkipsTheHooks() {
+        QFETCH(bool, confirm);
+        QFETCH(bool, user);
+        QFETCH(QString, shown);
+        qt_i18n::install();
+        QString seen;
+        on_next_dialog([&seen](QDialog* d) {
+            auto* label = d->findChild<QLabel*>(u"quarloDialogText"_s);
+            if (label && label->textFormat() == Qt::PlainText)
+                seen = label->text();
+            d->reject();
+        });
+        const QString text = u"Personal"_s;
+        if (confirm && user)
+            dialogs::confirm(nullptr, u"Note"_s, dialogs::UserText{text});
+        else if (confirm)
+            dialogs::confirm(nullptr, u"Note"_s, text);
+        else if (user)
+            dialogs::message(nullptr, u"Note"_s, dialogs::UserText{text});
+        else
+            dialogs::message(nullptr, u"Note"_s, text);
+        QCOMPARE(seen, shown);
     }
 };
 

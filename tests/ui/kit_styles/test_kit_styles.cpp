@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -288,7 +289,8 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 7; ++i) {
             const QString color(palette::TAG_COLORS[i]);
-            QCOMPARE(picker.itemText(i + offset), color);
+            QCOMPARE(picker.itemText(i + offset).remove(QChar(0x2066)).remove(QChar(0x2069)),
+                     color);
             QCOMPARE(picker.itemData(i + offset).toString(), color);
             const QImage swatch = picker.itemIcon(i + offset).pixmap(18, 18).toImage();
             QCOMPARE(swatch.pixelColor(9, 9), QColor(color));
@@ -318,6 +320,35 @@ private Q_SLOTS:
         picker.setCurrentIndex(3);
         picker.select_color(color);
         QCOMPARE(picker.currentIndex(), expected);
+    }
+
+    // In right-to-left languages a colour code still reads "#FF5C7A", never "FF5C7A#": its
+    // characters stand from left to right in the order they are written.
+    void tagColorCodesReadLeftToRight() {
+        TagColorPicker picker;
+        picker.setLayoutDirection(Qt::RightToLeft);
+        for (int i = 0; i < picker.count(); ++i) {
+            const QString text = picker.itemText(i);
+            const QString code = picker.itemData(i).toString();
+            const qsizetype start = text.indexOf(code);
+            QVERIFY(start >= 0);
+            QTextLayout layout(text, picker.font());
+            QTextOption option;
+            option.setTextDirection(picker.layoutDirection());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1000);
+            layout.endLayout();
+            // Cursor positions between two characters of the code; the edges of the code
+            // border other text and are ambiguous.
+            qreal previous = -1;
+            for (qsizetype c = start + 1; c < start + code.size(); ++c) {
+                const qreal x = line.cursorToX(int(c));
+                QVERIFY2(x > previous, qPrintable(code));
+                previous = x;
+            }
+        }
     }
 };
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QMenu>
 #include <QScreen>
 #include <QtTest>
 #include <memory>
@@ -453,6 +455,40 @@ private Q_SLOTS:
         QCOMPARE(store_->get(keys::CLOSE_ON_OUTSIDE_CLICK), QVariant(true));
         click_at(QPoint(1500, 900));
         QVERIFY(!panel->isVisible());
+    }
+
+    // Windows shown while the panel is open but never registered (a context menu, a tag or
+    // message dialog) are the program's own: only a press beyond them is outside.
+    void clickInOtherOwnWindowsCountsAsInside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<bool>("stays_open");
+        for (const QString& kind : {u"dialog"_s, u"menu"_s, u"window"_s}) {
+            QTest::addRow("%s: inside", qPrintable(kind)) << kind << QPoint(1550, 650) << true;
+            QTest::addRow("%s: beyond", qPrintable(kind)) << kind << QPoint(1550, 850) << false;
+        }
+    }
+
+    void clickInOtherOwnWindowsCountsAsInside() {
+        QFETCH(QString, kind);
+        QFETCH(QPoint, pointer);
+        QFETCH(bool, stays_open);
+        QVERIFY(store_->set(keys::CLOSE_ON_OUTSIDE_CLICK, true));
+        const auto panel = make_panel();
+        show_at(*panel, QPoint(100, 100));
+        std::unique_ptr<QWidget> other;
+        if (kind == u"dialog")
+            other = std::make_unique<QDialog>();
+        else if (kind == u"menu")
+            other = std::make_unique<QMenu>();
+        else
+            other = std::make_unique<QWidget>();
+        other->setGeometry(1500, 600, 200, 150);
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        other->setGeometry(1500, 600, 200, 150);
+        click_at(pointer);
+        QCOMPARE(panel->isVisible(), stays_open);
     }
 
     // An image editor opened from an item counts as inside while it is shown and exists.

@@ -234,7 +234,7 @@ private Q_SLOTS:
     void closeAfterCopyIsDroppedByTheNextShow() {
         panel().show_window();
         panel().show_copy_toast();
-        QCOMPARE(toast().text(), u"Copied"_s);
+        QCOMPARE(toast().text(), u"Copied to the clipboard."_s);
         panel().hide_window();
         panel().show_window();
         QTest::qWait(800);
@@ -491,7 +491,7 @@ private Q_SLOTS:
         QCOMPARE(stack_parts_->clipboard.writes(), writes + 1);
         const FakeClipboard::Content content = stack_parts_->clipboard.content();
         QVERIFY(content.value(u"text/html"_s).contains("<b>copied</b>"));
-        QCOMPARE(toast().text(), u"Copied"_s);
+        QCOMPARE(toast().text(), u"Copied to the clipboard."_s);
 
         // An image whose bytes are damaged writes nothing and says nothing.
         toast().dismiss();
