@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
@@ -20,7 +21,11 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "platform/desktop_opener.h"
+#include "ui/items/clipboard_item_card.h"
+#include "ui/items/favorite_item_card.h"
+#include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_services.h"
+#include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
@@ -189,6 +194,10 @@ void QuarloClipboardWindow::build_ui() {
     history_area_ = new HistoryListArea(items_, container);
     connect(history_area_->list(), &VirtualItemList::copy_requested, this,
             &QuarloClipboardWindow::virtual_copy);
+    connect(history_area_->list(), &VirtualItemList::context_requested, this,
+            &QuarloClipboardWindow::virtual_context_menu);
+    connect(history_area_->list(), &VirtualItemList::details_requested, this,
+            &QuarloClipboardWindow::show_item_details);
     connect(history_area_, &HistoryListArea::clear_filters_requested, this,
             &QuarloClipboardWindow::clear_all_search_filters);
     rows->addWidget(history_area_, 1);
@@ -207,8 +216,13 @@ void QuarloClipboardWindow::build_ui() {
     apply_responsive_header();
     toast_ = new PanelToast(this);
     build_stack_drawer();
+    if (db_)
+        detail_drawer_ = new ItemDetailDrawer(*db_, this);
     connect(&stack_, &ClipboardStack::changed, this, &QuarloClipboardWindow::refresh_stack_badge);
     refresh_stack_badge();
+    connect(&tag_events(), &TagEvents::catalog_changed, this, &QuarloClipboardWindow::on_tag_catalog_changed);
+    connect(&tag_events(), &TagEvents::assignments_changed, this,
+            &QuarloClipboardWindow::on_tag_assignments_changed);
 }
 
 // Holds the Stack's drawer place: the badge opens and closes it and the panel lays it out.
@@ -306,6 +320,8 @@ void QuarloClipboardWindow::hide_window() {
     hide();
     search_bar_->clear_search();
     stack_drawer_->hide();
+    if (detail_drawer_)
+        detail_drawer_->hide();
     qCDebug(lcPanel, "Window hidden.");
 }
 
@@ -414,6 +430,8 @@ void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (!stack_drawer_->isHidden())
             stack_drawer_->hide();
+        else if (detail_drawer_ && !detail_drawer_->isHidden())
+            detail_drawer_->hide();
         else if (!search_bar_->search_text().isEmpty())
             search_bar_->clear_search();
         else
@@ -567,11 +585,84 @@ void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_i
         add_item_to_stack(*item, favorite ? u"favorite"_s : u"history"_s);
 }
 
+ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QString& entity) {
+    // The card edits its row in place, so the row must outlive it.
+    auto row = std::make_shared<Record>(item);
+    ItemCard* card = nullptr;
+    if (entity == u"favorite") {
+        auto* favorite = new FavoriteItemCard(
+            items_, *row, db_, [this](const QString& confirmation) { show_copy_toast(confirmation); }, {}, this);
+        connect(favorite, &FavoriteItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(favorite, &FavoriteItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
+        card = favorite;
+    } else {
+        const QString text = search_bar_->search_text().trimmed();
+        if (!text.isEmpty())
+            row->insert(record::HIGHLIGHT_QUERY, history_highlight_text(text));
+        const qint64 id = record::id(*row).value_or(0);
+        auto* history = new ClipboardItemCard(
+            items_, *row, [this] { hide_window(); },
+            [this](const QString& confirmation) { show_copy_toast(confirmation); },
+            [this, id] { on_item_edited(id); }, close_after_copy_, db_, this);
+        connect(history, &ClipboardItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(history, &ClipboardItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
+        card = history;
+    }
+    connect(card, &QObject::destroyed, this, [row]() mutable { row.reset(); });
+    card->hide();
+    return card;
+}
+
+void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
+                                                 const QPoint& global_pos) {
+    ItemCard* card = make_context_card(item, entity);
+    card->show_context_menu(card->mapFromGlobal(global_pos));
+    // Actions the menu started may still reach the card until the event loop turns.
+    card->deleteLater();
+}
+
+// Until the history query comes to the panel, the edited row is read again and drawn in place.
+void QuarloClipboardWindow::on_item_edited(qint64 item_id) {
+    if (!db_ || item_id <= 0)
+        return;
+    std::optional<Record> fresh;
+    try {
+        fresh = db_->get_item(item_id);
+    } catch (const std::exception& e) {
+        report_store_error("Reading the edited item", e);
+        return;
+    }
+    if (!fresh)
+        return;
+    bool loaded = false;
+    for (Record& row : history_page_items_) {
+        if (record::id(row) == item_id) {
+            const QVariant tags = row.value(record::ROW_TAGS);
+            row = *fresh;
+            if (tags.isValid())
+                row.insert(record::ROW_TAGS, tags);
+            loaded = true;
+        }
+    }
+    if (loaded)
+        render_history_page(history_page_items_, search_bar_->search_text());
+}
+
+void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
+    if (!detail_drawer_)
+        return;
+    stack_drawer_->hide();
+    position_drawers();
+    detail_drawer_->show_item(item, entity);
+}
+
 void QuarloClipboardWindow::toggle_stack_drawer() {
     if (!stack_drawer_->isHidden()) {
         stack_drawer_->hide();
         return;
     }
+    if (detail_drawer_)
+        detail_drawer_->hide();
     position_drawers();
     stack_drawer_->show();
     stack_drawer_->raise();
@@ -579,11 +670,15 @@ void QuarloClipboardWindow::toggle_stack_drawer() {
 
 void QuarloClipboardWindow::position_drawers() {
     const int panel_width = width();
-    const int drawer_width = panel_width <= DRAWER_FULL_WIDTH_UP_TO
-                                 ? panel_width
-                                 : std::min(STACK_DRAWER_WIDTH, panel_width);
-    stack_drawer_->setFixedWidth(drawer_width);
-    stack_drawer_->setGeometry(panel_width - drawer_width, 0, drawer_width, height());
+    const auto place = [&](QWidget* drawer, int natural_width) {
+        const int drawer_width =
+            panel_width <= DRAWER_FULL_WIDTH_UP_TO ? panel_width : std::min(natural_width, panel_width);
+        drawer->setFixedWidth(drawer_width);
+        drawer->setGeometry(panel_width - drawer_width, 0, drawer_width, height());
+    };
+    place(stack_drawer_, STACK_DRAWER_WIDTH);
+    if (detail_drawer_)
+        place(detail_drawer_, DETAIL_DRAWER_WIDTH);
 }
 
 void QuarloClipboardWindow::refresh_stack_badge() {

@@ -27,6 +27,8 @@ class ClipboardStack;
 class Database;
 class HistoryListArea;
 class HistorySearchBar;
+class ItemCard;
+class ItemDetailDrawer;
 class ItemServices;
 class OutsideClickFilter;
 class PanelHeader;
@@ -133,6 +135,11 @@ public:
     void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
     /// The same for a dropped payload: a favorite for "favorite", else a history row.
     void add_stack_by_id(const QString& entity, qint64 item_id);
+    /// Runs the row's context menu at `global_pos` through a hidden card of its kind, deleted
+    /// once the event loop turns after the menu closed.
+    void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
+    /// Closes the Stack drawer and shows the item in the detail drawer.
+    void show_item_details(const Record& item, const QString& entity = QStringLiteral("history"));
     void toggle_stack_drawer();
     /// Fixes each drawer's width and lays it against the right edge over the whole height.
     void position_drawers();
@@ -153,6 +160,8 @@ public:
     PauseBanner* pause_banner() const { return pause_banner_; }
     WelcomeBanner* welcome_banner() const { return welcome_banner_; }
     QFrame* stack_drawer() const { return stack_drawer_; }
+    /// Absent without a store.
+    ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
 
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.
@@ -181,6 +190,10 @@ private:
     void on_monitoring_resumed();
     void clear_all_search_filters();
     void open_x();
+    /// The hidden card behind a context menu: a favorite card for "favorite", else a history
+    /// card; its row lives as long as the card.
+    ItemCard* make_context_card(const Record& item, const QString& entity);
+    void on_item_edited(qint64 item_id);
     void report_store_error(const char* action, const std::exception& error);
 
     ConfigManager& settings_;
@@ -197,6 +210,7 @@ private:
     HistoryListArea* history_area_ = nullptr;
     PanelToast* toast_ = nullptr;
     QFrame* stack_drawer_ = nullptr;
+    ItemDetailDrawer* detail_drawer_ = nullptr;
     QTimer geometry_save_timer_;
 
     bool open_at_cursor_ = false;

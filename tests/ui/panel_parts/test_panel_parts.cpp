@@ -1,7 +1,7 @@
 // The panel's parts against a real temporary store: the header at its three widths, the
 // toast and its follow-up and Undo, the banners, the search bar's filters and timers, the
-// history rendering with its empty states and tag badges, the drawer frame, the Stack badge
-// and its drops, the list copy, and Escape.
+// history rendering with its empty states and tag badges, the drawers, the context menus of
+// the rows, the Stack badge and its drops, the list copy, and Escape.
 
 #include "core/capture/capture_pause.h"
 #include "core/stack/clipboard_stack.h"
@@ -12,7 +12,11 @@
 #include "support/offscreen_screens.h"
 #include "support/panel_item_services.h"
 #include "support/png_bytes.h"
+#include "ui/items/clipboard_item_card.h"
+#include "ui/items/favorite_item_card.h"
+#include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_drag_formats.h"
+#include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_search_bar.h"
@@ -60,6 +64,14 @@ Record text_item(qint64 id, const QString& text, const QString& source = u"Edito
             {record::SOURCE_APP, source},
             {record::CREATED_AT, utc_time_text(START_TIME)},
             {record::IS_PINNED, 0}};
+}
+
+QAction* menu_entry(const QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 bool shown_in(const QWidget* w, const QWidget* top) {
@@ -605,12 +617,151 @@ private Q_SLOTS:
         QVERIFY(drawer.isHidden());
     }
 
-    void escapeClosesInOrder() {
+    void detailDrawerPlacesAndSwapsWithTheStack_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("drawer_width");
+        QTest::newRow("650: whole panel") << 650 << 650;
+        QTest::newRow("661") << 661 << 340;
+        QTest::newRow("1000") << 1000 << 340;
+    }
+
+    void detailDrawerPlacesAndSwapsWithTheStack() {
+        QFETCH(int, width);
+        QFETCH(int, drawer_width);
+        const QList<qint64> ids = insert_rows(*f_, {{.text = u"the whole text"_s}});
+        const Record row = *db().get_item(ids[0]);
         panel().show_window();
+        panel().resize(width, 600);
+        ItemDetailDrawer& drawer = *panel().detail_drawer();
+        QVERIFY(drawer.isHidden());
+
         panel().toggle_stack_drawer();
+        panel().show_item_details(row);
+        QVERIFY(drawer.isVisible());
+        QVERIFY(panel().stack_drawer()->isHidden());
+        QCOMPARE(drawer.geometry(), QRect(width - drawer_width, 0, drawer_width, 600));
+        panel().resize(width + 40, 640);
+        QCOMPARE(drawer.geometry().right(), width + 40 - 1);
+        QCOMPARE(drawer.height(), 640);
+
+        panel().toggle_stack_drawer();
+        QVERIFY(drawer.isHidden());
+        QVERIFY(panel().stack_drawer()->isVisible());
+
+        // A double click on a row opens its details; every hide closes them.
+        panel().render_history_page({row}, QString());
+        QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, list().visualRect(list().model()->index(0, 0)).center());
+        QVERIFY(drawer.isVisible());
+        QVERIFY(panel().stack_drawer()->isHidden());
+        panel().hide_window();
+        QVERIFY(drawer.isHidden());
+    }
+
+    void noDetailDrawerWithoutAStore() {
+        make_panel(false);
+        QVERIFY(!panel().detail_drawer());
+        panel().show_window();
+        panel().show_item_details(text_item(1, u"nowhere"_s));
+        panel().toggle_stack_drawer();
+        QVERIFY(panel().stack_drawer()->isVisible());
+    }
+
+    // The menu of a right click is the card's, run modally; the timer picks an entry inside
+    // that run as the user would.
+    void contextMenuRunsThroughAHiddenCard_data() {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("history row, details") << u"history"_s << u"Details"_s;
+        QTest::newRow("history row, Stack") << u"history"_s << u"Add to Stack"_s;
+        QTest::newRow("favorite, details") << u"favorite"_s << u"Details"_s;
+        QTest::newRow("favorite, Stack") << u"favorite"_s << u"Add to Stack"_s;
+    }
+
+    void contextMenuRunsThroughAHiddenCard() {
+        QFETCH(QString, entity);
+        QFETCH(QString, entry);
+        const bool favorite = entity == u"favorite";
+        const QList<qint64> ids = insert_rows(*f_, {{.text = u"right clicked"_s}});
+        Record row = *db().get_item(ids[0]);
+        if (favorite)
+            row = *db().get_favorite(*db().add_favorite(row));
+        panel().show_window();
+        panel().resize(900, 600);
+        panel().toggle_stack_drawer();
+        panel().render_history_page({*db().get_item(ids[0])}, u"right"_s);
+
+        QString card_class;
+        bool card_hidden = false;
+        QStringList entries;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            const QList<ItemCard*> cards = panel().findChildren<ItemCard*>();
+            if (cards.size() == 1) {
+                card_class = QString::fromLatin1(cards.first()->metaObject()->className());
+                card_hidden = cards.first()->isHidden();
+            }
+            if (!menu)
+                return;
+            for (const QAction* action : menu->actions())
+                entries.append(action->text());
+            if (QAction* chosen = menu_entry(*menu, entry))
+                chosen->trigger();
+            menu->close();
+        });
+        const QPoint at = list().visualRect(list().model()->index(0, 0)).center();
+        if (favorite)
+            panel().virtual_context_menu(row, entity, list().viewport()->mapToGlobal(at));
+        else
+            QTest::mousePress(list().viewport(), Qt::RightButton, {}, at);
+
+        QCOMPARE(card_class, favorite ? u"quarlo::FavoriteItemCard"_s : u"quarlo::ClipboardItemCard"_s);
+        QVERIFY(card_hidden);
+        QVERIFY(entries.contains(entry));
+        QCOMPARE(entries.contains(u"Rename title"_s), favorite);
+        // The card waits for the event loop, then goes.
+        QCOMPARE(panel().findChildren<ItemCard*>().size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(panel().findChildren<ItemCard*>().isEmpty());
+
+        if (entry == u"Details") {
+            QVERIFY(panel().detail_drawer()->isVisible());
+            QVERIFY(panel().stack_drawer()->isHidden());
+        } else {
+            QCOMPARE(stack_->remaining(), 1);
+            QCOMPARE(toast().text(), u"Added to the Clipboard Stack"_s);
+            QVERIFY(panel().detail_drawer()->isHidden());
+        }
+    }
+
+    void tagHubReachesThePanel() {
+        const QList<qint64> ids = insert_rows(*f_, {{.text = u"tagged later"_s}});
+        panel().render_history_page(db().get_items_by_ids(ids, false), QString());
+        tag_item(*f_, ids[0], u"home"_s);
+        Q_EMIT tag_events().assignments_changed(u"history"_s, {ids[0]});
+        const QVariantList tags = list().item_model()->items().first().value(record::ROW_TAGS).toList();
+        QCOMPARE(tags.size(), 1);
+        QCOMPARE(tags.first().toMap().value(record::NAME).toString(), u"home"_s);
+
+        db().rename_tag(db().list_tags().first().value(record::ID).toLongLong(), u"house"_s);
+        Q_EMIT tag_events().catalog_changed();
+        QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().first().toMap()
+                     .value(record::NAME).toString(),
+                 u"house"_s);
+    }
+
+    void escapeClosesInOrder() {
+        const QList<qint64> ids = insert_rows(*f_, {{.text = u"shown in full"_s}});
+        panel().show_window();
+        panel().show_item_details(*db().get_item(ids[0]));
+        panel().toggle_stack_drawer();
+        QVERIFY(panel().detail_drawer()->isHidden());
         panel().search_bar()->search_field()->setText(u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().stack_drawer()->isHidden());
+        QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
+        panel().show_item_details(*db().get_item(ids[0]));
+        QTest::keyClick(&panel(), Qt::Key_Escape);
+        QVERIFY(panel().detail_drawer()->isHidden());
         QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().search_bar()->search_text().isEmpty());

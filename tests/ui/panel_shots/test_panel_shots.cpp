@@ -1,8 +1,8 @@
 // The panel on a real X display with a window manager, in English and right-to-left Arabic:
 // the history flat, grouped by source and by day and as a gallery, with tag badges; the
-// welcome banner, the pause banner and a toast with Undo. Each scene checks that the header's
-// controls are not cut off and that what the scene shows is on screen; with QUARLO_SHOT_DIR
-// set each is saved there as a PNG (scripts/panel-shots).
+// welcome banner, the pause banner, a toast with Undo and the detail drawer. Each scene
+// checks that the header's controls are not cut off and that what the scene shows is on
+// screen; with QUARLO_SHOT_DIR set each is saved there as a PNG (scripts/panel-shots).
 
 #include "core/capture/capture_pause.h"
 #include "core/stack/clipboard_stack.h"
@@ -12,6 +12,7 @@
 #include "store_fixture.h"
 #include "support/panel_item_services.h"
 #include "support/png_bytes.h"
+#include "ui/items/item_detail_drawer.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_search_bar.h"
@@ -153,6 +154,7 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(name)) << language << QString::fromLatin1(scene) << 700;
             }
             QTest::newRow(qPrintable(u"panel_wide_"_s + language)) << language << u"wide"_s << 1100;
+            QTest::newRow(qPrintable(u"panel_details_"_s + language)) << language << u"details"_s << 900;
         }
     }
 
@@ -195,6 +197,8 @@ private Q_SLOTS:
         } else {
             panel.render_history_page(rows, text);
         }
+        if (scene == u"details")
+            panel.show_item_details(rows.first());
         if (scene == u"undo")
             panel.toast()->show_message(i18n::get(u"stack.added"_s), 60000, {},
                                         i18n::get(u"common.undo"_s), [] {});
@@ -222,6 +226,10 @@ private Q_SLOTS:
             const QRect toast(panel.toast()->mapTo(&panel, QPoint()), panel.toast()->size());
             QVERIFY(panel.rect().contains(toast));
             QCOMPARE(toast.y(), 56);
+        }
+        if (scene == u"details") {
+            QVERIFY(panel.detail_drawer()->isVisible());
+            QCOMPARE(panel.detail_drawer()->geometry(), QRect(width - 340, 0, 340, panel.height()));
         }
         const QStringList faults = cut_off_header_parts(*panel.header());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
