@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
