@@ -12,13 +12,17 @@
 
 #include "core/capture/payload_writer.h"
 #include "core/capture/self_copy_guard.h"
+#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
 #include "platform/fake/fake_input_synth.h"
+#include "ui/items/item_services.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
 
 using namespace quarlo;
 
@@ -106,15 +110,19 @@ int main(int argc, char** argv) {
     FakeForegroundWindow windows;
     FakeInputSynth input;
     ClipboardStack stack(nullptr, {writer, clipboard, windows, input, paths});
+    WindowsShareService share;
+    ItemServices items(writer, clipboard, paths, settings, share);
+    i18n::init(paths::locale_dir(), QStringLiteral("en"));
     g_x = xcb_connect(nullptr, nullptr);
     {
-        QuarloClipboardWindow panel(settings, stack);
+        QuarloClipboardWindow panel({settings, stack, items});
         g_panel = &panel;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         g_panel = nullptr;
     }
+    items.shutdown();
     xcb_disconnect(g_x);
     return 0;
 }

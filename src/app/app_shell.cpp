@@ -173,7 +173,8 @@ std::optional<int> AppShell::start() {
     input_ = create_input_synth();
     stack_ = std::make_unique<ClipboardStack>(
         db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths()});
-    main_window_ = std::make_unique<QuarloClipboardWindow>(settings_, *stack_);
+    main_window_ = std::make_unique<QuarloClipboardWindow>(
+        QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_});
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);
 
@@ -390,6 +391,7 @@ void AppShell::show_balloon(const QString& text) {
 void AppShell::sync_pause_ui() {
     const PauseState state = get_pause_state(settings_, clock_);
     tray_->set_monitoring_paused(state.paused, format_pause_until_local(state.until));
+    main_window_->refresh_pause_banner();
 }
 
 void AppShell::pause_monitoring(std::optional<int> minutes) {

@@ -15,14 +15,35 @@
 #include <cmath>
 #include <limits>
 
+#include "core/capture/payload_writer.h"
 #include "core/input/cursor_position.h"
+#include "core/stack/clipboard_stack.h"
+#include "core/store/database.h"
+#include "platform/desktop_opener.h"
+#include "ui/items/clipboard_item_card.h"
+#include "ui/items/favorite_item_card.h"
+#include "ui/items/item_detail_drawer.h"
+#include "ui/items/item_services.h"
+#include "ui/items/tag_events.h"
+#include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
+#include "ui/panel/history_list_area.h"
+#include "ui/panel/history_search_bar.h"
+#include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
+#include "ui/panel/panel_header.h"
+#include "ui/panel/panel_toast.h"
+#include "ui/panel/pause_banner.h"
+#include "ui/panel/row_tags.h"
+#include "ui/panel/stack_drop_button.h"
+#include "ui/panel/welcome_banner.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
+#include "utils/search_syntax.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
+#include "utils/translator.h"
 
 Q_LOGGING_CATEGORY(lcPanel, "main_window")
 
@@ -33,8 +54,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int GEOMETRY_SAVE_DELAY_MS = 300;
-constexpr int HEADER_HEIGHT = 52;
 constexpr int BOTTOM_BAR_HEIGHT = 18;
+constexpr int COPY_TOAST_MS = 600;
+constexpr int STACK_ADDED_TOAST_MS = 1200;
+constexpr int RESUMED_TOAST_MS = 1400;
+constexpr int STORE_ERROR_TOAST_MS = 2600;
 
 // A stored size is a number, or a text holding one; fractions are cut off.
 std::optional<int> whole_pixels(const QVariant& value) {
@@ -61,19 +85,32 @@ QFrame#panelHeader {
     border-top-left-radius: 14px;
     border-top-right-radius: 14px;
 }
+QFrame#stackDrawer {
+    background: %2;
+    border: none;
+    border-left: 1px solid %3;
+    border-top-right-radius: 14px;
+    border-bottom-right-radius: 14px;
+}
 QFrame#panelBottomBar {
     background: rgba(26, 29, 39, 153);
     border-bottom-left-radius: 14px;
     border-bottom-right-radius: 14px;
 }
-)"_s.arg(palette::BG);
+)"_s.arg(palette::BG, palette::BG_CARD, palette::BORDER);
 }
 
 }  // namespace
 
-QuarloClipboardWindow::QuarloClipboardWindow(ConfigManager& settings, ClipboardStack& stack,
+QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallbacks callbacks,
                                              PointerWatchFactory pointer_watches, QWidget* parent)
-    : QWidget(parent), settings_(settings), stack_(stack) {
+    : QWidget(parent),
+      settings_(services.settings),
+      stack_(services.stack),
+      items_(services.items),
+      db_(services.db),
+      clock_(services.clock),
+      open_callbacks_(std::move(callbacks)) {
     setObjectName(u"QuarloClipboardWindow"_s);
     setWindowTitle(QString::fromUtf8(APP_NAME));
     if (const QString icon = paths::icon_window(); QFile::exists(icon))
@@ -90,9 +127,10 @@ QuarloClipboardWindow::QuarloClipboardWindow(ConfigManager& settings, ClipboardS
     resize(rules.initial);
     setWindowOpacity(1.0);
 
-    build_frame();
+    build_ui();
     restore_settings();
     geometry_ready_ = true;
+    apply_appearance_settings();
 }
 
 QuarloClipboardWindow::~QuarloClipboardWindow() {
@@ -100,7 +138,7 @@ QuarloClipboardWindow::~QuarloClipboardWindow() {
     outside_filter_->uninstall();
 }
 
-void QuarloClipboardWindow::build_frame() {
+void QuarloClipboardWindow::build_ui() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -114,13 +152,54 @@ void QuarloClipboardWindow::build_frame() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    header_ = new QFrame(container);
-    header_->setObjectName(u"panelHeader"_s);
-    header_->setFixedHeight(HEADER_HEIGHT);
-    header_->setCursor(Qt::SizeAllCursor);
+    header_ = new PanelHeader(container);
+    connect(header_, &PanelHeader::tab_requested, this, &QuarloClipboardWindow::switch_tab);
+    connect(header_, &PanelHeader::stack_toggle_requested, this,
+            &QuarloClipboardWindow::toggle_stack_drawer);
+    connect(header_, &PanelHeader::follow_x_requested, this, &QuarloClipboardWindow::open_x);
+    connect(header_, &PanelHeader::help_requested, this, [this] {
+        if (open_callbacks_.help)
+            open_callbacks_.help();
+    });
+    connect(header_, &PanelHeader::donate_requested, this, [this] {
+        qCInfo(lcPanel, "Panel donate requested.");
+        if (open_callbacks_.donate)
+            open_callbacks_.donate();
+    });
+    connect(header_, &PanelHeader::settings_requested, this, [this] {
+        if (open_callbacks_.settings)
+            open_callbacks_.settings();
+    });
+    connect(header_, &PanelHeader::close_requested, this, &QuarloClipboardWindow::hide_window);
+    header_->stack_button()->set_on_drop(
+        [this](const QString& entity, qint64 id) { add_stack_by_id(entity, id); });
     rows->addWidget(header_);
 
-    rows->addStretch(1);
+    pause_banner_ = new PauseBanner(settings_, clock_, container);
+    connect(pause_banner_, &PauseBanner::resumed, this, &QuarloClipboardWindow::on_monitoring_resumed);
+    rows->addWidget(pause_banner_);
+
+    search_bar_ = new HistorySearchBar(settings_, container);
+    connect(search_bar_, &HistorySearchBar::type_filter_chosen, this,
+            [this] { switch_tab(u"pano"_s); });
+    connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] {
+        render_history_page(history_page_items_, search_bar_->search_text());
+    });
+    rows->addWidget(search_bar_);
+
+    welcome_banner_ = new WelcomeBanner(settings_, container);
+    rows->addWidget(welcome_banner_);
+
+    history_area_ = new HistoryListArea(items_, container);
+    connect(history_area_->list(), &VirtualItemList::copy_requested, this,
+            &QuarloClipboardWindow::virtual_copy);
+    connect(history_area_->list(), &VirtualItemList::context_requested, this,
+            &QuarloClipboardWindow::virtual_context_menu);
+    connect(history_area_->list(), &VirtualItemList::details_requested, this,
+            &QuarloClipboardWindow::show_item_details);
+    connect(history_area_, &HistoryListArea::clear_filters_requested, this,
+            &QuarloClipboardWindow::clear_all_search_filters);
+    rows->addWidget(history_area_, 1);
 
     auto* bottom_bar = new QFrame(container);
     bottom_bar->setObjectName(u"panelBottomBar"_s);
@@ -130,6 +209,33 @@ void QuarloClipboardWindow::build_frame() {
     bottom_row->addStretch(1);
     bottom_row->addWidget(new QSizeGrip(bottom_bar), 0, Qt::AlignBottom | Qt::AlignRight);
     rows->addWidget(bottom_bar);
+
+    refresh_pause_banner();
+    active_tab_ = u"pano"_s;
+    apply_responsive_header();
+    toast_ = new PanelToast(this);
+    build_stack_drawer();
+    if (db_)
+        detail_drawer_ = new ItemDetailDrawer(*db_, this);
+    connect(&stack_, &ClipboardStack::changed, this, &QuarloClipboardWindow::refresh_stack_badge);
+    refresh_stack_badge();
+    connect(&tag_events(), &TagEvents::catalog_changed, this, &QuarloClipboardWindow::on_tag_catalog_changed);
+    connect(&tag_events(), &TagEvents::assignments_changed, this,
+            &QuarloClipboardWindow::on_tag_assignments_changed);
+}
+
+// Holds the Stack's drawer place: the badge opens and closes it and the panel lays it out.
+void QuarloClipboardWindow::build_stack_drawer() {
+    stack_hotkey_ = setting_text(settings_, keys::STACK_HOTKEY, QString()).trimmed();
+    if (stack_hotkey_.isEmpty())
+        stack_hotkey_ = QString::fromLatin1(DEFAULT_STACK_HOTKEY);
+    stack_hotkey_enabled_ =
+        setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED);
+    stack_drawer_ = new QFrame(this);
+    stack_drawer_->setObjectName(u"stackDrawer"_s);
+    stack_drawer_->setAttribute(Qt::WA_StyledBackground);
+    stack_drawer_->setStyleSheet(frame_style());
+    stack_drawer_->hide();
 }
 
 void QuarloClipboardWindow::restore_settings() {
@@ -188,6 +294,8 @@ void QuarloClipboardWindow::toggle() {
 }
 
 void QuarloClipboardWindow::show_window() {
+    // A close-after-copy scheduled before an earlier hide must not close this showing.
+    toast_->cancel_after();
     clamp_size();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -199,6 +307,7 @@ void QuarloClipboardWindow::show_window() {
     opened_before_ = true;
     // The window system may have settled the panel on another screen by then.
     QTimer::singleShot(0, this, &QuarloClipboardWindow::clamp_size);
+    welcome_banner_->show_if_first_run();
     outside_filter_->install();
     qCDebug(lcPanel, "Window shown at (%d, %d)  size=%dx%d", x(), y(), width(), height());
 }
@@ -208,6 +317,10 @@ void QuarloClipboardWindow::hide_window() {
     save_geometry();
     outside_filter_->uninstall();
     hide();
+    search_bar_->clear_search();
+    stack_drawer_->hide();
+    if (detail_drawer_)
+        detail_drawer_->hide();
     qCDebug(lcPanel, "Window hidden.");
 }
 
@@ -274,6 +387,7 @@ void QuarloClipboardWindow::save_geometry() {
 }
 
 void QuarloClipboardWindow::mousePressEvent(QMouseEvent* event) {
+    // Presses that reach the panel from the header fell on its brand, labels or empty space.
     const QRect header_area(header_->mapTo(this, QPoint(0, 0)), header_->size());
     if (event->button() == Qt::LeftButton && header_area.contains(event->position().toPoint())) {
         drag_active_ = true;
@@ -301,6 +415,11 @@ void QuarloClipboardWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (toast_) {
+        toast_->place();
+        position_drawers();
+        apply_responsive_header();
+    }
     if (geometry_ready_ && isVisible() &&
         !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
         geometry_save_timer_.start();
@@ -308,7 +427,14 @@ void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
 
 void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        hide_window();
+        if (!stack_drawer_->isHidden())
+            stack_drawer_->hide();
+        else if (detail_drawer_ && !detail_drawer_->isHidden())
+            detail_drawer_->hide();
+        else if (!search_bar_->search_text().isEmpty())
+            search_bar_->clear_search();
+        else
+            hide_window();
         event->accept();
         return;
     }
@@ -320,6 +446,286 @@ void QuarloClipboardWindow::closeEvent(QCloseEvent* event) {
     // outside-click watch stops with it.
     event->ignore();
     hide_window();
+}
+
+void QuarloClipboardWindow::show_copy_toast(const QString& message) {
+    const QString text = message.isEmpty() ? i18n::get(u"notifications.copied"_s) : message;
+    std::function<void()> after;
+    if (close_after_copy_)
+        after = [this] { hide_window(); };
+    toast_->show_message(text, COPY_TOAST_MS, std::move(after));
+}
+
+void QuarloClipboardWindow::show_toast_message(const QString& message, int duration_ms) {
+    toast_->show_message(message, duration_ms);
+}
+
+void QuarloClipboardWindow::report_store_error(const char* action, const std::exception& error) {
+    qCWarning(lcPanel, "%s failed: %s", action, error.what());
+    toast_->show_message(i18n::get(u"main.store_error"_s, {{u"error"_s, QString::fromUtf8(error.what())}}),
+                         STORE_ERROR_TOAST_MS);
+}
+
+void QuarloClipboardWindow::apply_appearance_settings() {
+    search_bar_->reload_group_mode();
+    history_area_->apply_density(
+        setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
+    history_area_->clear_list();
+    render_history_page(history_page_items_, search_bar_->search_text());
+}
+
+void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
+    stack_hotkey_ = hotkey;
+    stack_hotkey_enabled_ = enabled;
+}
+
+void QuarloClipboardWindow::refresh_pause_banner() {
+    pause_banner_->refresh();
+}
+
+void QuarloClipboardWindow::on_monitoring_resumed() {
+    Q_EMIT monitoring_resumed();
+    toast_->show_message(i18n::get(u"tray.monitoring_resumed"_s), RESUMED_TOAST_MS);
+}
+
+void QuarloClipboardWindow::switch_tab(const QString& tab) {
+    if (!PanelHeader::TABS.contains(tab))
+        return;
+    active_tab_ = tab;
+    const bool history = tab == u"pano";
+    search_bar_->setVisible(history);
+    history_area_->setVisible(history);
+    header_->more_select_action()->setEnabled(history);
+    if (history)
+        update_history_count_label();
+    apply_responsive_header();
+}
+
+void QuarloClipboardWindow::apply_responsive_header() {
+    header_->apply_responsive(width(), active_tab_, stack_.remaining());
+}
+
+void QuarloClipboardWindow::update_history_count_label() {
+    if (active_tab_ != u"pano")
+        return;
+    header_->set_count_text(
+        i18n::get(u"main.count_items"_s, {{u"count"_s, qMax(qsizetype(0), history_page_items_.size())}}));
+}
+
+void QuarloClipboardWindow::render_history_page(const QList<Record>& rows, const QString& text) {
+    history_page_items_ = rows;
+    const QString type_filter = search_bar_->type_filter();
+    history_area_->list()->set_gallery_mode(type_filter == u"image");
+    const QString trimmed = text.trimmed();
+    const QString highlight = history_highlight_text(trimmed);
+    const bool filtered = !trimmed.isEmpty() || type_filter != u"all" || search_bar_->date_filter() != u"all";
+    if (search_bar_->grouping_on())
+        history_area_->rebuild_grouped(
+            rows, {search_bar_->group_mode(), type_filter, highlight, clock_.now_utc().toLocalTime()}, filtered);
+    else
+        history_area_->rebuild_flat(rows, highlight, filtered);
+    update_history_count_label();
+}
+
+void QuarloClipboardWindow::clear_all_search_filters() {
+    search_bar_->clear_all_filters();
+}
+
+void QuarloClipboardWindow::virtual_copy(const Record& item, const QString& entity) {
+    const std::optional<qint64> id = record::id(item);
+    QList<Record> formats;
+    if (entity == u"history" && db_ && id) {
+        // Without its formats the item would land on the clipboard only in part.
+        try {
+            formats = db_->get_clipboard_formats(*id);
+        } catch (const std::exception& e) {
+            report_store_error("Reading the stored formats", e);
+            return;
+        }
+    }
+    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats, u"virtual-"_s + entity + u"-copy"_s))
+        return;
+    if (entity == u"favorite" && db_ && id) {
+        try {
+            db_->mark_favorite_used(*id);
+        } catch (const std::exception& e) {
+            report_store_error("Counting the favorite's use", e);
+            return;
+        }
+    }
+    show_copy_toast();
+}
+
+void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
+    // A locked Stack refuses and says so itself.
+    bool added = false;
+    try {
+        added = stack_.add(item, entity);
+    } catch (const std::exception& e) {
+        report_store_error("Adding to the Clipboard Stack", e);
+        return;
+    }
+    if (added)
+        toast_->show_message(i18n::get(u"stack.added"_s), STACK_ADDED_TOAST_MS);
+}
+
+void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_id) {
+    if (!db_)
+        return;
+    const bool favorite = entity == u"favorite";
+    std::optional<Record> item;
+    try {
+        item = favorite ? db_->get_favorite(item_id) : db_->get_item(item_id);
+    } catch (const std::exception& e) {
+        report_store_error("Reading the dropped item", e);
+        return;
+    }
+    if (item)
+        add_item_to_stack(*item, favorite ? u"favorite"_s : u"history"_s);
+}
+
+ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QString& entity) {
+    // The card edits its row in place, so the row must outlive it.
+    auto row = std::make_shared<Record>(item);
+    ItemCard* card = nullptr;
+    if (entity == u"favorite") {
+        auto* favorite = new FavoriteItemCard(
+            items_, *row, db_, [this](const QString& confirmation) { show_copy_toast(confirmation); }, {}, this);
+        connect(favorite, &FavoriteItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(favorite, &FavoriteItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
+        card = favorite;
+    } else {
+        const QString text = search_bar_->search_text().trimmed();
+        if (!text.isEmpty())
+            row->insert(record::HIGHLIGHT_QUERY, history_highlight_text(text));
+        const qint64 id = record::id(*row).value_or(0);
+        auto* history = new ClipboardItemCard(
+            items_, *row, [this] { hide_window(); },
+            [this](const QString& confirmation) { show_copy_toast(confirmation); },
+            [this, id] { on_item_edited(id); }, close_after_copy_, db_, this);
+        connect(history, &ClipboardItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(history, &ClipboardItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
+        card = history;
+    }
+    connect(card, &QObject::destroyed, this, [row]() mutable { row.reset(); });
+    card->hide();
+    return card;
+}
+
+void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
+                                                 const QPoint& global_pos) {
+    ItemCard* card = make_context_card(item, entity);
+    card->show_context_menu(card->mapFromGlobal(global_pos));
+    // Actions the menu started may still reach the card until the event loop turns.
+    card->deleteLater();
+}
+
+// Until the history query comes to the panel, the edited row is read again and drawn in place.
+void QuarloClipboardWindow::on_item_edited(qint64 item_id) {
+    if (!db_ || item_id <= 0)
+        return;
+    std::optional<Record> fresh;
+    try {
+        fresh = db_->get_item(item_id);
+    } catch (const std::exception& e) {
+        report_store_error("Reading the edited item", e);
+        return;
+    }
+    if (!fresh)
+        return;
+    bool loaded = false;
+    for (Record& row : history_page_items_) {
+        if (record::id(row) == item_id) {
+            const QVariant tags = row.value(record::ROW_TAGS);
+            row = *fresh;
+            if (tags.isValid())
+                row.insert(record::ROW_TAGS, tags);
+            loaded = true;
+        }
+    }
+    if (loaded)
+        render_history_page(history_page_items_, search_bar_->search_text());
+}
+
+void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
+    if (!detail_drawer_)
+        return;
+    stack_drawer_->hide();
+    position_drawers();
+    detail_drawer_->show_item(item, entity);
+}
+
+void QuarloClipboardWindow::toggle_stack_drawer() {
+    if (!stack_drawer_->isHidden()) {
+        stack_drawer_->hide();
+        return;
+    }
+    if (detail_drawer_)
+        detail_drawer_->hide();
+    position_drawers();
+    stack_drawer_->show();
+    stack_drawer_->raise();
+}
+
+void QuarloClipboardWindow::position_drawers() {
+    const int panel_width = width();
+    const auto place = [&](QWidget* drawer, int natural_width) {
+        const int drawer_width =
+            panel_width <= DRAWER_FULL_WIDTH_UP_TO ? panel_width : std::min(natural_width, panel_width);
+        drawer->setFixedWidth(drawer_width);
+        drawer->setGeometry(panel_width - drawer_width, 0, drawer_width, height());
+    };
+    place(stack_drawer_, STACK_DRAWER_WIDTH);
+    if (detail_drawer_)
+        place(detail_drawer_, DETAIL_DRAWER_WIDTH);
+}
+
+void QuarloClipboardWindow::refresh_stack_badge() {
+    header_->set_stack_count(stack_.remaining());
+}
+
+void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
+                                                       const std::optional<QList<qint64>>& ids) {
+    // Favorite rows are loaded once the Favorites tab is part of the panel.
+    if (!db_ || entity != u"history")
+        return;
+    QList<qint64> wanted;
+    for (const qint64 id : record::ids_of(history_page_items_)) {
+        if ((!ids || ids->contains(id)) && !wanted.contains(id))
+            wanted.append(id);
+    }
+    if (wanted.isEmpty())
+        return;
+    QMap<qint64, QVariantList> tags;
+    try {
+        tags = read_row_tags(*db_, entity, wanted);
+    } catch (const std::exception& e) {
+        report_store_error("Reading the tags of the shown items", e);
+        return;
+    }
+    for (Record& row : history_page_items_) {
+        const std::optional<qint64> id = record::id(row);
+        if (id && tags.contains(*id))
+            row.insert(record::ROW_TAGS, tags.value(*id));
+    }
+    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
+        history_area_->list()->update_item(it.key(), {{record::ROW_TAGS, it.value()}});
+}
+
+void QuarloClipboardWindow::on_tag_catalog_changed() {
+    refresh_loaded_entity_tags(u"history"_s, std::nullopt);
+    if (parse_search_query(search_bar_->search_text()).tag)
+        search_bar_->request_query();
+}
+
+void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
+    refresh_loaded_entity_tags(entity, ids);
+    if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
+        search_bar_->request_query();
+}
+
+void QuarloClipboardWindow::open_x() {
+    open_url(QString::fromUtf8(SOCIAL_X_URL));
 }
 
 }  // namespace quarlo

@@ -1,6 +1,8 @@
 #pragma once
 // The popup panel: a frameless, translucent tool window with rounded corners, created
-// hidden once and kept for the whole run. Closing it only hides it.
+// hidden once and kept for the whole run. Closing it only hides it. It composes the header,
+// the pause and welcome banners, the history search bar and list, the toast and the drawers,
+// and routes what the item lists ask for: copies, Clipboard Stack additions and details.
 
 #include <QList>
 #include <QPointer>
@@ -12,7 +14,9 @@
 
 #include "core/store/record_keys.h"
 #include "platform/pointer_watch.h"
+#include "ui/items/toast_owner.h"
 #include "ui/panel/panel_geometry.h"
+#include "utils/clock.h"
 #include "utils/config_manager.h"
 
 class QFrame;
@@ -20,20 +24,52 @@ class QFrame;
 namespace quarlo {
 
 class ClipboardStack;
+class Database;
+class HistoryListArea;
+class HistorySearchBar;
+class ItemCard;
+class ItemDetailDrawer;
+class ItemServices;
 class OutsideClickFilter;
+class PanelHeader;
+class PanelToast;
+class PauseBanner;
+class WelcomeBanner;
 
-class QuarloClipboardWindow : public QWidget {
+class QuarloClipboardWindow : public QWidget, public ToastOwner {
     Q_OBJECT
 
 public:
     using PointerWatchFactory = std::function<std::unique_ptr<PointerWatch>()>;
 
-    /// Builds the hidden panel with its remembered size and behaviour settings over the
-    /// program's one Clipboard Stack, which must outlive it; `pointer_watches` gives the
-    /// outside-click watch a fresh system watch at every show.
-    QuarloClipboardWindow(ConfigManager& settings, ClipboardStack& stack,
-                          PointerWatchFactory pointer_watches = create_pointer_watch,
-                          QWidget* parent = nullptr);
+    /// What the panel works with; each must outlive it.
+    struct Services {
+        ConfigManager& settings;
+        /// The program's one Clipboard Stack.
+        ClipboardStack& stack;
+        /// The item views' services, with the entry's payload writer for copies.
+        ItemServices& items;
+        /// The store; without one the data operations do nothing.
+        Database* db = nullptr;
+        const Clock& clock = system_clock();
+    };
+    /// How the entry point presents its on-demand windows; an unset one leaves its button
+    /// doing nothing.
+    struct OpenCallbacks {
+        std::function<void()> settings;
+        std::function<void()> donate;
+        std::function<void()> help;
+    };
+
+    static constexpr int DRAWER_FULL_WIDTH_UP_TO = 660;
+    static constexpr int STACK_DRAWER_WIDTH = 390;
+    static constexpr int DETAIL_DRAWER_WIDTH = 340;
+
+    /// Builds the hidden panel with its remembered size and behaviour settings;
+    /// `pointer_watches` gives the outside-click watch a fresh system watch at every show.
+    explicit QuarloClipboardWindow(const Services& services, OpenCallbacks callbacks = {},
+                                   PointerWatchFactory pointer_watches = create_pointer_watch,
+                                   QWidget* parent = nullptr);
     ~QuarloClipboardWindow() override;
 
     /// Hides the panel when it is visible, else shows it.
@@ -42,7 +78,8 @@ public:
     /// is on, else where it was last hidden), shows it on top and starts the outside-click
     /// watch. On a shown panel the whole sequence runs again.
     void show_window();
-    /// Remembers the position, saves the size, stops the outside-click watch and hides.
+    /// Remembers the position, saves the size, stops the outside-click watch, hides, and
+    /// empties the history search and closes the drawers.
     void hide_window();
 
     /// A window whose client area counts as inside the panel for outside clicks.
@@ -69,6 +106,63 @@ public:
     void notify_new_item(const Record& item);
     bool history_stale() const { return history_stale_; }
 
+    /// The copy notice ("notifications.copied" when `message` is empty) for 600 ms; with
+    /// close-after-copy on, the panel hides 80 ms after it.
+    void show_copy_toast(const QString& message = {});
+    void show_toast_message(const QString& message, int duration_ms) override;
+    /// Takes the grouping and density settings again and draws the history anew.
+    void apply_appearance_settings();
+    /// The Stack drawer's paste hotkey and its switch.
+    void set_stack_hotkey(const QString& hotkey, bool enabled);
+    const QString& stack_hotkey() const { return stack_hotkey_; }
+    bool stack_hotkey_enabled() const { return stack_hotkey_enabled_; }
+    /// Shows the pause banner exactly while capture is paused.
+    void refresh_pause_banner();
+
+    /// "pano" (the history), "favorites", "tags" or "collections".
+    void switch_tab(const QString& tab);
+    const QString& active_tab() const { return active_tab_; }
+
+    /// Makes `rows` the loaded history page and draws it for the search `text`: flat or in
+    /// sections, as a gallery under the image chip, the empty state without rows.
+    void render_history_page(const QList<Record>& rows, const QString& text);
+    const QList<Record>& history_page_items() const { return history_page_items_; }
+
+    /// Writes the item with its stored formats to the clipboard; the copy notice only when
+    /// that worked.
+    void virtual_copy(const Record& item, const QString& entity);
+    /// Hands the item to the Stack; "stack.added" only when the Stack took it.
+    void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
+    /// The same for a dropped payload: a favorite for "favorite", else a history row.
+    void add_stack_by_id(const QString& entity, qint64 item_id);
+    /// Runs the row's context menu at `global_pos` through a hidden card of its kind, deleted
+    /// once the event loop turns after the menu closed.
+    void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
+    /// Closes the Stack drawer and shows the item in the detail drawer.
+    void show_item_details(const Record& item, const QString& entity = QStringLiteral("history"));
+    void toggle_stack_drawer();
+    /// Fixes each drawer's width and lays it against the right edge over the whole height.
+    void position_drawers();
+    void refresh_stack_badge();
+
+    /// Reads the tags of the loaded rows of `entity` again (only those of `ids` when given)
+    /// and updates their badges.
+    void refresh_loaded_entity_tags(const QString& entity, const std::optional<QList<qint64>>& ids);
+    /// A tag was created, renamed, recoloured, merged or deleted.
+    void on_tag_catalog_changed();
+    /// The tags of those items changed.
+    void on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids);
+
+    PanelHeader* header() const { return header_; }
+    PanelToast* toast() const { return toast_; }
+    HistorySearchBar* search_bar() const { return search_bar_; }
+    HistoryListArea* history_area() const { return history_area_; }
+    PauseBanner* pause_banner() const { return pause_banner_; }
+    WelcomeBanner* welcome_banner() const { return welcome_banner_; }
+    QFrame* stack_drawer() const { return stack_drawer_; }
+    /// Absent without a store.
+    ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
+
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.
     void monitoring_resumed();
@@ -82,7 +176,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void build_frame();
+    void build_ui();
+    void build_stack_drawer();
     void restore_settings();
     void apply_window_flags(bool on_top);
     panel::SizeRules size_rules() const;
@@ -90,11 +185,32 @@ private:
     QPoint placement() const;
     void save_geometry();
     void store_flag(const QString& key, bool value);
+    void apply_responsive_header();
+    void update_history_count_label();
+    void on_monitoring_resumed();
+    void clear_all_search_filters();
+    void open_x();
+    /// The hidden card behind a context menu: a favorite card for "favorite", else a history
+    /// card; its row lives as long as the card.
+    ItemCard* make_context_card(const Record& item, const QString& entity);
+    void on_item_edited(qint64 item_id);
+    void report_store_error(const char* action, const std::exception& error);
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
+    ItemServices& items_;
+    Database* db_;
+    const Clock& clock_;
+    OpenCallbacks open_callbacks_;
     OutsideClickFilter* outside_filter_ = nullptr;
-    QFrame* header_ = nullptr;
+    PanelHeader* header_ = nullptr;
+    PauseBanner* pause_banner_ = nullptr;
+    HistorySearchBar* search_bar_ = nullptr;
+    WelcomeBanner* welcome_banner_ = nullptr;
+    HistoryListArea* history_area_ = nullptr;
+    PanelToast* toast_ = nullptr;
+    QFrame* stack_drawer_ = nullptr;
+    ItemDetailDrawer* detail_drawer_ = nullptr;
     QTimer geometry_save_timer_;
 
     bool open_at_cursor_ = false;
@@ -108,6 +224,11 @@ private:
     QPoint drag_start_pos_;
     bool geometry_ready_ = false;
     bool history_stale_ = false;
+
+    QString active_tab_ = QStringLiteral("pano");
+    QList<Record> history_page_items_;
+    QString stack_hotkey_;
+    bool stack_hotkey_enabled_ = true;
 };
 
 }  // namespace quarlo

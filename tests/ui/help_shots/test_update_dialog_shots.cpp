@@ -5,6 +5,7 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/updates/update_checker.h"
 #include "support/dialog_clipping.h"
+#include "support/panel_item_services.h"
 #include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/help/update_dialog.h"
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<ConfigManager> settings_;
     std::unique_ptr<test::StackParts> stack_parts_;
     std::unique_ptr<ClipboardStack> stack_;
+    std::unique_ptr<test::PanelItemServices> items_;
     QStringList faults_;
 
     void when_shown(const QString& name, QWidget* panel) {
@@ -67,6 +69,7 @@ private Q_SLOTS:
         install_window_geometry_manager(qApp, *settings_);
         stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
         stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
+        items_ = std::make_unique<test::PanelItemServices>(*stack_parts_, *settings_);
     }
 
     void nothingIsClipped_data() {
@@ -84,7 +87,7 @@ private Q_SLOTS:
         i18n::init(paths::locale_dir(), language);
         QCOMPARE(i18n::current_language(), language);
         QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
-        QuarloClipboardWindow panel(*settings_, *stack_);
+        QuarloClipboardWindow panel({*settings_, *stack_, items_->items});
         if (panel_shown) {
             panel.show_window();
             QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -14,12 +14,16 @@
 
 #include "platform/fake/fake_pointer_watch.h"
 #include "support/offscreen_screens.h"
+#include "support/panel_item_services.h"
 #include "support/stack_parts.h"
 #include "support/test_environment.h"
+#include "ui/panel/panel_header.h"
 #include "ui/items/image_editor_launcher.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
+#include "utils/paths.h"
 #include "utils/settings_keys.h"
+#include "utils/translator.h"
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -82,10 +86,13 @@ private:
     std::unique_ptr<ConfigManager> store_;
     std::unique_ptr<test::StackParts> stack_parts_;
     std::unique_ptr<ClipboardStack> stack_;
+    std::unique_ptr<test::PanelItemServices> items_;
     Watches watches_;
 
     std::unique_ptr<QuarloClipboardWindow> make_panel() {
-        return std::make_unique<QuarloClipboardWindow>(*store_, *stack_, watches_.factory());
+        return std::make_unique<QuarloClipboardWindow>(
+            QuarloClipboardWindow::Services{*store_, *stack_, items_->items}, QuarloClipboardWindow::OpenCallbacks{},
+            watches_.factory());
     }
 
     QSize stored_size() const {
@@ -108,16 +115,21 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), 2); }
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        i18n::init(paths::locale_dir(), u"en"_s);
+    }
 
     void init() {
+        items_.reset();
+        stack_.reset();
         env_ = std::make_unique<test::TestEnvironment>();
         QVERIFY(env_->isValid());
         store_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
                                                  env_->path(u"install_defaults.json"_s));
-        stack_.reset();
         stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
         stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
+        items_ = std::make_unique<test::PanelItemServices>(*stack_parts_, *store_);
         watches_ = {};
         QCursor::setPos(SCREEN_A.center());
     }
@@ -349,7 +361,16 @@ private Q_SLOTS:
         const auto panel = make_panel();
         show_at(*panel, QPoint(100, 100));
         const QPoint start = panel->pos();
-        const QPoint in_header(300, 20);
+        // Empty header space between the tabs and the buttons on the right.
+        const QWidget* header = panel->header();
+        QPoint in_header;
+        for (int x = header->width() / 2; x < header->width(); ++x) {
+            if (!header->childAt(x, 20)) {
+                in_header = header->mapTo(panel.get(), QPoint(x, 20));
+                break;
+            }
+        }
+        QVERIFY(!in_header.isNull());
 
         QTest::mousePress(panel->windowHandle(), Qt::LeftButton, {}, in_header);
         QTest::mouseMove(panel->windowHandle(), in_header + QPoint(40, 25));
@@ -539,7 +560,7 @@ private Q_SLOTS:
         test::writeFile(env_->path(u"blocker"_s), "x");
         ConfigManager broken(env_->path(u"blocker/config.json"_s),
                              env_->path(u"install_defaults.json"_s));
-        QuarloClipboardWindow panel(broken, *stack_, watches_.factory());
+        QuarloClipboardWindow panel({broken, *stack_, items_->items}, {}, watches_.factory());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));
         panel.set_open_at_cursor(true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));

@@ -14,11 +14,14 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/panel_item_services.h"
 #include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
+#include "utils/paths.h"
 #include "utils/settings_keys.h"
+#include "utils/translator.h"
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<ConfigManager> store_;
     test::StackParts stack_parts_{env_.path(u"stack"_s)};
     ClipboardStack stack_{nullptr, stack_parts_.services()};
+    std::unique_ptr<test::PanelItemServices> items_;
     std::unique_ptr<QuarloClipboardWindow> panel_;
     XServer x_;
 
@@ -115,16 +119,22 @@ private Q_SLOTS:
         QVERIFY(env_.isValid());
         QVERIFY(x_.ok());
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        i18n::init(paths::locale_dir(), u"en"_s);
     }
 
     void init() {
         store_ = std::make_unique<ConfigManager>(env_.path(u"config.json"_s),
                                                  env_.path(u"install_defaults.json"_s));
         QVERIFY(store_->update({{keys::CLOSE_ON_OUTSIDE_CLICK, false}}));
-        panel_ = std::make_unique<QuarloClipboardWindow>(*store_, stack_);
+        items_ = std::make_unique<test::PanelItemServices>(stack_parts_, *store_);
+        panel_ = std::make_unique<QuarloClipboardWindow>(
+            QuarloClipboardWindow::Services{*store_, stack_, items_->items});
     }
 
-    void cleanup() { panel_.reset(); }
+    void cleanup() {
+        panel_.reset();
+        items_.reset();
+    }
 
     void shownPanelIsMappedFramelessAndOnTop() {
         show_panel();

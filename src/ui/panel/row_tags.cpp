@@ -1,0 +1,35 @@
+#include "ui/panel/row_tags.h"
+
+#include "core/store/database.h"
+
+namespace quarlo {
+
+QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
+                                         const QList<qint64>& ids) {
+    QMap<qint64, QVariantList> out;
+    if (ids.isEmpty())
+        return out;
+    const QMap<qint64, QList<Record>> tags = db.get_entity_tags_bulk(entity, ids);
+    for (const qint64 id : ids) {
+        QVariantList list;
+        for (const Record& tag : tags.value(id))
+            list.append(tag);
+        out.insert(id, list);
+    }
+    return out;
+}
+
+QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Record> rows) {
+    if (rows.isEmpty())
+        return rows;
+    const QMap<qint64, QVariantList> tags = read_row_tags(db, entity, record::ids_of(rows));
+    for (Record& row : rows) {
+        if (const std::optional<qint64> id = record::id(row))
+            row.insert(record::ROW_TAGS, tags.value(*id));
+        else
+            row.insert(record::ROW_TAGS, QVariantList());
+    }
+    return rows;
+}
+
+}  // namespace quarlo

@@ -1,0 +1,20 @@
+#pragma once
+// The tag badges of loaded rows: each row's `_tags` read for a whole page in one bulk read.
+
+#include "core/store/record_keys.h"
+
+#include <QMap>
+
+namespace quarlo {
+
+class Database;
+
+/// The `_tags` value (a list of tag maps in tag order, empty when untagged) of each of `ids`
+/// of `entity` ("history" or "favorite"). Store errors pass on.
+QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
+                                         const QList<qint64>& ids);
+
+/// The rows with their `_tags`; unchanged for no rows. Store errors pass on.
+QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Record> rows);
+
+}  // namespace quarlo

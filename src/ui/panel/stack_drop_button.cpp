@@ -1,0 +1,71 @@
+#include "ui/panel/stack_drop_button.h"
+
+#include "ui/items/item_drag_formats.h"
+#include "utils/ascii_chars.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace quarlo {
+
+std::optional<std::pair<QString, qint64>> parse_stack_item_payload(const QByteArray& payload) {
+    const qsizetype colon = payload.indexOf(':');
+    if (colon < 0)
+        return std::nullopt;
+    const QByteArray digits = payload.mid(colon + 1);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.cbegin(), digits.cend(), [](char c) { return is_ascii_digit(QLatin1Char(c)); }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = digits.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::pair(QString::fromLatin1(payload.left(colon)), id);
+}
+
+StackDropButton::StackDropButton(QWidget* parent) : QPushButton(parent) {
+    setAcceptDrops(true);
+}
+
+void StackDropButton::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(items::STACK_ITEM_MIME)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPushButton::dragEnterEvent(event);
+}
+
+void StackDropButton::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(items::STACK_ITEM_MIME)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QPushButton::dragMoveEvent(event);
+}
+
+void StackDropButton::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(items::STACK_ITEM_MIME)) {
+        QPushButton::dropEvent(event);
+        return;
+    }
+    if (take_drop(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool StackDropButton::take_drop(const QMimeData& data) {
+    if (!data.hasFormat(items::STACK_ITEM_MIME))
+        return false;
+    const auto parsed = parse_stack_item_payload(data.data(items::STACK_ITEM_MIME));
+    if (!parsed)
+        return false;
+    if (on_drop_)
+        on_drop_(parsed->first, parsed->second);
+    return true;
+}
+
+}  // namespace quarlo
