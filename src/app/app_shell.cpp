@@ -173,8 +173,11 @@ std::optional<int> AppShell::start() {
     input_ = create_input_synth();
     stack_ = std::make_unique<ClipboardStack>(
         db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths()});
+    QuarloClipboardWindow::OpenCallbacks panel_opens;
+    panel_opens.settings = [this] { open_settings(); };
     main_window_ = std::make_unique<QuarloClipboardWindow>(
-        QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_});
+        QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_},
+        std::move(panel_opens));
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);
 
@@ -546,6 +549,7 @@ void AppShell::build_settings_window() {
     callbacks.on_promote_copied_to_top_changed = [panel](bool on) { panel->set_promote_copied_to_top(on); };
     callbacks.on_always_on_top_changed = [this](bool on) { apply_always_on_top(on); };
     callbacks.on_close_on_outside_changed = [panel](bool on) { panel->set_close_on_outside_click(on); };
+    callbacks.on_panel_appearance_changed = [panel] { panel->apply_appearance_settings(); };
     // The window writes the login entry itself.
     callbacks.on_startup_changed = [](bool) {};
     callbacks.on_stack_hotkey_changed = [this](const QString& hotkey, bool enabled) {
@@ -620,9 +624,11 @@ bool AppShell::on_hotkey_changed(const QString& hotkey) {
 bool AppShell::on_stack_hotkey_changed(const QString& hotkey, bool enabled) {
     if (!enabled) {
         stack_hotkey_manager_->unregister();
-        return true;
+    } else if (!stack_hotkey_manager_->change_hotkey(hotkey, [this] { stack_paste_next(); })) {
+        return false;
     }
-    return stack_hotkey_manager_->change_hotkey(hotkey, [this] { stack_paste_next(); });
+    main_window_->set_stack_hotkey(hotkey, enabled);
+    return true;
 }
 
 bool AppShell::on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled) {
