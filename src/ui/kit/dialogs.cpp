@@ -100,6 +100,8 @@ QDialog* build(QWidget* parent, const Shape& shape, const QString& title, const 
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(shape.spacing);
     QLabel* label = qt_i18n::make_label(text, dialog);
+    // Texts often carry clipboard or file content: never read as rich text.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(u"quarloDialogText"_s);
     label->setWordWrap(true);
     layout->addWidget(label);
