@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include <functional>
+
 Q_LOGGING_CATEGORY(lcStackProfiles, "stack_drawer")
 
 namespace quarlo {
@@ -150,39 +152,29 @@ void StackProfilesPage::open_menu(qint64 profile_id) {
     QMenu menu(this);
     menu.setObjectName(u"stackProfileMenuPopup"_s);
     menu.setStyleSheet(styles::menu_style());
-    const auto add = [&](const QString& key, bool enabled, auto action) {
+    const auto add = [&](const QString& key, bool enabled, std::function<void()> action) {
         QAction* entry = menu.addAction(i18n::get(key));
         entry->setObjectName(key);
         entry->setEnabled(enabled);
-        connect(entry, &QAction::triggered, this, [this, profile_id, action] {
-            // After the menu has closed: an action may open a dialog or rebuild the cards.
-            QMetaObject::invokeMethod(
-                this, [this, profile_id, action] { (this->*action)(profile_id); },
-                Qt::QueuedConnection);
+        // After the menu has closed: an action may open a dialog or rebuild the cards.
+        connect(entry, &QAction::triggered, this, [this, action] {
+            QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
         });
     };
-    add(u"stack.load"_s, true, &StackProfilesPage::load_profile);
-    add(u"stack.edit_profile"_s, true, &StackProfilesPage::edit_profile);
-    add(u"common.rename"_s, true, &StackProfilesPage::rename_profile);
-    add(u"stack.duplicate"_s, true, &StackProfilesPage::duplicate_profile);
+    add(u"stack.load"_s, true, [this, profile_id] { load_profile(profile_id); });
+    add(u"stack.edit_profile"_s, true, [this, profile_id] { edit_profile(profile_id); });
+    add(u"common.rename"_s, true, [this, profile_id] { rename_profile(profile_id); });
+    add(u"stack.duplicate"_s, true, [this, profile_id] { duplicate_profile(profile_id); });
     add(u"stack.update_profile"_s, has_entries && stack_.active_profile_id() == profile_id,
-        &StackProfilesPage::update_profile_from_stack);
+        [this, profile_id] { update_profile_from_stack(profile_id); });
     menu.addSeparator();
-    QAction* up = menu.addAction(i18n::get(u"stack.move_up"_s));
-    up->setObjectName(u"stack.move_up"_s);
-    up->setEnabled(place > 0);
-    QAction* down = menu.addAction(i18n::get(u"stack.move_down"_s));
-    down->setObjectName(u"stack.move_down"_s);
-    down->setEnabled(place >= 0 && place + 1 < ids_.size());
+    add(u"stack.move_up"_s, place > 0, [this, profile_id] { move_profile(profile_id, -1); });
+    add(u"stack.move_down"_s, place >= 0 && place + 1 < ids_.size(),
+        [this, profile_id] { move_profile(profile_id, 1); });
     menu.addSeparator();
-    add(u"common.delete"_s, true, &StackProfilesPage::delete_profile);
+    add(u"common.delete"_s, true, [this, profile_id] { delete_profile(profile_id); });
 
-    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
-    QAction* chosen = menu.exec(at);
-    if (chosen == up)
-        move_profile(profile_id, -1);
-    else if (chosen == down)
-        move_profile(profile_id, 1);
+    menu.exec(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos());
 }
 
 void StackProfilesPage::show_error(const QString& title_key, const std::exception& error) {
