@@ -94,6 +94,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     layout->addWidget(editor_field_label(u"stack.profile_load_mode"_s, this));
     load_mode_ = new NoWheelComboBox(this);
     load_mode_->setObjectName(u"profileLoadMode"_s);
+    load_mode_->setMinimumHeight(34);
     load_mode_->addItem(i18n::get(u"stack.ask_each_time"_s), u"ask"_s);
     load_mode_->addItem(i18n::get(u"stack.replace"_s), u"replace"_s);
     load_mode_->addItem(i18n::get(u"stack.append"_s), u"append"_s);
@@ -104,6 +105,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     layout->addWidget(editor_field_label(u"stack.profile_paste_delay"_s, this));
     delay_ = new NoWheelSpinBox(this);
     delay_->setObjectName(u"profilePasteDelay"_s);
+    delay_->setMinimumHeight(34);
     delay_->setRange(0, MAX_PASTE_DELAY_MS);
     delay_->setSuffix(u" ms"_s);
     delay_->setValue(int(std::clamp<qint64>(stored.value(u"paste_delay_ms"_s).toLongLong(), 0,

@@ -69,10 +69,10 @@ StackProfilesPage::StackProfilesPage(ClipboardStack& stack, ConfigManager& setti
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(styles::scrollbar_style());
+    scroll->setStyleSheet(styles::scrollbar_style() %
+                          u"QWidget#stackProfilesList { background: transparent; }"_s);
     list_ = new QWidget(scroll);
     list_->setObjectName(u"stackProfilesList"_s);
-    list_->setAttribute(Qt::WA_TranslucentBackground);
     list_layout_ = new QVBoxLayout(list_);
     list_layout_->setContentsMargins(0, 0, 0, 0);
     list_layout_->setSpacing(7);
