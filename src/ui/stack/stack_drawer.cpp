@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,15 +33,9 @@ namespace {
 
 constexpr int STACK_TOOL_BUTTON_SIZE = 32;
 
-QString drawer_style() {
-    return u"QFrame#stackDrawer { background: "_s % BG % u"; border: none; border-left: 1px solid "_s %
-           BORDER % u"; }\n"
-           u"QFrame#stackDrawer QLabel { background: transparent; color: "_s % TEXT %
-           u"; }\n"
-           u"QLabel#stackTitle { font-size: 16px; font-weight: 700; }\n"
-           u"QLabel#stackStatus { font-size: 12px; font-weight: 600; }\n"
-           u"QLabel#stackProfileLine { color: "_s % TEXT_DIM % u"; font-size: 10px; }\n"
-           u"QLabel#stackListMessage { color: "_s % TEXT_DIM % u"; font-size: 12px; }\n"_s;
+QString label_style(QLatin1StringView colour, int pixels, int weight) {
+    return u"QLabel { background: transparent; color: "_s % colour % u"; font-size: "_s %
+           QString::number(pixels) % u"px; font-weight: "_s % QString::number(weight) % u"; }"_s;
 }
 
 QString badge_style(bool active) {
@@ -79,8 +74,7 @@ StackDrawer::StackDrawer(ClipboardStack& stack, ConfigManager& settings, QWidget
     setObjectName(u"stackDrawer"_s);
     setFixedWidth(WIDTH);
     setAcceptDrops(true);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(drawer_style());
+    // No style sheet here: it would reach every row, and rows are many.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
@@ -115,10 +109,17 @@ StackDrawer::StackDrawer(ClipboardStack& stack, ConfigManager& settings, QWidget
 
 StackDrawer::~StackDrawer() = default;
 
+void StackDrawer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(BG));
+    painter.fillRect(QRect(0, 0, 1, height()), QColor(BORDER));
+}
+
 void StackDrawer::build_header(QVBoxLayout* layout) {
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(i18n::get(u"stack.title"_s), this);
     title->setObjectName(u"stackTitle"_s);
+    title->setStyleSheet(label_style(TEXT, 16, 700));
     header->addWidget(title, 1);
     auto* close = new QPushButton(this);
     close->setObjectName(u"stackClose"_s);
@@ -170,6 +171,7 @@ QWidget* StackDrawer::build_stack_page() {
 
     status_ = new QLabel(page);
     status_->setObjectName(u"stackStatus"_s);
+    status_->setStyleSheet(label_style(TEXT, 12, 600));
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
     layout->addWidget(status_);
@@ -177,6 +179,7 @@ QWidget* StackDrawer::build_stack_page() {
     auto* info = new QHBoxLayout();
     profile_line_ = new QLabel(page);
     profile_line_->setObjectName(u"stackProfileLine"_s);
+    profile_line_->setStyleSheet(label_style(TEXT_DIM, 10, 400));
     profile_line_->setTextFormat(Qt::PlainText);
     profile_line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     info->addWidget(profile_line_, 1);
@@ -209,9 +212,9 @@ QWidget* StackDrawer::build_stack_page() {
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFrameShape(QFrame::NoFrame);
-    // One sheet for every row: rows set none of their own, which keeps rebuilds fast.
-    scroll_->setStyleSheet(styles::scrollbar_style() % StackRow::list_style() %
-                           u"QWidget#stackRows { background: transparent; }"_s);
+    // The rows paint themselves; only the scroll bar takes a style sheet.
+    scroll_->verticalScrollBar()->setStyleSheet(styles::scrollbar_style());
+    scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_, 1);
 
     auto* primary = new QHBoxLayout();
@@ -334,6 +337,7 @@ void StackDrawer::clear_rows() {
 void StackDrawer::show_list_message(QVBoxLayout* layout, const QString& text) {
     auto* message = new QLabel(text, layout->parentWidget());
     message->setObjectName(u"stackListMessage"_s);
+    message->setStyleSheet(label_style(TEXT_DIM, 12, 400));
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -395,6 +399,8 @@ void StackDrawer::rebuild() {
     else
         layout->addStretch(1);
     scroll_->setWidget(container);
+    // The scroll area fills its widget; the drawer's own background shows through instead.
+    container->setAutoFillBackground(false);
 
     apply_enabling();
     if (!show_all && active_row) {

@@ -8,11 +8,10 @@
 #include "utils/translator.h"
 
 #include <QApplication>
-#include <QBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QResizeEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
 
 namespace quarlo {
 
@@ -21,27 +20,11 @@ using namespace palette;
 
 namespace {
 
-// A one-line label for text from the clipboard: plain, never translated, cut with an
-// ellipsis at the width the layout gives it.
-class StackElidedLabel : public QLabel {
-public:
-    StackElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(0);
-        QLabel::setText(full_);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, event->size().width()));
-    }
-
-private:
-    QString full_;
-};
-
+constexpr int ROW_MARGIN_START = 8;
+constexpr int ROW_MARGIN_END = 6;
+constexpr int ROW_SPACING = 8;
+constexpr int MARKER_WIDTH = 25;
+constexpr int REMOVE_SIZE = 26;
 // Clipboard texts can be huge; a title needs only their start.
 constexpr qsizetype TITLE_SOURCE_LIMIT = 2000;
 
@@ -51,29 +34,19 @@ QString preview_icon_name(const QString& type) {
     return u"file"_s;
 }
 
-QLabel* marker_label(const QString& state, qsizetype position, QWidget* parent) {
-    auto* marker = new QLabel(parent);
-    marker->setObjectName(u"stackRowMarker"_s);
-    marker->setTextFormat(Qt::PlainText);
-    marker->setFixedWidth(25);
-    marker->setAlignment(Qt::AlignCenter);
-    marker->setProperty("state", state);
-    if (state == stack::STATE_COMPLETED)
-        marker->setText(u"\u2713"_s);
-    else if (state == stack::STATE_SKIPPED)
-        marker->setText(u"\u21B7"_s);
-    else
-        marker->setText(QString::number(position + 1));
-    return marker;
-}
-
 Record title_source(const Record& entry) {
     const QString text = record::text_or_empty(entry.value(record::CONTENT_TEXT));
     if (text.size() <= TITLE_SOURCE_LIMIT)
         return entry;
-    Record shortened{{record::CONTENT_TYPE, entry.value(record::CONTENT_TYPE)}};
-    shortened.insert(record::CONTENT_TEXT, text.left(TITLE_SOURCE_LIMIT));
-    return shortened;
+    return {{record::CONTENT_TYPE, entry.value(record::CONTENT_TYPE)},
+            {record::CONTENT_TEXT, text.left(TITLE_SOURCE_LIMIT)}};
+}
+
+QFont interface_font(int pixels, QFont::Weight weight) {
+    QFont font(styles::interface_font_family());
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
 }
 
 }  // namespace
@@ -85,96 +58,176 @@ StackRow::Look StackRow::make_look() {
     const QString dim(TEXT_DIM);
     for (const QString& name : {u"text"_s, u"link"_s, u"image"_s, u"file"_s})
         look.type_icons.insert(name, ui_icon(name, dim, dim, dim, 26).pixmap(26, 26));
+    look.marker_font = interface_font(13, QFont::Bold);
+    look.title_font = interface_font(12, QFont::DemiBold);
+    look.meta_font = interface_font(9, QFont::Normal);
     return look;
-}
-
-QString StackRow::list_style() {
-    QString remove = styles::btn_icon(26);
-    remove.replace(u"QPushButton"_s, u"QPushButton#stackRowRemove"_s);
-    return u"QFrame#stackRow { background: "_s % BG_CARD % u"; border: 1px solid "_s % BORDER %
-           u"; border-radius: 7px; }\n"
-           u"QFrame#stackRow[active=\"true\"] { background: "_s % ACCENT_DIM %
-           u"; border-color: "_s % ACCENT %
-           u"; }\n"
-           u"QFrame#stackRow QLabel { background: transparent; border: none; }\n"
-           u"QLabel#stackRowPreview { background: #10131B; border: 1px solid "_s % BORDER %
-           u"; border-radius: 6px; }\n"
-           u"QLabel#stackRowMarker { color: "_s % ACCENT %
-           u"; font-size: 13px; font-weight: 700; }\n"
-           u"QLabel#stackRowMarker[state=\"completed\"] { color: "_s % GREEN % u"; }\n"
-           u"QLabel#stackRowMarker[state=\"skipped\"] { color: "_s % TEXT_DIM % u"; }\n"
-           u"QLabel#stackRowTitle { color: "_s % TEXT % u"; font-size: 12px; font-weight: 600; }\n"
-           u"QLabel#stackRowTitle[done=\"true\"] { color: "_s % TEXT_DIM % u"; }\n"
-           u"QLabel#stackRowMeta { color: "_s % TEXT_DIM % u"; font-size: 9px; }\n"_s % remove;
 }
 
 StackRow::StackRow(const Record& entry, qsizetype position, bool locked, const Look& look,
                    const std::optional<QPixmap>& preview, QWidget* parent)
-    : QFrame(parent), index_(position), type_(stack_view::entry_type(entry)) {
+    : QFrame(parent), look_(look), index_(position), state_(stack_view::entry_state(entry)) {
     setObjectName(u"stackRow"_s);
-    const QString state = stack_view::entry_state(entry);
-    const bool image = type_ == u"image"_s;
-    setProperty("active", state == stack::STATE_ACTIVE);
-    setMinimumHeight(image ? IMAGE_HEIGHT : ROW_HEIGHT);
+    const QString type = stack_view::entry_type(entry);
+    image_ = type == u"image"_s;
+    active_ = state_ == stack::STATE_ACTIVE;
+    setFixedHeight(image_ ? IMAGE_HEIGHT : ROW_HEIGHT);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 6, 6, 6);
-    layout->setSpacing(8);
-    layout->addWidget(marker_label(state, position, this));
-
-    preview_ = new QLabel(this);
-    preview_->setObjectName(u"stackRowPreview"_s);
-    preview_->setFixedSize(image ? IMAGE_PREVIEW : ICON_PREVIEW);
-    preview_->setAlignment(Qt::AlignCenter);
-    preview_->setPixmap(look.type_icons.value(preview_icon_name(type_)));
-    layout->addWidget(preview_);
-    if (image && !entry.value(record::CONTENT_BLOB).toByteArray().isEmpty()) {
+    if (state_ == stack::STATE_COMPLETED)
+        marker_ = u"\u2713"_s;
+    else if (state_ == stack::STATE_SKIPPED)
+        marker_ = u"\u21B7"_s;
+    else
+        marker_ = QString::number(position + 1);
+    icon_ = look.type_icons.value(preview_icon_name(type));
+    if (image_ && !entry.value(record::CONTENT_BLOB).toByteArray().isEmpty()) {
         preview_key_ = stack_view::preview_cache_key(entry);
         if (preview)
             set_preview(*preview);
     }
-
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(3);
-    title_text_ = stack_view::entry_title(title_source(entry));
-    auto* title = new StackElidedLabel(title_text_, this);
-    title->setObjectName(u"stackRowTitle"_s);
-    title->setToolTip(title_text_);
-    title->setProperty("done", state == stack::STATE_COMPLETED || state == stack::STATE_SKIPPED);
-    auto* meta = new StackElidedLabel(stack_view::entry_meta_line(entry), this);
-    meta->setObjectName(u"stackRowMeta"_s);
-    texts->addStretch();
-    texts->addWidget(title);
-    texts->addWidget(meta);
-    texts->addStretch();
-    layout->addLayout(texts, 1);
-
-    auto* remove = new QPushButton(this);
-    remove->setObjectName(u"stackRowRemove"_s);
-    remove->setFixedSize(26, 26);
-    remove->setIcon(look.remove_icon);
-    remove->setIconSize(QSize(14, 14));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setToolTip(look.remove_tip);
-    remove->setAccessibleName(look.remove_tip);
-    remove->setEnabled(!locked);
-    connect(remove, &QPushButton::clicked, this, [this] { Q_EMIT remove_requested(index_); });
-    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    title_ = stack_view::entry_title(title_source(entry));
+    meta_ = stack_view::entry_meta_line(entry);
+    remove_enabled_ = !locked;
+    // The row's own tooltip is shown as plain text by the program's tooltip popup; over the
+    // remove button it names the button instead.
+    setToolTip(title_);
+    setAccessibleName(title_);
+    setMouseTracking(true);
 }
 
 void StackRow::set_preview(const QPixmap& pixmap) {
-    if (!pixmap.isNull())
-        preview_->setPixmap(pixmap);
+    if (pixmap.isNull())
+        return;
+    thumbnail_ = pixmap;
+    update(preview_rect());
+}
+
+QRect StackRow::mirrored(const QRect& ltr) const {
+    return QStyle::visualRect(layoutDirection(), rect(), ltr);
+}
+
+QRect StackRow::marker_rect() const {
+    return mirrored(QRect(ROW_MARGIN_START, 0, MARKER_WIDTH, height()));
+}
+
+QRect StackRow::preview_rect() const {
+    const QSize size = image_ ? IMAGE_PREVIEW : ICON_PREVIEW;
+    const int x = ROW_MARGIN_START + MARKER_WIDTH + ROW_SPACING;
+    return mirrored(QRect(QPoint(x, (height() - size.height()) / 2), size));
+}
+
+QRect StackRow::remove_rect() const {
+    return mirrored(QRect(width() - ROW_MARGIN_END - REMOVE_SIZE, (height() - REMOVE_SIZE) / 2,
+                          REMOVE_SIZE, REMOVE_SIZE));
+}
+
+QRect StackRow::text_rect() const {
+    const QSize size = image_ ? IMAGE_PREVIEW : ICON_PREVIEW;
+    const int left = ROW_MARGIN_START + MARKER_WIDTH + ROW_SPACING + size.width() + ROW_SPACING;
+    const int right = width() - ROW_MARGIN_END - REMOVE_SIZE - ROW_SPACING;
+    return mirrored(QRect(left, 6, std::max(0, right - left), height() - 12));
+}
+
+void StackRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor(active_ ? ACCENT : BORDER), 1));
+    painter.setBrush(QColor(active_ ? ACCENT_DIM : BG_CARD));
+    painter.drawRoundedRect(frame, 7, 7);
+
+    const bool done = state_ == stack::STATE_COMPLETED || state_ == stack::STATE_SKIPPED;
+    painter.setFont(look_.marker_font);
+    painter.setPen(QColor(state_ == stack::STATE_COMPLETED ? GREEN
+                          : state_ == stack::STATE_SKIPPED ? TEXT_DIM
+                                                           : ACCENT));
+    painter.drawText(marker_rect(), Qt::AlignCenter, marker_);
+
+    const QRect box = preview_rect();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter.setPen(QPen(QColor(BORDER), 1));
+    painter.setBrush(QColor(0x10, 0x13, 0x1B));
+    painter.drawPath(clip);
+    const QPixmap shown = preview();
+    const QSize size = shown.deviceIndependentSize().toSize();
+    painter.drawPixmap(QRect(box.center() - QPoint(size.width() / 2, size.height() / 2), size), shown);
+
+    const QRect text = text_rect();
+    const QFontMetrics title_metrics(look_.title_font);
+    const QFontMetrics meta_metrics(look_.meta_font);
+    const int gap = 3;
+    const int block = title_metrics.height() + gap + meta_metrics.height();
+    const int top = text.top() + (text.height() - block) / 2;
+    // Each text keeps its own direction (a Latin title in an Arabic row ends with its own
+    // ellipsis) and sits at the row's leading edge.
+    const Qt::Alignment align = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter;
+    const auto draw_line = [&](const QString& line, const QFontMetrics& metrics, int y) {
+        painter.setLayoutDirection(line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        painter.drawText(QRect(text.left(), y, text.width(), metrics.height()), align,
+                         metrics.elidedText(line, Qt::ElideRight, text.width()));
+    };
+    painter.setFont(look_.title_font);
+    painter.setPen(QColor(done ? TEXT_DIM : TEXT));
+    draw_line(title_, title_metrics, top);
+    painter.setFont(look_.meta_font);
+    painter.setPen(QColor(TEXT_DIM));
+    draw_line(meta_, meta_metrics, top + title_metrics.height() + gap);
+    painter.setLayoutDirection(layoutDirection());
+
+    const QRect remove = remove_rect();
+    if (remove_enabled_ && (remove_hover_ || remove_pressed_)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(remove_pressed_ ? ACCENT : BG_HOVER));
+        painter.drawRoundedRect(QRectF(remove), 6, 6);
+    }
+    const QIcon::Mode mode = !remove_enabled_ ? QIcon::Disabled
+                             : remove_hover_ ? QIcon::Active
+                                             : QIcon::Normal;
+    look_.remove_icon.paint(&painter, remove.adjusted(6, 6, -6, -6), Qt::AlignCenter, mode);
+}
+
+void StackRow::set_remove_hover(bool hover) {
+    if (hover == remove_hover_)
+        return;
+    remove_hover_ = hover;
+    setToolTip(hover ? look_.remove_tip : title_);
+    setCursor(hover && remove_enabled_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update(remove_rect());
+}
+
+void StackRow::leaveEvent(QEvent* event) {
+    set_remove_hover(false);
+    QFrame::leaveEvent(event);
 }
 
 void StackRow::mousePressEvent(QMouseEvent* event) {
-    Q_EMIT pressed(index_);
-    if (event->button() == Qt::LeftButton)
-        press_pos_ = event->position().toPoint();
+    // The remove button is the button's own: a press on it selects nothing.
+    if (remove_rect().contains(event->position().toPoint())) {
+        remove_pressed_ = event->button() == Qt::LeftButton && remove_enabled_;
+        update(remove_rect());
+    } else {
+        Q_EMIT pressed(index_);
+        if (event->button() == Qt::LeftButton)
+            press_pos_ = event->position().toPoint();
+    }
     QFrame::mousePressEvent(event);
 }
 
+void StackRow::mouseReleaseEvent(QMouseEvent* event) {
+    const bool clicked = event->button() == Qt::LeftButton && remove_pressed_ &&
+                         remove_rect().contains(event->position().toPoint());
+    remove_pressed_ = false;
+    press_pos_.reset();
+    update(remove_rect());
+    QFrame::mouseReleaseEvent(event);
+    if (clicked)
+        Q_EMIT remove_requested(index_);
+}
+
 void StackRow::mouseMoveEvent(QMouseEvent* event) {
+    set_remove_hover(remove_rect().contains(event->position().toPoint()));
     if ((event->buttons() & Qt::LeftButton) && press_pos_ &&
         (event->position().toPoint() - *press_pos_).manhattanLength() >=
             QApplication::startDragDistance()) {

@@ -1,7 +1,9 @@
 #pragma once
 // One shown entry of the Stack page: its marker, preview, title, meta line and remove button.
-// The row knows the entry's position among all entries (hidden ones included) and starts a
-// reorder drag through its owner, which must not delete it while the drag runs.
+// The row is one widget that paints all of it and sets no style sheet, so a page of thousands
+// of rows builds quickly. It knows the entry's position among all entries (hidden
+// ones included) and starts a reorder drag through its owner, which must not delete it while
+// the drag runs.
 
 #include "core/store/record_keys.h"
 
@@ -13,9 +15,6 @@
 #include <QString>
 
 #include <optional>
-
-class QLabel;
-class QPushButton;
 
 namespace quarlo {
 
@@ -36,10 +35,11 @@ public:
         QString remove_tip;
         /// The type pictograms by icon name.
         QHash<QString, QPixmap> type_icons;
+        QFont marker_font;
+        QFont title_font;
+        QFont meta_font;
     };
     static Look make_look();
-    /// The style sheet of the list that holds the rows (rows set none of their own).
-    static QString list_style();
 
     /// `position` counts every entry of the Stack from 0; `preview` is the decoded thumbnail
     /// of an image entry, or none (the type icon) while there is none.
@@ -51,7 +51,19 @@ public:
     const QString& preview_key() const { return preview_key_; }
     /// Shows a decoded thumbnail; a null one keeps the type icon.
     void set_preview(const QPixmap& pixmap);
-    QString title() const { return title_text_; }
+
+    /// What the row shows, for its tests and its accessible description.
+    const QString& title() const { return title_; }
+    const QString& meta() const { return meta_; }
+    const QString& marker() const { return marker_; }
+    bool active() const { return active_; }
+    /// The thumbnail shown, or the type icon.
+    QPixmap preview() const { return thumbnail_.isNull() ? icon_ : thumbnail_; }
+    QRect preview_rect() const;
+    QRect marker_rect() const;
+    /// The remove button's square; it works unless the Stack is locked.
+    QRect remove_rect() const;
+    bool remove_enabled() const { return remove_enabled_; }
 
 Q_SIGNALS:
     void pressed(qsizetype position);
@@ -60,15 +72,32 @@ Q_SIGNALS:
     void drag_requested(StackRow* row);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void set_remove_hover(bool hover);
+
+    QRect mirrored(const QRect& ltr) const;
+    QRect text_rect() const;
+
+    const Look& look_;
     qsizetype index_;
     QString preview_key_;
-    QString title_text_;
-    QString type_;
-    QLabel* preview_ = nullptr;
+    QString title_;
+    QString meta_;
+    QString marker_;
+    QString state_;
+    bool active_ = false;
+    bool image_ = false;
+    QPixmap icon_;
+    QPixmap thumbnail_;
+    bool remove_enabled_ = true;
+    bool remove_hover_ = false;
+    bool remove_pressed_ = false;
     std::optional<QPoint> press_pos_;
 };
 

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(u"stackLock"_s)->toolTip(),
                  locked ? u"Unlock the Stack"_s : u"Lock the Stack"_s);
         for (StackRow* row : rows())
-            QCOMPARE(row->findChild<QPushButton*>(u"stackRowRemove"_s)->isEnabled(), !locked);
+            QCOMPARE(row->remove_enabled(), !locked);
     }
 
     void hotkeyFollowsSetHotkey() {
@@ -214,13 +214,13 @@ private Q_SLOTS:
         QCOMPARE(drawer_->shown_positions(), (QList<qsizetype>{3, 4}));
         QStringList markers;
         for (StackRow* row : rows())
-            markers.append(row->findChild<QLabel*>(u"stackRowMarker"_s)->text());
+            markers.append(row->marker());
         QCOMPARE(markers, (QStringList{u"4"_s, u"5"_s}));
         stack_->set_show_completed(true);
         settle();
         QStringList all;
         for (StackRow* row : rows())
-            all.append(row->findChild<QLabel*>(u"stackRowMarker"_s)->text());
+            all.append(row->marker());
         QCOMPARE(all, (QStringList{u"\u2713"_s, u"\u2713"_s, u"\u2713"_s, u"4"_s, u"5"_s}));
     }
 
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(badges.first(), u"Paste next: Ctrl + Alt + SPACE"_s);
         QCOMPARE(badges.last(), u"Paste hotkey off"_s);
         for (StackRow* row : rows())
-            QCOMPARE(row->findChild<QLabel*>(u"stackRowMarker"_s)->text(), u"\u2713"_s);
+            QCOMPARE(row->marker(), u"\u2713"_s);
     }
 
     void lockedMessageOpensOnTheNextTurnOnceAtATime() {
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QTest::mousePress(rows().at(1), Qt::LeftButton, {}, QPoint(40, 20));
         QTest::mouseRelease(rows().at(1), Qt::LeftButton, {}, QPoint(40, 20));
         // The row's own button removes the first row; the remembered position stays 1.
-        rows().at(0)->findChild<QPushButton*>(u"stackRowRemove"_s)->click();
+        QTest::mouseClick(rows().at(0), Qt::LeftButton, {}, rows().at(0)->remove_rect().center());
         settle();
         QCOMPARE(texts(), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
         drawer_->setFocus();
@@ -449,17 +449,17 @@ private Q_SLOTS:
                     stack::ENTITY_MANUAL);
         settle();
         QTRY_COMPARE(drawer_->preview_cache().size(), 2);
-        const auto* preview = rows().at(0)->findChild<QLabel*>(u"stackRowPreview"_s);
-        QCOMPARE(preview->size(), QSize(76, 56));
-        QCOMPARE(preview->pixmap().width(), 64);
-        QCOMPARE(rows().at(0)->minimumHeight(), 76);
+        QCOMPARE(rows().at(0)->preview_rect().size(), QSize(76, 56));
+        QCOMPARE(rows().at(0)->preview().width(), 64);
+        QCOMPARE(rows().at(0)->height(), 76);
         // The bytes that are no image keep the icon, and are not decoded again.
-        QCOMPARE(rows().at(1)->findChild<QLabel*>(u"stackRowPreview"_s)->pixmap().size(), QSize(26, 26));
+        QCOMPARE(rows().at(1)->preview().size(), QSize(26, 26));
         stack_->add(text_entry(u"t"_s), stack::ENTITY_MANUAL);
         settle();
         QCOMPARE(drawer_->preview_cache().pending(), 0);
-        QCOMPARE(rows().at(0)->findChild<QLabel*>(u"stackRowPreview"_s)->pixmap().width(), 64);
-        QCOMPARE(rows().at(2)->minimumHeight(), 64);
+        QCOMPARE(rows().at(0)->preview().width(), 64);
+        QCOMPARE(rows().at(2)->height(), 64);
+        QCOMPARE(rows().at(2)->preview_rect().size(), QSize(44, 44));
     }
 
     // Text from the clipboard is shown as it is: never rich text, never translated, even
@@ -479,11 +479,12 @@ private Q_SLOTS:
         add_texts({u"<b>x</b>"_s, u"Cancel"_s});
         settle();
         QStringList titles;
+        QStringList tips;
         for (StackRow* row : rows()) {
-            auto* title = row->findChild<QLabel*>(u"stackRowTitle"_s);
-            QCOMPARE(title->textFormat(), Qt::PlainText);
-            titles.append(title->toolTip());
+            titles.append(row->title());
+            tips.append(row->toolTip());
         }
+        QCOMPARE(tips, titles);
         QCOMPARE(titles, (QStringList{u"<b>x</b>"_s, u"Cancel"_s}));
         i18n::init(paths::locale_dir(), u"en"_s);
     }

@@ -141,9 +141,8 @@ private Q_SLOTS:
         check_labels_fit(&drawer);
         const QList<StackRow*> rows = drawer.findChildren<StackRow*>(u"stackRow"_s);
         QCOMPARE(rows.size(), 5);
-        const QLabel* marker = rows.first()->findChild<QLabel*>(u"stackRowMarker"_s);
-        const QLabel* preview = rows.first()->findChild<QLabel*>(u"stackRowPreview"_s);
-        QCOMPARE(marker->x() > preview->x(), rtl);
+        QCOMPARE(rows.first()->marker_rect().x() > rows.first()->preview_rect().x(), rtl);
+        QCOMPARE(rows.first()->remove_rect().x() < rows.first()->preview_rect().x(), rtl);
         save_shot(drawer.grab(), u"stack-page-"_s + language);
 
         drawer.show_profiles_page();

@@ -224,7 +224,7 @@ private Q_SLOTS:
                                   u"first line\nsecond line\nthird line"_s, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 3, 2000);
         for (StackRow* row : rows())
-            QCOMPARE(row->findChild<QLabel*>(u"stackRowMarker"_s)->text(), u"\u2713"_s);
+            QCOMPARE(row->marker(), u"\u2713"_s);
         hotkey.unregister();
     }
 
