@@ -355,6 +355,8 @@ void StackDrawer::rebuild() {
     turn_timer_.stop();
     refresh_timer_.stop();
     ++rebuild_count_;
+    // The new rows take the place of the old ones, so the list keeps its scroll position.
+    const int scrolled = scroll_->verticalScrollBar()->value();
     clear_rows();
 
     const QList<Record> entries = stack_.entries();
@@ -398,9 +400,11 @@ void StackDrawer::rebuild() {
         show_list_message(layout, i18n::get(u"stack.completed_hidden"_s));
     else
         layout->addStretch(1);
+    layout->activate();
     scroll_->setWidget(container);
     // The scroll area fills its widget; the drawer's own background shows through instead.
     container->setAutoFillBackground(false);
+    scroll_->verticalScrollBar()->setValue(scrolled);
 
     apply_enabling();
     if (!show_all && active_row) {
@@ -470,8 +474,12 @@ void StackDrawer::update_badge() {
                : i18n::get(u"stack.shortcut_disabled"_s);
     badge_->setText(text);
     badge_->setToolTip(text);
-    badge_->setProperty("active", active);
-    badge_->setStyleSheet(badge_style(active));
+    // Restyling is the costly part, and every hotkey paste passes here.
+    if (!badge_styled_ || badge_->property("active").toBool() != active) {
+        badge_->setProperty("active", active);
+        badge_->setStyleSheet(badge_style(active));
+        badge_styled_ = true;
+    }
 }
 
 void StackDrawer::on_preview_ready(const QString& key) {

@@ -114,6 +114,7 @@ private:
     bool drag_running_ = false;
     bool rebuild_after_drag_ = false;
     bool locked_message_queued_ = false;
+    bool badge_styled_ = false;
     int rebuild_count_ = 0;
     StackRow::Look look_;
 

@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -296,6 +298,21 @@ private Q_SLOTS:
         // A refused drop is not a refused command: no locked message.
         QCOMPARE(rejected.count(), 0);
         delete mime;
+    }
+
+    void rebuildsKeepTheScrollPosition() {
+        QStringList list;
+        for (int i = 0; i < 30; ++i)
+            list.append(u"row %1"_s.arg(i));
+        add_texts(list);
+        show_drawer();
+        QScrollBar* bar = child<QScrollArea>(u"stackList"_s)->verticalScrollBar();
+        QVERIFY(bar->maximum() > 600);
+        bar->setValue(600);
+        QVERIFY(stack_->remove(29));
+        settle();
+        QCOMPARE(rows().size(), 29);
+        QCOMPARE(bar->value(), 600);
     }
 
     void changesOfOneTurnRebuildOnce() {

@@ -1,4 +1,5 @@
-// The Stack drawer and its dialogs on a real X display in English and right-to-left Arabic:
+// The Stack drawer and its dialogs on a real X display in English, German (long texts) and
+// right-to-left Arabic:
 // the Stack page with image, file, completed, skipped, active and waiting rows, the Profiles
 // page, the storage notice, the profile editor, the load dialog and the locked message. Rows
 // mirror in Arabic (the marker at the right); every text fits its label. With QUARLO_SHOT_DIR
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void drawerAndDialogs_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << u"en"_s;
+        QTest::newRow("de") << u"de"_s;
         QTest::newRow("ar") << u"ar"_s;
     }
     void drawerAndDialogs() {
