@@ -45,7 +45,7 @@ QString badge_style(bool active) {
            u"; border-radius: 6px; padding: 2px 7px; font-size: 10px; font-weight: 600; }"_s;
 }
 
-QString tool_button_style() {
+QString stack_tool_button_style() {
     return styles::btn_icon(STACK_TOOL_BUTTON_SIZE) %
            u"QPushButton:checked { background: "_s % ACCENT_DIM % u"; border: 1px solid "_s %
            ACCENT % u"; border-radius: 7px; }\n"
@@ -155,7 +155,7 @@ QPushButton* StackDrawer::tool_button(const QString& name, const QString& icon,
     button->setFixedSize(STACK_TOOL_BUTTON_SIZE, STACK_TOOL_BUTTON_SIZE);
     button->setIcon(ui_icon(icon, QString(TEXT_DIM)));
     button->setIconSize(QSize(18, 18));
-    button->setStyleSheet(tool_button_style());
+    button->setStyleSheet(stack_tool_button_style());
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(i18n::get(tip_key));
     button->setAccessibleName(i18n::get(tip_key));
