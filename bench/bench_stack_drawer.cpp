@@ -238,7 +238,7 @@ void BM_MissingFilesFromWholeProfiles(benchmark::State& state) {
     }
     state.counters["peak_rss_growth_mib"] = peak;
 }
-BENCHMARK(BM_MissingFilesFromWholeProfiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MissingFilesFromWholeProfiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -48,6 +48,7 @@ StackProfilesPage::StackProfilesPage(ClipboardStack& stack, ConfigManager& setti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
+    // Saving gets a row of its own: long translations must fit beside nothing.
     auto* actions = new QHBoxLayout();
     actions->setSpacing(6);
     save_current_ = page_button(u"stack.save_current"_s, u"stackSaveCurrent"_s,
@@ -56,9 +57,9 @@ StackProfilesPage::StackProfilesPage(ClipboardStack& stack, ConfigManager& setti
                                       styles::btn_ghost(), this);
     QPushButton* export_button = page_button(u"stack.export_action"_s, u"stackExportProfiles"_s,
                                              styles::btn_ghost(), this);
-    actions->addWidget(save_current_, 1);
-    actions->addWidget(import);
-    actions->addWidget(export_button);
+    layout->addWidget(save_current_);
+    actions->addWidget(import, 1);
+    actions->addWidget(export_button, 1);
     layout->addLayout(actions);
     connect(save_current_, &QPushButton::clicked, this, &StackProfilesPage::save_stack_as_profile);
     connect(import, &QPushButton::clicked, this, &StackProfilesPage::import_profiles);

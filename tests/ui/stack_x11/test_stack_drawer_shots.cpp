@@ -58,8 +58,13 @@ void save_shot(const QPixmap& shot, const QString& name) {
         QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
 }
 
-// Every one-line label shows its whole text (elided row texts aside).
+// Every one-line label and every button shows its whole text (elided row texts aside).
 void check_labels_fit(QWidget* root) {
+    for (const QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty())
+            QVERIFY2(button->width() >= button->sizeHint().width() - 2,
+                     qPrintable(button->objectName() + u": "_s + button->text()));
+    }
     for (const QLabel* label : root->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
             label->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored || !label->pixmap().isNull())
