@@ -86,8 +86,9 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(drawer_.get()));
         settle();
     }
-    // A drop of `mime` at the vertical middle (+ `offset`) of the shown row at `row`.
+    // Enters and drops `mime` (taken over) at `at`, in the drawer's coordinates.
     bool drop(QMimeData* mime, QPoint at) {
+        const std::unique_ptr<QMimeData> owned(mime);
         QDragEnterEvent enter(at, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(drawer_.get(), &enter);
         QDropEvent event(QPointF(at), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
@@ -297,7 +298,6 @@ private Q_SLOTS:
         QCOMPARE(texts(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         // A refused drop is not a refused command: no locked message.
         QCOMPARE(rejected.count(), 0);
-        delete mime;
     }
 
     void rebuildsKeepTheScrollPosition() {
