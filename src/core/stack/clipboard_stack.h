@@ -73,6 +73,8 @@ public:
     std::optional<qint64> active_profile_id() const { return profile_id_; }
     QString active_profile_name() const { return profile_name_; }
     qint64 profile_paste_delay_ms() const { return paste_delay_ms_; }
+    /// The store the Stack was built with; null when it has none.
+    Database* store() const { return db_; }
     /// The folder file entries are restored into; empty when none could be made.
     QString temp_root() const { return temp_root_; }
 

@@ -23,6 +23,7 @@
 #include "core/store/storage_stats.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -175,7 +176,11 @@ public:
     QList<Record> list_stack_profiles();
     /// The profile with its `items`, or nullopt.
     std::optional<Record> get_stack_profile(qint64 profile_id);
-    /// False when there is no such profile; throws like create_stack_profile.
+    /// The file entries stored without a snapshot (`content_type` and `content_text` only) of
+    /// every profile that has some, in entry order; reads no snapshot bytes.
+    QHash<qint64, QList<Record>> list_stack_profile_path_files();
+    /// False when there is no such profile; throws like create_stack_profile. A file entry
+    /// loaded from a snapshot keeps it whatever `embed_file_snapshots` says.
     bool update_stack_profile(qint64 profile_id, const StackProfileUpdate& update);
     bool delete_stack_profile(qint64 profile_id);
     /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown.

@@ -124,7 +124,16 @@ qint64 snapshot_limit_bytes(const ConfigManager& settings) {
     return qint64(mb) * 1024 * 1024;
 }
 
-EntryRow profile_item_row(const Record& entry, qint64 position, bool embed, qint64 limit) {
+// A file entry that was loaded from a stored snapshot and still carries its bytes.
+bool holds_loaded_snapshot(const Record& entry) {
+    return entry.value(record::FILE_STORAGE_MODE).toString() == QLatin1String("snapshot") &&
+           !entry.value(record::CONTENT_BLOB).toByteArray().isEmpty();
+}
+
+// `keep_loaded` keeps the snapshot of entries that came with one: replacing a profile's
+// items must not drop the only copy of files that may be gone.
+EntryRow profile_item_row(const Record& entry, qint64 position, bool embed, qint64 limit,
+                          bool keep_loaded) {
     if (LOCKED_NOTE_ENTITIES.contains(entry.value(record::STACK_ENTITY).toString()))
         throw std::invalid_argument("Locked Notes cannot be stored in Stack profiles.");
     const QString type = content_type_of(entry);
@@ -136,7 +145,8 @@ EntryRow profile_item_row(const Record& entry, qint64 position, bool embed, qint
     });
     if (type == QLatin1String("filepath")) {
         const qint64 length = row.content_blob.isValid() ? row.content_blob.toByteArray().size() : 0;
-        if (embed && length > 0 && limit > 0 && length <= limit)
+        if ((embed && length > 0 && limit > 0 && length <= limit) ||
+            (keep_loaded && holds_loaded_snapshot(entry)))
             row.file_storage_mode = QStringLiteral("snapshot");
         else
             row.content_blob = QVariant();
@@ -145,11 +155,12 @@ EntryRow profile_item_row(const Record& entry, qint64 position, bool embed, qint
     return row;
 }
 
-QList<EntryRow> profile_item_rows(const QList<Record>& items, bool embed, qint64 limit) {
+QList<EntryRow> profile_item_rows(const QList<Record>& items, bool embed, qint64 limit,
+                                  bool keep_loaded = false) {
     QList<EntryRow> rows;
     rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
-        rows.append(profile_item_row(items.at(i), i, embed, limit));
+        rows.append(profile_item_row(items.at(i), i, embed, limit, keep_loaded));
     return rows;
 }
 
@@ -312,6 +323,23 @@ std::optional<Record> Database::get_stack_profile(qint64 profile_id) {
     });
 }
 
+QHash<qint64, QList<Record>> Database::list_stack_profile_path_files() {
+    return transaction([&](SqliteConnection& c) {
+        // length() of a blob reads its size, not its pages.
+        SqliteStatement s = c.prepare(
+            "SELECT profile_id, content_text FROM stack_profile_items "
+            "WHERE content_type = 'filepath' AND (content_blob IS NULL OR length(content_blob) = 0) "
+            "ORDER BY profile_id, position, id");
+        QHash<qint64, QList<Record>> out;
+        while (s.step()) {
+            out[s.column_int(0)].append(
+                Record{{record::CONTENT_TYPE, QStringLiteral("filepath")},
+                       {record::CONTENT_TEXT, s.column_text(1)}});
+        }
+        return out;
+    });
+}
+
 bool Database::update_stack_profile(qint64 profile_id, const StackProfileUpdate& update) {
     return transaction([&](SqliteConnection& c) {
         const std::optional<Record> current = read_profile(c, profile_id);
@@ -334,8 +362,9 @@ bool Database::update_stack_profile(qint64 profile_id, const StackProfileUpdate&
         s.run();
         if (update.items) {
             require_items(*update.items);
-            const QList<EntryRow> rows = profile_item_rows(
-                *update.items, update.embed_file_snapshots, snapshot_limit_bytes(settings_));
+            const QList<EntryRow> rows =
+                profile_item_rows(*update.items, update.embed_file_snapshots,
+                                  snapshot_limit_bytes(settings_), true);
             SqliteStatement clear = c.prepare("DELETE FROM stack_profile_items WHERE profile_id = ?");
             clear.bind_all(profile_id);
             clear.run();

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void updateKeepsUnsetFieldsAndFailsWhole();
     void listCountsOrderAndReorder();
     void deleteDuplicateAndMarkUsed();
+    void replacedItemsKeepLoadedSnapshots();
+    void pathOnlyFilesAreListedPerProfile();
     void sessionRoundTripKeepsEveryKey();
     void sessionBeforeFirstSaveAndEmpty();
     void damagedJsonReadsAsColumnsOnly();
@@ -470,6 +472,55 @@ void TestDatabaseStack::damagedJsonReadsAsColumnsOnly() {
         QCOMPARE(items.at(1).toMap().value(u"extra"_s).toLongLong(), 1);
         QCOMPARE(items.at(1).toMap().value(u"_clipboard_formats"_s).toList().size(), 1);
     }
+}
+
+// Items read back from a profile carry their snapshot: putting them back without asking to
+// embed keeps it, while a new file entry without the flag stays path-only.
+void TestDatabaseStack::replacedItemsKeepLoadedSnapshots() {
+    StoreFixture f;
+    f.db().init_db();
+    Record snapshot = entry(u"filepath"_s, u"/gone/a.txt"_s);
+    snapshot.insert(u"content_blob"_s, QByteArray("zip"));
+    StackProfileOptions options;
+    options.embed_file_snapshots = true;
+    const qint64 id = f.db().create_stack_profile(u"Files"_s, {snapshot}, options);
+    QList<Record> loaded;
+    for (const QVariant& item : f.db().get_stack_profile(id)->value(u"items"_s).toList())
+        loaded.append(item.toMap());
+    Record fresh = entry(u"filepath"_s, u"/new/b.txt"_s);
+    fresh.insert(u"content_blob"_s, QByteArray("zip2"));
+    StackProfileUpdate update;
+    update.items = QList<Record>{fresh, loaded.first()};
+    QVERIFY(f.db().update_stack_profile(id, update));
+    const QVariantList items = f.db().get_stack_profile(id)->value(u"items"_s).toList();
+    QCOMPARE(items.at(0).toMap().value(u"_file_storage_mode"_s).toString(), u"path"_s);
+    QVERIFY(items.at(0).toMap().value(u"content_blob"_s).isNull());
+    QCOMPARE(items.at(1).toMap().value(u"_file_storage_mode"_s).toString(), u"snapshot"_s);
+    QCOMPARE(items.at(1).toMap().value(u"content_blob"_s).toByteArray(), QByteArray("zip"));
+    // A new profile follows its own embed choice only.
+    const qint64 other = f.db().create_stack_profile(u"Other"_s, {loaded.first()});
+    const QVariantMap copied = f.db().get_stack_profile(other)->value(u"items"_s).toList().first().toMap();
+    QCOMPARE(copied.value(u"_file_storage_mode"_s).toString(), u"path"_s);
+}
+
+void TestDatabaseStack::pathOnlyFilesAreListedPerProfile() {
+    StoreFixture f;
+    f.db().init_db();
+    Record snapshot = entry(u"filepath"_s, u"/s/kept.txt"_s);
+    snapshot.insert(u"content_blob"_s, QByteArray("zip"));
+    StackProfileOptions embed;
+    embed.embed_file_snapshots = true;
+    const qint64 a = f.db().create_stack_profile(
+        u"A"_s, {entry(u"filepath"_s, u"/p/one\n/p/two"_s), snapshot, textEntry(u"t"_s),
+                 entry(u"filepath"_s, u"/p/three"_s)},
+        embed);
+    f.db().create_stack_profile(u"B"_s, {textEntry(u"only text"_s)});
+    const QHash<qint64, QList<Record>> files = f.db().list_stack_profile_path_files();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.value(a).size(), 2);
+    QCOMPARE(files.value(a).at(0).value(u"content_text"_s).toString(), u"/p/one\n/p/two"_s);
+    QCOMPARE(files.value(a).at(1).value(u"content_text"_s).toString(), u"/p/three"_s);
+    QCOMPARE(files.value(a).at(1).value(u"content_type"_s).toString(), u"filepath"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseStack)
