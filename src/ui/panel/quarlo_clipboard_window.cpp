@@ -38,6 +38,7 @@
 #include "ui/panel/row_tags.h"
 #include "ui/panel/stack_drop_button.h"
 #include "ui/panel/welcome_banner.h"
+#include "ui/stack/stack_drawer.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
 #include "utils/search_syntax.h"
@@ -85,19 +86,12 @@ QFrame#panelHeader {
     border-top-left-radius: 14px;
     border-top-right-radius: 14px;
 }
-QFrame#stackDrawer {
-    background: %2;
-    border: none;
-    border-left: 1px solid %3;
-    border-top-right-radius: 14px;
-    border-bottom-right-radius: 14px;
-}
 QFrame#panelBottomBar {
     background: rgba(26, 29, 39, 153);
     border-bottom-left-radius: 14px;
     border-bottom-right-radius: 14px;
 }
-)"_s.arg(palette::BG, palette::BG_CARD, palette::BORDER);
+)"_s.arg(palette::BG);
 }
 
 }  // namespace
@@ -224,17 +218,13 @@ void QuarloClipboardWindow::build_ui() {
             &QuarloClipboardWindow::on_tag_assignments_changed);
 }
 
-// Holds the Stack's drawer place: the badge opens and closes it and the panel lays it out.
 void QuarloClipboardWindow::build_stack_drawer() {
     stack_hotkey_ = setting_text(settings_, keys::STACK_HOTKEY, QString()).trimmed();
     if (stack_hotkey_.isEmpty())
         stack_hotkey_ = QString::fromLatin1(DEFAULT_STACK_HOTKEY);
     stack_hotkey_enabled_ =
         setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED);
-    stack_drawer_ = new QFrame(this);
-    stack_drawer_->setObjectName(u"stackDrawer"_s);
-    stack_drawer_->setAttribute(Qt::WA_StyledBackground);
-    stack_drawer_->setStyleSheet(frame_style());
+    stack_drawer_ = new StackDrawer(stack_, settings_, this, stack_hotkey_, stack_hotkey_enabled_);
     stack_drawer_->hide();
 }
 
@@ -477,6 +467,7 @@ void QuarloClipboardWindow::apply_appearance_settings() {
 void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
     stack_hotkey_ = hotkey;
     stack_hotkey_enabled_ = enabled;
+    stack_drawer_->set_hotkey(hotkey, enabled);
 }
 
 void QuarloClipboardWindow::refresh_pause_banner() {

@@ -19,7 +19,6 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
-class QFrame;
 
 namespace quarlo {
 
@@ -34,6 +33,7 @@ class OutsideClickFilter;
 class PanelHeader;
 class PanelToast;
 class PauseBanner;
+class StackDrawer;
 class WelcomeBanner;
 
 class QuarloClipboardWindow : public QWidget, public ToastOwner {
@@ -159,7 +159,7 @@ public:
     HistoryListArea* history_area() const { return history_area_; }
     PauseBanner* pause_banner() const { return pause_banner_; }
     WelcomeBanner* welcome_banner() const { return welcome_banner_; }
-    QFrame* stack_drawer() const { return stack_drawer_; }
+    StackDrawer* stack_drawer() const { return stack_drawer_; }
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
 
@@ -209,7 +209,7 @@ private:
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
     PanelToast* toast_ = nullptr;
-    QFrame* stack_drawer_ = nullptr;
+    StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;
     QTimer geometry_save_timer_;
 

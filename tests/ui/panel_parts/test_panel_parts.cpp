@@ -26,6 +26,7 @@
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/panel/stack_drop_button.h"
 #include "ui/panel/welcome_banner.h"
+#include "ui/stack/stack_drawer.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
@@ -747,6 +748,20 @@ private Q_SLOTS:
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().first().toMap()
                      .value(record::NAME).toString(),
                  u"house"_s);
+    }
+
+    // The entry point hands a changed paste hotkey to the panel, which passes it on to the drawer.
+    void stackHotkeyReachesTheDrawer() {
+        const QList<qint64> ids = insert_rows(*f_, {{.text = u"queued"_s}});
+        QVERIFY(stack_->add(*db().get_item(ids[0]), u"history"_s));
+        const auto badge = [&] {
+            return panel().stack_drawer()->findChild<QLabel*>(u"stackHotkeyBadge"_s)->text();
+        };
+        QCOMPARE(badge(), u"Paste next: Ctrl + Alt + SPACE"_s);
+        panel().set_stack_hotkey(u"ctrl+shift+q"_s, true);
+        QCOMPARE(badge(), u"Paste next: Ctrl + Shift + Q"_s);
+        panel().set_stack_hotkey(u"ctrl+shift+q"_s, false);
+        QCOMPARE(badge(), u"Paste hotkey off"_s);
     }
 
     void escapeClosesInOrder() {
