@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -71,6 +72,8 @@ private:
     /// user agrees; the id, or none (declined, gone, no store). Throws the store's errors.
     std::optional<qint64> persist(const ProfileEditorValues& values, const QList<Record>& items);
     void show_error(const QString& title_key, const std::exception& error);
+    /// Runs one store write, shows a failure titled `title_key`, then rebuilds the cards.
+    void write_then_refresh(const QString& title_key, const std::function<void()>& write);
     QList<qint64> listed_ids() const;
 
     ClipboardStack& stack_;

@@ -230,6 +230,19 @@ void StackProfilesPage::load_profile(qint64 profile_id) {
         Q_EMIT profile_loaded();
 }
 
+void StackProfilesPage::write_then_refresh(const QString& title_key,
+                                           const std::function<void()>& write) {
+    const QPointer<StackProfilesPage> alive(this);
+    try {
+        write();
+    } catch (const std::exception& e) {
+        show_error(title_key, e);
+    }
+    // The error message runs its own event loop, in which the page can go.
+    if (alive)
+        refresh_profiles();
+}
+
 void StackProfilesPage::edit_profile(qint64 profile_id) {
     const std::optional<Record> profile = read_profile(profile_id);
     if (!profile)
@@ -246,13 +259,7 @@ void StackProfilesPage::edit_profile(qint64 profile_id) {
     update.load_mode = values.load_mode;
     update.paste_delay_ms = values.paste_delay_ms;
     update.lock_on_load = values.lock_on_load;
-    try {
-        store()->update_stack_profile(profile_id, update);
-    } catch (const std::exception& e) {
-        show_error(u"stack.edit_profile"_s, e);
-    }
-    if (alive)
-        refresh_profiles();
+    write_then_refresh(u"stack.edit_profile"_s, [&] { store()->update_stack_profile(profile_id, update); });
 }
 
 void StackProfilesPage::rename_profile(qint64 profile_id) {
@@ -267,13 +274,7 @@ void StackProfilesPage::rename_profile(qint64 profile_id) {
         return;
     StackProfileUpdate update;
     update.name = text;
-    try {
-        store()->update_stack_profile(profile_id, update);
-    } catch (const std::exception& e) {
-        show_error(u"common.rename"_s, e);
-    }
-    if (alive)
-        refresh_profiles();
+    write_then_refresh(u"common.rename"_s, [&] { store()->update_stack_profile(profile_id, update); });
 }
 
 void StackProfilesPage::duplicate_profile(qint64 profile_id) {
@@ -287,13 +288,7 @@ void StackProfilesPage::duplicate_profile(qint64 profile_id) {
                                                        i18n::get(u"stack.profile_name"_s), suggestion);
     if (!alive || !accepted)
         return;
-    try {
-        store()->duplicate_stack_profile(profile_id, text);
-    } catch (const std::exception& e) {
-        show_error(u"stack.duplicate"_s, e);
-    }
-    if (alive)
-        refresh_profiles();
+    write_then_refresh(u"stack.duplicate"_s, [&] { store()->duplicate_stack_profile(profile_id, text); });
 }
 
 void StackProfilesPage::update_profile_from_stack(qint64 profile_id) {
@@ -307,13 +302,7 @@ void StackProfilesPage::update_profile_from_stack(qint64 profile_id) {
         return;
     StackProfileUpdate update;
     update.items = stack_.profile_entries();
-    try {
-        db->update_stack_profile(profile_id, update);
-    } catch (const std::exception& e) {
-        show_error(u"stack.update_profile"_s, e);
-    }
-    if (alive)
-        refresh_profiles();
+    write_then_refresh(u"stack.update_profile"_s, [&] { db->update_stack_profile(profile_id, update); });
 }
 
 void StackProfilesPage::move_profile(qint64 profile_id, int step) {
@@ -323,12 +312,7 @@ void StackProfilesPage::move_profile(qint64 profile_id, int step) {
     if (place < 0 || other < 0 || other >= ids.size() || !store())
         return;
     ids.swapItemsAt(place, other);
-    try {
-        store()->reorder_stack_profiles(ids);
-    } catch (const std::exception& e) {
-        show_error(u"stack.title"_s, e);
-    }
-    refresh_profiles();
+    write_then_refresh(u"stack.title"_s, [&] { store()->reorder_stack_profiles(ids); });
 }
 
 void StackProfilesPage::delete_profile(qint64 profile_id) {
@@ -343,13 +327,7 @@ void StackProfilesPage::delete_profile(qint64 profile_id) {
         u"common.delete"_s, u"common.cancel"_s, true);
     if (!alive || !confirmed)
         return;
-    try {
-        store()->delete_stack_profile(profile_id);
-    } catch (const std::exception& e) {
-        show_error(u"common.delete"_s, e);
-    }
-    if (alive)
-        refresh_profiles();
+    write_then_refresh(u"common.delete"_s, [&] { store()->delete_stack_profile(profile_id); });
 }
 
 void StackProfilesPage::export_profiles() {

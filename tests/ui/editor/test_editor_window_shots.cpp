@@ -17,6 +17,7 @@
 #include "canvas_test_support.h"
 #include "editor_window_support.h"
 #include "support/editor_fixture.h"
+#include "support/shot_languages.h"
 #include "support/test_environment.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -85,8 +86,7 @@ private Q_SLOTS:
     void scenes() {
         QFETCH(QString, language);
         QFETCH(int, width);
-        i18n::init(paths::locale_dir(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        test::use_language(language);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
 
         ImageEditorWindow window(pattern_image(900, 520), fixture_->services());

@@ -6,6 +6,7 @@
 #include "core/updates/update_checker.h"
 #include "support/dialog_clipping.h"
 #include "support/panel_item_services.h"
+#include "support/shot_languages.h"
 #include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/help/update_dialog.h"
@@ -84,9 +85,8 @@ private Q_SLOTS:
     void nothingIsClipped() {
         QFETCH(QString, language);
         QFETCH(bool, panel_shown);
-        i18n::init(paths::locale_dir(), language);
+        test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
         QuarloClipboardWindow panel({*settings_, *stack_, items_->items});
         if (panel_shown) {
             panel.show_window();

@@ -16,6 +16,7 @@
 #include "platform/clipboard_access.h"
 #include "platform/share_sheet.h"
 #include "support/png_bytes.h"
+#include "support/shot_languages.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_editor_window.h"
 #include "ui/items/image_editor_launcher.h"
@@ -99,9 +100,8 @@ private Q_SLOTS:
     }
     void views() {
         QFETCH(QString, language);
-        i18n::init(paths::locale_dir(), language);
+        test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
 
         // The editor as an item's "Edit Image" opens it.
         const std::unique_ptr<ClipboardAccess> clipboard = create_clipboard_access();

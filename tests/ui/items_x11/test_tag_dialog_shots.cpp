@@ -6,6 +6,7 @@
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
 #include "core/store/store_fixture.h"
+#include "support/shot_languages.h"
 #include "ui/items/manage_tags_dialog.h"
 #include "ui/items/tag_picker_dialog.h"
 #include "utils/paths.h"
@@ -58,17 +59,12 @@ class TestTagDialogShots : public QObject {
 
 private Q_SLOTS:
     void dialogs_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << u"en"_s;
-        QTest::newRow("de") << u"de"_s;
-        QTest::newRow("ar") << u"ar"_s;
+        test::add_language_rows();
     }
 
     void dialogs() {
         QFETCH(QString, language);
-        i18n::init(paths::locale_dir(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl(language) ? Qt::RightToLeft
-                                                                : Qt::LeftToRight);
+        test::use_language(language);
         StoreFixture f;
         f.db().init_db();
         fill_catalogue(f);

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "support/dialog_clipping.h"
+#include "support/shot_languages.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
@@ -116,9 +117,8 @@ private Q_SLOTS:
     void nothingIsClipped() {
         QFETCH(QString, language);
         QFETCH(QString, kind);
-        i18n::init(paths::locale_dir(), language);
+        test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
         const Texts t = texts_for(language);
         faults_ = {u"the dialog never showed"_s};
         when_shown(language + u'_' + kind);

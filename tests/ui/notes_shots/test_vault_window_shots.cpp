@@ -8,6 +8,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/notes/note_clipboard.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/shot_languages.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/window_geometry_manager.h"
 #include "ui/notes/vault_window.h"
@@ -110,18 +111,14 @@ private Q_SLOTS:
     }
 
     void everyViewFits_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << u"en"_s;
-        QTest::newRow("de") << u"de"_s;
-        QTest::newRow("ar") << u"ar"_s;
+        test::add_language_rows();
     }
     void everyViewFits() {
         QFETCH(QString, language);
         language_ = language;
-        i18n::init(paths::locale_dir(), language);
+        test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
         qt_i18n::install();  // as the program does: English literals pass through the locale
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
 
         open();
         shoot(u"setup"_s);

@@ -12,6 +12,7 @@
 #include "store_fixture.h"
 #include "support/panel_item_services.h"
 #include "support/png_bytes.h"
+#include "support/shot_languages.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
@@ -162,8 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, scene);
         QFETCH(int, width);
-        i18n::init(paths::locale_dir(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        test::use_language(language);
         f_->settings.update({{keys::FIRST_RUN, scene == u"welcome"},
                              {keys::HISTORY_GROUP_MODE,
                               scene == u"source" || scene == u"gallery" ? u"source"_s

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "support/offscreen_screens.h"
+#include "support/shot_languages.h"
 #include "ui/recovery/database_recovery_dialog.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -176,9 +177,8 @@ void TestRecoveryDialog::everyLanguageFits() {
     QFETCH(QString, language);
     QFETCH(QSize, size);
     QFETCH(bool, whole);
-    i18n::init(paths::locale_dir(), language);
+    test::use_language(language);
     QCOMPARE(i18n::current_language(), language);
-    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
     DatabaseRecoveryDialog dialog(FOLDER, BACKUP);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

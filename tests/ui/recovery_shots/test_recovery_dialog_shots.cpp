@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/shot_languages.h"
 #include "support/test_environment.h"
 #include "ui/kit/window_geometry_manager.h"
 #include "ui/recovery/database_recovery_dialog.h"
@@ -107,9 +108,8 @@ private Q_SLOTS:
     void nothingIsClipped() {
         QFETCH(QString, language);
         QFETCH(QString, backup);
-        i18n::init(paths::locale_dir(), language);
+        test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
         faults_ = {u"the dialog never showed"_s};
         when_shown(QString::fromLatin1(QTest::currentDataTag()));
         QCOMPARE(choose_database_recovery(FOLDER, backup), u"exit"_s);

@@ -3,6 +3,7 @@
 // and saves each page as a PNG when QUARLO_SHOT_DIR names a folder.
 
 #include "settings_fixture.h"
+#include "support/shot_languages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,15 +22,11 @@ class TestSettingsShots : public QObject {
 
 private Q_SLOTS:
     void everyPage_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << u"en"_s;
-        QTest::newRow("de") << u"de"_s;
-        QTest::newRow("ar") << u"ar"_s;
+        test::add_language_rows();
     }
     void everyPage() {
         QFETCH(QString, language);
-        i18n::init(paths::locale_dir(), language);
-        QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+        test::use_language(language);
         test::SettingsFixture fixture;
         SupportersResult cached;
         cached.ok = true;

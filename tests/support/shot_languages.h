@@ -1,0 +1,27 @@
+#pragma once
+// Windows are looked at in English, in German (long words) and in right-to-left Arabic.
+
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+
+namespace quarlo::test {
+
+/// A "language" column with one row per looked-at language.
+inline void add_language_rows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << QStringLiteral("en");
+    QTest::newRow("de") << QStringLiteral("de");
+    QTest::newRow("ar") << QStringLiteral("ar");
+}
+
+/// Loads `language` and lays the application out in its reading direction, as the program does.
+inline void use_language(const QString& language) {
+    i18n::init(paths::locale_dir(), language);
+    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+}  // namespace quarlo::test
