@@ -39,6 +39,13 @@ int leading_x(const QRect& outer, int inset, int width, bool rtl) {
     return rtl ? outer.x() + outer.width() - inset - width : outer.x() + inset;
 }
 
+// One line at the leading edge. Absolute, because the painter of a right-to-left view would
+// otherwise mirror the alignment a second time.
+int leading_line_flags(bool rtl) {
+    return int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter |
+               Qt::TextSingleLine);
+}
+
 QRect centred_in(const QRect& outer, const QSize& size) {
     return {outer.x() + (outer.width() - size.width()) / 2, outer.y() + (outer.height() - size.height()) / 2,
             size.width(), size.height()};
@@ -64,7 +71,7 @@ void draw_source_text(QPainter& painter, const QRect& rect, const QString& text,
     const QFont& font = items::item_fonts().source;
     painter.setFont(font);
     painter.setPen(QColor(palette::TEXT_DIM));
-    painter.drawText(rect, int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine),
+    painter.drawText(rect, leading_line_flags(rtl),
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
@@ -151,7 +158,7 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QRect band(outer.x() + 8, outer.y(), outer.width() - 16, SECTION_HEIGHT - 2);
         painter->setFont(font);
         painter->setPen(QColor(palette::TEXT_DIM));
-        painter->drawText(band, int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine),
+        painter->drawText(band, leading_line_flags(rtl),
                           QFontMetrics(font).elidedText(section, Qt::ElideRight, band.width()));
     }
     const QRect card = card_rect(outer, row);

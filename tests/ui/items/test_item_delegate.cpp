@@ -96,6 +96,7 @@ private:
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(LIST_BG);
         QPainter painter(&image);
+        painter.setLayoutDirection(direction);  // as a view's viewport hands it over
         QStyleOptionViewItem option;
         option.rect = QRect(QPoint(0, 0), size);
         option.state = state;
@@ -339,6 +340,31 @@ private Q_SLOTS:
         // No zones in select mode, even hovered.
         QVERIFY(!has_colour(image, ItemDelegate::action_rects(QRect(4, 2, 412, 60), rtl).remove,
                             [](const QColor& c) { return near(c, QColor(palette::RED), 40); }));
+    }
+
+    void captionAndSourceLineSitAtTheLeadingEdge_data() {
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void captionAndSourceLineSitAtTheLeadingEdge() {
+        QFETCH(bool, rtl);
+        const auto delegate = delegate_for();
+        const Record row = row_of(u"text"_s, u"hello"_s, {{record::SECTION_LABEL, u"Notes (1)"_s}});
+        const QSize size(420, size_hint(*delegate, row).height());
+        const QImage image = render(*delegate, row, size, QStyle::State_Enabled,
+                                    rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto dim_text = [](const QColor& c) { return near(c, QColor(palette::TEXT_DIM), 30); };
+        const QRect caption_band(0, 0, size.width(), ItemDelegate::SECTION_HEIGHT - 4);
+        const QRect source_band(0, size.height() - 24, size.width(), 18);
+        for (const QRect& band : {caption_band, source_band}) {
+            const QRect leading_half = rtl ? band.adjusted(band.width() / 2, 0, 0, 0)
+                                           : band.adjusted(0, 0, -band.width() / 2, 0);
+            const QRect trailing_half = rtl ? band.adjusted(0, 0, -band.width() / 2, 0)
+                                            : band.adjusted(band.width() / 2, 0, 0, 0);
+            QVERIFY(has_colour(image, leading_half, dim_text));
+            QVERIFY(!has_colour(image, trailing_half, dim_text));
+        }
     }
 
     void searchMatchIsHighlightedWhenVisible_data() {
