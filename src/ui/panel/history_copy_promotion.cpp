@@ -63,6 +63,8 @@ void HistoryCopyPromotion::on_card_copied(qint64 item_id) {
 void HistoryCopyPromotion::on_promote_ready(qint64 item_id, bool promoted, std::optional<qint64> revision,
                                             const QString& error) {
     HistoryQueryPump& pump = services_.pump;
+    if (pump.shutting_down())
+        return;
     services_.mutations.complete(revision);
     if (revision)
         pump.request_total_count();

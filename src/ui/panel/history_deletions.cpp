@@ -188,6 +188,8 @@ void HistoryDeletions::report_written(std::optional<qint64> revision) {
 
 void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteResult>& result,
                                        const QString& error) {
+    if (pump_.shutting_down())
+        return;
     report_written(result ? std::optional<qint64>(result->revision) : std::nullopt);
     const auto found = operations_.find(token);
     if (found != operations_.end()) {
@@ -271,6 +273,8 @@ void HistoryDeletions::submit_history_restore(Operation& operation) {
 }
 
 void HistoryDeletions::on_restore_ready(qint64 token, std::optional<qint64> revision, const QString& error) {
+    if (pump_.shutting_down())
+        return;
     report_written(revision);
     if (!revision)
         restore_failed(token, error);

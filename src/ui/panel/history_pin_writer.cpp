@@ -92,6 +92,8 @@ void HistoryPinWriter::flush_pin_updates() {
 
 void HistoryPinWriter::on_pin_batch_ready(const Batch& batch, const QMap<qint64, bool>& results,
                                           std::optional<qint64> revision, const QString& error) {
+    if (pump_.shutting_down())
+        return;
     mutations_.complete(revision);
     for (auto it = batch.cbegin(); it != batch.cend(); ++it)
         on_pin_update_ready(it.key(), it->generation, results.value(it.key(), false), error);

@@ -468,8 +468,16 @@ void HistoryQueryPump::clear_pending_external_revision(std::optional<qint64> rev
 void HistoryQueryPump::maybe_load_more_history(int value) {
     if (!host_.history_tab_active() || !has_more_ || loading_more_)
         return;
-    const QScrollBar* bar = area_.list()->verticalScrollBar();
+    const VirtualItemList* list = area_.list();
+    const QScrollBar* bar = list->verticalScrollBar();
     if (bar->maximum() <= 0 || value < bar->maximum() - LOAD_MORE_MARGIN_PX)
+        return;
+    // A long list lays out in batches after every change, and meanwhile its scroll range
+    // shrinks to what is laid out: only a last row that is laid out and near the view's end
+    // means the user reached the end.
+    const int rows = list->model()->rowCount();
+    const QRect last = rows > 0 ? list->visualRect(list->model()->index(rows - 1, 0)) : QRect();
+    if (!last.isValid() || last.top() > list->viewport()->height() + LOAD_MORE_MARGIN_PX)
         return;
     loading_more_ = true;
     const HistoryQueryContext context = page_query_;

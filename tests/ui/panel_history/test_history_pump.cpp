@@ -55,19 +55,24 @@ private:
         QVERIFY(f_->settle());
     }
 
-    // Scrolls to the end until nothing more loads; every id the page held, in order. A long
-    // list lays out in batches, so each round waits for the scroll range to settle first.
-    QList<qint64> scroll_to_the_end() {
+    // Scrolls to the end of the list once it is laid out (a long list lays out in batches,
+    // so this waits for the scroll range to settle first).
+    void scroll_once() {
         QScrollBar& bar = f_->scroll_bar();
+        for (int stable = 0, last = -1; stable < 3; QTest::qWait(5)) {
+            stable = bar.maximum() == last ? stable + 1 : 0;
+            last = bar.maximum();
+        }
+        if (bar.value() == bar.maximum())
+            f_->pump().maybe_load_more_history(bar.value());
+        else
+            bar.setValue(bar.maximum());
+    }
+
+    // Scrolls to the end until nothing more loads; every id the page held, in order.
+    QList<qint64> scroll_to_the_end() {
         for (int guard = 0; guard < 200 && f_->pump().has_more(); ++guard) {
-            for (int stable = 0, last = -1; stable < 3; QTest::qWait(5)) {
-                stable = bar.maximum() == last ? stable + 1 : 0;
-                last = bar.maximum();
-            }
-            if (bar.value() == bar.maximum())
-                f_->pump().maybe_load_more_history(bar.value());
-            else
-                bar.setValue(bar.maximum());
+            scroll_once();
             if (!f_->settle())
                 break;
         }
@@ -309,6 +314,21 @@ private Q_SLOTS:
         QCOMPARE(all, f_->stored_ids());
         QCOMPARE(f_->list_ids(), all);
         QVERIFY(!f_->pump().loading_more());
+    }
+
+    // A long list lays out anew after each page, its scroll range shrinking meanwhile: that
+    // must not read page after page on its own.
+    void pagesLoadOnlyWhenTheUserReachesTheEnd() {
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        for (int page = 1; page < 4; ++page) {
+            scroll_once();
+            QVERIFY(f_->settle());
+            QTest::qWait(100);
+            QVERIFY(f_->settle());
+            QCOMPARE(f_->page_ids().size(), (page + 1) * HistoryQueryPump::PAGE_SIZE);
+        }
     }
 
     void aNextPageForAChangedPageIsDropped() {
