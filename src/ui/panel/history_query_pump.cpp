@@ -27,11 +27,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString HISTORY_ENTITY = u"history"_s;
+const QString PUMP_HISTORY_ENTITY = u"history"_s;
 
 QList<Record> history_page_read(Database& db, const HistoryQueryContext& context, int limit,
                                 const std::optional<SearchOptions::Cursor>& cursor = std::nullopt) {
-    return attach_entity_tags(db, HISTORY_ENTITY, db.advanced_search_items(context.text, context.search_options(limit, cursor)));
+    return attach_entity_tags(db, PUMP_HISTORY_ENTITY, db.advanced_search_items(context.text, context.search_options(limit, cursor)));
 }
 
 }  // namespace
@@ -445,7 +445,7 @@ void HistoryQueryPump::prefetch_capture_thumbnail(const Record& row) {
         width = std::max(32, preview.width() - 6);
         height = std::max(32, preview.height() - 6);
     }
-    thumbnails_.prefetch_thumbnail({HISTORY_ENTITY, record::id(row).value_or(0)}, blob, width, height);
+    thumbnails_.prefetch_thumbnail({PUMP_HISTORY_ENTITY, record::id(row).value_or(0)}, blob, width, height);
 }
 
 void HistoryQueryPump::on_local_history_revision_ready(std::optional<qint64> revision) {
