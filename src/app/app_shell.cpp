@@ -414,6 +414,8 @@ void AppShell::resume_monitoring() {
 
 int AppShell::clear_pinned() {
     const DeletionSummary summary = db_->clear_pinned_detailed();
+    main_window_->release_items(summary.item_ids);
+    main_window_->refresh_items();
     compact_after_delete(summary);
     qCInfo(lcMain, "Pinned items cleared - %lld item(s).", static_cast<long long>(summary.count));
     return int(summary.count);
@@ -421,6 +423,8 @@ int AppShell::clear_pinned() {
 
 int AppShell::clear_history() {
     const DeletionSummary summary = db_->clear_unpinned_detailed();
+    main_window_->release_items(summary.item_ids);
+    main_window_->refresh_items();
     compact_after_delete(summary);
     show_balloon(i18n::get(QStringLiteral("notifications.history_cleared")));
     qCInfo(lcMain, "History cleared - %lld item(s).", static_cast<long long>(summary.count));
@@ -432,6 +436,11 @@ void AppShell::compact_after_delete(const DeletionSummary& summary) {
 }
 
 void AppShell::on_cleanup_removed(const DeletionSummary& summary) {
+    main_window_->release_items(summary.item_ids);
+    if (main_window_->isVisible())
+        main_window_->refresh_items();
+    else
+        main_window_->invalidate();
     show_balloon(i18n::get(QStringLiteral("notifications.auto_cleanup_removed"),
                            {{QStringLiteral("count"), summary.count}}));
 }
@@ -492,6 +501,9 @@ void AppShell::shutdown() {
         monitor_->stop();
     if (settings_window_)
         settings_window_->shutdown_tasks();
+    // Pending deletes and pins are written before the store closes.
+    if (main_window_)
+        main_window_->shutdown_background_tasks();
     // Before Qt hands our clipboard content to the desktop's clipboard manager at exit.
     if (note_clipboard_)
         note_clipboard_->clear_pending_now();
@@ -550,6 +562,7 @@ void AppShell::build_settings_window() {
     callbacks.on_always_on_top_changed = [this](bool on) { apply_always_on_top(on); };
     callbacks.on_close_on_outside_changed = [panel](bool on) { panel->set_close_on_outside_click(on); };
     callbacks.on_panel_appearance_changed = [panel] { panel->apply_appearance_settings(); };
+    callbacks.on_data_changed = [panel] { panel->refresh_after_external_change(); };
     // The window writes the login entry itself.
     callbacks.on_startup_changed = [](bool) {};
     callbacks.on_stack_hotkey_changed = [this](const QString& hotkey, bool enabled) {

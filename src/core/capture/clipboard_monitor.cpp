@@ -526,7 +526,7 @@ void ClipboardMonitor::store_change(ObservedChange change) {
                      {record::IS_PINNED, 0},
                      {record::SIZE_BYTES, size}};
     }
-    committed.insert(QStringLiteral("_history_revision"), revision);
+    committed.insert(record::HISTORY_REVISION, revision);
     qCDebug(lcMonitor, "Saved %s - id=%lld size=%lldB source='%s'", qUtf8Printable(change.type),
             static_cast<long long>(*id), static_cast<long long>(size), qUtf8Printable(change.app.source_app));
     if (on_new_item_) {

@@ -29,6 +29,8 @@ inline const QString CONTENT_HASH = QStringLiteral("content_hash");
 inline const QString IS_SENSITIVE = QStringLiteral("is_sensitive");
 /// Added to a committed row: the number of history rows in the same read.
 inline const QString HISTORY_TOTAL_COUNT = QStringLiteral("_history_total_count");
+/// Added to a committed row: the history revision read in the same snapshot.
+inline const QString HISTORY_REVISION = QStringLiteral("_history_revision");
 
 // Extra clipboard formats of a history item.
 inline const QString ITEM_ID = QStringLiteral("item_id");

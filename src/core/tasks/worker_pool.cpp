@@ -2,6 +2,9 @@
 
 #include <QLoggingCategory>
 
+#include <future>
+#include <memory>
+
 #include <pthread.h>
 
 Q_LOGGING_CATEGORY(lcWorkers, "tasks")
@@ -47,6 +50,15 @@ void WorkerPool::shutdown() {
 bool WorkerPool::is_shut_down() const {
     std::lock_guard lock(mutex_);
     return stopping_;
+}
+
+bool WorkerPool::drain() {
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    if (!submit([reached] { reached->set_value(); }))
+        return false;
+    done.wait();
+    return true;
 }
 
 int WorkerPool::pending() const {

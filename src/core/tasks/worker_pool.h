@@ -27,6 +27,10 @@ public:
     /// call it from one of the pool's own jobs.
     void shutdown();
     bool is_shut_down() const;
+    /// Waits until every job queued before the call has started and, on a one-thread pool,
+    /// finished. False (nothing waited for) once shutdown has begun. Never call it from one
+    /// of the pool's own jobs.
+    bool drain();
     /// Jobs queued and not yet started.
     int pending() const;
 

@@ -28,12 +28,16 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
+#include "ui/panel/history_copy_promotion.h"
+#include "ui/panel/history_deletions.h"
 #include "ui/panel/history_list_area.h"
+#include "ui/panel/history_pin_writer.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_toast.h"
+#include "ui/panel/panel_workers.h"
 #include "ui/panel/pause_banner.h"
 #include "ui/panel/row_tags.h"
 #include "ui/panel/stack_drop_button.h"
@@ -104,7 +108,8 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
       items_(services.items),
       db_(services.db),
       clock_(services.clock),
-      open_callbacks_(std::move(callbacks)) {
+      open_callbacks_(std::move(callbacks)),
+      workers_(std::make_unique<PanelWorkers>()) {
     setObjectName(u"QuarloClipboardWindow"_s);
     setWindowTitle(QString::fromUtf8(APP_NAME));
     if (const QString icon = paths::icon_window(); QFile::exists(icon))
@@ -122,14 +127,32 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
     setWindowOpacity(1.0);
 
     build_ui();
+    build_history_data();
     restore_settings();
     geometry_ready_ = true;
     apply_appearance_settings();
+    QTimer::singleShot(0, pump_, &HistoryQueryPump::request_total_count);
 }
 
 QuarloClipboardWindow::~QuarloClipboardWindow() {
-    // The watch's thread must end before the panel it reports to is gone.
+    // The watch's and the pools' threads must end before the parts they report to are gone.
     outside_filter_->uninstall();
+    workers_->shutdown_all();
+}
+
+void QuarloClipboardWindow::build_history_data() {
+    ThumbnailCache& thumbnails = items_.thumbnails();
+    pump_ = new HistoryQueryPump({db_, *workers_, history_mutations_, *search_bar_, *history_area_, thumbnails,
+                                  settings_, clock_, *this},
+                                 this);
+    deletions_ = new HistoryDeletions({db_, *workers_, history_mutations_, *pump_, *toast_, thumbnails}, this);
+    pins_ = new HistoryPinWriter({db_, *workers_, history_mutations_, *pump_, *search_bar_, *toast_}, this);
+    promotion_ = new HistoryCopyPromotion(
+        {db_, *workers_, history_mutations_, *pump_, *this, clock_, [this] { return promote_copied_to_top_; }},
+        this);
+    connect(search_bar_, &HistorySearchBar::query_requested, pump_, &HistoryQueryPump::queue_history_filter);
+    connect(history_area_->list(), &VirtualItemList::pin_requested, pins_, &HistoryPinWriter::toggle);
+    connect(history_area_->list(), &VirtualItemList::delete_requested, deletions_, &HistoryDeletions::delete_item);
 }
 
 void QuarloClipboardWindow::build_ui() {
@@ -176,9 +199,7 @@ void QuarloClipboardWindow::build_ui() {
     search_bar_ = new HistorySearchBar(settings_, container);
     connect(search_bar_, &HistorySearchBar::type_filter_chosen, this,
             [this] { switch_tab(u"pano"_s); });
-    connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] {
-        render_history_page(history_page_items_, search_bar_->search_text());
-    });
+    connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] { pump_->redraw_page(); });
     rows->addWidget(search_bar_);
 
     welcome_banner_ = new WelcomeBanner(settings_, container);
@@ -289,11 +310,13 @@ void QuarloClipboardWindow::show_window() {
     clamp_size();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    pump_->refresh_items();
     move(placement());
     showNormal();
     clamp_size();
     raise();
     activateWindow();
+    pump_->start_live_refresh();
     opened_before_ = true;
     // The window system may have settled the panel on another screen by then.
     QTimer::singleShot(0, this, &QuarloClipboardWindow::clamp_size);
@@ -305,12 +328,14 @@ void QuarloClipboardWindow::show_window() {
 void QuarloClipboardWindow::hide_window() {
     last_pos_ = pos();
     save_geometry();
+    pump_->stop_live_refresh();
     outside_filter_->uninstall();
     hide();
     search_bar_->clear_search();
     stack_drawer_->hide();
     if (detail_drawer_)
         detail_drawer_->hide();
+    deletions_->flush_undo_stack();
     qCDebug(lcPanel, "Window hidden.");
 }
 
@@ -363,8 +388,62 @@ void QuarloClipboardWindow::set_always_on_top(bool value) {
     qCDebug(lcPanel, "always_on_top set to %s", on_off(value));
 }
 
-void QuarloClipboardWindow::notify_new_item(const Record&) {
-    history_stale_ = true;
+void QuarloClipboardWindow::notify_new_item(const Record& item) {
+    pump_->notify_new_item(item);
+}
+
+void QuarloClipboardWindow::refresh_items() {
+    pump_->refresh_items();
+}
+
+void QuarloClipboardWindow::invalidate() {
+    pump_->invalidate();
+}
+
+void QuarloClipboardWindow::refresh_after_external_change() {
+    pump_->refresh_items();
+}
+
+void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
+    deletions_->release_items(ids);
+}
+
+void QuarloClipboardWindow::begin_history_delete(const QList<PositionedRow>& rows) {
+    deletions_->begin_history_delete(rows);
+}
+
+const QSet<qint64>& QuarloClipboardWindow::history_pending_deletions() const {
+    return deletions_->pending_ids();
+}
+
+void QuarloClipboardWindow::on_card_copied(qint64 item_id) {
+    promotion_->on_card_copied(item_id);
+}
+
+void QuarloClipboardWindow::shutdown_background_tasks() {
+    pump_->stop_live_refresh();
+    // Undos made while their delete was being written are restored before anything stops.
+    deletions_->finish_for_shutdown();
+    pump_->begin_shutdown();
+    workers_->shutdown_tasks();
+    pins_->finish_for_shutdown();
+    workers_->shutdown_history_writes();
+}
+
+bool QuarloClipboardWindow::history_shown() const {
+    return isVisible();
+}
+
+bool QuarloClipboardWindow::history_tab_active() const {
+    return active_tab_ == u"pano";
+}
+
+void QuarloClipboardWindow::history_count_changed() {
+    update_history_count_label();
+}
+
+void QuarloClipboardWindow::history_tick() {
+    refresh_pause_banner();
 }
 
 void QuarloClipboardWindow::save_geometry() {
@@ -428,6 +507,12 @@ void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Z && (event->modifiers() & Qt::ControlModifier)) {
+        if (deletions_->has_pending())
+            deletions_->undo_last_delete();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -461,7 +546,7 @@ void QuarloClipboardWindow::apply_appearance_settings() {
     history_area_->apply_density(
         setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
     history_area_->clear_list();
-    render_history_page(history_page_items_, search_bar_->search_text());
+    pump_->apply_filter(search_bar_->search_text());
 }
 
 void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
@@ -497,14 +582,17 @@ void QuarloClipboardWindow::apply_responsive_header() {
 }
 
 void QuarloClipboardWindow::update_history_count_label() {
-    if (active_tab_ != u"pano")
+    if (active_tab_ != u"pano" || !pump_)
         return;
-    header_->set_count_text(
-        i18n::get(u"main.count_items"_s, {{u"count"_s, qMax(qsizetype(0), history_page_items_.size())}}));
+    const qint64 count = pump_->total_count().value_or(pump_->page_items().size());
+    header_->set_count_text(i18n::get(u"main.count_items"_s, {{u"count"_s, qMax<qint64>(0, count)}}));
 }
 
 void QuarloClipboardWindow::render_history_page(const QList<Record>& rows, const QString& text) {
-    history_page_items_ = rows;
+    pump_->show_page(rows, text);
+}
+
+void QuarloClipboardWindow::draw_history_page(const QList<Record>& rows, const QString& text) {
     const QString type_filter = search_bar_->type_filter();
     history_area_->list()->set_gallery_mode(type_filter == u"image");
     const QString trimmed = text.trimmed();
@@ -520,6 +608,7 @@ void QuarloClipboardWindow::render_history_page(const QList<Record>& rows, const
 
 void QuarloClipboardWindow::clear_all_search_filters() {
     search_bar_->clear_all_filters();
+    pump_->apply_filter(QString());
 }
 
 void QuarloClipboardWindow::virtual_copy(const Record& item, const QString& entity) {
@@ -545,6 +634,8 @@ void QuarloClipboardWindow::virtual_copy(const Record& item, const QString& enti
         }
     }
     show_copy_toast();
+    if (entity == u"history" && id)
+        on_card_copied(*id);
 }
 
 void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
@@ -595,6 +686,9 @@ ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QSt
             [this](const QString& confirmation) { show_copy_toast(confirmation); },
             [this, id] { on_item_edited(id); }, close_after_copy_, db_, this);
         connect(history, &ClipboardItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(history, &ClipboardItemCard::pin_toggled, pins_, &HistoryPinWriter::toggle);
+        connect(history, &ClipboardItemCard::delete_requested, deletions_, &HistoryDeletions::delete_item);
+        connect(history, &ClipboardItemCard::clicked, this, &QuarloClipboardWindow::on_card_copied);
         connect(history, &ClipboardItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
         card = history;
     }
@@ -611,31 +705,13 @@ void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QStri
     card->deleteLater();
 }
 
-// Until the history query comes to the panel, the edited row is read again and drawn in place.
-void QuarloClipboardWindow::on_item_edited(qint64 item_id) {
-    if (!db_ || item_id <= 0)
+// The edited row is read again with the whole page; the edit is the panel's own change, so
+// the revision poll must not take it for one made elsewhere.
+void QuarloClipboardWindow::on_item_edited(qint64) {
+    if (!db_)
         return;
-    std::optional<Record> fresh;
-    try {
-        fresh = db_->get_item(item_id);
-    } catch (const std::exception& e) {
-        report_store_error("Reading the edited item", e);
-        return;
-    }
-    if (!fresh)
-        return;
-    bool loaded = false;
-    for (Record& row : history_page_items_) {
-        if (record::id(row) == item_id) {
-            const QVariant tags = row.value(record::ROW_TAGS);
-            row = *fresh;
-            if (tags.isValid())
-                row.insert(record::ROW_TAGS, tags);
-            loaded = true;
-        }
-    }
-    if (loaded)
-        render_history_page(history_page_items_, search_bar_->search_text());
+    QTimer::singleShot(0, pump_, [this] { pump_->apply_filter(search_bar_->search_text()); });
+    pump_->accept_current_revision();
 }
 
 void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
@@ -681,7 +757,7 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
     if (!db_ || entity != u"history")
         return;
     QList<qint64> wanted;
-    for (const qint64 id : record::ids_of(history_page_items_)) {
+    for (const qint64 id : record::ids_of(pump_->all_items())) {
         if ((!ids || ids->contains(id)) && !wanted.contains(id))
             wanted.append(id);
     }
@@ -694,22 +770,19 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
         report_store_error("Reading the tags of the shown items", e);
         return;
     }
-    for (Record& row : history_page_items_) {
-        const std::optional<qint64> id = record::id(row);
-        if (id && tags.contains(*id))
-            row.insert(record::ROW_TAGS, tags.value(*id));
-    }
     for (auto it = tags.cbegin(); it != tags.cend(); ++it)
-        history_area_->list()->update_item(it.key(), {{record::ROW_TAGS, it.value()}});
+        pump_->patch_loaded_row(it.key(), {{record::ROW_TAGS, it.value()}});
 }
 
 void QuarloClipboardWindow::on_tag_catalog_changed() {
+    pump_->invalidate_queries();
     refresh_loaded_entity_tags(u"history"_s, std::nullopt);
     if (parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }
 
 void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
+    pump_->invalidate_queries();
     refresh_loaded_entity_tags(entity, ids);
     if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();

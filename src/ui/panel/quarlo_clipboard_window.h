@@ -15,6 +15,9 @@
 #include "core/store/record_keys.h"
 #include "platform/pointer_watch.h"
 #include "ui/items/toast_owner.h"
+#include "ui/panel/history_mutation_coordinator.h"
+#include "ui/panel/history_panel_host.h"
+#include "ui/panel/history_query_pump.h"
 #include "ui/panel/panel_geometry.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -24,19 +27,23 @@ namespace quarlo {
 
 class ClipboardStack;
 class Database;
+class HistoryCopyPromotion;
+class HistoryDeletions;
 class HistoryListArea;
+class HistoryPinWriter;
 class HistorySearchBar;
 class ItemCard;
 class ItemDetailDrawer;
 class ItemServices;
 class OutsideClickFilter;
 class PanelHeader;
+class PanelWorkers;
 class PanelToast;
 class PauseBanner;
 class StackDrawer;
 class WelcomeBanner;
 
-class QuarloClipboardWindow : public QWidget, public ToastOwner {
+class QuarloClipboardWindow : public QWidget, public ToastOwner, private HistoryPanelHost {
     Q_OBJECT
 
 public:
@@ -102,9 +109,34 @@ public:
     bool promote_copied_to_top() const { return promote_copied_to_top_; }
     ClipboardStack& stack() const { return stack_; }
 
-    /// A row the capture just stored; the shown history is out of date from now on.
+    /// A row the capture just stored: merged into the shown page when it belongs there,
+    /// else counted; a hidden panel queries at its next showing.
     void notify_new_item(const Record& item);
-    bool history_stale() const { return history_stale_; }
+    /// Accepts the store's revision, counts and queries the history again.
+    void refresh_items();
+    /// The next live-refresh tick queries the history.
+    void invalidate();
+    /// After an import or a clean-up from the settings: the history and the open tab.
+    void refresh_after_external_change();
+    /// Forgets rows the store no longer holds (their page and list wait for the next query).
+    void release_items(const QList<qint64>& ids);
+    /// At exit, before the store closes: makes pending deletes final, writes what is queued
+    /// and stops the three pools.
+    void shutdown_background_tasks();
+
+    /// Starts one undoable delete of history rows, each with its index in the page.
+    void begin_history_delete(const QList<PositionedRow>& rows);
+    /// Ids of history rows being deleted; every page read leaves them out.
+    const QSet<qint64>& history_pending_deletions() const;
+    /// A history row was copied from the panel: it moves to the top when that is on.
+    void on_card_copied(qint64 item_id);
+
+    /// The pools other tabs read the store on; their pointers are null once shut down.
+    PanelWorkers& workers() const { return *workers_; }
+    HistoryMutationCoordinator& history_mutations() { return history_mutations_; }
+    HistoryQueryPump* history_pump() const { return pump_; }
+    HistoryDeletions* history_deletions() const { return deletions_; }
+    HistoryPinWriter* history_pins() const { return pins_; }
 
     /// The copy notice ("notifications.copied" when `message` is empty) for 600 ms; with
     /// close-after-copy on, the panel hides 80 ms after it.
@@ -126,7 +158,7 @@ public:
     /// Makes `rows` the loaded history page and draws it for the search `text`: flat or in
     /// sections, as a gallery under the image chip, the empty state without rows.
     void render_history_page(const QList<Record>& rows, const QString& text);
-    const QList<Record>& history_page_items() const { return history_page_items_; }
+    const QList<Record>& history_page_items() const { return pump_->page_items(); }
 
     /// Writes the item with its stored formats to the clipboard; the copy notice only when
     /// that worked.
@@ -187,6 +219,12 @@ private:
     void store_flag(const QString& key, bool value);
     void apply_responsive_header();
     void update_history_count_label();
+    void build_history_data();
+    bool history_shown() const override;
+    bool history_tab_active() const override;
+    void draw_history_page(const QList<Record>& rows, const QString& text) override;
+    void history_count_changed() override;
+    void history_tick() override;
     void on_monitoring_resumed();
     void clear_all_search_filters();
     void open_x();
@@ -223,10 +261,14 @@ private:
     bool drag_active_ = false;
     QPoint drag_start_pos_;
     bool geometry_ready_ = false;
-    bool history_stale_ = false;
 
     QString active_tab_ = QStringLiteral("pano");
-    QList<Record> history_page_items_;
+    std::unique_ptr<PanelWorkers> workers_;
+    HistoryMutationCoordinator history_mutations_;
+    HistoryQueryPump* pump_ = nullptr;
+    HistoryDeletions* deletions_ = nullptr;
+    HistoryPinWriter* pins_ = nullptr;
+    HistoryCopyPromotion* promotion_ = nullptr;
     QString stack_hotkey_;
     bool stack_hotkey_enabled_ = true;
 };

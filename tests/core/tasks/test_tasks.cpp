@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using namespace quarlo;
 using namespace std::chrono_literals;
@@ -52,6 +53,21 @@ private Q_SLOTS:
         QCOMPARE(later.load(), 0);
         QVERIFY(!pool.submit([] {}));
         pool.shutdown();
+    }
+
+    void drainWaitsForEveryQueuedJob() {
+        WorkerPool pool(QStringLiteral("QuarloTest"), 1);
+        std::atomic<int> done{0};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(pool.submit([&] {
+                std::this_thread::sleep_for(5ms);
+                ++done;
+            }));
+        }
+        QVERIFY(pool.drain());
+        QCOMPARE(done.load(), 5);
+        pool.shutdown();
+        QVERIFY(!pool.drain());
     }
 
     void aThrowingJobDoesNotKillTheWorker() {

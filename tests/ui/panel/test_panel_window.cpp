@@ -610,13 +610,6 @@ private Q_SLOTS:
         panel->set_always_on_top(false);
         QVERIFY(!panel->isVisible());
     }
-
-    void newItemMarksTheHistoryStale() {
-        const auto panel = make_panel();
-        QVERIFY(!panel->history_stale());
-        panel->notify_new_item({{u"id"_s, 7}});
-        QVERIFY(panel->history_stale());
-    }
 };
 
 int main(int argc, char** argv) {

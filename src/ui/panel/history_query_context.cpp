@@ -1,0 +1,31 @@
+#include "ui/panel/history_query_context.h"
+
+namespace quarlo {
+
+HistoryQueryContext HistoryQueryContext::from_filters(const QString& text, const QString& type_filter,
+                                                      const QString& date_filter) {
+    HistoryQueryContext context;
+    context.text = text.trimmed();
+    const bool all = type_filter == QLatin1String("all");
+    const bool pinned = type_filter == QLatin1String("pinned");
+    if (!all && !pinned && !type_filter.isEmpty())
+        context.content_type = type_filter;
+    context.pinned_only = pinned;
+    context.date_preset = date_filter.isEmpty() ? QStringLiteral("all") : date_filter;
+    context.pin_first = !all;
+    return context;
+}
+
+SearchOptions HistoryQueryContext::search_options(int limit,
+                                                  const std::optional<SearchOptions::Cursor>& cursor) const {
+    SearchOptions options;
+    options.content_type = content_type;
+    options.date_preset = date_preset;
+    options.pinned_only = pinned_only;
+    options.limit = limit;
+    options.cursor = cursor;
+    options.pin_first = pin_first;
+    return options;
+}
+
+}  // namespace quarlo

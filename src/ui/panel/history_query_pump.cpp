@@ -1,0 +1,690 @@
+#include "ui/panel/history_query_pump.h"
+
+#include "core/store/database.h"
+#include "ui/items/item_delegate.h"
+#include "ui/items/thumbnail_cache.h"
+#include "ui/items/virtual_item_list.h"
+#include "ui/panel/history_list_area.h"
+#include "ui/panel/history_mutation_coordinator.h"
+#include "ui/panel/history_panel_host.h"
+#include "ui/panel/history_search_bar.h"
+#include "ui/panel/local_history_filter.h"
+#include "ui/panel/panel_workers.h"
+#include "ui/panel/queued_delivery.h"
+#include "ui/panel/row_tags.h"
+#include "utils/clock.h"
+
+#include <QLoggingCategory>
+#include <QScrollBar>
+
+#include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcPanel)
+
+namespace quarlo {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString PUMP_HISTORY_ENTITY = u"history"_s;
+
+QList<Record> history_page_read(Database& db, const HistoryQueryContext& context, int limit,
+                                const std::optional<SearchOptions::Cursor>& cursor = std::nullopt) {
+    return attach_entity_tags(db, PUMP_HISTORY_ENTITY, db.advanced_search_items(context.text, context.search_options(limit, cursor)));
+}
+
+}  // namespace
+
+HistoryQueryPump::HistoryQueryPump(const Services& services, QObject* parent)
+    : QObject(parent),
+      db_(services.db),
+      workers_(services.workers),
+      mutations_(services.mutations),
+      search_(services.search),
+      area_(services.area),
+      thumbnails_(services.thumbnails),
+      settings_(services.settings),
+      clock_(services.clock),
+      host_(services.host) {
+    live_refresh_timer_.setInterval(LIVE_REFRESH_MS);
+    connect(&live_refresh_timer_, &QTimer::timeout, this, &HistoryQueryPump::live_refresh_tick);
+    external_refresh_timer_.setSingleShot(true);
+    external_refresh_timer_.setInterval(EXTERNAL_CONFIRM_MS);
+    connect(&external_refresh_timer_, &QTimer::timeout, this,
+            &HistoryQueryPump::confirm_external_history_change);
+    connect(area_.list()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &HistoryQueryPump::maybe_load_more_history);
+}
+
+bool HistoryQueryPump::row_before(const Record& a, const Record& b, bool pin_first) {
+    const int pa = pin_first && record::is_pinned(a) ? 1 : 0;
+    const int pb = pin_first && record::is_pinned(b) ? 1 : 0;
+    if (pa != pb)
+        return pa > pb;
+    const QString ta = a.value(record::CREATED_AT).toString();
+    const QString tb = b.value(record::CREATED_AT).toString();
+    if (ta != tb)
+        return ta > tb;
+    return record::id(a).value_or(0) > record::id(b).value_or(0);
+}
+
+// ---- The loaded page ----
+
+void HistoryQueryPump::show_page(const QList<Record>& rows, const QString& text) {
+    page_items_ = rows;
+    all_items_ = rows;
+    host_.draw_history_page(page_items_, text);
+}
+
+void HistoryQueryPump::redraw_page() {
+    render_history_page();
+}
+
+void HistoryQueryPump::replace_loaded_rows(const QList<Record>& rows) {
+    page_items_ = rows;
+    all_items_ = rows;
+}
+
+void HistoryQueryPump::render_history_page() {
+    host_.draw_history_page(page_items_, search_.search_text());
+}
+
+QList<Record> HistoryQueryPump::without_pending(const QList<Record>& rows) const {
+    if (pending_deletions_.isEmpty())
+        return rows;
+    QList<Record> kept;
+    kept.reserve(rows.size());
+    for (const Record& row : rows) {
+        if (!pending_deletions_.contains(record::id(row).value_or(-1)))
+            kept.append(row);
+    }
+    return kept;
+}
+
+void HistoryQueryPump::set_page_head(QList<Record> rows, int limit) {
+    // A row pushed off the end is still in the store: the next page must find it.
+    if (rows.size() > limit) {
+        rows.resize(limit);
+        has_more_ = true;
+    }
+    page_items_ = rows;
+    all_items_ = std::move(rows);
+}
+
+void HistoryQueryPump::remove_rows_locally(const QSet<qint64>& ids) {
+    adjust_total_count(-qint64(ids.size()));
+    drop_rows_from_page(ids);
+}
+
+void HistoryQueryPump::drop_rows_from_page(const QSet<qint64>& ids) {
+    page_items_.removeIf([&](const Record& row) { return ids.contains(record::id(row).value_or(-1)); });
+    all_items_ = page_items_;
+    render_history_page();
+}
+
+void HistoryQueryPump::patch_loaded_row(qint64 id, const Record& patch) {
+    const auto apply = [&](QList<Record>& rows) {
+        for (Record& row : rows) {
+            if (record::id(row) != id)
+                continue;
+            for (auto it = patch.cbegin(); it != patch.cend(); ++it)
+                row.insert(it.key(), it.value());
+        }
+    };
+    apply(page_items_);
+    apply(all_items_);
+    area_.list()->update_item(id, patch);
+}
+
+void HistoryQueryPump::restore_rows_locally(QList<PositionedRow> rows) {
+    adjust_total_count(qint64(rows.size()));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PositionedRow& a, const PositionedRow& b) { return a.second < b.second; });
+    QSet<qint64> loaded;
+    for (const Record& row : page_items_)
+        loaded.insert(record::id(row).value_or(-1));
+    const int limit = std::max(PAGE_SIZE, int(page_items_.size()));
+    QList<Record> page = page_items_;
+    for (const PositionedRow& entry : rows) {
+        if (loaded.contains(record::id(entry.first).value_or(-1)))
+            continue;
+        page.insert(std::clamp(entry.second, 0, int(page.size())), entry.first);
+    }
+    set_page_head(std::move(page), limit);
+    render_history_page();
+}
+
+void HistoryQueryPump::forget_loaded_rows(const QSet<qint64>& ids) {
+    all_items_.removeIf([&](const Record& row) { return ids.contains(record::id(row).value_or(-1)); });
+}
+
+// ---- Queries ----
+
+HistoryQueryContext HistoryQueryPump::current_context(const QString& text) const {
+    return HistoryQueryContext::from_filters(text, search_.type_filter(), search_.date_filter());
+}
+
+int HistoryQueryPump::row_limit() const {
+    // Rows being deleted are dropped after reading; one more tells whether more exist.
+    return PAGE_SIZE + int(pending_deletions_.size()) + 1;
+}
+
+void HistoryQueryPump::bump_generation() {
+    ++query_generation_;
+}
+
+void HistoryQueryPump::invalidate_queries() {
+    ++query_generation_;
+    pending_.reset();
+    cache_.clear();
+}
+
+void HistoryQueryPump::queue_current_search() {
+    queue_history_filter(search_.search_text());
+}
+
+void HistoryQueryPump::queue_current_search_later() {
+    QTimer::singleShot(0, this, &HistoryQueryPump::queue_current_search);
+}
+
+void HistoryQueryPump::queue_history_filter(const QString& text) {
+    ++query_generation_;
+    if (mutations_.busy()) {
+        deferred_query_ = text;
+        return;
+    }
+    if (!db_ || !workers_.tasks()) {
+        apply_filter(text);
+        return;
+    }
+    const HistoryQueryContext context = current_context(text);
+    if (const std::optional<qint64> known = mutations_.known_hash()) {
+        for (const CacheEntry& entry : std::as_const(cache_)) {
+            if (entry.revision == *known && entry.context == context) {
+                apply_history_query_rows(entry.rows, context);
+                return;
+            }
+        }
+    }
+    const Request request{query_generation_, context, row_limit()};
+    if (active_)
+        pending_ = request;
+    else
+        start_history_query(request);
+}
+
+void HistoryQueryPump::start_history_query(const Request& request) {
+    WorkerPool* pool = workers_.tasks();
+    if (!pool)
+        return;
+    active_ = request;
+    queries_inflight_.insert(request.generation);
+    Database* db = db_;
+    const bool submitted = pool->submit([this, db, request] {
+        std::optional<QueryResult> result;
+        QString error;
+        try {
+            QueryResult read;
+            read.revision_before = db->get_history_revision();
+            read.rows = history_page_read(*db, request.context, request.limit);
+            read.total = db->item_count();
+            read.revision_after = db->get_history_revision();
+            result = std::move(read);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        deliver_queued(this, [this, request, result = std::move(result), error] {
+            on_history_query_ready(request.generation, result, error, request.context);
+        });
+    });
+    if (!submitted) {
+        queries_inflight_.remove(request.generation);
+        active_.reset();
+    }
+}
+
+void HistoryQueryPump::start_pending_history_query() {
+    if (active_ || mutations_.busy() || !pending_)
+        return;
+    const Request request = *std::exchange(pending_, std::nullopt);
+    if (request.generation == query_generation_)
+        start_history_query(request);
+}
+
+void HistoryQueryPump::on_history_query_ready(int generation, const std::optional<QueryResult>& result,
+                                              const QString& error, const HistoryQueryContext& context) {
+    if (shutting_down_)
+        return;
+    queries_inflight_.remove(generation);
+    if (active_ && active_->generation == generation)
+        active_.reset();
+    const auto accept = [&] {
+        if (generation != query_generation_)
+            return;
+        if (mutations_.busy()) {
+            deferred_query_ = context.text;
+            return;
+        }
+        if (!result) {
+            qCDebug(lcPanel, "Background history query failed: %s", qUtf8Printable(error));
+            return;
+        }
+        const std::optional<qint64> known = mutations_.known_hash();
+        if (known && result->revision_after < *known)
+            return;
+        if (result->revision_before != result->revision_after) {
+            // The history changed while it was read.
+            QTimer::singleShot(0, this, [this, text = context.text] { queue_history_filter(text); });
+            return;
+        }
+        set_total_count(result->total);
+        mutations_.mark_known(result->revision_after);
+        cache_.append({context, result->revision_after, result->rows});
+        while (cache_.size() > CACHE_ENTRIES)
+            cache_.removeFirst();
+        apply_history_query_rows(result->rows, context);
+    };
+    accept();
+    start_pending_history_query();
+}
+
+void HistoryQueryPump::apply_history_query_rows(const QList<Record>& rows, const HistoryQueryContext& context) {
+    has_more_ = false;
+    set_page_head(without_pending(rows), PAGE_SIZE);
+    page_uses_sql_ = true;
+    page_query_ = context;
+    host_.draw_history_page(page_items_, context.text);
+}
+
+void HistoryQueryPump::apply_filter(const QString& text) {
+    const HistoryQueryContext context = current_context(text);
+    QList<Record> rows;
+    bool from_store = false;
+    if (db_) {
+        try {
+            rows = history_page_read(*db_, context, row_limit());
+            from_store = true;
+        } catch (const std::exception& e) {
+            qCDebug(lcPanel, "Advanced search failed, using in-memory filter: %s", e.what());
+            QList<Record> kept;
+            for (const Record& row : std::as_const(all_items_)) {
+                if (matches_history_substring(row, context.text))
+                    kept.append(row);
+            }
+            memory_rows_ = kept;
+            has_more_ = false;
+            set_page_head(kept, PAGE_SIZE);
+            page_query_ = context;
+            page_uses_sql_ = false;
+            host_.draw_history_page(page_items_, text);
+            return;
+        }
+    } else {
+        memory_rows_ = all_items_;
+        rows = memory_rows_.mid(0, PAGE_SIZE + 1);
+    }
+    has_more_ = false;
+    set_page_head(without_pending(rows), PAGE_SIZE);
+    page_query_ = context;
+    page_uses_sql_ = from_store;
+    host_.draw_history_page(page_items_, text);
+}
+
+void HistoryQueryPump::refresh_items() {
+    if (!db_)
+        return;
+    try {
+        mutations_.mark_known(db_->get_history_revision());
+    } catch (const std::exception& e) {
+        qCCritical(lcPanel, "Failed to load items: %s", e.what());
+        return;
+    }
+    needs_refresh_ = false;
+    request_total_count();
+    queue_current_search();
+}
+
+void HistoryQueryPump::invalidate() {
+    needs_refresh_ = true;
+}
+
+void HistoryQueryPump::resume_after_write(bool start_pending) {
+    if (!mutations_.busy() && deferred_query_) {
+        const QString text = *std::exchange(deferred_query_, std::nullopt);
+        QTimer::singleShot(0, this, [this, text] { queue_history_filter(text); });
+    }
+    if (start_pending)
+        start_pending_history_query();
+}
+
+// ---- A fresh capture ----
+
+void HistoryQueryPump::notify_new_item(const Record& item) {
+    if (!db_)
+        return;
+    Record row = item;
+    if (!row.contains(record::ROW_TAGS))
+        row.insert(record::ROW_TAGS, QVariantList());
+    const QVariant revision = row.take(record::HISTORY_REVISION);
+    const QVariant total = row.take(record::HISTORY_TOTAL_COUNT);
+    if (total.isValid())
+        set_total_count(total.toLongLong());
+    else
+        request_total_count();
+    if (revision.isValid()) {
+        mutations_.mark_known(revision.toLongLong());
+        clear_pending_external_revision(revision.toLongLong());
+    } else if (WorkerPool* pool = workers_.tasks()) {
+        mutations_.begin();
+        Database* db = db_;
+        const bool submitted = pool->submit([this, db] {
+            std::optional<qint64> read;
+            try {
+                read = db->get_history_revision();
+            } catch (const std::exception&) {
+                // Counts as unknown.
+            }
+            deliver_queued(this, [this, read] { on_local_history_revision_ready(read); });
+        });
+        if (!submitted)
+            mutations_.complete();
+    }
+    cache_.clear();
+    if (!host_.history_shown()) {
+        needs_refresh_ = true;
+        return;
+    }
+    const QString text = search_.search_text().trimmed();
+    const std::optional<bool> belongs = matches_local_history_filter(
+        row, text, search_.type_filter(), search_.date_filter(), clock_.now_utc());
+    if (belongs && !*belongs)
+        return;
+    if (!belongs) {
+        queue_history_filter(text);
+        return;
+    }
+    prefetch_capture_thumbnail(row);
+    ++query_generation_;
+    const HistoryQueryContext context = current_context(text);
+    const qint64 id = record::id(row).value_or(-1);
+    QList<Record> rows;
+    rows.reserve(page_items_.size() + 1);
+    for (const Record& loaded : std::as_const(page_items_)) {
+        if (record::id(loaded).value_or(-2) != id)
+            rows.append(loaded);
+    }
+    rows.append(row);
+    std::stable_sort(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
+        return row_before(a, b, context.pin_first);
+    });
+    // Rows loaded by scrolling stay loaded; only the last one leaves.
+    set_page_head(std::move(rows), std::max(PAGE_SIZE, int(page_items_.size())));
+    page_query_ = context;
+    page_uses_sql_ = true;
+    const bool at_top = area_.list()->verticalScrollBar()->value() <= 2;
+    host_.draw_history_page(page_items_, text);
+    if (at_top)
+        QTimer::singleShot(0, this, &HistoryQueryPump::scroll_to_top);
+}
+
+void HistoryQueryPump::prefetch_capture_thumbnail(const Record& row) {
+    if (row.value(record::CONTENT_TYPE).toString() != u"image")
+        return;
+    const QByteArray blob = row.value(record::CONTENT_BLOB).toByteArray();
+    if (blob.isEmpty())
+        return;
+    int width = 0;
+    int height = 0;
+    if (search_.type_filter() == u"image") {
+        const int tile = area_.list()->delegate()->gallery_tile();
+        width = std::max(48, tile - 32);
+        height = std::max(48, tile - 58);
+    } else {
+        const QSize preview = ItemDelegate::preview_size(u"image"_s, settings_);
+        width = std::max(32, preview.width() - 6);
+        height = std::max(32, preview.height() - 6);
+    }
+    thumbnails_.prefetch_thumbnail({PUMP_HISTORY_ENTITY, record::id(row).value_or(0)}, blob, width, height);
+}
+
+void HistoryQueryPump::on_local_history_revision_ready(std::optional<qint64> revision) {
+    if (shutting_down_)
+        return;
+    mutations_.complete(revision);
+    clear_pending_external_revision(revision);
+    resume_after_write(false);
+}
+
+void HistoryQueryPump::clear_pending_external_revision(std::optional<qint64> revision) {
+    if (revision && pending_external_revision_ == revision) {
+        pending_external_revision_.reset();
+        external_refresh_timer_.stop();
+    }
+}
+
+// ---- Paging ----
+
+void HistoryQueryPump::maybe_load_more_history(int value) {
+    if (!host_.history_tab_active() || !has_more_ || loading_more_)
+        return;
+    const VirtualItemList* list = area_.list();
+    const QScrollBar* bar = list->verticalScrollBar();
+    if (bar->maximum() <= 0 || value < bar->maximum() - LOAD_MORE_MARGIN_PX)
+        return;
+    // A long list lays out in batches after every change, and meanwhile its scroll range
+    // shrinks to what is laid out: only a last row that is laid out and near the view's end
+    // means the user reached the end.
+    const int rows = list->model()->rowCount();
+    const QRect last = rows > 0 ? list->visualRect(list->model()->index(rows - 1, 0)) : QRect();
+    if (!last.isValid() || last.top() > list->viewport()->height() + LOAD_MORE_MARGIN_PX)
+        return;
+    loading_more_ = true;
+    const HistoryQueryContext context = page_query_;
+    if (page_uses_sql_ && !page_items_.isEmpty()) {
+        WorkerPool* pool = db_ ? workers_.tasks() : nullptr;
+        if (!pool) {
+            loading_more_ = false;
+            return;
+        }
+        const Record& last = page_items_.last();
+        const SearchOptions::Cursor cursor{record::is_pinned(last) ? 1 : 0,
+                                           last.value(record::CREATED_AT).toString(),
+                                           record::id(last).value_or(0)};
+        Database* db = db_;
+        const int limit = row_limit();
+        const bool submitted = pool->submit([this, db, context, cursor, limit] {
+            std::optional<QList<Record>> rows;
+            QString error;
+            try {
+                rows = history_page_read(*db, context, limit, cursor);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            deliver_queued(this, [this, context, id = cursor.id, rows = std::move(rows), error] {
+                on_next_page_ready(context, id, rows, error);
+            });
+        });
+        if (!submitted)
+            loading_more_ = false;
+        return;
+    }
+    append_next_page(memory_rows_.mid(page_items_.size(), PAGE_SIZE + 1));
+    loading_more_ = false;
+}
+
+void HistoryQueryPump::on_next_page_ready(const HistoryQueryContext& context, qint64 cursor_id,
+                                          const std::optional<QList<Record>>& rows, const QString& error) {
+    loading_more_ = false;
+    if (shutting_down_)
+        return;
+    if (!rows) {
+        qCDebug(lcPanel, "Next history page failed: %s", qUtf8Printable(error));
+        return;
+    }
+    const bool still_follows = page_uses_sql_ && context == page_query_ && !page_items_.isEmpty() &&
+                               record::id(page_items_.last()) == cursor_id;
+    if (!still_follows) {
+        // The page changed meanwhile; a list already resting at its end asks again.
+        QTimer::singleShot(0, this, [this] {
+            maybe_load_more_history(area_.list()->verticalScrollBar()->value());
+        });
+        return;
+    }
+    append_next_page(*rows);
+}
+
+void HistoryQueryPump::append_next_page(const QList<Record>& rows) {
+    QList<Record> next = without_pending(rows);
+    has_more_ = next.size() > PAGE_SIZE;
+    if (has_more_)
+        next.resize(PAGE_SIZE);
+    page_items_.append(next);
+    all_items_ = page_items_;
+    render_history_page();
+}
+
+// ---- Live refresh ----
+
+void HistoryQueryPump::live_refresh_tick() {
+    host_.history_tick();
+    if (!db_ || !host_.history_shown())
+        return;
+    if (mutations_.busy() || !queries_inflight_.isEmpty())
+        return;
+    if (needs_refresh_) {
+        needs_refresh_ = false;
+        queue_current_search();
+        return;
+    }
+    if (hash_poll_inflight_)
+        return;
+    WorkerPool* pool = workers_.tasks();
+    if (!pool) {
+        if (const std::optional<qint64> revision = read_history_revision())
+            handle_polled_revision(revision);
+        return;
+    }
+    hash_poll_inflight_ = true;
+    Database* db = db_;
+    const bool submitted = pool->submit([this, db] {
+        std::optional<qint64> revision;
+        try {
+            revision = db->get_history_revision();
+        } catch (const std::exception&) {
+            // The next tick polls again.
+        }
+        deliver_queued(this, [this, revision] { on_history_hash_ready(revision); });
+    });
+    if (!submitted)
+        hash_poll_inflight_ = false;
+}
+
+void HistoryQueryPump::on_history_hash_ready(std::optional<qint64> revision) {
+    if (shutting_down_)
+        return;
+    hash_poll_inflight_ = false;
+    handle_polled_revision(revision);
+}
+
+void HistoryQueryPump::handle_polled_revision(std::optional<qint64> revision) {
+    if (!revision || !host_.history_shown() || mutations_.busy())
+        return;
+    if (!mutations_.is_external_change(revision))
+        return;
+    pending_external_revision_ = revision;
+    external_refresh_timer_.start();
+}
+
+void HistoryQueryPump::confirm_external_history_change() {
+    if (!pending_external_revision_)
+        return;
+    if (mutations_.busy()) {
+        external_refresh_timer_.start();
+        return;
+    }
+    const std::optional<qint64> revision = std::exchange(pending_external_revision_, std::nullopt);
+    // A write or capture of the panel's own may have accounted for it meanwhile.
+    if (!mutations_.is_external_change(revision))
+        return;
+    mutations_.mark_known(revision);
+    request_total_count();
+    queue_current_search();
+}
+
+std::optional<qint64> HistoryQueryPump::read_history_revision() {
+    if (!db_)
+        return std::nullopt;
+    try {
+        return db_->get_history_revision();
+    } catch (const std::exception& e) {
+        qCDebug(lcPanel, "History revision read failed: %s", e.what());
+        return std::nullopt;
+    }
+}
+
+void HistoryQueryPump::accept_current_revision() {
+    if (!db_)
+        return;
+    try {
+        mutations_.mark_known(db_->get_history_revision());
+    } catch (const std::exception& e) {
+        qCDebug(lcPanel, "Edit change hash refresh failed: %s", e.what());
+    }
+}
+
+// ---- Count ----
+
+void HistoryQueryPump::request_total_count() {
+    if (!db_)
+        return;
+    const int generation = ++count_generation_;
+    WorkerPool* pool = workers_.tasks();
+    if (!pool) {
+        try {
+            set_total_count(db_->item_count());
+        } catch (const std::exception& e) {
+            qCDebug(lcPanel, "History count refresh failed: %s", e.what());
+        }
+        return;
+    }
+    Database* db = db_;
+    pool->submit([this, db, generation] {
+        std::optional<qint64> count;
+        QString error;
+        try {
+            count = db->item_count();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        deliver_queued(this, [this, generation, count, error] { on_history_count_ready(generation, count, error); });
+    });
+}
+
+void HistoryQueryPump::on_history_count_ready(int generation, std::optional<qint64> count, const QString& error) {
+    if (shutting_down_ || generation != count_generation_)
+        return;
+    if (!count) {
+        qCDebug(lcPanel, "History count refresh failed: %s", qUtf8Printable(error));
+        return;
+    }
+    set_total_count(*count);
+}
+
+void HistoryQueryPump::set_total_count(qint64 count) {
+    total_count_ = std::max<qint64>(0, count);
+    host_.history_count_changed();
+}
+
+void HistoryQueryPump::adjust_total_count(qint64 delta) {
+    if (!total_count_)
+        request_total_count();
+    else
+        set_total_count(*total_count_ + delta);
+}
+
+void HistoryQueryPump::scroll_to_top() {
+    area_.list()->verticalScrollBar()->setValue(0);
+}
+
+}  // namespace quarlo

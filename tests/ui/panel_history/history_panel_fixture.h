@@ -1,0 +1,89 @@
+#pragma once
+// A panel over a real temporary store, with helpers that wait until its history has settled
+// (no query, next-page read or write of its own outstanding).
+
+#include "core/stack/clipboard_stack.h"
+#include "core/store/database.h"
+#include "history_rows.h"
+#include "platform/fake/fake_pointer_watch.h"
+#include "store_fixture.h"
+#include "support/panel_item_services.h"
+#include "ui/items/virtual_item_list.h"
+#include "ui/panel/history_list_area.h"
+#include "ui/panel/history_query_pump.h"
+#include "ui/panel/quarlo_clipboard_window.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace quarlo::test {
+
+class HistoryPanelFixture {
+public:
+    HistoryPanelFixture() {
+        store.db().init_db();
+        stack_parts = std::make_unique<StackParts>(store.env.path(QStringLiteral("stack")));
+        stack = std::make_unique<ClipboardStack>(&store.db(), stack_parts->services());
+        items = std::make_unique<PanelItemServices>(*stack_parts, store.settings);
+    }
+    ~HistoryPanelFixture() {
+        panel.reset();
+        items.reset();
+        stack.reset();
+        stack_parts.reset();
+    }
+
+    QuarloClipboardWindow& make_panel() {
+        panel = std::make_unique<QuarloClipboardWindow>(
+            QuarloClipboardWindow::Services{store.settings, *stack, items->items, &store.db(), store.clock},
+            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
+        panel->resize(700, 660);
+        return *panel;
+    }
+
+    Database& db() { return store.db(); }
+    HistoryQueryPump& pump() { return *panel->history_pump(); }
+    VirtualItemList& list() { return *panel->history_area()->list(); }
+    QScrollBar& scroll_bar() { return *list().verticalScrollBar(); }
+
+    bool idle() {
+        return !pump().query_running() && !pump().loading_more() && !panel->history_mutations().busy() &&
+               !pump().poll_in_flight();
+    }
+    /// Waits until nothing of the history is outstanding, then lets queued turns run.
+    bool settle(int timeout_ms = 5000) {
+        QElapsedTimer waited;
+        waited.start();
+        for (int quiet = 0; quiet < 3;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            quiet = idle() ? quiet + 1 : 0;
+            if (waited.elapsed() > timeout_ms)
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    /// The shown rows' ids in page order.
+    QList<qint64> page_ids() { return record::ids_of(pump().page_items()); }
+    /// The list's ids in model order.
+    QList<qint64> list_ids() { return list().visible_item_ids(); }
+    /// The ids the store lists for the "all" chip, newest first.
+    QList<qint64> stored_ids() {
+        SearchOptions options;
+        options.pin_first = false;
+        options.ids_only = true;
+        return record::ids_of(db().advanced_search_items({}, options));
+    }
+
+    StoreFixture store;
+    std::unique_ptr<StackParts> stack_parts;
+    std::unique_ptr<ClipboardStack> stack;
+    std::unique_ptr<PanelItemServices> items;
+    std::unique_ptr<QuarloClipboardWindow> panel;
+};
+
+}  // namespace quarlo::test

@@ -1,0 +1,393 @@
+// The history's data path against a real store: the first page at every show, stale and
+// deferred query results, the revision poll against the panel's own writes, the merge of a
+// capture under each chip, paging to the end of a long history and the total count.
+
+#include "history_panel_fixture.h"
+#include "ui/panel/history_mutation_coordinator.h"
+#include "ui/panel/history_search_bar.h"
+#include "ui/panel/panel_header.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <optional>
+
+using namespace quarlo;
+using namespace quarlo::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The whole stored row as capture hands it over, with the revision and count of its read.
+Record committed_row(Database& db, qint64 id) {
+    const auto [row, revision] = db.get_committed_item(id);
+    Record out = *row;
+    out.insert(record::HISTORY_REVISION, revision);
+    return out;
+}
+
+std::optional<qint64> opt(qint64 value) {
+    return value < 0 ? std::nullopt : std::optional<qint64>(value);
+}
+
+}  // namespace
+
+class TestHistoryPump : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HistoryPanelFixture> f_;
+
+    QuarloClipboardWindow& panel() { return *f_->panel; }
+
+    QList<qint64> add_texts(int count, int first_second = 0) {
+        QList<HistoryRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append({.text = u"row %1"_s.arg(first_second + i), .seconds = first_second + i});
+        return insert_rows(f_->store, rows);
+    }
+
+    void show_and_settle() {
+        panel().show_window();
+        QVERIFY(f_->settle());
+    }
+
+    // Scrolls to the end of the list once it is laid out (a long list lays out in batches,
+    // so this waits for the scroll range to settle first).
+    void scroll_once() {
+        QScrollBar& bar = f_->scroll_bar();
+        for (int stable = 0, last = -1; stable < 3; QTest::qWait(5)) {
+            stable = bar.maximum() == last ? stable + 1 : 0;
+            last = bar.maximum();
+        }
+        if (bar.value() == bar.maximum())
+            f_->pump().maybe_load_more_history(bar.value());
+        else
+            bar.setValue(bar.maximum());
+    }
+
+    // Scrolls to the end until nothing more loads; every id the page held, in order.
+    QList<qint64> scroll_to_the_end() {
+        for (int guard = 0; guard < 200 && f_->pump().has_more(); ++guard) {
+            scroll_once();
+            if (!f_->settle())
+                break;
+        }
+        return f_->page_ids();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
+
+    void init() {
+        f_ = std::make_unique<HistoryPanelFixture>();
+    }
+    void cleanup() { f_.reset(); }
+
+    // polled revision, known revision (-1: none), busy → external
+    void coordinatorTellsExternalChanges_data() {
+        QTest::addColumn<qint64>("polled");
+        QTest::addColumn<qint64>("known");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("external");
+        QTest::newRow("nothing known yet") << 5LL << -1LL << false << true;
+        QTest::newRow("newer") << 6LL << 5LL << false << true;
+        QTest::newRow("same") << 5LL << 5LL << false << false;
+        QTest::newRow("older") << 4LL << 5LL << false << false;
+        QTest::newRow("own write running") << 9LL << 5LL << true << false;
+    }
+    void coordinatorTellsExternalChanges() {
+        QFETCH(qint64, polled);
+        QFETCH(qint64, known);
+        QFETCH(bool, busy);
+        QFETCH(bool, external);
+        HistoryMutationCoordinator coordinator;
+        coordinator.mark_known(opt(known));
+        if (busy)
+            coordinator.begin();
+        QCOMPARE(coordinator.is_external_change(polled), external);
+        QVERIFY(!coordinator.is_external_change(std::nullopt));
+    }
+
+    void coordinatorNeverMovesBack() {
+        HistoryMutationCoordinator coordinator;
+        coordinator.begin();
+        coordinator.begin();
+        coordinator.complete(8);
+        coordinator.complete(6);  // an older write reporting late
+        QVERIFY(!coordinator.busy());
+        QCOMPARE(coordinator.known_hash(), std::optional<qint64>(8));
+        coordinator.complete();
+        QVERIFY(!coordinator.busy());  // never below zero
+        coordinator.begin();
+        QVERIFY(coordinator.busy());
+    }
+
+    void everyShowQueriesTheNewestPage() {
+        const QList<qint64> ids = add_texts(5);
+        f_->make_panel();
+        show_and_settle();
+        QCOMPARE(f_->page_ids(), QList<qint64>({ids[4], ids[3], ids[2], ids[1], ids[0]}));
+        QCOMPARE(f_->list_ids(), f_->page_ids());
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(5));
+        QCOMPARE(panel().header()->count_label()->text(), u"Items: 5"_s);
+
+        // Rows stored while hidden show at the next opening.
+        panel().hide_window();
+        const QList<qint64> later = add_texts(2, 10);
+        show_and_settle();
+        QCOMPARE(f_->page_ids().first(), later[1]);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(7));
+    }
+
+    void onlyTheNewestRequestRuns() {
+        insert_rows(f_->store, {{.text = u"alpha"_s}, {.text = u"alps"_s, .seconds = 1}, {.text = u"beta"_s, .seconds = 2}});
+        f_->make_panel();
+        show_and_settle();
+        HistoryQueryPump& pump = f_->pump();
+        pump.queue_history_filter(u"a"_s);
+        QVERIFY(pump.query_running());
+        pump.queue_history_filter(u"al"_s);
+        pump.queue_history_filter(u"beta"_s);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 1);
+        QCOMPARE(pump.page_items().first().value(record::CONTENT_TEXT).toString(), u"beta"_s);
+    }
+
+    void queriesWaitForThePanelsOwnWrites() {
+        add_texts(3);
+        f_->make_panel();
+        show_and_settle();
+        HistoryMutationCoordinator& writes = panel().history_mutations();
+        writes.begin();
+        f_->pump().queue_history_filter(u"row 1"_s);
+        QVERIFY(f_->settle(300) == false);  // busy: nothing may run
+        QCOMPARE(f_->page_ids().size(), 3);
+        writes.complete();
+        f_->pump().resume_after_write(true);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 1);
+    }
+
+    void answeredQueriesComeFromTheCache() {
+        add_texts(3);
+        insert_rows(f_->store, {{.type = u"link"_s, .text = u"https://example.org"_s, .seconds = 9}});
+        f_->make_panel();
+        show_and_settle();
+        panel().search_bar()->set_type_filter(u"link"_s);
+        QTest::qWait(HistorySearchBar::FILTER_DELAY_MS + 20);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 1);
+        panel().search_bar()->set_type_filter(u"all"_s);
+        QTest::qWait(HistorySearchBar::FILTER_DELAY_MS + 20);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 4);
+        // Same query at the same revision: applied at once, no background read.
+        panel().search_bar()->set_type_filter(u"link"_s);
+        f_->pump().queue_current_search();
+        QVERIFY(!f_->pump().query_running());
+        QCOMPARE(f_->page_ids().size(), 1);
+    }
+
+    void changesMadeElsewhereAreFoundByThePoll() {
+        add_texts(2);
+        f_->make_panel();
+        show_and_settle();
+        QVERIFY(f_->pump().live_refresh_running());
+        const QList<qint64> added = add_texts(1, 50);
+        // One tick, the confirmation and the query.
+        QTRY_COMPARE_WITH_TIMEOUT(f_->page_ids().value(0), added[0], 2000);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+        panel().hide_window();
+        QVERIFY(!f_->pump().live_refresh_running());
+    }
+
+    void ownDeleteIsNotTakenForAnExternalChange() {
+        const QList<qint64> ids = add_texts(3);
+        f_->make_panel();
+        show_and_settle();
+        panel().begin_history_delete({{f_->pump().page_items().first(), 0}});
+        QVERIFY(f_->settle());
+        QVERIFY(!panel().history_mutations().is_external_change(f_->db().get_history_revision()));
+    }
+
+    // chip, search text, captured type, pinned rows in store → expected index of the capture
+    // in the page (-1: not shown); the count always grows.
+    void captureIsMergedWithoutAQuery_data() {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("index");
+        QTest::newRow("all: above older pinned rows") << u"all"_s << QString() << u"text"_s << 0;
+        QTest::newRow("text chip: below the pinned rows") << u"text"_s << QString() << u"text"_s << 1;
+        QTest::newRow("image chip: a text capture stays out") << u"image"_s << QString() << u"text"_s << -1;
+        QTest::newRow("search that misses") << u"all"_s << u"zebra"_s << u"text"_s << -1;
+        QTest::newRow("search that matches") << u"all"_s << u"fresh"_s << u"text"_s << 0;
+    }
+    void captureIsMergedWithoutAQuery() {
+        QFETCH(QString, chip);
+        QFETCH(QString, search);
+        QFETCH(QString, type);
+        QFETCH(int, index);
+        insert_rows(f_->store, {{.text = u"old pinned"_s, .pinned = 1}, {.text = u"old fresh"_s, .seconds = 5}});
+        f_->make_panel();
+        show_and_settle();
+        panel().search_bar()->set_type_filter(chip);
+        panel().search_bar()->search_field()->setText(search);
+        QVERIFY(f_->settle());
+        QTest::qWait(80);
+        QVERIFY(f_->settle());
+        const QList<qint64> before = f_->page_ids();
+
+        const qint64 id = insert_row(f_->store, {.type = type, .text = u"fresh capture"_s, .seconds = 60});
+        const int generation = f_->pump().query_generation();
+        panel().notify_new_item(committed_row(f_->db(), id));
+        QVERIFY(!f_->pump().query_running());  // merged or left out, never queried
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+        QCOMPARE(int(f_->page_ids().indexOf(id)), index);
+        QCOMPARE(f_->list_ids(), f_->page_ids());
+        if (index < 0)
+            QCOMPARE(f_->page_ids(), before);
+        else
+            QVERIFY(f_->pump().query_generation() > generation);
+        // The capture's revision is the panel's own: the poll does not query for it.
+        QVERIFY(!panel().history_mutations().is_external_change(f_->db().get_history_revision()));
+    }
+
+    void captureUnderATagSearchQueries() {
+        const qint64 tagged = insert_row(f_->store, {.text = u"tagged"_s});
+        tag_item(f_->store, tagged, u"work"_s);
+        f_->make_panel();
+        show_and_settle();
+        f_->pump().queue_history_filter(u"tag:work"_s);
+        panel().search_bar()->search_field()->setText(u"tag:work"_s);
+        QVERIFY(f_->settle());
+        const qint64 id = insert_row(f_->store, {.text = u"second"_s, .seconds = 9});
+        tag_item(f_->store, id, u"work"_s);
+        panel().notify_new_item(committed_row(f_->db(), id));
+        QVERIFY(f_->pump().query_running());
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids(), QList<qint64>({id, tagged}));
+    }
+
+    void captureWhileHiddenOnlyCounts() {
+        add_texts(2);
+        f_->make_panel();
+        show_and_settle();
+        panel().hide_window();
+        const QList<qint64> before = f_->page_ids();
+        const qint64 id = insert_row(f_->store, {.text = u"while hidden"_s, .seconds = 30});
+        Record row = committed_row(f_->db(), id);
+        row.insert(record::HISTORY_TOTAL_COUNT, 3);
+        panel().notify_new_item(row);
+        QVERIFY(f_->pump().needs_refresh());
+        QCOMPARE(f_->page_ids(), before);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+    }
+
+    void captureIntoAFullPageKeepsThePushedOutRowReachable() {
+        add_texts(HistoryQueryPump::PAGE_SIZE);
+        f_->make_panel();
+        show_and_settle();
+        QCOMPARE(f_->page_ids().size(), HistoryQueryPump::PAGE_SIZE);
+        QVERIFY(!f_->pump().has_more());
+        const qint64 pushed_out = f_->page_ids().last();
+        const qint64 id = insert_row(f_->store, {.text = u"newest"_s, .seconds = 9000});
+        panel().notify_new_item(committed_row(f_->db(), id));
+        QCOMPARE(f_->page_ids().size(), HistoryQueryPump::PAGE_SIZE);
+        QVERIFY(!f_->page_ids().contains(pushed_out));
+        QVERIFY(f_->pump().has_more());
+        const QList<qint64> all = scroll_to_the_end();
+        QCOMPARE(all, f_->stored_ids());
+    }
+
+    void scrollingToTheEndLoadsEveryRowOnce() {
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        QVERIFY(f_->pump().has_more());
+        const QList<qint64> all = scroll_to_the_end();
+        QCOMPARE(all.size(), 1000);
+        QCOMPARE(all, f_->stored_ids());
+        QCOMPARE(f_->list_ids(), all);
+        QVERIFY(!f_->pump().loading_more());
+    }
+
+    // A long list lays out anew after each page, its scroll range shrinking meanwhile: that
+    // must not read page after page on its own.
+    void pagesLoadOnlyWhenTheUserReachesTheEnd() {
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        for (int page = 1; page < 4; ++page) {
+            scroll_once();
+            QVERIFY(f_->settle());
+            QTest::qWait(100);
+            QVERIFY(f_->settle());
+            QCOMPARE(f_->page_ids().size(), (page + 1) * HistoryQueryPump::PAGE_SIZE);
+        }
+    }
+
+    void aNextPageForAChangedPageIsDropped() {
+        add_texts(450);
+        f_->make_panel();
+        show_and_settle();
+        f_->list().doItemsLayout();
+        f_->scroll_bar().setValue(f_->scroll_bar().maximum());
+        QVERIFY(f_->pump().loading_more());
+        // The page changes before the read comes back.
+        panel().search_bar()->set_type_filter(u"text"_s);
+        f_->pump().apply_filter(QString());
+        QVERIFY(f_->settle());
+        QVERIFY(!f_->pump().loading_more());
+        QCOMPARE(f_->page_ids().size() % HistoryQueryPump::PAGE_SIZE, 0);
+        // Nothing was appended twice or out of order.
+        const QList<qint64> stored = f_->stored_ids();
+        QCOMPARE(f_->page_ids(), stored.mid(0, f_->page_ids().size()));
+    }
+
+    void aListShorterThanItsViewNeverLoadsMore() {
+        add_texts(3);
+        f_->make_panel();
+        show_and_settle();
+        f_->pump().maybe_load_more_history(0);
+        QVERIFY(!f_->pump().loading_more());
+    }
+
+    void failedQueriesKeepThePage() {
+        add_texts(3);
+        f_->make_panel();
+        show_and_settle();
+        f_->db().transaction([](SqliteConnection& c) { c.exec("ALTER TABLE clipboard_items RENAME TO gone"); });
+        f_->pump().queue_history_filter(u"row"_s);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 3);
+        // The synchronous query falls back to the loaded rows.
+        f_->pump().apply_filter(u"row 1"_s);
+        QCOMPARE(f_->page_ids().size(), 1);
+        QVERIFY(!f_->pump().page_uses_store());
+        f_->db().transaction([](SqliteConnection& c) { c.exec("ALTER TABLE gone RENAME TO clipboard_items"); });
+    }
+
+    void countLabelShowsTheWholeHistory() {
+        add_texts(HistoryQueryPump::PAGE_SIZE + 30);
+        f_->make_panel();
+        show_and_settle();
+        QCOMPARE(f_->page_ids().size(), HistoryQueryPump::PAGE_SIZE);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(HistoryQueryPump::PAGE_SIZE + 30));
+        QCOMPARE(panel().header()->count_label()->text(), u"Items: 230"_s);
+        f_->pump().adjust_total_count(-500);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(0));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestHistoryPump test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_history_pump.moc"
