@@ -19,6 +19,7 @@
 #include "core/input/cursor_position.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
+#include "core/tasks/worker_pool.h"
 #include "platform/desktop_opener.h"
 #include "ui/items/clipboard_item_card.h"
 #include "ui/items/favorite_item_card.h"
@@ -28,11 +29,13 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
+#include "ui/panel/favorites_panel.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
 #include "ui/panel/panel_header.h"
+#include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/pause_banner.h"
 #include "ui/panel/row_tags.h"
@@ -104,7 +107,8 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
       items_(services.items),
       db_(services.db),
       clock_(services.clock),
-      open_callbacks_(std::move(callbacks)) {
+      open_callbacks_(std::move(callbacks)),
+      background_executor_(std::make_unique<WorkerPool>(QString::fromLatin1(APP_TECH_ID) + u"WindowTasks"_s, 2)) {
     setObjectName(u"QuarloClipboardWindow"_s);
     setWindowTitle(QString::fromUtf8(APP_NAME));
     if (const QString icon = paths::icon_window(); QFile::exists(icon))
@@ -194,6 +198,10 @@ void QuarloClipboardWindow::build_ui() {
     connect(history_area_, &HistoryListArea::clear_filters_requested, this,
             &QuarloClipboardWindow::clear_all_search_filters);
     rows->addWidget(history_area_, 1);
+
+    favorites_ = new FavoritesPanel(*this, db_, settings_, items_, background_executor_.get(), container);
+    favorites_->hide();
+    rows->addWidget(favorites_, 1);
 
     auto* bottom_bar = new QFrame(container);
     bottom_bar->setObjectName(u"panelBottomBar"_s);
@@ -421,6 +429,8 @@ void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
             stack_drawer_->hide();
         else if (detail_drawer_ && !detail_drawer_->isHidden())
             detail_drawer_->hide();
+        else if (active_tab_ == u"favorites" && !favorites_->search_text().isEmpty())
+            favorites_->clear_search();
         else if (!search_bar_->search_text().isEmpty())
             search_bar_->clear_search();
         else
@@ -462,6 +472,8 @@ void QuarloClipboardWindow::apply_appearance_settings() {
         setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
     history_area_->clear_list();
     render_history_page(history_page_items_, search_bar_->search_text());
+    if (active_tab_ == u"favorites")
+        favorites_->refresh();
 }
 
 void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
@@ -486,9 +498,14 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     const bool history = tab == u"pano";
     search_bar_->setVisible(history);
     history_area_->setVisible(history);
+    const bool favorites = tab == u"favorites";
+    favorites_->setVisible(favorites);
+    favorites_->set_active(favorites);
     header_->more_select_action()->setEnabled(history);
     if (history)
         update_history_count_label();
+    if (favorites)
+        favorites_->refresh();
     apply_responsive_header();
 }
 
@@ -580,11 +597,7 @@ ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QSt
     auto row = std::make_shared<Record>(item);
     ItemCard* card = nullptr;
     if (entity == u"favorite") {
-        auto* favorite = new FavoriteItemCard(
-            items_, *row, db_, [this](const QString& confirmation) { show_copy_toast(confirmation); }, {}, this);
-        connect(favorite, &FavoriteItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
-        connect(favorite, &FavoriteItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
-        card = favorite;
+        card = favorites_->make_fav_card(*row, this);
     } else {
         const QString text = search_bar_->search_text().trimmed();
         if (!text.isEmpty())
@@ -677,7 +690,10 @@ void QuarloClipboardWindow::refresh_stack_badge() {
 
 void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
                                                        const std::optional<QList<qint64>>& ids) {
-    // Favorite rows are loaded once the Favorites tab is part of the panel.
+    if (entity == u"favorite") {
+        favorites_->refresh_loaded_tags(ids);
+        return;
+    }
     if (!db_ || entity != u"history")
         return;
     QList<qint64> wanted;
@@ -704,13 +720,21 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
 }
 
 void QuarloClipboardWindow::on_tag_catalog_changed() {
+    favorites_->invalidate_queries();
     refresh_loaded_entity_tags(u"history"_s, std::nullopt);
+    refresh_loaded_entity_tags(u"favorite"_s, std::nullopt);
+    if (active_tab_ == u"favorites")
+        favorites_->rebuild_list();
     if (parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }
 
 void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
+    if (entity == u"favorite")
+        favorites_->invalidate_queries();
     refresh_loaded_entity_tags(entity, ids);
+    if (entity == u"favorite" && active_tab_ == u"favorites")
+        favorites_->rebuild_list();
     if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }

@@ -24,6 +24,7 @@ namespace quarlo {
 
 class ClipboardStack;
 class Database;
+class FavoritesPanel;
 class HistoryListArea;
 class HistorySearchBar;
 class ItemCard;
@@ -35,6 +36,7 @@ class PanelToast;
 class PauseBanner;
 class StackDrawer;
 class WelcomeBanner;
+class WorkerPool;
 
 class QuarloClipboardWindow : public QWidget, public ToastOwner {
     Q_OBJECT
@@ -162,6 +164,12 @@ public:
     StackDrawer* stack_drawer() const { return stack_drawer_; }
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
+    FavoritesPanel* favorites_panel() const { return favorites_; }
+    /// The task pool of the panel's queries.
+    WorkerPool& background_executor() const { return *background_executor_; }
+
+    /// Logs the failed store call and tells the user in the toast.
+    void report_store_error(const char* action, const std::exception& error);
 
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.
@@ -194,7 +202,6 @@ private:
     /// card; its row lives as long as the card.
     ItemCard* make_context_card(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
-    void report_store_error(const char* action, const std::exception& error);
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
@@ -202,12 +209,14 @@ private:
     Database* db_;
     const Clock& clock_;
     OpenCallbacks open_callbacks_;
+    std::unique_ptr<WorkerPool> background_executor_;
     OutsideClickFilter* outside_filter_ = nullptr;
     PanelHeader* header_ = nullptr;
     PauseBanner* pause_banner_ = nullptr;
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
+    FavoritesPanel* favorites_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;
