@@ -31,6 +31,7 @@
 #include "ui/kit/window_geometry.h"
 #include "ui/panel/favorites_panel.h"
 #include "ui/panel/history_list_area.h"
+#include "ui/panel/new_item_dialog.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
@@ -62,6 +63,7 @@ constexpr int BOTTOM_BAR_HEIGHT = 18;
 constexpr int COPY_TOAST_MS = 600;
 constexpr int STACK_ADDED_TOAST_MS = 1200;
 constexpr int RESUMED_TOAST_MS = 1400;
+constexpr int CREATED_TOAST_MS = 1500;
 constexpr int STORE_ERROR_TOAST_MS = 2600;
 
 // A stored size is a number, or a text holding one; fractions are cut off.
@@ -152,6 +154,7 @@ void QuarloClipboardWindow::build_ui() {
 
     header_ = new PanelHeader(container);
     connect(header_, &PanelHeader::tab_requested, this, &QuarloClipboardWindow::switch_tab);
+    connect(header_, &PanelHeader::new_item_requested, this, &QuarloClipboardWindow::open_new_item);
     connect(header_, &PanelHeader::stack_toggle_requested, this,
             &QuarloClipboardWindow::toggle_stack_drawer);
     connect(header_, &PanelHeader::follow_x_requested, this, &QuarloClipboardWindow::open_x);
@@ -424,6 +427,12 @@ void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
+    // Only Ctrl is tested: Ctrl+Shift+N opens the dialog as well.
+    if (event->key() == Qt::Key_N && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        open_new_item();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (!stack_drawer_->isHidden())
             stack_drawer_->hide();
@@ -507,6 +516,26 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     if (favorites)
         favorites_->refresh();
     apply_responsive_header();
+}
+
+void QuarloClipboardWindow::open_new_item() {
+    if (!db_)
+        return;
+    NewItemDialog dialog(*db_, &items_.clipboard().writer(), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.created_entity())
+        return;
+    const auto& [entity, id] = *dialog.created_entity();
+    if (entity == u"history") {
+        // A row stored outside the list reaches it the way a capture's row does.
+        try {
+            if (const std::optional<Record> row = db_->get_item(id))
+                notify_new_item(*row);
+        } catch (const std::exception& e) {
+            report_store_error("Reading the new item", e);
+        }
+    }
+    favorites_->refresh();
+    toast_->show_message(i18n::get(u"new_item.created"_s), CREATED_TOAST_MS);
 }
 
 void QuarloClipboardWindow::apply_responsive_header() {

@@ -121,6 +121,9 @@ public:
     /// Shows the pause banner exactly while capture is paused.
     void refresh_pause_banner();
 
+    /// Runs the new-item dialog; after a Create the tabs show the new item and a notice says so.
+    void open_new_item();
+
     /// "pano" (the history), "favorites", "tags" or "collections".
     void switch_tab(const QString& tab);
     const QString& active_tab() const { return active_tab_; }
