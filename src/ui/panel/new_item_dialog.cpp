@@ -53,7 +53,7 @@ QComboBox* new_item_combo(const QString& name, const QList<std::pair<QString, QS
     return combo;
 }
 
-std::optional<QRect> primary_area() {
+std::optional<QRect> new_item_screen_area() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         return screen->availableGeometry();
     return std::nullopt;
@@ -67,7 +67,7 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
     setProperty("geometryKey", u"NewItemDialog"_s);
     setWindowTitle(i18n::get(u"new_item.title"_s));
     items::apply_window_icon(this);
-    const std::optional<QRect> area = primary_area();
+    const std::optional<QRect> area = new_item_screen_area();
     const int largest_w = area ? std::max(480, area->width() - 32) : 560;
     const int largest_h = area ? std::max(460, area->height() - 48) : 620;
     setMinimumSize(std::min(560, largest_w), std::min(520, largest_h));
@@ -180,7 +180,7 @@ void NewItemDialog::refresh_target() {
     if (window_geometry_initialized(this))
         return;
     const int wanted = favorites ? NEW_ITEM_FAVORITE_HEIGHT : NEW_ITEM_HISTORY_HEIGHT;
-    const std::optional<QRect> area = primary_area();
+    const std::optional<QRect> area = new_item_screen_area();
     resize(width(), area ? std::min(wanted, area->height() - 48) : wanted);
 }
 
