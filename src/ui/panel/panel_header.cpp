@@ -129,9 +129,10 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
     }
-    // The Favorites, Tags and Collections tabs are placed before their contents exist.
-    connect(tab_buttons_.value(u"pano"_s), &QPushButton::clicked, this,
-            [this] { Q_EMIT tab_requested(u"pano"_s); });
+    // The Tags and Collections tabs are placed before their contents exist.
+    for (const QString& tab : {u"pano"_s, u"favorites"_s}) {
+        connect(tab_buttons_.value(tab), &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
+    }
     row->addStretch(1);
 
     count_lbl_ = new QLabel(this);

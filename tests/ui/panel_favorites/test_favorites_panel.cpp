@@ -121,9 +121,10 @@ private:
         panel_->resize(900, 640);
         panel_->show();
     }
-    // Shows the tab and waits until its first page is on screen.
+    // Shows the tab by its header button and waits until its first page is on screen.
     void open_tab() {
-        panel_->switch_tab(u"favorites"_s);
+        panel_->header()->tab_button(u"favorites"_s)->click();
+        QCOMPARE(panel_->active_tab(), u"favorites"_s);
         settle();
     }
     // Waits until the newest query's answer is shown.
