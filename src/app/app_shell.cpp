@@ -271,6 +271,9 @@ void AppShell::create_tray() {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
     };
     callbacks.on_settings = [this] { open_settings(); };
+    callbacks.on_new_item = [this] {
+        QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::open_new_item);
+    };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.

@@ -1,7 +1,10 @@
 #pragma once
 // Character classes of plain ASCII, where Unicode-aware QChar tests would accept too much.
 
+#include <QByteArray>
 #include <QChar>
+
+#include <optional>
 
 namespace quarlo {
 
@@ -26,6 +29,22 @@ inline int hex_digit_value(QChar c) {
     if (c >= u'A' && c <= u'F')
         return c.unicode() - u'A' + 10;
     return -1;
+}
+
+/// The number written by `bytes` when they are one or more ASCII digits and nothing else, and
+/// it fits in 64 bits; nullopt otherwise (a sign, a blank or any other byte included).
+inline std::optional<qint64> ascii_decimal(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return std::nullopt;
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = bytes.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace quarlo

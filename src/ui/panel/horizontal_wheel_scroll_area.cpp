@@ -1,5 +1,6 @@
 #include "ui/panel/horizontal_wheel_scroll_area.h"
 
+#include <QBoxLayout>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -29,6 +30,20 @@ void HorizontalWheelScrollArea::wheelEvent(QWheelEvent* event) {
         }
     }
     QScrollArea::wheelEvent(event);
+}
+
+void fit_horizontal_content(QScrollArea* scroll, QWidget* content, QBoxLayout* layout, int height) {
+    const QMargins margins = layout->contentsMargins();
+    int width = margins.left() + margins.right();
+    int widgets = 0;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget()) {
+            width += std::max(1, widget->sizeHint().width());
+            ++widgets;
+        }
+    }
+    width += std::max(0, widgets - 1) * std::max(0, layout->spacing());
+    content->setFixedSize(std::max(width, scroll->viewport()->width()), height);
 }
 
 }  // namespace quarlo

@@ -4,6 +4,8 @@
 
 #include <QScrollArea>
 
+class QBoxLayout;
+
 namespace quarlo {
 
 class HorizontalWheelScrollArea : public QScrollArea {
@@ -16,5 +18,10 @@ public:
 protected:
     void wheelEvent(QWheelEvent* event) override;
 };
+
+/// Gives a strip's content widget the fixed size its chips need: the layout's side margins, each
+/// widget's preferred width (at least 1) and the spacing between them, at least the area's
+/// viewport width, `height` high.
+void fit_horizontal_content(QScrollArea* scroll, QWidget* content, QBoxLayout* layout, int height);
 
 }  // namespace quarlo

@@ -129,9 +129,10 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
     }
-    // The Favorites, Tags and Collections tabs are placed before their contents exist.
-    connect(tab_buttons_.value(u"pano"_s), &QPushButton::clicked, this,
-            [this] { Q_EMIT tab_requested(u"pano"_s); });
+    // The Tags and Collections tabs are placed before their contents exist.
+    for (const QString& tab : {u"pano"_s, u"favorites"_s}) {
+        connect(tab_buttons_.value(tab), &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
+    }
     row->addStretch(1);
 
     count_lbl_ = new QLabel(this);
@@ -140,8 +141,8 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         u"color: %1; font-size: 11px; background: transparent;"_s.arg(palette::TEXT_DIM));
     row->addWidget(count_lbl_);
 
-    // The new-item dialog is not part of the panel yet.
     auto* new_item = icon_button(u"new_item"_s, u"add"_s, u"#F2F3F7"_s, i18n::get(u"new_item.title"_s));
+    connect(new_item, &QPushButton::clicked, this, &PanelHeader::new_item_requested);
     row->addWidget(new_item);
 
     stack_btn_ = new StackDropButton(this);
@@ -197,7 +198,7 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
                              u"QPushButton::menu-indicator { image: none; width: 0; }"_s);
     more_menu_ = new QMenu(this);
     more_menu_->setStyleSheet(styles::menu_style());
-    more_menu_->addAction(i18n::get(u"new_item.title"_s));
+    more_menu_->addAction(i18n::get(u"new_item.title"_s), this, &PanelHeader::new_item_requested);
     more_select_ = more_menu_->addAction(i18n::literal(u"Select"_s));
     more_select_->setCheckable(true);
     more_menu_->addSeparator();

@@ -54,6 +54,7 @@ public:
 
 Q_SIGNALS:
     void tab_requested(const QString& tab);
+    void new_item_requested();
     void stack_toggle_requested();
     void follow_x_requested();
     void help_requested();

@@ -19,6 +19,7 @@
 #include "core/input/cursor_position.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
+#include "core/tasks/worker_pool.h"
 #include "platform/desktop_opener.h"
 #include "ui/items/clipboard_item_card.h"
 #include "ui/items/favorite_item_card.h"
@@ -28,14 +29,17 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
+#include "ui/panel/favorites_panel.h"
 #include "ui/panel/history_copy_promotion.h"
 #include "ui/panel/history_deletions.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_pin_writer.h"
+#include "ui/panel/new_item_dialog.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
 #include "ui/panel/panel_header.h"
+#include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/pause_banner.h"
@@ -63,6 +67,7 @@ constexpr int BOTTOM_BAR_HEIGHT = 18;
 constexpr int COPY_TOAST_MS = 600;
 constexpr int STACK_ADDED_TOAST_MS = 1200;
 constexpr int RESUMED_TOAST_MS = 1400;
+constexpr int CREATED_TOAST_MS = 1500;
 constexpr int STORE_ERROR_TOAST_MS = 2600;
 
 // A stored size is a number, or a text holding one; fractions are cut off.
@@ -171,6 +176,7 @@ void QuarloClipboardWindow::build_ui() {
 
     header_ = new PanelHeader(container);
     connect(header_, &PanelHeader::tab_requested, this, &QuarloClipboardWindow::switch_tab);
+    connect(header_, &PanelHeader::new_item_requested, this, &QuarloClipboardWindow::open_new_item);
     connect(header_, &PanelHeader::stack_toggle_requested, this,
             &QuarloClipboardWindow::toggle_stack_drawer);
     connect(header_, &PanelHeader::follow_x_requested, this, &QuarloClipboardWindow::open_x);
@@ -215,6 +221,10 @@ void QuarloClipboardWindow::build_ui() {
     connect(history_area_, &HistoryListArea::clear_filters_requested, this,
             &QuarloClipboardWindow::clear_all_search_filters);
     rows->addWidget(history_area_, 1);
+
+    favorites_ = new FavoritesPanel(*this, db_, settings_, items_, *workers_, container);
+    favorites_->hide();
+    rows->addWidget(favorites_, 1);
 
     auto* bottom_bar = new QFrame(container);
     bottom_bar->setObjectName(u"panelBottomBar"_s);
@@ -402,6 +412,8 @@ void QuarloClipboardWindow::invalidate() {
 
 void QuarloClipboardWindow::refresh_after_external_change() {
     pump_->refresh_items();
+    if (active_tab_ == u"favorites")
+        favorites_->refresh();
 }
 
 void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
@@ -495,11 +507,19 @@ void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
+    // Only Ctrl is tested: Ctrl+Shift+N opens the dialog as well.
+    if (event->key() == Qt::Key_N && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        open_new_item();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         if (!stack_drawer_->isHidden())
             stack_drawer_->hide();
         else if (detail_drawer_ && !detail_drawer_->isHidden())
             detail_drawer_->hide();
+        else if (active_tab_ == u"favorites" && !favorites_->search_text().isEmpty())
+            favorites_->clear_search();
         else if (!search_bar_->search_text().isEmpty())
             search_bar_->clear_search();
         else
@@ -547,6 +567,8 @@ void QuarloClipboardWindow::apply_appearance_settings() {
         setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
     history_area_->clear_list();
     pump_->apply_filter(search_bar_->search_text());
+    if (active_tab_ == u"favorites")
+        favorites_->refresh();
 }
 
 void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
@@ -571,10 +593,26 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     const bool history = tab == u"pano";
     search_bar_->setVisible(history);
     history_area_->setVisible(history);
+    const bool favorites = tab == u"favorites";
+    favorites_->setVisible(favorites);
+    favorites_->set_active(favorites);
     header_->more_select_action()->setEnabled(history);
     if (history)
         update_history_count_label();
+    if (favorites)
+        favorites_->refresh();
     apply_responsive_header();
+}
+
+void QuarloClipboardWindow::open_new_item() {
+    if (!db_)
+        return;
+    NewItemDialog dialog(*db_, &items_.clipboard().writer(), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.created_entity())
+        return;
+    refresh_items();
+    favorites_->refresh();
+    toast_->show_message(i18n::get(u"new_item.created"_s), CREATED_TOAST_MS);
 }
 
 void QuarloClipboardWindow::apply_responsive_header() {
@@ -671,11 +709,7 @@ ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QSt
     auto row = std::make_shared<Record>(item);
     ItemCard* card = nullptr;
     if (entity == u"favorite") {
-        auto* favorite = new FavoriteItemCard(
-            items_, *row, db_, [this](const QString& confirmation) { show_copy_toast(confirmation); }, {}, this);
-        connect(favorite, &FavoriteItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
-        connect(favorite, &FavoriteItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
-        card = favorite;
+        card = favorites_->make_fav_card(*row, this);
     } else {
         const QString text = search_bar_->search_text().trimmed();
         if (!text.isEmpty())
@@ -753,7 +787,10 @@ void QuarloClipboardWindow::refresh_stack_badge() {
 
 void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
                                                        const std::optional<QList<qint64>>& ids) {
-    // Favorite rows are loaded once the Favorites tab is part of the panel.
+    if (entity == u"favorite") {
+        favorites_->refresh_loaded_tags(ids);
+        return;
+    }
     if (!db_ || entity != u"history")
         return;
     QList<qint64> wanted;
@@ -776,14 +813,22 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
 
 void QuarloClipboardWindow::on_tag_catalog_changed() {
     pump_->invalidate_queries();
+    favorites_->invalidate_queries();
     refresh_loaded_entity_tags(u"history"_s, std::nullopt);
+    refresh_loaded_entity_tags(u"favorite"_s, std::nullopt);
+    if (active_tab_ == u"favorites")
+        favorites_->rebuild_list();
     if (parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }
 
 void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
     pump_->invalidate_queries();
+    if (entity == u"favorite")
+        favorites_->invalidate_queries();
     refresh_loaded_entity_tags(entity, ids);
+    if (entity == u"favorite" && active_tab_ == u"favorites")
+        favorites_->rebuild_list();
     if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }

@@ -27,6 +27,7 @@ namespace quarlo {
 
 class ClipboardStack;
 class Database;
+class FavoritesPanel;
 class HistoryCopyPromotion;
 class HistoryDeletions;
 class HistoryListArea;
@@ -42,6 +43,7 @@ class PanelToast;
 class PauseBanner;
 class StackDrawer;
 class WelcomeBanner;
+class WorkerPool;
 
 class QuarloClipboardWindow : public QWidget, public ToastOwner, private HistoryPanelHost {
     Q_OBJECT
@@ -151,6 +153,9 @@ public:
     /// Shows the pause banner exactly while capture is paused.
     void refresh_pause_banner();
 
+    /// Runs the new-item dialog; after a Create the tabs show the new item and a notice says so.
+    void open_new_item();
+
     /// "pano" (the history), "favorites", "tags" or "collections".
     void switch_tab(const QString& tab);
     const QString& active_tab() const { return active_tab_; }
@@ -194,6 +199,11 @@ public:
     StackDrawer* stack_drawer() const { return stack_drawer_; }
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
+    FavoritesPanel* favorites_panel() const { return favorites_; }
+    /// The task pool of the panel's queries.
+
+    /// Logs the failed store call and tells the user in the toast.
+    void report_store_error(const char* action, const std::exception& error);
 
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.
@@ -232,7 +242,6 @@ private:
     /// card; its row lives as long as the card.
     ItemCard* make_context_card(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
-    void report_store_error(const char* action, const std::exception& error);
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
@@ -246,6 +255,7 @@ private:
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
+    FavoritesPanel* favorites_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;

@@ -7,23 +7,16 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-#include <algorithm>
-
 namespace quarlo {
 
 std::optional<std::pair<QString, qint64>> parse_stack_item_payload(const QByteArray& payload) {
     const qsizetype colon = payload.indexOf(':');
     if (colon < 0)
         return std::nullopt;
-    const QByteArray digits = payload.mid(colon + 1);
-    if (digits.isEmpty() ||
-        !std::all_of(digits.cbegin(), digits.cend(), [](char c) { return is_ascii_digit(QLatin1Char(c)); }))
+    const std::optional<qint64> id = ascii_decimal(payload.mid(colon + 1));
+    if (!id)
         return std::nullopt;
-    bool ok = false;
-    const qint64 id = digits.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return std::pair(QString::fromLatin1(payload.left(colon)), id);
+    return std::pair(QString::fromLatin1(payload.left(colon)), *id);
 }
 
 StackDropButton::StackDropButton(QWidget* parent) : QPushButton(parent) {

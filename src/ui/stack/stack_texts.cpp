@@ -3,6 +3,7 @@
 #include "core/stack/stack_names.h"
 #include "ui/items/item_texts.h"
 #include "ui/kit/palette.h"
+#include "utils/ascii_chars.h"
 #include "utils/translator.h"
 
 #include <QRegularExpression>
@@ -111,13 +112,9 @@ QString profile_type_counts(const Record& profile) {
 }
 
 std::optional<qsizetype> parse_position_payload(const QByteArray& payload) {
-    if (payload.isEmpty() || payload.size() > 18)
+    if (payload.size() > 18)
         return std::nullopt;
-    for (const char c : payload) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-    }
-    return payload.toLongLong();
+    return ascii_decimal(payload);
 }
 
 bool is_profile_color(const QString& text) {
