@@ -16,6 +16,7 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorite_category_manager.h"
 #include "ui/panel/favorites_panel.h"
+#include "ui/panel/panel_workers.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/quarlo_clipboard_window.h"
