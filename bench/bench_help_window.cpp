@@ -1,11 +1,12 @@
 // The help window (run under scripts/xvfb-session): building it, which the program does
 // ahead of time 800 ms after start, and opening the built window, which is what the user
-// waits for: shown, painted and exposed by the window manager, then a search that filters
-// the topics as a keystroke does.
+// waits for: shown, painted and exposed by the window manager (beside an empty dialog of the
+// same size for comparison), then a search that filters the topics as a keystroke does.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWindow>
@@ -64,6 +65,30 @@ void BM_OpenBuiltHelpWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenBuiltHelpWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// For comparison: what the window manager and the X server alone take to show an empty
+// dialog of the same size.
+void BM_OpenEmptyDialog(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dialog = std::make_unique<QDialog>();
+        dialog->resize(900, 720);
+        settle_help_bench();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        dialog->show();
+        dialog->repaint();
+        while (!dialog->windowHandle()->isExposed() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        dialog.reset();
+        settle_help_bench();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenEmptyDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     FakeClipboard clipboard;

@@ -25,6 +25,7 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMimeData>
@@ -139,6 +140,10 @@ HelpWindow::HelpWindow(ClipboardAccess& clipboard, OpenSettings on_open_settings
     row->addWidget(scroll_, 1);
 
     qt_i18n::translate_labels(this);
+    // Styles resolved and the layout computed now, while the window is built ahead of use,
+    // rather than at its first showing.
+    ensurePolished();
+    layout()->activate();
 }
 
 void HelpWindow::build_navigation(QVBoxLayout* column, int width) {
