@@ -75,13 +75,13 @@ QFrame* help_card(QWidget* parent, int horizontal, int vertical, int spacing, QV
     return card;
 }
 
-QString without_scheme(const QString& url) {
+QString help_address_without_scheme(const QString& url) {
     static const QRegularExpression scheme(u"^[A-Za-z][A-Za-z0-9+.-]*://"_s);
     return QString(url).remove(scheme);
 }
 
 // Shows the label's tooltip at once, as if the pointer had rested on it.
-void show_tooltip_now(QWidget* widget) {
+void show_help_tooltip_now(QWidget* widget) {
     const QPoint global = QCursor::pos();
     QHelpEvent event(QEvent::ToolTip, widget->mapFromGlobal(global), global);
     QCoreApplication::sendEvent(widget, &event);
@@ -113,7 +113,7 @@ HelpWindow::HelpWindow(ClipboardAccess& clipboard, OpenSettings on_open_settings
     connect(&copied_tooltip_timer_, &QTimer::timeout, this, [this] {
         email_->setToolTip(i18n::literal(u"Click to copy"_s));
         if (email_->underMouse())
-            show_tooltip_now(email_);
+            show_help_tooltip_now(email_);
     });
 
     auto* row = new QHBoxLayout(this);
@@ -165,7 +165,8 @@ void HelpWindow::build_navigation(QVBoxLayout* column, int width) {
 QFrame* HelpWindow::build_header() {
     QVBoxLayout* layout = nullptr;
     QFrame* card = help_card(this, 20, 16, 8, &layout);
-    layout->addWidget(help_text_label(i18n::get(u"help.window_title"_s), u"font-size: 16px; font-weight: 700;"_s, card));
+    layout->addWidget(
+        help_text_label(i18n::get(u"help.window_title"_s), u"font-size: 16px; font-weight: 700;"_s, card));
     layout->addWidget(help_text_label(
         i18n::get(u"help.subtitle"_s, {{u"product"_s, QString::fromLatin1(PRODUCT_NAME_LONG)}}),
         u"color: "_s % TEXT_DIM % u"; font-size: 11px;"_s, card, true));
@@ -233,7 +234,8 @@ QFrame* HelpWindow::build_contact_card() {
     const QString website = QString::fromLatin1(PRODUCT_PAGE_URL);
     email_ = new ClickableLabel(QString::fromLatin1(CONTACT_EMAIL), [this] { copy_email(); },
                                 i18n::literal(u"Click to copy"_s), card);
-    website_ = new ClickableLabel(without_scheme(website), [website] { open_url(website); }, browser_tip, card);
+    website_ = new ClickableLabel(help_address_without_scheme(website), [website] { open_url(website); },
+                                  browser_tip, card);
     x_ = new ClickableLabel(QString::fromLatin1(SOCIAL_X_HANDLE), [] { open_url(QString::fromLatin1(SOCIAL_X_URL)); },
                             browser_tip, card);
     const std::pair<QString, ClickableLabel*> rows[] = {
@@ -241,7 +243,8 @@ QFrame* HelpWindow::build_contact_card() {
     for (const auto& [caption, value] : rows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        QLabel* name = help_text_label(caption, u"color: "_s % TEXT_DIM % u"; font-size: 10px; font-weight: 600;"_s, card);
+        QLabel* name =
+            help_text_label(caption, u"color: "_s % TEXT_DIM % u"; font-size: 10px; font-weight: 600;"_s, card);
         name->setMinimumWidth(52);
         line->addWidget(name);
         line->addWidget(value, 1);
@@ -307,7 +310,7 @@ void HelpWindow::copy_email() {
     }
     email_->setToolTip(i18n::get(u"notifications.copied"_s));
     // After the press has been handled: the press itself closes any tooltip on its way up.
-    QTimer::singleShot(0, email_, [this] { show_tooltip_now(email_); });
+    QTimer::singleShot(0, email_, [this] { show_help_tooltip_now(email_); });
     copied_tooltip_timer_.start();
 }
 

@@ -3,6 +3,7 @@
 // any copy, and a topic's settings link handing over to the settings window.
 
 #include "app/support/program_test_case.h"
+#include "utils/constants.h"
 
 #include <QtTest>
 
@@ -35,8 +36,8 @@ private:
     QString help_window_;
 
     QString visibleWindowNamed(const QString& title) const {
-        const QString found =
-            run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + QRegularExpression::escape(title) + u'$'});
+        const QString pattern = u'^' + QRegularExpression::escape(title) + u'$';
+        const QString found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern});
         return found.split(u'\n', Qt::SkipEmptyParts).value(0);
     }
 
@@ -117,8 +118,9 @@ private Q_SLOTS:
         search(u"zzqx"_s);
         saveScreen(u"help_contact"_s);
         click(EMAIL_ADDRESS);
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'hello@quarlo.app'"),
-                                  1, 10000);
+        const QByteArray copied =
+            "SELECT COUNT(*) FROM clipboard_items WHERE content_text = '" + QByteArray(quarlo::CONTACT_EMAIL) + "'";
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt(copied.constData()), 1, 10000);
         stopProgram();
     }
 

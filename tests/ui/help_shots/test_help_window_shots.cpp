@@ -55,7 +55,8 @@ private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         env_ = std::make_unique<test::TestEnvironment>();
-        settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s), env_->path(u"install_defaults.json"_s));
+        settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
+                                                    env_->path(u"install_defaults.json"_s));
         install_window_geometry_manager(qApp, *settings_);
         qApp->setStyleSheet(styles::tooltip_style());
         install_rounded_tooltips(qApp);
