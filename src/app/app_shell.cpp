@@ -32,6 +32,7 @@
 #include "platform/process_launcher.h"
 #include "platform/session_events.h"
 #include "platform/x11/desktop_autostart.h"
+#include "ui/help/help_window.h"
 #include "ui/help/update_prompt.h"
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
@@ -175,6 +176,7 @@ std::optional<int> AppShell::start() {
         db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths()});
     QuarloClipboardWindow::OpenCallbacks panel_opens;
     panel_opens.settings = [this] { open_settings(); };
+    panel_opens.help = [this] { open_help(); };
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_},
         std::move(panel_opens));
@@ -201,6 +203,7 @@ std::optional<int> AppShell::start() {
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
     cleanup_scheduler_->start();
     start_update_services();
+    QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
 
     const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
     if (hotkey)
@@ -274,6 +277,7 @@ void AppShell::create_tray() {
     callbacks.on_new_item = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::open_new_item);
     };
+    callbacks.on_help = [this] { open_help(); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
@@ -596,14 +600,54 @@ void AppShell::present_settings(const std::optional<QString>& section) {
             build_settings_window();
         if (section)
             settings_window_->show_section(*section);
-        center_window_on_target_screen(settings_window_.get());
-        main_window_->register_sibling_window(settings_window_.get());
-        focus_window(settings_window_.get());
-        QTimer::singleShot(120, settings_window_.get(), [this] { focus_window(settings_window_.get()); });
+        bring_forward(settings_window_.get());
         qCInfo(lcMain, "Settings window opened.");
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Settings window open failed. %s", e.what());
     }
+}
+
+void AppShell::open_help() {
+    QTimer::singleShot(0, this, &AppShell::present_help);
+}
+
+void AppShell::build_help_window() {
+    help_window_ = std::make_unique<HelpWindow>(*clipboard_, [this](const QString& page) { open_settings(page); });
+    help_window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
+        help_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void AppShell::prewarm_help_window() {
+    if (shutting_down_ || help_window_)
+        return;
+    try {
+        build_help_window();
+        qCDebug(lcMain, "Help window prewarmed.");
+    } catch (const std::exception& e) {
+        help_window_.reset();
+        qCDebug(lcMain, "Help window prewarm skipped. %s", e.what());
+    }
+}
+
+void AppShell::present_help() {
+    if (shutting_down_)
+        return;
+    try {
+        if (!help_window_)
+            build_help_window();
+        bring_forward(help_window_.get());
+        qCInfo(lcMain, "Help window opened.");
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Help window open failed. %s", e.what());
+    }
+}
+
+void AppShell::bring_forward(QWidget* window) {
+    center_window_on_target_screen(window);
+    main_window_->register_sibling_window(window);
+    focus_window(window);
+    QTimer::singleShot(120, window, [this, window] { focus_window(window); });
 }
 
 // Shown, raised and activated through the window manager (_NET_ACTIVE_WINDOW); stay on top
@@ -620,13 +664,15 @@ void AppShell::focus_window(QWidget* window) {
 void AppShell::apply_always_on_top(bool enabled) {
     settings_.set(keys::ALWAYS_ON_TOP, enabled);
     main_window_->set_always_on_top(enabled);
-    if (!settings_window_)
-        return;
-    const bool visible = settings_window_->isVisible();
-    settings_window_->setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
-    // Changing the flags hides the window.
-    if (visible)
-        settings_window_->show();
+    for (QWidget* window : {static_cast<QWidget*>(settings_window_.get()), static_cast<QWidget*>(help_window_.get())}) {
+        if (!window)
+            continue;
+        const bool visible = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
+        // Changing the flags hides the window.
+        if (visible)
+            window->show();
+    }
 }
 
 bool AppShell::on_hotkey_changed(const QString& hotkey) {

@@ -30,6 +30,7 @@ class ConfigManager;
 class Database;
 class FolderCreationError;
 class ForegroundWindow;
+class HelpWindow;
 class HotkeyBackend;
 class HotkeyManager;
 class InputSynth;
@@ -94,6 +95,15 @@ private:
     void open_settings(const std::optional<QString>& section = std::nullopt);
     void present_settings(const std::optional<QString>& section);
     void build_settings_window();
+    /// On the next turn of the event loop: builds the help window on first use and brings it
+    /// to the front.
+    void open_help();
+    void present_help();
+    void build_help_window();
+    /// Builds the help window ahead of its first opening, so that opening is immediate.
+    void prewarm_help_window();
+    /// Centres an on-demand window, keeps clicks in it inside the panel and brings it forward.
+    void bring_forward(QWidget* window);
     void focus_window(QWidget* window);
     int clear_pinned();
     bool on_hotkey_changed(const QString& hotkey);
@@ -141,6 +151,7 @@ private:
     std::unique_ptr<UpdatePrompt> update_prompt_;
     std::unique_ptr<SupportersStartupFetch> supporters_fetch_;
     std::unique_ptr<SettingsWindow> settings_window_;
+    std::unique_ptr<HelpWindow> help_window_;
     /// The switches of the copy that replaces this one once shutdown is done.
     std::optional<QStringList> restart_arguments_;
 };

@@ -27,6 +27,9 @@ inline QStringList clipped_parts(QDialog* dialog) {
                 QString::fromLatin1(w->metaObject()->className()));
     }
     for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        // A folded-away part shows nothing that could be cut.
+        if (!label->isVisible())
+            continue;
         const int width = label->contentsRect().width();
         if (label->height() < label->heightForWidth(label->width()))
             faults << u"label cut off at the bottom: %1"_s.arg(label->text());
@@ -38,11 +41,11 @@ inline QStringList clipped_parts(QDialog* dialog) {
         }
     }
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->width() < button->sizeHint().width())
+        if (button->isVisible() && button->width() < button->sizeHint().width())
             faults << u"button text cut off: %1"_s.arg(button->text());
     }
     for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
-        if (field->height() < field->sizeHint().height())
+        if (field->isVisible() && field->height() < field->sizeHint().height())
             faults << u"field too low"_s;
     }
     return faults;

@@ -1,0 +1,52 @@
+// On a small screen the help window fits it and takes the narrow table of contents.
+
+#include "platform/fake/fake_clipboard.h"
+#include "support/offscreen_screens.h"
+#include "ui/help/help_topic_card.h"
+#include "ui/help/help_window.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+class TestHelpWindowNarrow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fitsA700By500Screen_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << u"en"_s;
+        QTest::newRow("de") << u"de"_s;
+    }
+    void fitsA700By500Screen() {
+        QFETCH(QString, language);
+        i18n::init(paths::locale_dir(), language);
+        FakeClipboard clipboard;
+        HelpWindow help(clipboard);
+        QCOMPARE(help.size(), QSize(668, 460));
+        QCOMPARE(help.minimumSize(), QSize(520, 460));
+        QCOMPARE(help.navigation()->width(), 168);
+        // Titles are shortened in the middle to the column's room, never cut at the edge.
+        for (const HelpTopicCard* card : help.topic_cards()) {
+            const QPushButton* button = help.contents_button(card->topic().name);
+            const QString shown = button->text().replace(u"&&"_s, u"&"_s);
+            QVERIFY2(button->fontMetrics().horizontalAdvance(shown) <= 104, qPrintable(shown));
+            QCOMPARE(button->toolTip(), card->topic().title);
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    quarlo::test::OffscreenScreens screens({QRect(0, 0, 700, 500)});
+    QApplication app(argc, argv);
+    TestHelpWindowNarrow suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "test_help_window_narrow.moc"
