@@ -39,7 +39,7 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR");
         const QSize screen = QGuiApplication::primaryScreen()->size();
         const QString size = u"%1x%2"_s.arg(screen.width()).arg(screen.height());
-        for (int page : {0, 1, 2, 3, 4, 12, 13, 14}) {
+        for (int page = 0; page < SettingsWindow::PAGE_COUNT; ++page) {
             window->navigation_button(page)->click();
             QTest::qWait(page == 14 ? 400 : 80);
             QScrollArea* scroll = window->section_scroll_area(page);
