@@ -34,8 +34,9 @@ QLabel* donate_label(const QString& text, const QString& style, bool wrap = true
     return label;
 }
 
-QString donate_text_style(QLatin1StringView color, const char* size, int weight = 400) {
-    return u"color: "_s % color % u"; font-size: "_s % QLatin1StringView(size) % u"px; font-weight: "_s %
+// Style sheets take whole pixels only: sizes are given in points (0.75 pt to the pixel).
+QString donate_text_style(QLatin1StringView color, double px, int weight = 400) {
+    return u"color: "_s % color % u"; font-size: "_s % QString::number(px * 0.75, 'f', 3) % u"pt; font-weight: "_s %
            QString::number(weight) % u';';
 }
 
@@ -79,18 +80,18 @@ DonateWindow::DonateWindow(QWidget* parent) : QDialog(parent) {
     auto* left = new QVBoxLayout;
     left->setContentsMargins(26, 22, 24, 18);
     left->setSpacing(9);
-    left->addWidget(donate_label(i18n::get(u"donate.kicker"_s), donate_text_style(GREEN, "10", 800)));
-    left->addWidget(donate_label(i18n::get(u"donate.title"_s), donate_text_style(TEXT, "21", 800)));
-    left->addWidget(donate_label(i18n::get(u"donate.body"_s), donate_text_style(TEXT_DIM, "11")));
+    left->addWidget(donate_label(i18n::get(u"donate.kicker"_s), donate_text_style(GREEN, 10, 800)));
+    left->addWidget(donate_label(i18n::get(u"donate.title"_s), donate_text_style(TEXT, 21, 800)));
+    left->addWidget(donate_label(i18n::get(u"donate.body"_s), donate_text_style(TEXT_DIM, 11)));
     auto* rule = new QFrame;
     rule->setObjectName(u"donateRule"_s);
     rule->setFixedHeight(1);
     left->addWidget(rule);
-    left->addWidget(donate_label(i18n::get(u"donate.detail_title"_s), donate_text_style(TEXT, "12", 800)));
+    left->addWidget(donate_label(i18n::get(u"donate.detail_title"_s), donate_text_style(TEXT, 12, 800)));
     const QStringList details{u"- "_s + i18n::get(u"donate.detail_dev"_s), u"- "_s + i18n::get(u"donate.detail_release"_s),
                               u"- "_s + i18n::get(u"donate.detail_care"_s)};
-    left->addWidget(donate_label(details.join(u"\n\n"_s), donate_text_style(TEXT_DIM, "10.5")));
-    left->addWidget(donate_label(i18n::get(u"donate.note"_s), donate_text_style(TEXT_DIM, "10")));
+    left->addWidget(donate_label(details.join(u"\n\n"_s), donate_text_style(TEXT_DIM, 10.5)));
+    left->addWidget(donate_label(i18n::get(u"donate.note"_s), donate_text_style(TEXT_DIM, 10)));
     left->addStretch(1);
     columns->addLayout(left, 1);
 
@@ -99,8 +100,8 @@ DonateWindow::DonateWindow(QWidget* parent) : QDialog(parent) {
     auto* right = new QVBoxLayout(right_box);
     right->setContentsMargins(20, 24, 20, 18);
     right->setSpacing(9);
-    right->addWidget(donate_label(i18n::get(u"donate.choice_title"_s), donate_text_style(TEXT, "15", 800)));
-    right->addWidget(donate_label(i18n::get(u"donate.choice_note"_s), donate_text_style(TEXT_DIM, "10")));
+    right->addWidget(donate_label(i18n::get(u"donate.choice_title"_s), donate_text_style(TEXT, 15, 800)));
+    right->addWidget(donate_label(i18n::get(u"donate.choice_note"_s), donate_text_style(TEXT_DIM, 10)));
     right->addSpacing(4);
     const QString link_base = u"border-radius: 7px; font-size: 13px; padding: 0 12px;"_s;
     right->addWidget(donate_link(
@@ -114,7 +115,7 @@ DonateWindow::DonateWindow(QWidget* parent) : QDialog(parent) {
             u"; font-weight: 700; "_s % link_base % u" }\nQPushButton:hover { background: "_s % BG_HOVER %
             u"; border: 1px solid "_s % ACCENT % u"; }\nQPushButton:pressed { background: "_s % BG_CARD % u"; }"_s,
         42));
-    right->addWidget(donate_label(i18n::get(u"donate.footer"_s), donate_text_style(TEXT_DIM, "9.5")));
+    right->addWidget(donate_label(i18n::get(u"donate.footer"_s), donate_text_style(TEXT_DIM, 9.5)));
     auto* follow = donate_link(
         i18n::get(u"donate.follow_x"_s, {{u"handle"_s, QString::fromLatin1(SOCIAL_X_HANDLE)}}),
         QString::fromLatin1(SOCIAL_X_URL),

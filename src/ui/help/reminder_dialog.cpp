@@ -101,8 +101,8 @@ ReminderDialog::ReminderDialog(const Texts& texts, const QString& accent, const 
         buttons->addWidget(button, 1);
     }
     open->setDefault(true);
-    setTabOrder(later, open);
     layout->addLayout(buttons);
+    setTabOrder(later, open);
     connect(later, &QPushButton::clicked, this, &QDialog::reject);
     connect(open, &QPushButton::clicked, this, [this] {
         primary_clicked = true;

@@ -370,7 +370,8 @@ void SettingsWindow::refresh_storage_stats_label() {
                 return;
             const StorageStats stats = value.value<StorageStats>();
             const auto line = [](const char* key, qint64 bytes) -> QString {
-                return i18n::get(QString::fromLatin1(key)) % u": "_s % fmt_bytes(bytes);
+                // The size keeps its reading order inside right-to-left text.
+                return i18n::get(QString::fromLatin1(key)) % u": \u2066"_s % fmt_bytes(bytes) % u"\u2069"_s;
             };
             storage_stats_label_->setText(QStringList{
                 line("settings.storage.database", stats.database_bytes),

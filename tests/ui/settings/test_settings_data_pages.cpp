@@ -150,7 +150,7 @@ private Q_SLOTS:
         add(u"text"_s, QString(2048, u'x'), 1);
         open(u"storage"_s);
         auto* line = window_->findChild<QLabel*>(u"settingsStorageStats"_s);
-        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": 2.0 KB"_s));
+        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": \u20662.0 KB\u2069"_s));
         QCOMPARE(line->text().count(u'\n'), 4);
     }
 
