@@ -40,7 +40,7 @@ QPushButton* transfer_button(const QString& text, const QString& style, int heig
     return button;
 }
 
-QLabel* heading(const QString& text) {
+QLabel* backup_heading(const QString& text) {
     QLabel* label = settings_ui::text_label(text, QString(TEXT), 12);
     label->setStyleSheet(label->styleSheet() + u" font-weight: 600;"_s);
     return label;
@@ -66,7 +66,7 @@ QWidget* SettingsWindow::section_backup() {
 
     auto* folder_box = new QVBoxLayout;
     folder_box->setSpacing(6);
-    folder_box->addWidget(heading(i18n::literal(u"Backup Folder"_s)));
+    folder_box->addWidget(backup_heading(i18n::literal(u"Backup Folder"_s)));
     backup_dir_lbl_ = settings_ui::text_label(QString(), QString(TEXT_DIM), 11);
     backup_dir_lbl_->setObjectName(u"settingsBackupFolder"_s);
     backup_dir_lbl_->setTextFormat(Qt::PlainText);
@@ -82,7 +82,7 @@ QWidget* SettingsWindow::section_backup() {
     layout->addWidget(settings_ui::separator_line());
     auto* schedule = new QVBoxLayout;
     schedule->setSpacing(8);
-    schedule->addWidget(heading(i18n::literal(u"Backup Schedule"_s)));
+    schedule->addWidget(backup_heading(i18n::literal(u"Backup Schedule"_s)));
     const int hours = setting_int(settings_, keys::BACKUP_HOURS, defaults::BACKUP_HOURS, 1, BACKUP_HOURS_MAX);
     const int keep = setting_int(settings_, keys::BACKUP_KEEP, defaults::BACKUP_KEEP, 1, BACKUP_KEEP_MAX);
     backup_hours_input_ = new Counter(1, BACKUP_HOURS_MAX, hours);
@@ -107,7 +107,7 @@ QWidget* SettingsWindow::section_backup() {
     layout->addWidget(settings_ui::separator_line());
     auto* manual = new QVBoxLayout;
     manual->setSpacing(8);
-    manual->addWidget(heading(i18n::literal(u"Manual Backup"_s)));
+    manual->addWidget(backup_heading(i18n::literal(u"Manual Backup"_s)));
     manual->addWidget(settings_ui::text_label(i18n::literal(u"Click the button below to create a backup right now."_s),
                                               QString(TEXT_DIM), 11));
     QPushButton* now = transfer_button(i18n::literal(u"Back Up Now"_s), settings_ui::btn_style(QString(ACCENT)), 32,
