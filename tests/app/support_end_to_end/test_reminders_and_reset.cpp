@@ -53,6 +53,17 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(log().count("running.") > before, 20000);
     }
 
+    // Escape on the card until it has closed: a key that comes before the card has the focus
+    // is lost.
+    void dismissCard() {
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(CARD_TITLE).isEmpty(); ++attempt) {
+            xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
+            QTest::qWait(500);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
+    }
+
     void trayMenu(int ups) {
         QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
@@ -89,9 +100,7 @@ private Q_SLOTS:
         writeConfig(seededAtCopy19());
         startProgram();
         copyText("the twentieth copy");
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
+        dismissCard();
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), QString());
         QCOMPARE(config().value(u"reminder_cycle_slot_index"_s).toInt(), 1);
         stopProgram();
@@ -108,12 +117,13 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
-        xdotool({u"key"_s, u"--window"_s, settings, u"Escape"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(u"Settings"_s).isEmpty(); ++attempt) {
+            xdotool({u"key"_s, u"--window"_s, settings, u"Escape"_s});
+            QTest::qWait(300);
+        }
+        QVERIFY(visibleWindowNamed(u"Settings"_s).isEmpty());
         copyText("the next copy");
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
+        dismissCard();
         stopProgram();
     }
 
@@ -140,9 +150,7 @@ private Q_SLOTS:
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
         startAgain();
         copyText("the first copy after the restart");
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
+        dismissCard();
         stopProgram();
     }
 
