@@ -10,6 +10,7 @@
 #include "core/capture/windows_event_bridge.h"
 #include "core/share/windows_share_service.h"
 #include "core/store/database.h"
+#include "core/support/reminder_coordinator.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
 #include "platform/foreground_window.h"
@@ -62,6 +63,8 @@ struct Capture {
     QEventLoop* waiting = nullptr;
     std::atomic<SteadyClock::rep> committed_at{0};
     std::atomic<int> committed{0};
+    /// Runs on the capture thread after each committed row, as the entry point's count does.
+    std::function<void()> after_commit;
 
     Capture() {
         db.init_db();
@@ -72,6 +75,8 @@ struct Capture {
                 ++committed;
                 if (waiting)
                     QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+                if (after_commit)
+                    after_commit();
             });
         monitor->start();
         bridge = std::make_unique<WindowsEventBridge>(*clipboard, *session);
@@ -168,6 +173,36 @@ void BM_TextCopyToCommitted(benchmark::State& state) {
     state.counters["p95_ms"] = percentile(latencies, 0.95);
 }
 BENCHMARK(BM_TextCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same paced copies with the support-reminder count after each row (one settings read
+// and one write on the capture thread); its own time is reported too.
+void BM_TextCopyToCommittedCountingReminders(benchmark::State& state) {
+    Capture capture;
+    ReminderCoordinator reminders(capture.settings, system_clock(), false);
+    std::vector<double> counting;
+    capture.after_commit = [&] {
+        const SteadyClock::time_point start = SteadyClock::now();
+        reminders.record_external_copy();
+        counting.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
+    };
+    std::vector<double> latencies;
+    int n = 0;
+    for (auto _ : state) {
+        const double ms = capture.copy_and_wait("reminder sample " + QByteArray::number(++n), QStringLiteral("UTF8_STRING"));
+        if (ms < 0) {
+            state.SkipWithError("copy not committed");
+            return;
+        }
+        latencies.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    capture.monitor->stop();
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+    state.counters["count_median_ms"] = percentile(counting, 0.5);
+    state.counters["count_p95_ms"] = percentile(counting, 0.95);
+}
+BENCHMARK(BM_TextCopyToCommittedCountingReminders)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A 4K screenshot offered as image/png: copy to committed row, the growth of the peak
 // resident size over the capture, and the longest gap between ticks of a 5 ms timer on the

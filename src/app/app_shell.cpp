@@ -21,18 +21,24 @@
 #include "core/store/database.h"
 #include "core/store/database_health_gate.h"
 #include "core/support/single_instance_coordinator.h"
+#include "core/support/reminder_coordinator.h"
 #include "core/support/startup_sync.h"
+#include "core/uninstall/user_data_reset.h"
 #include "core/updates/supporters_startup_fetch.h"
 #include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
+#include "platform/desktop_opener.h"
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
 #include "platform/input_synth.h"
 #include "platform/process_launcher.h"
 #include "platform/session_events.h"
+#include "platform/store_review.h"
 #include "platform/x11/desktop_autostart.h"
 #include "ui/help/help_window.h"
+#include "ui/help/donate_window.h"
+#include "ui/help/reminder_prompt.h"
 #include "ui/help/update_prompt.h"
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
@@ -43,10 +49,12 @@
 #include "ui/kit/styles.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/kit/window_geometry_manager.h"
+#include "ui/notes/vault_window.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/recovery/database_recovery_dialog.h"
 #include "ui/settings/settings_window.h"
 #include "ui/tray/quarlo_clipboard_tray.h"
+#include "utils/build_endpoints.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -177,6 +185,7 @@ std::optional<int> AppShell::start() {
     QuarloClipboardWindow::OpenCallbacks panel_opens;
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };
+    panel_opens.donate = [this] { open_donate(); };
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_},
         std::move(panel_opens));
@@ -193,6 +202,10 @@ std::optional<int> AppShell::start() {
             Qt::QueuedConnection);
 
     create_tray();
+    reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
+    reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);
+    connect(ui_bridge_.get(), &UiBridge::donate_reminder, reminder_prompt_.get(),
+            &ReminderPrompt::show_donate_reminder, Qt::QueuedConnection);
     start_capture();
     register_hotkeys();
     connect(stack_.get(), &ClipboardStack::paste_failed, this,
@@ -278,10 +291,11 @@ void AppShell::create_tray() {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::open_new_item);
     };
     callbacks.on_help = [this] { open_help(); };
+    callbacks.on_donate = [this] { open_donate(); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
-    callbacks.on_exit = [] { QCoreApplication::exit(0); };
+    callbacks.on_exit = [] { end_event_loop(); };
     tray_ = std::make_unique<QuarloClipboardTray>(std::move(callbacks), settings_, clock_);
     connect(brand_icons_, &BrandIconManager::changed, tray_.get(), &QuarloClipboardTray::set_base_icon);
     tray_->set_base_icon(brand_icons_->current_icon());
@@ -460,12 +474,24 @@ void AppShell::on_new_clip(const Record& item) {
             static_cast<long long>(record::size_bytes(item)),
             qUtf8Printable(item.value(record::SOURCE_APP).toString()));
     Q_EMIT ui_bridge_->new_clip(item);
+    try {
+        const std::optional<QString> due = reminder_coordinator_->record_external_copy();
+        if (due == QLatin1String(REMINDER_DONATE)) {
+            qCInfo(lcMain, "Donate reminder threshold reached.");
+            Q_EMIT ui_bridge_->donate_reminder();
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcMain, "Reminder coordinator skipped: %s", e.what());
+    }
 }
 
 void AppShell::on_session_locked() {
     // The notes first: an open Locked Notes window closes on the engine's lock.
-    if (vault_ && setting_bool(settings_, keys::LOCK_VAULT_ON_WINDOWS_LOCK, defaults::LOCK_VAULT_ON_WINDOWS_LOCK))
+    if (vault_ && setting_bool(settings_, keys::LOCK_VAULT_ON_WINDOWS_LOCK, defaults::LOCK_VAULT_ON_WINDOWS_LOCK)) {
         vault_->lock();
+        if (settings_window_ && settings_window_->vault_window())
+            settings_window_->vault_window()->close();
+    }
     if (!setting_bool(settings_, keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, defaults::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK))
         return;
     try {
@@ -483,6 +509,8 @@ void AppShell::shutdown() {
     if (shutting_down_.exchange(true))
         return;
     qCInfo(lcMain, "Shutting down…");
+    // An open reminder ends unmarked: it is offered again at the next start.
+    ReminderPrompt::reject_open_reminders();
     pause_ui_timer_.stop();
     // Both downloads are cut off and their threads joined before the settings and the data
     // folder they use can go; the exit never waits for the network.
@@ -515,16 +543,34 @@ void AppShell::shutdown() {
     if (note_clipboard_)
         note_clipboard_->clear_pending_now();
     // Saves the session and waits for it, before the store closes.
-    if (stack_)
+    if (stack_) {
+        if (reset_keeps_store_review_) {
+            stack_->set_locked(false);
+            stack_->clear();
+        }
         stack_->shutdown();
+    }
     if (single_instance_)
         single_instance_->close();
     if (item_services_)
         item_services_->shutdown();
     const bool had_database = bool(db_);
+    if (db_ && reset_keeps_store_review_) {
+        try {
+            db_->clear_all_user_data();
+        } catch (const std::exception& e) {
+            qCWarning(lcMain, "DB wipe failed: %s", e.what());
+        }
+    }
     if (db_)
         db_->close();
-    if (had_database)
+    if (reset_keeps_store_review_) {
+        // Windows remember their sizes when they hide: they do so now, before the settings go.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+        reset_user_data_after_shutdown();
+    }
+    else if (had_database)
         settings_.set(keys::LAST_CLEAN_SHUTDOWN, true);
     if (tray_)
         tray_->hide();
@@ -546,8 +592,58 @@ void AppShell::start_replacement() {
 
 void AppShell::request_restart(const QStringList& arguments) {
     restart_arguments_ = arguments;
-    // The Exit entry's path: quit() would first ask the windows to close, and the panel refuses.
-    QCoreApplication::exit(0);
+    end_event_loop();
+}
+
+void AppShell::request_reset_everything() {
+    reset_keeps_store_review_ =
+        setting_bool(settings_, keys::STORE_REVIEW_COMPLETED, defaults::STORE_REVIEW_COMPLETED);
+    request_restart(arguments_);
+}
+
+// Everything is stopped and the store closed: nothing writes the files from here on.
+void AppShell::reset_user_data_after_shutdown() {
+    UserDataResetTargets targets;
+    targets.db_path = db_ ? db_->path() : get_db_path();
+    targets.data_dir = paths::data_dir();
+    targets.log_dir = paths::log_dir();
+    targets.config_file = settings_.config_file();
+    const QString cache = app_paths().private_cache_root();
+    targets.temporary_folders = {app_paths().private_temp_root(), cache};
+    targets.prunable_folders = {cache};
+    OrderedMap fresh;
+    fresh.insert(keys::FIRST_RUN, true);
+    const OrderedMap reminders = reset_config_patch(settings_, false);
+    for (const auto& [key, value] : reminders.entries())
+        fresh.insert(key, value);
+    fresh.insert(keys::STORE_REVIEW_COMPLETED, *reset_keeps_store_review_);
+    reset_user_data(targets, fresh);
+    qCInfo(lcMain, "User data reset.");
+}
+
+void AppShell::open_donate() {
+    QTimer::singleShot(0, this, &AppShell::present_donate);
+}
+
+void AppShell::present_donate() {
+    if (shutting_down_)
+        return;
+    try {
+        if (!donate_window_) {
+            donate_window_ = std::make_unique<DonateWindow>();
+            donate_window_->setAttribute(Qt::WA_DeleteOnClose, false);
+            if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
+                donate_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        }
+        center_window_on_target_screen(donate_window_.get());
+        main_window_->register_sibling_window(donate_window_.get());
+        focus_window(donate_window_.get());
+        QTimer::singleShot(120, donate_window_.get(), [this] { focus_window(donate_window_.get()); });
+        qCInfo(lcMain, "Donate window opened.");
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Donate window open failed. %s", e.what());
+        desktop_opener().open(QUrl(QString::fromLatin1(DONATE_URL)));
+    }
 }
 
 void AppShell::open_settings(const std::optional<QString>& section) {
@@ -579,12 +675,15 @@ void AppShell::build_settings_window() {
         return on_stack_command_hotkey_changed(command, hotkey, enabled);
     };
     callbacks.on_restart_requested = [this](const QStringList& arguments) { request_restart(arguments); };
+    callbacks.on_reset_everything = [this] { request_reset_everything(); };
     SettingsWindow::Services services;
     services.db = db_.get();
     services.vault = vault_.get();
     services.backup_manager = backup_manager_.get();
     services.update_manager = update_manager_.get();
     services.settings = &settings_;
+    services.clipboard = clipboard_.get();
+    services.note_clipboard = note_clipboard_.get();
     settings_window_ = std::make_unique<SettingsWindow>(std::move(callbacks), services);
     settings_window_->setAttribute(Qt::WA_DeleteOnClose, false);
     if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
@@ -664,7 +763,8 @@ void AppShell::focus_window(QWidget* window) {
 void AppShell::apply_always_on_top(bool enabled) {
     settings_.set(keys::ALWAYS_ON_TOP, enabled);
     main_window_->set_always_on_top(enabled);
-    for (QWidget* window : {static_cast<QWidget*>(settings_window_.get()), static_cast<QWidget*>(help_window_.get())}) {
+    for (QWidget* window : {static_cast<QWidget*>(settings_window_.get()), static_cast<QWidget*>(help_window_.get()),
+                            static_cast<QWidget*>(donate_window_.get())}) {
         if (!window)
             continue;
         const bool visible = window->isVisible();

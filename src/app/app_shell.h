@@ -38,6 +38,9 @@ class ItemServices;
 class NoteClipboard;
 class PayloadWriter;
 class QuarloClipboardTray;
+class DonateWindow;
+class ReminderCoordinator;
+class ReminderPrompt;
 class QuarloClipboardWindow;
 class SessionEvents;
 class SettingsWindow;
@@ -112,6 +115,12 @@ private:
     void apply_always_on_top(bool enabled);
     void request_restart(const QStringList& arguments);
     void start_replacement();
+    void open_donate();
+    void present_donate();
+    /// Reset Everything: the next shutdown also wipes the user's data, then the program
+    /// starts again with its own switches.
+    void request_reset_everything();
+    void reset_user_data_after_shutdown();
 
     QApplication& app_;
     QStringList arguments_;
@@ -152,6 +161,11 @@ private:
     std::unique_ptr<SupportersStartupFetch> supporters_fetch_;
     std::unique_ptr<SettingsWindow> settings_window_;
     std::unique_ptr<HelpWindow> help_window_;
+    std::unique_ptr<ReminderCoordinator> reminder_coordinator_;
+    std::unique_ptr<ReminderPrompt> reminder_prompt_;
+    std::unique_ptr<DonateWindow> donate_window_;
+    /// Reset Everything was confirmed; with the review flag read at that moment.
+    std::optional<bool> reset_keeps_store_review_;
     /// The switches of the copy that replaces this one once shutdown is done.
     std::optional<QStringList> restart_arguments_;
 };

@@ -14,6 +14,7 @@ namespace {
 
 int g_quit_signal_pipe[2] = {-1, -1};
 std::atomic<bool> g_quit_signalled{false};
+std::atomic<bool> g_event_loop_ending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void on_quit_signal(int) {
@@ -28,7 +29,12 @@ void on_quit_signal(int) {
 }  // namespace
 
 void end_event_loop() {
+    g_event_loop_ending.store(true);
     QCoreApplication::exit(0);
+}
+
+bool quitting() {
+    return g_event_loop_ending.load() || g_quit_signalled.load();
 }
 
 bool quit_requested() {

@@ -14,5 +14,8 @@ bool quit_requested();
 /// Ends the event loop directly: quit() would first ask every window to close, and the
 /// panel refuses (closing only hides it), which would cancel the quit.
 void end_event_loop();
+/// Whether the program is on its way out: end_event_loop ran or a quit signal came. Every
+/// event loop, a dialog's too, ends before shutdown begins.
+bool quitting();
 
 }  // namespace quarlo

@@ -16,6 +16,8 @@ public:
 Q_SIGNALS:
     void new_clip(const quarlo::Record& item);
     void panel_toggle();
+    /// The donation reminder came due.
+    void donate_reminder();
     /// A copy could not be stored (the first of a run of such failures).
     void store_failed();
 };

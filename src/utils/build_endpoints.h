@@ -8,5 +8,9 @@ namespace quarlo {
 extern const char WEB_HOST[];
 /// The product's Microsoft Store id; the product has no Store listing yet.
 inline constexpr char MS_STORE_PRODUCT_ID[] = "";
+/// The maker's own donation page.
+inline constexpr char DONATE_URL[] = "https://quarlo.app/donate";
+/// The maker's page on an outside donation service.
+inline constexpr char DONATION_SERVICE_URL[] = "https://quarlo.app/donate/coffee";
 
 }  // namespace quarlo

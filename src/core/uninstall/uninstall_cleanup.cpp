@@ -7,10 +7,10 @@
 #include "core/uninstall/data_file_names.h"
 #include "core/uninstall/database_emptying.h"
 #include "core/uninstall/own_database_check.h"
+#include "core/uninstall/temporary_cleanup.h"
 #include "platform/app_paths.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
-#include "utils/temporary_names.h"
 
 #include <QFileInfo>
 
@@ -246,29 +246,11 @@ private:
     void clean_logs() const {
         delete_tree(child(app_dir_, QStringLiteral("logs")));
         delete_file(child(data_dir_, SUPPORTERS_CACHE));
-        clean_temporary(paths_.temp_dir);
-        clean_temporary(paths_.files_dir);
+        remove_program_temporaries(paths_.temp_dir);
+        remove_program_temporaries(paths_.files_dir);
         // The files folder is the program's own: once emptied it goes too.
         if (!paths_.files_dir.isEmpty())
             prune_folder(paths_.files_dir);
-    }
-
-    void clean_temporary(const QString& folder) const {
-        if (folder.isEmpty() || !QFileInfo::exists(folder))
-            return;
-        const std::optional<QStringList> names = list_names(folder);
-        if (!names)
-            throw_cleanup_error("Could not inspect the temporary directory: ", folder);
-        for (const QString& name : *names) {
-            const QString path = child(folder, name);
-            const EntryKind kind = entry_kind(path);
-            const bool file_like = kind == EntryKind::File || kind == EntryKind::Link;
-            const bool folder_like = kind == EntryKind::Folder || kind == EntryKind::Link;
-            if (file_like && is_temporary_image_name(name))
-                delete_file(path);
-            else if (folder_like && is_temporary_folder_name(name))
-                delete_tree(path);
-        }
     }
 
     const CleanupSelection& selection_;

@@ -12,6 +12,7 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
 #include "ui/settings/settings_styles.h"
+#include "ui/notes/vault_window.h"
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -86,14 +87,9 @@ const std::array<SidebarGroup, 4> SIDEBAR_GROUPS{{
     {"Quarlo", {13, 14}},
 }};
 
+constexpr int PRIVACY_PAGE = 10;
 constexpr int SUPPORTERS_PAGE = 14;
 constexpr int OUTLINE_MS = 1400;
-
-// Pages whose builders this program has; the others keep their index and id but get no
-// button until they are built.
-bool settings_page_offered(int index) {
-    return (index >= 0 && index <= 4) || (index >= 12 && index <= 14);
-}
 
 QString page_label(int index) {
     const SettingsPageInfo& info = SETTINGS_PAGES[size_t(index)];
@@ -162,6 +158,7 @@ SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* 
     close_on_outside_click_ = setting_bool(settings_, keys::CLOSE_ON_OUTSIDE_CLICK, defaults::CLOSE_ON_OUTSIDE_CLICK);
     startup_enabled_ = StartupSync(*services_.autostart, settings_).get_startup_enabled(paths::is_frozen());
     language_ = i18n::current_language();
+    backup_dir_path_ = setting_text(settings_, keys::BACKUP_DIR, QString());
 
     if (services_.update_manager)
         connect(services_.update_manager, &UpdateManager::check_finished, this,
@@ -204,6 +201,10 @@ SettingsWindow::~SettingsWindow() {
     shutdown_tasks();
 }
 
+VaultWindow* SettingsWindow::vault_window() const {
+    return vault_window_;
+}
+
 void SettingsWindow::build_frame() {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -228,10 +229,7 @@ void SettingsWindow::build_frame() {
         const QString name = QString::fromLatin1(group.name);
         if (name == u"Quarlo"_s)
             side->addStretch(1);
-        std::vector<int> offered;
-        std::copy_if(group.pages.begin(), group.pages.end(), std::back_inserter(offered), settings_page_offered);
-        if (offered.empty())
-            continue;
+        const std::vector<int>& offered = group.pages;
         auto* caption = new QLabel(i18n::literal(name).toUpper());
         caption->setFixedHeight(22);
         caption->setStyleSheet(u"color: "_s % TEXT_DIM % u"; font-size: 9px; font-weight: 700; padding-left: 6px;"_s);
@@ -322,7 +320,7 @@ int SettingsWindow::section_index(const QString& section) {
 
 void SettingsWindow::show_section(const QString& section) {
     const int index = section_index(section);
-    show_page(index >= 0 && settings_page_offered(index) ? index : 0);
+    show_page(std::max(index, 0));
 }
 
 int SettingsWindow::current_section() const {
@@ -350,6 +348,8 @@ void SettingsWindow::show_page(int index) {
         return;
     ensure_section_built(index);
     stack_->setCurrentIndex(index);
+    if (index == PRIVACY_PAGE)
+        refresh_privacy_stats_label();
     restyle_navigation();
 }
 
@@ -367,6 +367,13 @@ QWidget* SettingsWindow::build_section(int index) {
     case 2: return section_window();
     case 3: return section_clipboard_stack();
     case 4: return section_history();
+    case 5: return section_smart_cleanup();
+    case 6: return section_storage();
+    case 7: return section_backup();
+    case 8: return section_export();
+    case 9: return section_vault();
+    case 10: return section_privacy();
+    case 11: return section_file_clipboard();
     case 12: return section_about();
     case 13: return section_updates_contact();
     case 14: return section_supporters();
@@ -418,8 +425,30 @@ QVariantMap SettingsWindow::section_defaults(int index) {
                 {keys::STACK_SHOW_COMPLETED, true}};
     case 4:
         return {{keys::AUTO_DELETE, true}, {keys::AUTO_DELETE_HOURS, 24}, {keys::HISTORY_MAX_ITEMS, 1000}};
+    case 5:
+        return {{keys::SMART_SKIP_SIMILAR_TEXT, false},     {keys::SMART_IGNORE_WHITESPACE, false},
+                {keys::SMART_IGNORE_URL_TRACKING, false},   {keys::SMART_IGNORE_URL_TRAILING_SLASH, false},
+                {keys::SMART_MIN_TEXT_LENGTH, 0},           {keys::SMART_SKIP_WHITESPACE_ONLY, false},
+                {keys::SMART_SKIP_PUNCTUATION_ONLY, false}, {keys::SMART_SKIP_SINGLE_CHAR, false},
+                {keys::SMART_SKIP_SHORT_NUMBERS, false}};
+    case 6:
+        return {{keys::STORAGE_QUOTA_ENABLED, false}, {keys::STORAGE_QUOTA_MB, 1024}};
+    case 7:
+        return {{keys::BACKUP_DIR, QString()}, {keys::BACKUP_HOURS, 24}, {keys::BACKUP_KEEP, 7}};
+    case 9:
+        return {{keys::VAULT_AUTO_LOCK_SECONDS, 300},
+                {keys::VAULT_CLEAR_CLIPBOARD_ENABLED, false},
+                {keys::VAULT_CLEAR_CLIPBOARD_SECONDS, 30},
+                {keys::LOCK_VAULT_ON_WINDOWS_LOCK, true},
+                {keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, false}};
+    case 10:
+        return {{keys::PRIVACY_EXCLUDED_APPS, QVariantList()},
+                {keys::PRIVACY_ENABLED_PATTERNS, QVariantList()},
+                {keys::PRIVACY_CUSTOM_PATTERNS, QVariantList()},
+                {keys::PRIVACY_SKIP_PRIVATE_WINDOWS, false}};
+    case 11:
+        return {{keys::FILE_SNAPSHOT_LIMIT_MB, 70}};
     default:
-        // The data, Locked Notes and privacy pages bring their defaults with their pages.
         return {};
     }
 }
@@ -467,6 +496,8 @@ void SettingsWindow::reset_section(int index) {
         if (settings_.all().contains(keys::STARTUP_ENABLED))
             startup_enabled_ = setting_bool(settings_, keys::STARTUP_ENABLED, true);
         values.remove(keys::STARTUP_ENABLED);
+    } else if (index == 7) {
+        backup_dir_path_.clear();
     } else if (index == 4) {
         auto_delete_ = true;
         age_hours_ = 24;
@@ -586,6 +617,11 @@ Toggle* SettingsWindow::toggle_row(QBoxLayout* layout, const QString& label, con
     row->addWidget(toggle);
     layout->addLayout(row);
     return toggle;
+}
+
+void SettingsWindow::notify_data_changed() {
+    if (callbacks_.on_data_changed)
+        callbacks_.on_data_changed();
 }
 
 void SettingsWindow::msg_info(const QString& title, const QString& text) {

@@ -33,13 +33,17 @@ namespace quarlo {
 
 class Autostart;
 class BackupManager;
+class ClipboardAccess;
 class ConfigManager;
 class Database;
 class FetchAbort;
+class NoteClipboard;
+class Counter;
 class ProcessLauncher;
 class Toggle;
 class UpdateManager;
 class VaultManager;
+class VaultWindow;
 
 /// The window's one channel to live components; each may be empty, and an empty one that
 /// answers a verdict counts as accepting. All run on the interface thread.
@@ -65,6 +69,9 @@ struct SettingsCallbacks {
     /// Quits so that a copy started with these switches replaces this one. Empty: the
     /// window starts the copy itself and quits.
     std::function<void(const QStringList&)> on_restart_requested;
+    /// Reset Everything was confirmed: the entry point stops the program, deletes the
+    /// user's data and starts a fresh copy. Empty: nothing is reset.
+    std::function<void()> on_reset_everything;
 };
 
 /// What the pages use; every pointer may be null and must outlive the window.
@@ -73,6 +80,10 @@ struct SettingsServices {
     VaultManager* vault = nullptr;
     BackupManager* backup_manager = nullptr;
     UpdateManager* update_manager = nullptr;
+    /// The Locked Notes window's clipboard; without it the window cannot be opened.
+    NoteClipboard* note_clipboard = nullptr;
+    /// The entry point's one clipboard, for copying the database path as new content.
+    ClipboardAccess* clipboard = nullptr;
     /// Default: cfg().
     ConfigManager* settings = nullptr;
     /// The start-with-login entry; default: the desktop's autostart folder.
@@ -113,7 +124,7 @@ public:
     /// The widget holding a page's card, inside its scroll area.
     QWidget* section_page(int index) const;
     QScrollArea* section_scroll_area(int index) const;
-    /// The sidebar button of a page; null for a page this build does not offer.
+    /// The sidebar button of a page.
     QPushButton* navigation_button(int index) const;
     QLineEdit* search_box() const { return search_; }
     QWidget* sidebar() const { return sidebar_; }
@@ -127,6 +138,11 @@ public:
     void shutdown_tasks();
 
     bool capturing() const { return capturing_; }
+    /// The Locked Notes window while the Locked Notes page has it open, else null.
+    VaultWindow* vault_window() const;
+
+    /// A byte size as "1023 B", "1.5 KB" ... "5120.0 GB".
+    static QString fmt_bytes(qint64 value);
 
 Q_SIGNALS:
     /// The supporters download's result, from its thread to the page.
@@ -161,6 +177,7 @@ private:
     // Page services.
     Toggle* toggle_row(QBoxLayout* layout, const QString& label, const QString& key, bool fallback = false);
     void msg_info(const QString& title, const QString& text);
+    void notify_data_changed();
     bool msg_confirm(const QString& title, const QString& text, bool danger = false);
 
     // Languages.
@@ -204,6 +221,42 @@ private:
     void refresh_supporters();
     void apply_supporters_result(const quarlo::SupportersResult& result);
     void join_supporters_fetch();
+    // Smart cleanup, File clipboard, Storage.
+    QWidget* section_smart_cleanup();
+    QWidget* section_file_clipboard();
+    QWidget* section_storage();
+    void run_cleanup_rule(QPushButton* button, const QString& label, const QString& content_type, int days);
+    void clear_file_snapshots(QPushButton* button);
+    void optimize_storage(QPushButton* button);
+    void preview_quota_cleanup(QPushButton* button);
+    void change_db_path();
+    void reset_db_path();
+    void open_data_folder(const QString& path);
+    void show_pending_db_path(const QString& pending);
+    void refresh_storage_stats_label();
+    // Backup, Export.
+    QWidget* section_backup();
+    QWidget* section_export();
+    void pick_backup_folder();
+    void apply_backup_settings();
+    void backup_now(QPushButton* button);
+    void do_export(QPushButton* button, const QString& fmt);
+    void do_import(QPushButton* button, const QString& fmt);
+    void export_favorites(QPushButton* button);
+    void import_favorites(QPushButton* button);
+    void show_transfer_result(const QString& title, const QVariant& value);
+    // Locked Notes, Privacy, Reset Everything.
+    QWidget* section_vault();
+    QWidget* section_privacy();
+    void open_vault();
+    void clear_all();
+    void clear_pinned();
+    void set_privacy_pattern(const QString& key, bool enabled);
+    void add_last_source_app(QLineEdit* line_edit);
+    void test_privacy_regex(const QString& text, const QString& rules_text, QLabel* result_label);
+    void refresh_privacy_stats_label();
+    void reset_privacy_stats();
+    void reset_app();
 
     Callbacks callbacks_;
     Services services_;
@@ -254,6 +307,18 @@ private:
     QPointer<QLabel> supporters_status_;
     QPointer<QWidget> supporters_list_;
     QPointer<QPushButton> supporters_refresh_;
+    QPointer<QLabel> storage_current_path_label_;
+    QPointer<QLabel> storage_pending_title_;
+    QPointer<QLabel> storage_pending_path_label_;
+    QPointer<QLabel> storage_stats_label_;
+    /// Only the newest statistics read fills the line.
+    int storage_stats_generation_ = 0;
+    QString backup_dir_path_;
+    QPointer<QLabel> backup_dir_lbl_;
+    QPointer<Counter> backup_hours_input_;
+    QPointer<Counter> backup_keep_input_;
+    QPointer<QLabel> privacy_stats_label_;
+    QPointer<VaultWindow> vault_window_;
 
     std::shared_ptr<FetchAbort> supporters_abort_;
     std::unique_ptr<QThread> supporters_thread_;

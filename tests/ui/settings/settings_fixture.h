@@ -61,6 +61,13 @@ struct SettingsFixture {
         c.on_restart_requested = [note](const QStringList& arguments) {
             note(QStringLiteral("restart:") + arguments.join(QLatin1Char(' ')));
         };
+        c.on_data_changed = [note] { note(QStringLiteral("data_changed")); };
+        c.on_clear_history = [note] {
+            note(QStringLiteral("clear_history"));
+            return 0;
+        };
+        c.on_clear_pinned = [note] { note(QStringLiteral("clear_pinned")); };
+        c.on_reset_everything = [note] { note(QStringLiteral("reset_everything")); };
         return c;
     }
 

@@ -33,7 +33,7 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // Pages never scroll sideways.
-        for (int page : {0, 1, 2, 3, 4, 12, 13, 14}) {
+        for (int page = 0; page < SettingsWindow::PAGE_COUNT; ++page) {
             window->navigation_button(page)->click();
             QTest::qWait(30);
             QVERIFY2(window->section_scroll_area(page)->horizontalScrollBar()->maximum() == 0,

@@ -28,7 +28,7 @@ QList<int> shown_buttons(SettingsWindow& window) {
     return shown;
 }
 
-const QList<int> OFFERED{0, 1, 2, 3, 4, 12, 13, 14};
+const QList<int> OFFERED{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 const QString OUTLINE = u"* { border: 1px solid #6C63FF; }"_s;
 
 }  // namespace
@@ -51,8 +51,7 @@ private Q_SLOTS:
         QTest::newRow("stack") << u"Stack"_s << 3;
         QTest::newRow("empty") << QString() << 0;
         QTest::newRow("unknown") << u"appearance"_s << 0;
-        // Its page is not part of this window yet.
-        QTest::newRow("a page without builder") << u" Backup "_s << 0;
+        QTest::newRow("a data page") << u" Backup "_s << 7;
     }
     void showSectionOpensAPageById() {
         QFETCH(QString, id);

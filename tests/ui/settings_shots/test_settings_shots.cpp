@@ -2,7 +2,9 @@
 // right-to-left Arabic, checks that no page scrolls sideways and that no button text is cut,
 // and saves each page as a PNG when QUARLO_SHOT_DIR names a folder.
 
+#include "core/store/database.h"
 #include "settings_fixture.h"
+#include "utils/clock.h"
 #include "support/shot_languages.h"
 
 #include <QApplication>
@@ -33,13 +35,22 @@ private Q_SLOTS:
         cached.supporters = {u"Ada Lovelace"_s, u"Łukasz"_s, u"李雷"_s, u"<b>not bold</b>"_s};
         cached.updated_at = u"2026-12-01"_s;
         save_supporters_cache(cached, fixture.env.path(u"supporters_cache.json"_s));
-        auto window = fixture.window();
+        // A store with a little in it, so the data pages show their store controls.
+        Database db(fixture.env.path(u"data/data.db"_s), fixture.settings, system_clock());
+        db.init_db();
+        AddItemOptions text;
+        text.content_text = u"Meeting notes for Friday"_s;
+        text.source_app = u"Text Editor"_s;
+        db.add_item(u"text"_s, 24, text);
+        SettingsServices services = fixture.services();
+        services.db = &db;
+        auto window = std::make_unique<SettingsWindow>(fixture.callbacks(), services);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR");
         const QSize screen = QGuiApplication::primaryScreen()->size();
         const QString size = u"%1x%2"_s.arg(screen.width()).arg(screen.height());
-        for (int page : {0, 1, 2, 3, 4, 12, 13, 14}) {
+        for (int page = 0; page < SettingsWindow::PAGE_COUNT; ++page) {
             window->navigation_button(page)->click();
             QTest::qWait(page == 14 ? 400 : 80);
             QScrollArea* scroll = window->section_scroll_area(page);
@@ -53,6 +64,13 @@ private Q_SLOTS:
             if (!folder.isEmpty()) {
                 const QString name = u"settings-%1-%2-%3.png"_s.arg(size, language).arg(page, 2, 10, QLatin1Char('0'));
                 QVERIFY(window->grab().save(QDir(folder).filePath(name)));
+                // A long page is looked at down to its end too.
+                if (QScrollBar* bar = scroll->verticalScrollBar(); bar->maximum() > 0) {
+                    bar->setValue(bar->maximum());
+                    QTest::qWait(50);
+                    QVERIFY(window->grab().save(QDir(folder).filePath(name.chopped(4) + u"-end.png"_s)));
+                    bar->setValue(0);
+                }
             }
         }
         if (!folder.isEmpty()) {

@@ -1,0 +1,224 @@
+// The real program under the X session: the donation reminder comes with the 20th copy,
+// waits while the settings window is open, and is offered again after a quit that ended
+// it; Reset Everything leaves a fresh program running with the backups kept.
+
+#include "app/support/program_test_case.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace Qt::Literals::StringLiterals;
+using quarlo::test::writeFile;
+
+namespace {
+
+const QString CARD_TITLE = u"Support Quarlo Clipboard"_s;
+
+}  // namespace
+
+class TestRemindersAndReset : public quarlo::test::ProgramTestCase {
+    Q_OBJECT
+
+public:
+    TestRemindersAndReset() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+
+private:
+    qint64 replacement_ = 0;
+
+    QString visibleWindowNamed(const QString& title) const {
+        return run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .value(0);
+    }
+
+    // A cycle that began an hour ago with 19 copies counted and nothing shown yet.
+    QJsonObject seededAtCopy19() const {
+        return QJsonObject{
+            {u"reminder_cycle_started_at"_s,
+             QDateTime::currentDateTimeUtc().addSecs(-3600).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s)},
+            {u"reminder_cycle_copy_count"_s, 19},
+            {u"reminder_cycle_slot_index"_s, 0},
+        };
+    }
+
+    // A start after an earlier one of this test: the log already says "running" once.
+    void startAgain() {
+        const qsizetype before = log().count("running.");
+        launchProgram();
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("running.") > before, 20000);
+    }
+
+    // Escape on the card until it has closed: a key that comes before the card has the focus
+    // is lost.
+    void dismissCard() {
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(CARD_TITLE).isEmpty(); ++attempt) {
+            xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
+            QTest::qWait(500);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
+    }
+
+    void trayMenu(int ups) {
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        const std::optional<XWindow> icon = trayIcon();
+        QVERIFY(icon);
+        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
+                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
+        QTest::qWait(300);
+        QStringList keys{u"key"_s};
+        for (int i = 0; i < ups; ++i)
+            keys << u"Up"_s;
+        keys << u"Return"_s;
+        xdotool(keys);
+    }
+
+private Q_SLOTS:
+    // Each test has an X server and a tray host of its own, so no test meets the tray state
+    // that another test's copies of the program left behind.
+    void init() {
+        env_ = std::make_unique<quarlo::test::TestEnvironment>();
+        startBareXServer();
+        startWindowManager();
+    }
+    void cleanup() {
+        // The copy that Reset Everything started is not the harness's own process.
+        if (replacement_ > 0)
+            ::kill(pid_t(replacement_), SIGTERM);
+        replacement_ = 0;
+        endAll();
+    }
+
+    void twentiethCopyShowsTheReminder() {
+        writeConfig(seededAtCopy19());
+        startProgram();
+        copyText("the twentieth copy");
+        dismissCard();
+        QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), QString());
+        QCOMPARE(config().value(u"reminder_cycle_slot_index"_s).toInt(), 1);
+        stopProgram();
+    }
+
+    void openSettingsWindowHoldsTheReminderBack() {
+        writeConfig(seededAtCopy19());
+        startProgram();
+        trayMenu(6);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        const QString settings = visibleWindowNamed(u"Settings"_s);
+        copyText("a copy while the settings window is open");
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder threshold reached."), 5000);
+        QTest::qWait(1000);
+        QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
+        QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
+        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(u"Settings"_s).isEmpty(); ++attempt) {
+            xdotool({u"key"_s, u"--window"_s, settings, u"Escape"_s});
+            QTest::qWait(300);
+        }
+        QVERIFY(visibleWindowNamed(u"Settings"_s).isEmpty());
+        copyText("the next copy");
+        dismissCard();
+        stopProgram();
+    }
+
+    // Exit and SIGTERM end the card's event loop before shutdown: it stays pending and the
+    // next start offers it again.
+    void reminderOpenAtQuitIsOfferedAgain_data() {
+        QTest::addColumn<bool>("signal");
+        QTest::newRow("tray exit") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
+    void reminderOpenAtQuitIsOfferedAgain() {
+        QFETCH(bool, signal);
+        writeConfig(seededAtCopy19());
+        startProgram();
+        copyText("the twentieth copy");
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        if (signal) {
+            ::kill(pid_t(program_->processId()), SIGTERM);
+        } else {
+            trayMenu(1);
+        }
+        verifyCleanExit();
+        QVERIFY(!log().contains("Donate reminder shown."));
+        QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
+        startAgain();
+        copyText("the first copy after the restart");
+        dismissCard();
+        stopProgram();
+    }
+
+    void resetEverythingStartsAFreshProgram() {
+        const QString backups = env_->path(u"backups"_s);
+        const QString backup = backups + u"/quarlo_clipboard_backup_20260101_000000.db"_s;
+        writeFile(backup, "an older backup");
+        const QString cache = environment().value(u"XDG_CACHE_HOME"_s) + u"/quarlo-clipboard"_s;
+        const QString runtime = environment().value(u"XDG_RUNTIME_DIR"_s) + u"/quarlo-clipboard-"_s +
+                                QString::number(::getuid());
+        QJsonObject seeded = seededAtCopy19();
+        seeded.insert(u"backup_dir"_s, backups);
+        seeded.insert(u"history_max_items"_s, 777);
+        seeded.insert(u"store_review_completed"_s, true);
+        seeded.insert(u"vault_salt"_s, u"00112233445566778899aabbccddeeff"_s);
+        writeConfig(seeded);
+        startProgram();
+        writeFile(cache + u"/quarlo_clipboard_files_old/big.zip"_s, "restored");
+        writeFile(runtime + u"/quarlo_clipboard_ABCDEFGH.png"_s, "png");
+        for (const QByteArray& text : {QByteArrayLiteral("first"), QByteArrayLiteral("second")}) {
+            copyText(text);
+            QTest::qWait(300);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
+        const qint64 first_pid = program_->processId();
+
+        trayMenu(6);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        const QString settings = visibleWindowNamed(u"Settings"_s);
+        QTest::qWait(400);
+        // The search opens the Privacy page scrolled so that the button sits at its bottom.
+        xdotool({u"mousemove"_s, u"--window"_s, settings, u"97"_s, u"26"_s, u"click"_s, u"1"_s});
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"reset everything"_s});
+        QTest::qWait(600);
+        xdotool({u"mousemove"_s, u"--window"_s, settings, u"495"_s, u"643"_s, u"click"_s, u"1"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Reset Everything"_s).isEmpty(), 5000);
+        const QString question = visibleWindowNamed(u"Reset Everything"_s);
+        xdotool({u"key"_s, u"--window"_s, question, u"Tab"_s, u"space"_s});
+
+        QVERIFY(program_->waitForFinished(20000));
+        QCOMPARE(program_->exitCode(), 0);
+        // The replacement runs with its tray icon, its own pid and a fresh settings file.
+        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 20000);
+        const QString pid_text = xdotool({u"getwindowpid"_s, trayIcon()->id});
+        const qint64 replacement = pid_text.toLongLong();
+        QVERIFY(replacement > 0 && replacement != first_pid);
+        replacement_ = replacement;
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 20000);
+        const QJsonObject fresh = config();
+        QCOMPARE(fresh.value(u"first_run"_s).toBool(), true);
+        QCOMPARE(fresh.value(u"store_review_completed"_s).toBool(), true);
+        QCOMPARE(fresh.value(u"reminder_cycle_copy_count"_s).toInt(), 0);
+        QVERIFY(!fresh.contains(u"backup_dir"_s));
+        QVERIFY(!fresh.contains(u"history_max_items"_s));
+        QVERIFY(!fresh.contains(u"vault_salt"_s));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
+        QVERIFY(QFileInfo::exists(backup));
+        QVERIFY(!QFileInfo::exists(cache + u"/quarlo_clipboard_files_old"_s));
+        QVERIFY(!QFileInfo::exists(runtime + u"/quarlo_clipboard_ABCDEFGH.png"_s));
+        // A second start still finds the replacement as the one running copy.
+        launchProgram();
+        QVERIFY(program_->waitForFinished(10000));
+        QCOMPARE(program_->exitCode(), 0);
+        ::kill(pid_t(replacement), SIGTERM);
+        replacement_ = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!trayIcon().has_value(), 20000);
+    }
+};
+
+QTEST_MAIN(TestRemindersAndReset)
+#include "test_reminders_and_reset.moc"

@@ -1,0 +1,112 @@
+// When a due donation reminder is shown and when it is marked: the gate holds it back while
+// a dialog is on screen, a card ended by the quit stays pending, and shutdown rejects an
+// open card.
+
+#include "core/support/reminder_coordinator.h"
+#include "support/test_environment.h"
+#include "ui/help/donate_prompt.h"
+#include "ui/help/reminder_dialog.h"
+#include "ui/help/reminder_prompt.h"
+#include "utils/config_manager.h"
+#include "utils/manual_clock.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+#include "utils/translator.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QtTest>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+class TestReminderPrompt : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        i18n::init(paths::locale_dir(), u"en"_s);
+        env_ = std::make_unique<test::TestEnvironment>();
+        settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s), env_->path(u"defaults.json"_s));
+        clock_ = std::make_unique<ManualClock>(QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC));
+        coordinator_ = std::make_unique<ReminderCoordinator>(*settings_, *clock_, false);
+        for (int copy = 0; copy < 20; ++copy)
+            coordinator_->record_external_copy();
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
+        panel_ = std::make_unique<QWidget>();
+    }
+    void cleanup() {
+        panel_.reset();
+        coordinator_.reset();
+        settings_.reset();
+        env_.reset();
+    }
+
+    void shownReminderIsMarked() {
+        int shown = 0;
+        QWidget* over = nullptr;
+        ReminderPrompt prompt(panel_.get(), *coordinator_, [] { return false; }, [&](QWidget* parent) {
+            over = parent;
+            ++shown;
+            return false;
+        });
+        prompt.show_donate_reminder();
+        QCOMPARE(shown, 1);
+        QCOMPARE(over, panel_.get());
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), QString());
+        QCOMPARE(settings_->get(keys::REMINDER_CYCLE_SLOT_INDEX).toInt(), 1);
+    }
+
+    // Another dialog on screen (the settings window, say): nothing is shown and the slot
+    // stays pending for the next copy.
+    void visibleDialogHoldsTheReminderBack() {
+        QDialog settings_window;
+        settings_window.show();
+        int shown = 0;
+        ReminderPrompt prompt(panel_.get(), *coordinator_, [] { return false; }, [&](QWidget*) {
+            ++shown;
+            return false;
+        });
+        QVERIFY(prompt.reminder_display_blocked());
+        prompt.show_donate_reminder();
+        QCOMPARE(shown, 0);
+        settings_window.hide();
+        QCOMPARE(coordinator_->record_external_copy(), std::optional<QString>(u"donate"_s));
+        QVERIFY(!prompt.reminder_display_blocked());
+    }
+
+    // Exit or SIGTERM end the card's own event loop before shutdown begins: not marked.
+    void cardEndedByTheQuitStaysPending() {
+        bool quitting = false;
+        ReminderPrompt prompt(panel_.get(), *coordinator_, [&] { return quitting; }, [&](QWidget*) {
+            quitting = true;
+            return false;
+        });
+        prompt.show_donate_reminder();
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
+    }
+
+    void shutdownRejectsAnOpenCard() {
+        int result = -1;
+        bool primary = true;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            ReminderPrompt::reject_open_reminders();
+        });
+        std::unique_ptr<ReminderDialog> card(create_donate_reminder(nullptr));
+        result = card->exec_centered();
+        primary = card->primary_clicked;
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(!primary);
+    }
+
+private:
+    std::unique_ptr<test::TestEnvironment> env_;
+    std::unique_ptr<ConfigManager> settings_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<ReminderCoordinator> coordinator_;
+    std::unique_ptr<QWidget> panel_;
+};
+
+QTEST_MAIN(TestReminderPrompt)
+#include "test_reminder_prompt.moc"

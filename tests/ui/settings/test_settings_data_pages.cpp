@@ -1,0 +1,338 @@
+// The data pages: snapshot limit and byte sizes, one-off clean-up rules, the storage line
+// read in the background, database folders, backups and the export page's jobs.
+
+#include "core/store/backup_manager.h"
+#include "core/store/database.h"
+#include "settings_fixture.h"
+#include "support/dialog_queue.h"
+#include "ui/kit/no_wheel_combo_box.h"
+#include "ui/settings/counter.h"
+#include "utils/manual_clock.h"
+#include "utils/settings_keys.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime NOW(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+test::DialogQueue::Hand confirm_hand(bool yes) {
+    return [yes](QDialog* dialog) {
+        if (yes)
+            dialog->findChild<QPushButton*>(u"quarloConfirmButton"_s)->click();
+        else
+            dialog->reject();
+    };
+}
+
+test::DialogQueue::Hand close_hand() {
+    return [](QDialog* dialog) { dialog->accept(); };
+}
+
+test::DialogQueue::Hand file_hand(const QString& path) {
+    return [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        files->selectFile(path);
+        dialog->accept();
+    };
+}
+
+test::DialogQueue::Hand cancel_hand() {
+    return [](QDialog* dialog) { dialog->reject(); };
+}
+
+}  // namespace
+
+class TestSettingsDataPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    void init() {
+        i18n::init(paths::locale_dir(), u"en"_s);
+        fixture_ = std::make_unique<test::SettingsFixture>();
+        clock_ = std::make_unique<ManualClock>(NOW);
+    }
+    void cleanup() {
+        window_.reset();
+        db_.reset();
+        fixture_.reset();
+    }
+
+    void byteSizes_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << u"0 B"_s;
+        QTest::newRow("below a kilobyte") << qint64(1023) << u"1023 B"_s;
+        QTest::newRow("one kilobyte") << qint64(1024) << u"1.0 KB"_s;
+        QTest::newRow("a half") << qint64(1536) << u"1.5 KB"_s;
+        QTest::newRow("past the last unit") << qint64(5) * 1024 * 1024 * 1024 * 1024 << u"5120.0 GB"_s;
+    }
+    void byteSizes() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(SettingsWindow::fmt_bytes(bytes), text);
+    }
+
+    void snapshotLimitShowsItsEntry_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("absent") << QVariant() << 70;
+        QTest::newRow("off") << QVariant(0) << 0;
+        QTest::newRow("empty text") << QVariant(u""_s) << 0;
+        QTest::newRow("a size the list lacks") << QVariant(40) << 70;
+        QTest::newRow("listed") << QVariant(150) << 150;
+    }
+    void snapshotLimitShowsItsEntry() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, shown);
+        if (stored.isValid())
+            fixture_->settings.set(keys::FILE_SNAPSHOT_LIMIT_MB, stored);
+        const QByteArray before = test::readFile(fixture_->settings.config_file());
+        open(u"file_clipboard"_s);
+        auto* limits = window_->findChild<NoWheelComboBox*>(u"settingsSnapshotLimit"_s);
+        QCOMPARE(limits->currentData().toInt(), shown);
+        // Building the page stores nothing.
+        QCOMPARE(test::readFile(fixture_->settings.config_file()), before);
+        limits->activated(limits->findData(25));
+        QCOMPARE(fixture_->settings.get(keys::FILE_SNAPSHOT_LIMIT_MB).toInt(), 25);
+    }
+
+    // Old links go, a pinned one and a favorite's source stay; the panel hears of it
+    // before the count is shown.
+    void cleanupRuleSparesProtectedItems() {
+        with_database();
+        const qint64 old_link = add(u"link"_s, u"https://old.example"_s, 40);
+        const qint64 pinned = add(u"link"_s, u"https://pinned.example"_s, 40);
+        db_->set_pin_states({{pinned, true}});
+        const qint64 source = add(u"link"_s, u"https://saved.example"_s, 40);
+        db_->add_favorite(*db_->get_item(source));
+        const qint64 recent = add(u"link"_s, u"https://new.example"_s, 2);
+        const qint64 old_text = add(u"text"_s, u"old words"_s, 40);
+        open(u"smart_cleanup"_s);
+        auto* button = test::button_named(window_.get(), u"settingsCleanupRule_link"_s);
+        test::DialogQueue dialogs({confirm_hand(true), [this](QDialog* dialog) {
+                                       fixture_->log.append(u"message"_s);
+                                       dialog->accept();
+                                   }});
+        button->click();
+        QTRY_VERIFY(dialogs.done());
+        QCOMPARE(dialogs.shown.value(1).text, i18n::get(u"settings.smart_cleanup.removed"_s, {{u"count"_s, 1}}));
+        QCOMPARE(fixture_->log, (QStringList{u"data_changed"_s, u"message"_s}));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!db_->get_item(old_link));
+        for (qint64 kept : {pinned, source, recent, old_text})
+            QVERIFY(db_->get_item(kept));
+    }
+
+    void declinedRuleRemovesNothing() {
+        with_database();
+        const qint64 old_image = add(u"image"_s, QString(), 40, QByteArray("png bytes"));
+        open(u"smart_cleanup"_s);
+        test::DialogQueue dialogs({confirm_hand(false)});
+        test::button_named(window_.get(), u"settingsCleanupRule_image"_s)->click();
+        QTRY_VERIFY(dialogs.done());
+        QTest::qWait(50);
+        QVERIFY(db_->get_item(old_image));
+        QVERIFY(fixture_->log.isEmpty());
+    }
+
+    void storageLineFillsFromTheBackground() {
+        with_database();
+        add(u"text"_s, QString(2048, u'x'), 1);
+        open(u"storage"_s);
+        auto* line = window_->findChild<QLabel*>(u"settingsStorageStats"_s);
+        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": \u20662.0 KB\u2069"_s));
+        QCOMPARE(line->text().count(u'\n'), 4);
+    }
+
+    // A folder that takes no file is refused: the next start could not open a store there.
+    void databaseFolderMustTakeFiles() {
+        open(u"storage"_s);
+        test::DialogQueue refused({file_hand(u"/proc"_s), close_hand()});
+        test::button_named(window_.get(), u"settingsChangeDbPath"_s)->click();
+        QTRY_VERIFY(refused.done());
+        QCOMPARE(refused.shown.value(1).text,
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, u"/proc"_s}}));
+        QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
+
+        const QString folder = fixture_->env.path(u"elsewhere"_s);
+        QVERIFY(QDir().mkpath(folder));
+        test::DialogQueue taken({file_hand(folder), close_hand()});
+        test::button_named(window_.get(), u"settingsChangeDbPath"_s)->click();
+        QTRY_VERIFY(taken.done());
+        const QString chosen = QDir(folder).filePath(u"quarlo_clipboard_data.db"_s);
+        QCOMPARE(fixture_->settings.get(keys::DB_PATH).toString(), chosen);
+        auto* pending = window_->findChild<QLabel*>(u"settingsStoragePendingPath"_s);
+        QCOMPARE(pending->text(), chosen);
+        QVERIFY(!pending->isHidden());
+        QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+        test::DialogQueue back({close_hand()});
+        test::button_named(window_.get(), u"settingsDefaultDbPath"_s)->click();
+        QTRY_VERIFY(back.done());
+        QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
+        QVERIFY(pending->isHidden());
+    }
+
+    void countersStayInRange() {
+        fixture_->settings.set(keys::BACKUP_HOURS, 500);
+        open(u"backup"_s);
+        auto* hours = window_->findChild<Counter*>(u"settingsBackupHours"_s);
+        auto* keep = window_->findChild<Counter*>(u"settingsBackupKeep"_s);
+        QCOMPARE(hours->value(), 168);
+        hours->plus_button()->click();
+        QCOMPARE(hours->value(), 168);
+        for (int i = 0; i < 10; ++i)
+            keep->minus_button()->click();
+        QCOMPARE(keep->value(), 1);
+        // Counting stores nothing.
+        QCOMPARE(fixture_->settings.get(keys::BACKUP_KEEP, 7).toInt(), 7);
+    }
+
+    // Choosing a folder stores the counters too; a backup on request keeps the stored count,
+    // not the counters' unsaved one; the reset shows no folder.
+    void backupFolderScheduleAndManualBackup() {
+        with_database();
+        add(u"text"_s, u"kept in every backup"_s, 1);
+        BackupManager manager(db_->path(), fixture_->settings, *clock_);
+        backup_manager_ = &manager;
+        open(u"backup"_s);
+        auto* hours = window_->findChild<Counter*>(u"settingsBackupHours"_s);
+        auto* keep = window_->findChild<Counter*>(u"settingsBackupKeep"_s);
+        hours->minus_button()->click();
+        for (int i = 0; i < 5; ++i)
+            keep->minus_button()->click();
+        const QString folder = fixture_->env.path(u"backups"_s);
+        QVERIFY(QDir().mkpath(folder));
+        test::DialogQueue pick({file_hand(folder)});
+        test::button_named(window_.get(), u"settingsBackupChoose"_s)->click();
+        QTRY_VERIFY(pick.done());
+        QCOMPARE(fixture_->settings.get(keys::BACKUP_DIR).toString(), folder);
+        QCOMPARE(fixture_->settings.get(keys::BACKUP_HOURS).toInt(), 23);
+        QCOMPARE(fixture_->settings.get(keys::BACKUP_KEEP).toInt(), 2);
+
+        keep->minus_button()->click();
+        for (int run = 0; run < 3; ++run) {
+            clock_->advance_secs(60);
+            test::DialogQueue message({close_hand()});
+            auto* now = test::button_named(window_.get(), u"settingsBackupNow"_s);
+            now->click();
+            QTRY_VERIFY(message.done());
+            QVERIFY2(message.shown.value(0).text.contains(u"quarlo_clipboard_backup_"_s),
+                     qPrintable(message.shown.value(0).text));
+        }
+        QCOMPARE(QDir(folder).entryList({u"quarlo_clipboard_backup_*.db"_s}, QDir::Files).size(), 2);
+
+        window_->reset_section(7);
+        QTRY_VERIFY(window_->section_built(7));
+        auto* shown = window_->findChild<QLabel*>(u"settingsBackupFolder"_s);
+        QCOMPARE(shown->text(), u"Not set - click Choose Folder to pick one"_s);
+        QCOMPARE(fixture_->settings.get(keys::BACKUP_DIR).toString(), QString());
+        backup_manager_ = nullptr;
+    }
+
+    // History out and back into an empty store; the panel reloads before the message; a
+    // cancelled dialog starts no job.
+    void exportAndImportTheHistory_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("json") << u"json"_s;
+        QTest::newRow("csv") << u"csv"_s;
+    }
+    void exportAndImportTheHistory() {
+        QFETCH(QString, format);
+        with_database();
+        add(u"text"_s, u"first words"_s, 3);
+        add(u"link"_s, u"https://example.org/a"_s, 2);
+        open(u"export"_s);
+        const QString suffix = format == u"json"_s ? u"Json"_s : u"Csv"_s;
+        test::DialogQueue cancelled({cancel_hand()});
+        test::button_named(window_.get(), u"settingsExport"_s + suffix)->click();
+        QTRY_VERIFY(cancelled.done());
+        const QString file = fixture_->env.path(u"out."_s + format);
+        QVERIFY(!QFileInfo::exists(file));
+
+        test::DialogQueue exported({file_hand(file), close_hand()});
+        test::button_named(window_.get(), u"settingsExport"_s + suffix)->click();
+        QTRY_VERIFY(exported.done());
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(!fixture_->log.contains(u"data_changed"_s));
+
+        db_->clear_all_user_data();
+        test::DialogQueue imported({file_hand(file), [this](QDialog* dialog) {
+                                        fixture_->log.append(u"message"_s);
+                                        dialog->accept();
+                                    }});
+        test::button_named(window_.get(), u"settingsImport"_s + suffix)->click();
+        QTRY_VERIFY(imported.done());
+        QCOMPARE(fixture_->log, (QStringList{u"data_changed"_s, u"message"_s}));
+        QCOMPARE(db_->item_count(), 2);
+    }
+
+    void favoritesRoundTrip() {
+        with_database();
+        const qint64 id = add(u"text"_s, u"a saved phrase"_s, 1);
+        db_->add_favorite(*db_->get_item(id), u"Work"_s);
+        open(u"export"_s);
+        const QString file = fixture_->env.path(u"favorites.json"_s);
+        test::DialogQueue exported({file_hand(file), close_hand()});
+        test::button_named(window_.get(), u"settingsExportFavorites"_s)->click();
+        QTRY_VERIFY(exported.done());
+        QCOMPARE(exported.shown.value(1).title, i18n::get(u"settings.export.export_favorites"_s));
+        db_->clear_all_user_data();
+        test::DialogQueue imported({file_hand(file), close_hand()});
+        test::button_named(window_.get(), u"settingsImportFavorites"_s)->click();
+        QTRY_VERIFY(imported.done());
+        QCOMPARE(db_->get_favorites().size(), 1);
+        QCOMPARE(db_->get_favorites().value(0).value(u"category"_s).toString(), u"Work"_s);
+    }
+
+private:
+    void with_database() {
+        db_ = std::make_unique<Database>(fixture_->env.path(u"data/data.db"_s), fixture_->settings, *clock_);
+        db_->init_db();
+    }
+
+    qint64 add(const QString& type, const QString& text, int days_old, const QByteArray& blob = {}) {
+        AddItemOptions options;
+        if (!text.isEmpty())
+            options.content_text = text;
+        if (!blob.isEmpty())
+            options.content_blob = blob;
+        options.source_app = u"Editor"_s;
+        const std::optional<qint64> id = db_->add_item(type, qMax<qint64>(text.size(), blob.size()), options);
+        const QString when = NOW.addDays(-days_old).toString(Qt::ISODate);
+        db_->transaction([&](SqliteConnection& c) {
+            SqliteStatement update = c.prepare("UPDATE clipboard_items SET created_at = ?, updated_at = ? WHERE id = ?");
+            update.bind_all(when, when, *id);
+            update.step();
+        });
+        return *id;
+    }
+
+    void open(const QString& page) {
+        SettingsServices services = fixture_->services();
+        services.db = db_.get();
+        services.backup_manager = backup_manager_;
+        window_ = std::make_unique<SettingsWindow>(fixture_->callbacks(), services);
+        window_->show_section(page);
+        window_->show();
+    }
+
+    std::unique_ptr<test::SettingsFixture> fixture_;
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<Database> db_;
+    BackupManager* backup_manager_ = nullptr;
+    std::unique_ptr<SettingsWindow> window_;
+};
+
+QTEST_MAIN(TestSettingsDataPages)
+#include "test_settings_data_pages.moc"
