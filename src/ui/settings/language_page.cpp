@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 
