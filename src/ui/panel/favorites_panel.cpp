@@ -2,7 +2,6 @@
 
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
-#include "ui/panel/panel_workers.h"
 #include "ui/items/item_texts.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/icons.h"
@@ -13,8 +12,10 @@
 #include "ui/panel/horizontal_wheel_scroll_area.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
+#include "ui/panel/panel_workers.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/panel/row_tags.h"
+#include "ui/panel/search_clear_button.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -157,16 +158,7 @@ QWidget* FavoritesPanel::make_search_bar() {
     connect(search_, &QLineEdit::textChanged, this, &FavoritesPanel::on_search_changed);
     row->addWidget(search_, 1);
 
-    clear_btn_ = new QPushButton(bar);
-    clear_btn_->setObjectName(u"favoritesSearchClear"_s);
-    clear_btn_->setIcon(ui_icon(u"close"_s));
-    clear_btn_->setIconSize(QSize(12, 12));
-    clear_btn_->setFixedSize(20, 20);
-    clear_btn_->setToolTip(i18n::get(u"common.clear"_s));
-    clear_btn_->setAccessibleName(i18n::get(u"common.clear"_s));
-    clear_btn_->setCursor(Qt::PointingHandCursor);
-    clear_btn_->setStyleSheet(styles::btn_icon(20));
-    clear_btn_->hide();
+    clear_btn_ = make_search_clear_button(u"favoritesSearchClear"_s, bar);
     connect(clear_btn_, &QPushButton::clicked, this, &FavoritesPanel::clear_search);
     row->addWidget(clear_btn_);
 

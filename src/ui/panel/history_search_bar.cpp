@@ -5,6 +5,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/panel/horizontal_wheel_scroll_area.h"
+#include "ui/panel/search_clear_button.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -125,16 +126,7 @@ QWidget* HistorySearchBar::make_first_row() {
     connect(search_, &QLineEdit::textChanged, this, &HistorySearchBar::on_search_changed);
     row->addWidget(search_, 1);
 
-    clear_btn_ = new QPushButton(row_widget);
-    clear_btn_->setObjectName(u"historySearchClear"_s);
-    clear_btn_->setIcon(ui_icon(u"close"_s));
-    clear_btn_->setIconSize(QSize(12, 12));
-    clear_btn_->setFixedSize(20, 20);
-    clear_btn_->setToolTip(i18n::get(u"common.clear"_s));
-    clear_btn_->setAccessibleName(i18n::get(u"common.clear"_s));
-    clear_btn_->setCursor(Qt::PointingHandCursor);
-    clear_btn_->setStyleSheet(styles::btn_icon(20));
-    clear_btn_->hide();
+    clear_btn_ = make_search_clear_button(u"historySearchClear"_s, row_widget);
     connect(clear_btn_, &QPushButton::clicked, this, &HistorySearchBar::clear_search);
     row->addWidget(clear_btn_);
 

@@ -59,10 +59,7 @@ QVariant transfer_value(const TransferOutcome& outcome) {
 
 QWidget* SettingsWindow::section_backup() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
-    layout->addWidget(settings_ui::title(i18n::literal(u"Automatic Backup"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::literal(u"Automatic Backup"_s), 16);
 
     auto* folder_box = new QVBoxLayout;
     folder_box->setSpacing(6);
@@ -166,10 +163,7 @@ void SettingsWindow::show_transfer_result(const QString& title, const QVariant& 
 
 QWidget* SettingsWindow::section_export() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
-    layout->addWidget(settings_ui::title(i18n::literal(u"Export / Import"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::literal(u"Export / Import"_s), 8);
     layout->addWidget(settings_ui::text_label(
         i18n::literal(u"Export clipboard history to JSON or CSV for backup or transfer to another machine."_s) % u'\n' %
             i18n::literal(u"Import merges items into the current history (duplicates are skipped)."_s),

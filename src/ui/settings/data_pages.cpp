@@ -124,10 +124,7 @@ QString SettingsWindow::fmt_bytes(qint64 value) {
 
 QWidget* SettingsWindow::section_smart_cleanup() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.smart_cleanup.title"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.smart_cleanup.title"_s), 10);
     const SmartSwitch switches[] = {
         {"settings.smart_cleanup.skip_similar", keys::SMART_SKIP_SIMILAR_TEXT},
         {"settings.smart_cleanup.ignore_whitespace", keys::SMART_IGNORE_WHITESPACE},
@@ -197,10 +194,7 @@ void SettingsWindow::run_cleanup_rule(QPushButton* button, const QString& label,
 
 QWidget* SettingsWindow::section_file_clipboard() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.file_clipboard.title"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.file_clipboard.title"_s), 10);
     auto* row = new QHBoxLayout;
     row->addWidget(settings_ui::text_label(i18n::get(u"settings.file_clipboard.snapshot_limit"_s), QString(TEXT), 12), 1);
     auto* limits = new NoWheelComboBox;
@@ -258,10 +252,7 @@ void SettingsWindow::clear_file_snapshots(QPushButton* button) {
 
 QWidget* SettingsWindow::section_storage() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.storage.title"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.storage.title"_s), 8);
 
     const QString current = services_.db ? services_.db->path() : get_db_path();
     layout->addWidget(settings_ui::text_label(i18n::get(u"settings.storage.current_path"_s), QString(TEXT_DIM), 10));

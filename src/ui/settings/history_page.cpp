@@ -36,10 +36,7 @@ constexpr int HISTORY_MAX_ITEMS_MAX = 100000;
 
 QWidget* SettingsWindow::section_history() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(u"Auto-Delete History"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Auto-Delete History"_s, 10);
 
     auto* auto_row = new QHBoxLayout;
     auto_row->addWidget(settings_ui::text_label(i18n::literal(u"Enable auto-delete"_s), QString(TEXT), 12), 1);

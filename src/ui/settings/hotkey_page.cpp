@@ -23,10 +23,7 @@ using namespace palette;
 
 QWidget* SettingsWindow::section_hotkey() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(u"Hotkey"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Hotkey"_s, 10);
 
     auto* row = new QHBoxLayout;
     hotkey_display_ = new QLabel;

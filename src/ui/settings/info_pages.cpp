@@ -49,10 +49,7 @@ QString supporters_address_text() {
 
 QWidget* SettingsWindow::section_about() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(u"About"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"About"_s, 10);
     const QString lines =
         u"<b>"_s % QString::fromUtf8(APP_NAME).toHtmlEscaped() % u"</b>&nbsp;&nbsp;v"_s % QString::fromLatin1(APP_VERSION) %
         u"<br>"_s % i18n::literal(u"Quarlo Clipboard Manager - offline clipboard manager for your desktop."_s).toHtmlEscaped() %
@@ -92,10 +89,7 @@ std::pair<QWidget*, QLabel*> SettingsWindow::update_info_box(const QString& titl
 
 QWidget* SettingsWindow::section_updates_contact() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
-    layout->addWidget(settings_ui::title(u"Updates & Contact"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Updates & Contact"_s, 14);
 
     UpdateManager* manager = services_.update_manager;
     const QString current = manager ? manager->current_version() : QString::fromLatin1(APP_VERSION);
@@ -240,10 +234,7 @@ void SettingsWindow::open_url(const QString& url) {
 
 QWidget* SettingsWindow::section_supporters() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(14);
-    layout->addWidget(settings_ui::title(u"Supporters"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Supporters"_s, 14);
     layout->addWidget(settings_ui::text_label(i18n::get(u"supporters.intro"_s), QString(TEXT_DIM), 12));
     supporters_status_ = settings_ui::text_label(i18n::get(u"supporters.loading"_s), QString(TEXT_DIM), 11);
     supporters_status_->setObjectName(u"settingsSupportersStatus"_s);

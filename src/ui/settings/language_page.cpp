@@ -24,10 +24,7 @@ using namespace palette;
 
 QWidget* SettingsWindow::section_language() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(u"Languages"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Languages"_s, 10);
     layout->addWidget(settings_ui::text_label(
         i18n::literal(u"Choose the language used by Quarlo Clipboard. The app will restart to apply the change everywhere."_s),
         QString(TEXT_DIM), 11));

@@ -123,10 +123,7 @@ QLineEdit* list_field(const QStringList& items, const QString& placeholder, cons
 
 QWidget* SettingsWindow::section_vault() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.vault.title"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.vault.title"_s), 10);
     layout->addWidget(settings_ui::text_label(i18n::get(u"settings.vault.description"_s), QString(TEXT_DIM), 11));
 
     auto* lock_row = new QHBoxLayout;
@@ -183,10 +180,7 @@ void SettingsWindow::open_vault() {
 
 QWidget* SettingsWindow::section_privacy() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(i18n::literal(u"Privacy"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::literal(u"Privacy"_s), 10);
 
     auto* clear_row = new QHBoxLayout;
     clear_row->setSpacing(8);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace quarlo::settings_ui {
 
@@ -81,6 +82,14 @@ QLabel* title(const QString& text) {
     label->setWordWrap(true);
     label->setStyleSheet(u"color: "_s % TEXT % u"; font-size: 12px; font-weight: 700; padding-top: 4px; padding-bottom: 2px;"_s);
     return label;
+}
+
+QVBoxLayout* titled_layout(QWidget* card, const QString& text, int spacing) {
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(spacing);
+    layout->addWidget(title(text));
+    return layout;
 }
 
 QLabel* text_label(const QString& text, const QString& color, int px, bool italic) {

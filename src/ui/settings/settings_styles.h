@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace quarlo::settings_ui {
@@ -24,6 +25,8 @@ QString slider_text(int hours);
 QWidget* card();
 /// A card title that never widens the page.
 QLabel* title(const QString& text);
+/// The column of a page card: the card's margins and `spacing`, with `text` as its title.
+QVBoxLayout* titled_layout(QWidget* card, const QString& text, int spacing);
 /// A word-wrapped label in `color` at `px` pixels that may shrink to any width.
 QLabel* text_label(const QString& text, const QString& color, int px, bool italic = false);
 /// A 1 px horizontal line in the border colour.

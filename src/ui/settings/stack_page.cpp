@@ -46,10 +46,7 @@ QString stack_field_hotkey(const StackHotkeyField& field) {
 
 QWidget* SettingsWindow::section_clipboard_stack() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(10);
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.stack.title"_s)));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.stack.title"_s), 10);
     layout->addWidget(settings_ui::text_label(i18n::get(u"settings.stack.description"_s), QString(TEXT_DIM), 11));
 
     auto fields = std::make_shared<std::array<StackHotkeyField, 4>>(std::array<StackHotkeyField, 4>{{

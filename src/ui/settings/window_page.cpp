@@ -46,10 +46,7 @@ NoWheelComboBox* appearance_combo(const QString& current, const QList<std::pair<
 
 QWidget* SettingsWindow::section_window() {
     QWidget* card = settings_ui::card();
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
-    layout->addWidget(settings_ui::title(u"Window Behaviour"_s));
+    QVBoxLayout* layout = settings_ui::titled_layout(card, u"Window Behaviour"_s, 8);
 
     const WindowSwitchRow rows[] = {
         {u"Always open at mouse cursor\n(OFF = remember last position)"_s,
