@@ -10,7 +10,7 @@
 #include "history_rows.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/virtual_item_list.h"
@@ -88,13 +88,10 @@ class TestFavoritesPanel : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> f_;
-    std::unique_ptr<StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<PanelItemServices> items_;
+    std::unique_ptr<PanelWorld> world_;
     std::unique_ptr<QuarloClipboardWindow> panel_;
 
-    Database& db() { return f_->db(); }
+    Database& db() { return world_->store.db(); }
     FavoritesPanel& tab() { return *panel_->favorites_panel(); }
 
     qint64 add(const QString& text, const QString& category) {
@@ -117,7 +114,7 @@ private:
 
     void make_panel() {
         panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items, &db(), f_->clock},
+            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
             QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
         panel_->resize(900, 640);
         panel_->show();
@@ -149,19 +146,12 @@ private Q_SLOTS:
     void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
 
     void init() {
-        f_ = std::make_unique<StoreFixture>();
-        db().init_db();
-        stack_parts_ = std::make_unique<StackParts>(f_->env.path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(&db(), stack_parts_->services());
-        items_ = std::make_unique<PanelItemServices>(*stack_parts_, f_->settings);
+        world_ = std::make_unique<PanelWorld>();
     }
 
     void cleanup() {
         panel_.reset();
-        items_.reset();
-        stack_.reset();
-        stack_parts_.reset();
-        f_.reset();
+        world_.reset();
     }
 
     void chipsPutTheBuiltInsFirstAndTheManagerListsTheStoreOrder() {
@@ -425,7 +415,7 @@ private Q_SLOTS:
 
     void aSortChangeDuringARunningQueryShowsOnlyTheNewerResult() {
         add(u"b second"_s, u"Work"_s);
-        f_->clock.advance_secs(5);
+        world_->store.clock.advance_secs(5);
         add(u"a first"_s, u"Work"_s);
         make_panel();
         open_tab();
@@ -437,7 +427,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(tab().page_context()->sort, u"title"_s);
         QCOMPARE(tab().page_items().first().value(record::CONTENT_TEXT).toString(), u"a first"_s);
-        QCOMPARE(f_->settings.get(keys::FAVORITES_SORT).toString(), u"title"_s);
+        QCOMPARE(world_->store.settings.get(keys::FAVORITES_SORT).toString(), u"title"_s);
     }
 
     void theStoredSortIsSelected_data() {
@@ -453,7 +443,7 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(QString, selected);
         if (stored.isValid())
-            f_->settings.set(keys::FAVORITES_SORT, stored);
+            world_->store.settings.set(keys::FAVORITES_SORT, stored);
         make_panel();
         QCOMPARE(tab().sort_key(), selected);
         QCOMPARE(tab().sort_combo()->count(), 6);
@@ -471,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(tab().page_items().size() < 240);
 
         tab().add_favorites_to_stack();
-        const QList<Record> entries = stack_->entries();
+        const QList<Record> entries = world_->stack.entries();
         QCOMPARE(entries.size(), qsizetype(240));
         for (const Record& entry : entries)
             QVERIFY(entry.value(record::CONTENT_TEXT).toString().startsWith(u"Work favorite "_s));
@@ -519,16 +509,16 @@ private Q_SLOTS:
             add(u"work"_s, u"Work"_s);
         make_panel();
         open_tab();
-        stack_->set_locked(locked);
-        QSignalSpy refused(stack_.get(), &ClipboardStack::command_rejected);
+        world_->stack.set_locked(locked);
+        QSignalSpy refused(&world_->stack, &ClipboardStack::command_rejected);
         tab().add_favorites_to_stack();
-        QCOMPARE(stack_->entries().size(), qsizetype(0));
+        QCOMPARE(world_->stack.entries().size(), qsizetype(0));
         QCOMPARE(refused.count(), locked ? 1 : 0);
         QCOMPARE(panel_->toast()->isVisible() ? panel_->toast()->text() : QString(), toast);
     }
 
     void removalAsksFirstAndLeavesTheHistoryAlone() {
-        const qint64 item = f_->addText(u"kept in the history"_s);
+        const qint64 item = world_->store.addText(u"kept in the history"_s);
         Record row = *db().get_item(item);
         const qint64 id = *db().add_favorite(row, u"Work"_s);
         make_panel();

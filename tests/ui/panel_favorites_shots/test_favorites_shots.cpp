@@ -9,7 +9,7 @@
 #include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "support/shot_languages.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorite_category_manager.h"
@@ -62,16 +62,13 @@ class TestFavoritesShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> f_;
-    std::unique_ptr<StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<PanelItemServices> items_;
+    std::unique_ptr<PanelWorld> world_;
     std::unique_ptr<QuarloClipboardWindow> panel_;
 
-    Database& db() { return f_->db(); }
+    Database& db() { return world_->store.db(); }
 
     void add_favorites() {
-        f_->clock.set(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600));
+        world_->store.clock.set(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600));
         const QList<std::pair<QString, QString>> favorites = {
             {u"Work"_s, u"Quarterly planning: budget review on Thursday at 10:00"_s},
             {u"Work"_s, u"https://example.org/team/roadmap"_s},
@@ -94,20 +91,13 @@ private Q_SLOTS:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
 
     void init() {
-        f_ = std::make_unique<StoreFixture>();
-        db().init_db();
-        stack_parts_ = std::make_unique<StackParts>(f_->env.path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(&db(), stack_parts_->services());
-        items_ = std::make_unique<PanelItemServices>(*stack_parts_, f_->settings);
+        world_ = std::make_unique<PanelWorld>();
         add_favorites();
     }
 
     void cleanup() {
         panel_.reset();
-        items_.reset();
-        stack_.reset();
-        stack_parts_.reset();
-        f_.reset();
+        world_.reset();
     }
 
     void scenes_data() {
@@ -127,7 +117,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         use_language(language);
         panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items, &db()},
+            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
             QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
         QuarloClipboardWindow& panel = *panel_;
         QCursor::setPos(200, 120);

@@ -2,12 +2,10 @@
 // A panel over a real temporary store, with helpers that wait until its history has settled
 // (no query, next-page read or write of its own outstanding).
 
-#include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "history_rows.h"
 #include "platform/fake/fake_pointer_watch.h"
-#include "store_fixture.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_query_pump.h"
@@ -22,24 +20,11 @@
 
 namespace quarlo::test {
 
-class HistoryPanelFixture {
+class HistoryPanelFixture : public PanelWorld {
 public:
-    HistoryPanelFixture() {
-        store.db().init_db();
-        stack_parts = std::make_unique<StackParts>(store.env.path(QStringLiteral("stack")));
-        stack = std::make_unique<ClipboardStack>(&store.db(), stack_parts->services());
-        items = std::make_unique<PanelItemServices>(*stack_parts, store.settings);
-    }
-    ~HistoryPanelFixture() {
-        panel.reset();
-        items.reset();
-        stack.reset();
-        stack_parts.reset();
-    }
-
     QuarloClipboardWindow& make_panel() {
         panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{store.settings, *stack, items->items, &store.db(), store.clock},
+            QuarloClipboardWindow::Services{store.settings, stack, items.items, &store.db(), store.clock},
             QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
         panel->resize(700, 660);
         return *panel;
@@ -79,10 +64,6 @@ public:
         return record::ids_of(db().advanced_search_items({}, options));
     }
 
-    StoreFixture store;
-    std::unique_ptr<StackParts> stack_parts;
-    std::unique_ptr<ClipboardStack> stack;
-    std::unique_ptr<PanelItemServices> items;
     std::unique_ptr<QuarloClipboardWindow> panel;
 };
 

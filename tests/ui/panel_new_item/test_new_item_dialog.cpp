@@ -8,7 +8,7 @@
 #include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "ui/kit/tag_color_picker.h"
 #include "ui/panel/favorites_panel.h"
 #include "ui/panel/new_item_dialog.h"
@@ -43,14 +43,11 @@ class TestNewItemDialog : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> f_;
-    std::unique_ptr<StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<PanelItemServices> items_;
+    std::unique_ptr<PanelWorld> world_;
 
-    Database& db() { return f_->db(); }
+    Database& db() { return world_->store.db(); }
     std::unique_ptr<NewItemDialog> dialog() {
-        return std::make_unique<NewItemDialog>(db(), &stack_parts_->writer);
+        return std::make_unique<NewItemDialog>(db(), &world_->stack_parts.writer);
     }
     QList<qint64> tags(int count, const QString& prefix) {
         QList<qint64> ids;
@@ -92,18 +89,11 @@ private Q_SLOTS:
     void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
 
     void init() {
-        f_ = std::make_unique<StoreFixture>();
-        db().init_db();
-        stack_parts_ = std::make_unique<StackParts>(f_->env.path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(&db(), stack_parts_->services());
-        items_ = std::make_unique<PanelItemServices>(*stack_parts_, f_->settings);
+        world_ = std::make_unique<PanelWorld>();
     }
 
     void cleanup() {
-        items_.reset();
-        stack_.reset();
-        stack_parts_.reset();
-        f_.reset();
+        world_.reset();
     }
 
     void linksByType_data() {
@@ -134,7 +124,7 @@ private Q_SLOTS:
         const auto created = create(text, type, u"history"_s, {}, {}, {}, &shown);
         QCOMPARE(shown, error);
         QCOMPARE(bool(created), error.isEmpty());
-        QCOMPARE(f_->itemCount(), qint64(error.isEmpty() ? 1 : 0));
+        QCOMPARE(world_->store.itemCount(), qint64(error.isEmpty() ? 1 : 0));
         if (!created)
             return;
         const Record row = *db().get_item(created->second);
@@ -147,11 +137,11 @@ private Q_SLOTS:
         const QList<qint64> first = tags(2, u"first"_s);
         const QList<qint64> second = tags(1, u"second"_s);
         const auto a = create(u"meeting at 10"_s, u"auto"_s, u"history"_s, {}, {}, first);
-        f_->addText(u"something newer"_s);
+        world_->store.addText(u"something newer"_s);
         const auto b = create(u"meeting at 10"_s, u"auto"_s, u"history"_s, {}, {}, second);
         QVERIFY(a && b);
         QCOMPARE(a->second, b->second);
-        QCOMPARE(f_->itemCount(), qint64(2));
+        QCOMPARE(world_->store.itemCount(), qint64(2));
         QCOMPARE(tag_ids_of(u"history"_s, a->second), first + second);
         // Promoted to the top again.
         QCOMPARE(record::id(db().advanced_search_items(QString(), {}).first()), a->second);
@@ -173,7 +163,7 @@ private Q_SLOTS:
 
         const auto other = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Personal"_s);
         QVERIFY(other && other->second != a->second);
-        QCOMPARE(f_->itemCount(), qint64(0));
+        QCOMPARE(world_->store.itemCount(), qint64(0));
     }
 
     void categories_data() {
@@ -194,7 +184,7 @@ private Q_SLOTS:
     }
 
     void aFavoriteFiledFromHistoryIsNeverTheOneReused() {
-        const qint64 item = f_->addText(u"shared words"_s);
+        const qint64 item = world_->store.addText(u"shared words"_s);
         const qint64 filed = *db().add_favorite(*db().get_item(item), u"Work"_s);
         db().update_favorite_title(filed, u"From history"_s);
         const auto created = create(u"shared words"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"Typed"_s);
@@ -230,13 +220,13 @@ private Q_SLOTS:
         const auto d = dialog();
         d->content_edit()->setPlainText(u"put me on the clipboard"_s);
         d->copy_after_box()->setChecked(true);
-        const int writes = stack_parts_->clipboard.writes();
+        const int writes = world_->stack_parts.clipboard.writes();
         d->create();
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(stack_parts_->clipboard.writes(), writes + 1);
-        QVERIFY(stack_parts_->clipboard.content().value(u"text/plain"_s).startsWith("put me on the clipboard"));
+        QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
+        QVERIFY(world_->stack_parts.clipboard.content().value(u"text/plain"_s).startsWith("put me on the clipboard"));
         // The capture would skip this change once.
-        QVERIFY(stack_parts_->guard.should_suppress_clipboard(stack_parts_->clipboard.sequence_number(), QString(),
+        QVERIFY(world_->stack_parts.guard.should_suppress_clipboard(world_->stack_parts.clipboard.sequence_number(), QString(),
                                                               QByteArray("put me on the clipboard")));
     }
 
@@ -253,7 +243,7 @@ private Q_SLOTS:
     }
 
     void ctrlNOpensItFromThePanelAndTheFavoritesTabShowsTheNewOne() {
-        QuarloClipboardWindow panel(QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items, &db(), f_->clock},
+        QuarloClipboardWindow panel(QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
                                     {}, [] { return std::make_unique<FakePointerWatch>(); });
         panel.show();
         panel.switch_tab(u"favorites"_s);

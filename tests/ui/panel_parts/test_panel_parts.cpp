@@ -10,7 +10,7 @@
 #include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/offscreen_screens.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "support/png_bytes.h"
 #include "ui/items/clipboard_item_card.h"
 #include "ui/items/favorite_item_card.h"
@@ -85,19 +85,16 @@ class TestPanelParts : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> f_;
-    std::unique_ptr<StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<PanelItemServices> items_;
+    std::unique_ptr<PanelWorld> world_;
     std::unique_ptr<QuarloClipboardWindow> panel_;
 
     QuarloClipboardWindow& panel() { return *panel_; }
-    Database& db() { return f_->db(); }
+    Database& db() { return world_->store.db(); }
 
     void make_panel(bool with_store = true) {
         panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items,
-                                            with_store ? &db() : nullptr, f_->clock},
+            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items,
+                                            with_store ? &db() : nullptr, world_->store.clock},
             QuarloClipboardWindow::OpenCallbacks{},
             [] { return std::make_unique<FakePointerWatch>(); });
     }
@@ -109,20 +106,13 @@ private Q_SLOTS:
     void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
 
     void init() {
-        f_ = std::make_unique<StoreFixture>();
-        db().init_db();
-        stack_parts_ = std::make_unique<StackParts>(f_->env.path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(&db(), stack_parts_->services());
-        items_ = std::make_unique<PanelItemServices>(*stack_parts_, f_->settings);
+        world_ = std::make_unique<PanelWorld>();
         make_panel();
     }
 
     void cleanup() {
         panel_.reset();
-        items_.reset();
-        stack_.reset();
-        stack_parts_.reset();
-        f_.reset();
+        world_.reset();
     }
 
     // The widths name where each form starts at the latest; a form whose controls would be
@@ -266,30 +256,30 @@ private Q_SLOTS:
     void pauseBanner() {
         PauseBanner& banner = *panel().pause_banner();
         QVERIFY(banner.isHidden());
-        pause_clipboard(f_->settings, f_->clock, 30, u"30m"_s);
+        pause_clipboard(world_->store.settings, world_->store.clock, 30, u"30m"_s);
         panel().refresh_pause_banner();
         QVERIFY(!banner.isHidden());
         QCOMPARE(banner.text(), u"Clipboard capture is paused until 12:30. New copies are not saved."_s);
 
-        pause_clipboard(f_->settings, f_->clock, std::nullopt, u"manual"_s);
+        pause_clipboard(world_->store.settings, world_->store.clock, std::nullopt, u"manual"_s);
         panel().refresh_pause_banner();
         QCOMPARE(banner.text(), u"Clipboard capture is paused. New copies are not saved."_s);
 
         // A pause whose end has passed is ended by the refresh itself.
-        pause_clipboard(f_->settings, f_->clock, 5, u"5m"_s);
-        f_->clock.advance_secs(6 * 60);
+        pause_clipboard(world_->store.settings, world_->store.clock, 5, u"5m"_s);
+        world_->store.clock.advance_secs(6 * 60);
         panel().refresh_pause_banner();
         QVERIFY(banner.isHidden());
-        QVERIFY(!get_pause_state(f_->settings, f_->clock).paused);
-        QCOMPARE(f_->settings.get(keys::CLIPBOARD_PAUSED), QVariant(false));
+        QVERIFY(!get_pause_state(world_->store.settings, world_->store.clock).paused);
+        QCOMPARE(world_->store.settings.get(keys::CLIPBOARD_PAUSED), QVariant(false));
 
-        pause_clipboard(f_->settings, f_->clock, std::nullopt, u"manual"_s);
+        pause_clipboard(world_->store.settings, world_->store.clock, std::nullopt, u"manual"_s);
         panel().refresh_pause_banner();
         QSignalSpy resumed(&panel(), &QuarloClipboardWindow::monitoring_resumed);
         QTest::mouseClick(banner.findChild<QPushButton*>(u"pauseResume"_s), Qt::LeftButton);
         QCOMPARE(resumed.count(), 1);
         QVERIFY(banner.isHidden());
-        QVERIFY(!get_pause_state(f_->settings, f_->clock).paused);
+        QVERIFY(!get_pause_state(world_->store.settings, world_->store.clock).paused);
         QCOMPARE(toast().text(), u"Clipboard capture is running again."_s);
     }
 
@@ -299,12 +289,12 @@ private Q_SLOTS:
         QVERIFY(banner.isHidden());
         panel().hide_window();
 
-        QVERIFY(f_->settings.set(keys::FIRST_RUN, true));
+        QVERIFY(world_->store.settings.set(keys::FIRST_RUN, true));
         panel().show_window();
         QVERIFY(banner.isVisible());
         QTest::mouseClick(banner.findChild<QPushButton*>(u"welcomeGotIt"_s), Qt::LeftButton);
         QVERIFY(banner.isHidden());
-        QCOMPARE(f_->settings.get(keys::FIRST_RUN), QVariant(false));
+        QCOMPARE(world_->store.settings.get(keys::FIRST_RUN), QVariant(false));
         panel().hide_window();
         panel().show_window();
         QVERIFY(banner.isHidden());
@@ -354,7 +344,7 @@ private Q_SLOTS:
     }
 
     void groupButtonFollowsTheSetting() {
-        QVERIFY(f_->settings.set(keys::HISTORY_GROUP_MODE, u"date"_s));
+        QVERIFY(world_->store.settings.set(keys::HISTORY_GROUP_MODE, u"date"_s));
         panel().apply_appearance_settings();
         HistorySearchBar& bar = *panel().search_bar();
         auto* group = bar.findChild<QPushButton*>(u"historyGroup"_s);
@@ -362,14 +352,14 @@ private Q_SLOTS:
         QSignalSpy regrouped(&bar, &HistorySearchBar::grouping_changed);
         QTest::mouseClick(group, Qt::LeftButton);
         QCOMPARE(bar.group_mode(), u"none"_s);
-        QCOMPARE(f_->settings.get(keys::HISTORY_GROUP_MODE), QVariant(u"none"_s));
+        QCOMPARE(world_->store.settings.get(keys::HISTORY_GROUP_MODE), QVariant(u"none"_s));
         QTest::mouseClick(group, Qt::LeftButton);
         QCOMPARE(bar.group_mode(), u"source"_s);
-        QCOMPARE(f_->settings.get(keys::HISTORY_GROUP_MODE), QVariant(u"source"_s));
+        QCOMPARE(world_->store.settings.get(keys::HISTORY_GROUP_MODE), QVariant(u"source"_s));
         QCOMPARE(regrouped.count(), 2);
         QVERIFY(group->styleSheet().contains(u"#6C63FF"_s));
 
-        QVERIFY(f_->settings.set(keys::HISTORY_GROUP_MODE, u""_s));
+        QVERIFY(world_->store.settings.set(keys::HISTORY_GROUP_MODE, u""_s));
         panel().apply_appearance_settings();
         QVERIFY(!group->isChecked());
     }
@@ -410,7 +400,7 @@ private Q_SLOTS:
 
     void emptyStates() {
         QFETCH(bool, grouped);
-        QVERIFY(f_->settings.set(keys::HISTORY_GROUP_MODE, grouped ? u"source"_s : u"none"_s));
+        QVERIFY(world_->store.settings.set(keys::HISTORY_GROUP_MODE, grouped ? u"source"_s : u"none"_s));
         panel().apply_appearance_settings();
         HistoryListArea& area = *panel().history_area();
         QVERIFY(area.empty_shown());
@@ -448,14 +438,14 @@ private Q_SLOTS:
     void densitySetsTheSpacing() {
         QFETCH(QString, density);
         QFETCH(int, spacing);
-        QVERIFY(f_->settings.set(keys::UI_DENSITY, density));
+        QVERIFY(world_->store.settings.set(keys::UI_DENSITY, density));
         panel().apply_appearance_settings();
         QCOMPARE(panel().history_area()->layout()->spacing(), spacing);
     }
 
     void tagEventsRefreshTheBadges() {
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"one"_s}, {.text = u"two"_s}, {.text = u"three"_s}});
-        tag_item(*f_, ids[0], u"work"_s);
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"one"_s}, {.text = u"two"_s}, {.text = u"three"_s}});
+        tag_item(world_->store, ids[0], u"work"_s);
         panel().render_history_page(db().get_items_by_ids(ids, false), QString());
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().size(), 0);
 
@@ -499,10 +489,10 @@ private Q_SLOTS:
                   {record::TEXT_VALUE, u"<b>copied</b> text"_s}}});
         panel().set_close_after_copy(false);
         panel().show_window();
-        const int writes = stack_parts_->clipboard.writes();
+        const int writes = world_->stack_parts.clipboard.writes();
         panel().virtual_copy(*db().get_item(id), u"history"_s);
-        QCOMPARE(stack_parts_->clipboard.writes(), writes + 1);
-        const FakeClipboard::Content content = stack_parts_->clipboard.content();
+        QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
+        const FakeClipboard::Content content = world_->stack_parts.clipboard.content();
         QVERIFY(content.value(u"text/html"_s).contains("<b>copied</b>"));
         QCOMPARE(toast().text(), u"Copied to the clipboard."_s);
 
@@ -512,7 +502,7 @@ private Q_SLOTS:
         broken.insert(record::CONTENT_TYPE, u"image"_s);
         broken.insert(record::CONTENT_BLOB, QByteArray("not an image"));
         panel().virtual_copy(broken, u"history"_s);
-        QCOMPARE(stack_parts_->clipboard.writes(), writes + 1);
+        QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
         QVERIFY(toast().isHidden());
         QVERIFY(panel().isVisible());
 
@@ -525,7 +515,7 @@ private Q_SLOTS:
         db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE clipboard_formats"); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Reading the stored formats failed"_s));
         panel().virtual_copy(*db().get_item(id), u"history"_s);
-        QCOMPARE(stack_parts_->clipboard.writes(), writes + 2);
+        QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 2);
         QVERIFY(toast().text().startsWith(u"The history could not be read or written"_s));
     }
 
@@ -559,7 +549,7 @@ private Q_SLOTS:
     }
 
     void dropsOnTheBadgeFeedTheStack() {
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"history row"_s}});
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"history row"_s}});
         const qint64 favorite = *db().add_favorite(*db().get_item(ids[0]));
         StackDropButton& badge = *panel().header()->stack_button();
         const auto drop = [&](const QByteArray& payload) {
@@ -568,16 +558,16 @@ private Q_SLOTS:
             return badge.take_drop(mime);
         };
         QVERIFY(drop("favorite:" + QByteArray::number(favorite)));
-        QCOMPARE(stack_->remaining(), 1);
+        QCOMPARE(world_->stack.remaining(), 1);
         QCOMPARE(toast().text(), u"Added to the Clipboard Stack"_s);
         QCOMPARE(badge.text(), u"Stack 1"_s);
         QVERIFY(drop("collection:" + QByteArray::number(ids[0])));
-        QCOMPARE(stack_->entries().last().value(record::STACK_ENTITY).toString(), u"history"_s);
+        QCOMPARE(world_->stack.entries().last().value(record::STACK_ENTITY).toString(), u"history"_s);
         QCOMPARE(badge.text(), u"Stack 2"_s);
         // A row that is gone adds nothing.
         toast().dismiss();
         QVERIFY(drop("history:999"));
-        QCOMPARE(stack_->remaining(), 2);
+        QCOMPARE(world_->stack.remaining(), 2);
         QVERIFY(toast().isHidden());
         QVERIFY(!drop("history:x"));
         QMimeData other;
@@ -586,9 +576,9 @@ private Q_SLOTS:
         QVERIFY(badge.acceptDrops());
 
         // The locked Stack refuses and shows no success notice.
-        stack_->set_locked(true);
+        world_->stack.set_locked(true);
         panel().add_item_to_stack(*db().get_item(ids[0]));
-        QCOMPARE(stack_->remaining(), 2);
+        QCOMPARE(world_->stack.remaining(), 2);
         QVERIFY(toast().isHidden());
     }
 
@@ -629,7 +619,7 @@ private Q_SLOTS:
     void detailDrawerPlacesAndSwapsWithTheStack() {
         QFETCH(int, width);
         QFETCH(int, drawer_width);
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"the whole text"_s}});
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"the whole text"_s}});
         const Record row = *db().get_item(ids[0]);
         panel().show_window();
         panel().resize(width, 600);
@@ -682,7 +672,7 @@ private Q_SLOTS:
         QFETCH(QString, entity);
         QFETCH(QString, entry);
         const bool favorite = entity == u"favorite";
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"right clicked"_s}});
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"right clicked"_s}});
         Record row = *db().get_item(ids[0]);
         if (favorite)
             row = *db().get_favorite(*db().add_favorite(row));
@@ -728,16 +718,16 @@ private Q_SLOTS:
             QVERIFY(panel().detail_drawer()->isVisible());
             QVERIFY(panel().stack_drawer()->isHidden());
         } else {
-            QCOMPARE(stack_->remaining(), 1);
+            QCOMPARE(world_->stack.remaining(), 1);
             QCOMPARE(toast().text(), u"Added to the Clipboard Stack"_s);
             QVERIFY(panel().detail_drawer()->isHidden());
         }
     }
 
     void tagHubReachesThePanel() {
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"tagged later"_s}});
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"tagged later"_s}});
         panel().render_history_page(db().get_items_by_ids(ids, false), QString());
-        tag_item(*f_, ids[0], u"home"_s);
+        tag_item(world_->store, ids[0], u"home"_s);
         Q_EMIT tag_events().assignments_changed(u"history"_s, {ids[0]});
         const QVariantList tags = list().item_model()->items().first().value(record::ROW_TAGS).toList();
         QCOMPARE(tags.size(), 1);
@@ -752,8 +742,8 @@ private Q_SLOTS:
 
     // The entry point hands a changed paste hotkey to the panel, which passes it on to the drawer.
     void stackHotkeyReachesTheDrawer() {
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"queued"_s}});
-        QVERIFY(stack_->add(*db().get_item(ids[0]), u"history"_s));
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"queued"_s}});
+        QVERIFY(world_->stack.add(*db().get_item(ids[0]), u"history"_s));
         const auto badge = [&] {
             return panel().stack_drawer()->findChild<QLabel*>(u"stackHotkeyBadge"_s)->text();
         };
@@ -765,7 +755,7 @@ private Q_SLOTS:
     }
 
     void escapeClosesInOrder() {
-        const QList<qint64> ids = insert_rows(*f_, {{.text = u"shown in full"_s}});
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"shown in full"_s}});
         panel().show_window();
         panel().show_item_details(*db().get_item(ids[0]));
         panel().toggle_stack_drawer();
@@ -796,7 +786,7 @@ private Q_SLOTS:
     void openButtonsCallTheEntry() {
         QStringList opened;
         panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items, &db(), f_->clock},
+            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
             QuarloClipboardWindow::OpenCallbacks{[&] { opened << u"settings"_s; },
                                                  [&] { opened << u"donate"_s; },
                                                  [&] { opened << u"help"_s; }},

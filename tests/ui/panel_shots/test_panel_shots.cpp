@@ -10,7 +10,7 @@
 #include "history_rows.h"
 #include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
-#include "support/panel_item_services.h"
+#include "support/panel_world.h"
 #include "support/png_bytes.h"
 #include "support/shot_languages.h"
 #include "ui/items/item_detail_drawer.h"
@@ -85,17 +85,14 @@ class TestPanelShots : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<StoreFixture> f_;
-    std::unique_ptr<StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<PanelItemServices> items_;
+    std::unique_ptr<PanelWorld> world_;
     std::unique_ptr<QuarloClipboardWindow> panel_;
 
     // A history of texts, links, an image and a file from a few programs over a week, two of
     // them tagged, one pinned.
     QList<Record> history() {
         const QList<qint64> ids = insert_rows(
-            *f_,
+            world_->store,
             {{.text = u"Meeting notes for Friday: budget, hiring and the launch plan"_s,
               .source = u"Notes"_s, .created_at = ago(120), .pinned = 1},
              {.type = u"link"_s, .text = u"https://example.org/docs/getting-started"_s,
@@ -108,9 +105,9 @@ private:
               .source = u"Files"_s, .created_at = ago(3 * DAY)},
              {.text = u"Thanks, see you tomorrow!"_s, .source = u"Firefox"_s,
               .created_at = ago(9 * DAY)}});
-        tag_item(*f_, ids[0], u"work"_s);
-        tag_item(*f_, ids[0], u"q4"_s);
-        tag_item(*f_, ids[3], u"sql"_s);
+        tag_item(world_->store, ids[0], u"work"_s);
+        tag_item(world_->store, ids[0], u"q4"_s);
+        tag_item(world_->store, ids[3], u"sql"_s);
         QList<Record> rows;
         for (const Record& row : db().advanced_search_items(QString(), {}))
             rows.append(row);
@@ -124,25 +121,18 @@ private:
         return rows;
     }
 
-    Database& db() { return f_->db(); }
+    Database& db() { return world_->store.db(); }
 
 private Q_SLOTS:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
 
     void init() {
-        f_ = std::make_unique<StoreFixture>();
-        db().init_db();
-        stack_parts_ = std::make_unique<StackParts>(f_->env.path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(&db(), stack_parts_->services());
-        items_ = std::make_unique<PanelItemServices>(*stack_parts_, f_->settings);
+        world_ = std::make_unique<PanelWorld>();
     }
 
     void cleanup() {
         panel_.reset();
-        items_.reset();
-        stack_.reset();
-        stack_parts_.reset();
-        f_.reset();
+        world_.reset();
     }
 
     void scenes_data() {
@@ -164,19 +154,19 @@ private Q_SLOTS:
         QFETCH(QString, scene);
         QFETCH(int, width);
         test::use_language(language);
-        f_->settings.update({{keys::FIRST_RUN, scene == u"welcome"},
+        world_->store.settings.update({{keys::FIRST_RUN, scene == u"welcome"},
                              {keys::HISTORY_GROUP_MODE,
                               scene == u"source" || scene == u"gallery" ? u"source"_s
                               : scene == u"date"                         ? u"date"_s
                                                                          : u"none"_s}});
         if (scene == u"pause")
-            pause_clipboard(f_->settings, system_clock(), 45, u"45m"_s);
+            pause_clipboard(world_->store.settings, system_clock(), 45, u"45m"_s);
         const QList<Record> rows = history();
-        stack_->add(rows.first());
-        stack_->add(rows.at(1));
+        world_->stack.add(rows.first());
+        world_->stack.add(rows.at(1));
 
         panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{f_->settings, *stack_, items_->items, &db()},
+            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
             QuarloClipboardWindow::OpenCallbacks{},
             [] { return std::make_unique<FakePointerWatch>(); });
         QuarloClipboardWindow& panel = *panel_;
@@ -219,7 +209,7 @@ private Q_SLOTS:
         if (scene == u"pause") {
             QVERIFY(panel.pause_banner()->isVisible());
             QVERIFY(panel.pause_banner()->text().contains(
-                format_pause_until_local(get_pause_state(f_->settings, system_clock()).until)));
+                format_pause_until_local(get_pause_state(world_->store.settings, system_clock()).until)));
         }
         if (scene == u"undo") {
             QVERIFY(panel.toast()->undo_offered());
