@@ -3,6 +3,7 @@
 // text and the menu runs in the language's direction. With QUARLO_SHOT_DIR set, each is also
 // saved there as a PNG (scripts/item-shots).
 
+#include "support/screen_shot.h"
 #include "ui/items/card_fixture.h"
 #include "ui/items/text_editor_dialog.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -22,15 +23,6 @@ using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void save_shot(const QRect& frame, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
-                                                                      frame.width(), frame.height());
-    QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-}
 
 // Every entry's text fits the width the menu gives it.
 void check_entries_fit(const QMenu& menu, const QString& name) {
@@ -89,7 +81,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(menu->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
         check_entries_fit(*menu, language);
-        save_shot(menu->geometry(), u"card_menu_"_s + language);
+        test::save_screen_area(menu->geometry(), u"card_menu_"_s + language);
 
         QAction* favorites = menu_entry(menu.get(), {i18n::literal(u"Add to Favorites"_s)});
         QVERIFY(favorites && favorites->menu());
@@ -99,7 +91,7 @@ private Q_SLOTS:
         QTRY_VERIFY(submenu->isVisible());
         QTest::qWait(300);
         check_entries_fit(*submenu, language + u" favorites"_s);
-        save_shot(menu->geometry().united(submenu->geometry()), u"card_menu_favorites_"_s + language);
+        test::save_screen_area(menu->geometry().united(submenu->geometry()), u"card_menu_favorites_"_s + language);
         submenu->hide();
         menu->hide();
 
@@ -115,7 +107,7 @@ private Q_SLOTS:
             const int needed = button->fontMetrics().horizontalAdvance(button->text());
             QVERIFY2(button->width() >= needed, qPrintable(language + u": "_s + button->text()));
         }
-        save_shot(editor.frameGeometry(), u"text_editor_"_s + language);
+        test::save_screen_area(editor.frameGeometry(), u"text_editor_"_s + language);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "support/png_bytes.h"
+#include "support/screen_shot.h"
 #include "support/test_environment.h"
 #include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
@@ -113,16 +114,6 @@ bool shows_colour(const QImage& image, const QRect& area, const QColor& colour) 
     return false;
 }
 
-void save_shot(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    const QRect frame = window.frameGeometry();
-    const QPixmap shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-}
-
 }  // namespace
 
 class TestItemListShots : public QObject {
@@ -217,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(list->visualRect(list->item_model()->index(0)).height(),
                  list->visualRect(list->item_model()->index(1)).height() + ItemDelegate::SECTION_HEIGHT);
         QCOMPARE(image_row.width(), list->viewport()->width());
-        save_shot(*list, u"item_list_"_s + language);
+        test::save_window_shot(*list, u"item_list_"_s + language);
 
         const auto gallery = shown(gallery_rows(), true, {560, 460});
         QVERIFY(gallery);
@@ -231,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(first.size(), gallery->gridSize());
         QVERIFY(shows_colour(gallery->viewport()->grab().toImage(), zones_of(*gallery, 0).remove,
                              QColor(palette::RED)));
-        save_shot(*gallery, u"item_gallery_"_s + language);
+        test::save_window_shot(*gallery, u"item_gallery_"_s + language);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/clipboard_access.h"
 #include "platform/share_sheet.h"
 #include "support/png_bytes.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "support/test_environment.h"
 #include "ui/editor/image_editor_window.h"
@@ -67,15 +68,6 @@ private:
     QLabel* notice_ = nullptr;
 };
 
-void save_shot(const QRect& frame, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                                      frame.height());
-    QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-}
-
 }  // namespace
 
 class TestItemViewsShots : public QObject {
@@ -114,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(editor->windowTitle(), i18n::get(u"image_editor.window_title"_s));
         QVERIFY(editor->width() >= editor->minimumWidth() && editor->height() >= editor->minimumHeight());
         QVERIFY(editor->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        save_shot(editor->frameGeometry(), u"editor_"_s + language);
+        test::save_screen_area(editor->frameGeometry(), u"editor_"_s + language);
         editor->close();
         QTRY_VERIFY(editor.isNull());
 
@@ -136,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         QTest::qWait(300);
         QVERIFY(menu.width() >= menu.sizeHint().width());
-        save_shot(menu.geometry(), u"share_menu_"_s + language);
+        test::save_screen_area(menu.geometry(), u"share_menu_"_s + language);
         menu.hide();
 
         sharing.share_item(&host, text);
@@ -144,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(host.notice()->text(), i18n::get(u"item_card.messages.share_requires_install"_s));
         QTest::qWait(300);
         QVERIFY(host.notice()->width() >= host.notice()->sizeHint().width());
-        save_shot(host.frameGeometry(), u"share_notice_"_s + language);
+        test::save_screen_area(host.frameGeometry(), u"share_notice_"_s + language);
     }
 };
 

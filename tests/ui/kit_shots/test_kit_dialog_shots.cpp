@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "support/dialog_clipping.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/qt_i18n.h"
@@ -86,12 +87,7 @@ private:
             poll->deleteLater();
             QTest::qWait(300);  // the window manager's frame and the first paint
             faults_ = test::clipped_parts(dialog);
-            if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty()) {
-                const QRect frame = dialog->frameGeometry();
-                const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(),
-                                                                  frame.width(), frame.height());
-                QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-            }
+            test::save_screen_area(dialog->frameGeometry(), name);
             dialog->reject();
         });
         poll->start(20);

@@ -8,6 +8,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/notes/note_clipboard.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -73,12 +74,7 @@ private:
         QTest::qWait(400);  // the window manager's frame and the first paint
         const QStringList faults = clipped_parts(window_);
         QVERIFY2(faults.isEmpty(), qPrintable(name + u": "_s + faults.join(u"; "_s)));
-        if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty()) {
-            const QRect frame = window_->frameGeometry();
-            const QPixmap shot = window_->screen()->grabWindow(0, frame.x(), frame.y(),
-                                                               frame.width(), frame.height());
-            QVERIFY(shot.save(QDir(dir).filePath(u"vault_%1_%2.png"_s.arg(name, language_))));
-        }
+        test::save_screen_area(window_->frameGeometry(), u"vault_%1_%2"_s.arg(name, language_));
     }
     void open() {
         window_ = new VaultWindow(f_->vault(), *notes_, f_->settings);

@@ -10,6 +10,7 @@
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorite_category_manager.h"
@@ -29,17 +30,6 @@ using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void save_shot(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    const QRect frame = window.frameGeometry();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                                      frame.height());
-    QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-}
 
 // Visible buttons and labels below `root` narrower than their text needs, one line each.
 QStringList cut_off_parts(const QWidget& root) {
@@ -138,7 +128,7 @@ private Q_SLOTS:
 
         if (scene != u"manager") {
             QTest::qWait(150);
-            save_shot(panel, QString::fromLatin1(QTest::currentDataTag()));
+            test::save_window_shot(panel, QString::fromLatin1(QTest::currentDataTag()));
             panel.hide_window();
             return;
         }
@@ -152,7 +142,7 @@ private Q_SLOTS:
             const QRect frame = manager->frameGeometry();
             if (!manager->screen()->availableGeometry().contains(frame))
                 manager_faults << u"manager outside the screen"_s;
-            save_shot(*manager, name);
+            test::save_window_shot(*manager, name);
             manager->accept();
         }});
         tab.manage_button()->click();

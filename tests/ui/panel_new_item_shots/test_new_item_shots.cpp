@@ -6,6 +6,7 @@
 #include "core/capture/payload_writer.h"
 #include "core/store/database.h"
 #include "store_fixture.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "support/stack_parts.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -76,13 +77,7 @@ private Q_SLOTS:
             faults << u"dialog outside the screen"_s;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 
-        const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            const QRect frame = dialog.frameGeometry();
-            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
-                                                                              frame.width(), frame.height());
-            QVERIFY(shot.save(QDir(dir).filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s)));
-        }
+        test::save_screen_area(dialog.frameGeometry(), QString::fromLatin1(QTest::currentDataTag()));
         dialog.reject();
     }
 };

@@ -12,6 +12,7 @@
 #include "store_fixture.h"
 #include "support/panel_world.h"
 #include "support/png_bytes.h"
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/virtual_item_list.h"
@@ -45,17 +46,6 @@ constexpr qint64 DAY = 24 * HOUR;
 
 QString ago(qint64 seconds) {
     return utc_time_text(QDateTime::currentDateTimeUtc().addSecs(-seconds));
-}
-
-void save_shot(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QCoreApplication::processEvents();
-    const QRect frame = window.frameGeometry();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(),
-                                                                      frame.width(), frame.height());
-    QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
 }
 
 // Header controls too small for their text or icon, one line each.
@@ -225,7 +215,7 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
         // Thumbnails are decoded on a worker.
         QTest::qWait(scene == u"gallery" ? 1000 : 150);
-        save_shot(panel, QString::fromLatin1(QTest::currentDataTag()));
+        test::save_window_shot(panel, QString::fromLatin1(QTest::currentDataTag()));
         panel.hide_window();
     }
 };

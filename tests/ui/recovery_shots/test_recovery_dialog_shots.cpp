@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/screen_shot.h"
 #include "support/shot_languages.h"
 #include "support/test_environment.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -76,12 +77,7 @@ private:
             faults_ = clipped_parts(dialog);
             if (dialog->size() != QSize(600, 340))
                 faults_ << u"first size %1 x %2"_s.arg(dialog->width()).arg(dialog->height());
-            if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty()) {
-                const QRect frame = dialog->frameGeometry();
-                const QPixmap shot = dialog->screen()->grabWindow(0, frame.x(), frame.y(),
-                                                                  frame.width(), frame.height());
-                QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
-            }
+            test::save_screen_area(dialog->frameGeometry(), name);
             dialog->reject();
         });
         poll->start(20);
