@@ -64,7 +64,7 @@ private Q_SLOTS:
     void capturesCopiesOpensThePanelAndShutsDownCleanly() {
         copyText("on the clipboard before the start");
         startProgram();
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QVERIFY(waitForTrayIcon());
         QCOMPARE(queryInt("PRAGMA user_version"), qint64(200));
         QTest::qWait(300);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
@@ -224,11 +224,10 @@ private Q_SLOTS:
 
     void exitFromTheTrayMenu() {
         startProgram();
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        const std::optional<XWindow> icon = waitForTrayIcon();
+        QVERIFY(icon);
         // The start-up balloon sits over the icon until it times out.
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        const std::optional<XWindow> icon = trayIcon();
-        QVERIFY(icon);
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
                  QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
                  QStringLiteral("click"), QStringLiteral("3")});
@@ -247,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(!log().contains("running"));
         startWindowManager();
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QVERIFY(waitForTrayIcon());
         QCOMPARE(program_->state(), QProcess::Running);
         stopProgram();
     }

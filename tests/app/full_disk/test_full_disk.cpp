@@ -100,7 +100,7 @@ private Q_SLOTS:
         startProgram({QStringLiteral("--startup")});
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QVERIFY(waitForTrayIcon());
         copyText("before the disk filled");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
 

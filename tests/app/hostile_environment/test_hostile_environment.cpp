@@ -116,7 +116,7 @@ private Q_SLOTS:
         startProgram({QStringLiteral("--startup")});
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
+        QVERIFY(waitForTrayIcon());
         // The first show builds the panel's window: done once before anything is measured.
         openPanel();
         if (QTest::currentTestFailed())

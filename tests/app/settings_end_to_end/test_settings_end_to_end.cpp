@@ -45,10 +45,9 @@ private:
     QString visibleWindowNamed(const QString& title) const { return visibleWindowsNamed(title).value(0); }
 
     void openSettingsFromTheTray() {
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        const std::optional<XWindow> icon = trayIcon();
+        const std::optional<XWindow> icon = waitForTrayIcon();
         QVERIFY(icon);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
         xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
                  QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);

@@ -129,6 +129,21 @@ std::optional<ProgramTestCase::XWindow> ProgramTestCase::trayIcon() const {
     return std::nullopt;
 }
 
+std::optional<ProgramTestCase::XWindow> ProgramTestCase::waitForTrayIcon(int timeout_ms) const {
+    std::optional<XWindow> previous;
+    std::optional<XWindow> settled;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            const std::optional<XWindow> now = trayIcon();
+            if (now && previous && now->id == previous->id && now->geometry == previous->geometry)
+                settled = now;
+            previous = now;
+            return settled.has_value();
+        },
+        timeout_ms);
+    return found ? settled : std::nullopt;
+}
+
 int ProgramTestCase::popupCount() const {
     int count = 0;
     for (const XWindow& window : ourVisibleWindows())

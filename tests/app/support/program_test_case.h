@@ -51,6 +51,9 @@ protected:
     QList<XWindow> ourVisibleWindows() const;
     // Our small window embedded in the tray host's dock.
     std::optional<XWindow> trayIcon() const;
+    // The icon once two looks in a row agree: the tray host maps and re-embeds a new icon,
+    // so a single look can catch it between two states.
+    std::optional<XWindow> waitForTrayIcon(int timeout_ms = 5000) const;
     // Menus and balloons: unmanaged windows straight on the root.
     int popupCount() const;
     void writeConfig(const QJsonObject& values) const;

@@ -65,10 +65,9 @@ private:
     }
 
     void trayMenu(int ups) {
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        const std::optional<XWindow> icon = trayIcon();
+        const std::optional<XWindow> icon = waitForTrayIcon();
         QVERIFY(icon);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
         xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
                  QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
@@ -193,8 +192,9 @@ private Q_SLOTS:
         QVERIFY(program_->waitForFinished(20000));
         QCOMPARE(program_->exitCode(), 0);
         // The replacement runs with its tray icon, its own pid and a fresh settings file.
-        QTRY_VERIFY_WITH_TIMEOUT(trayIcon().has_value(), 20000);
-        const QString pid_text = xdotool({u"getwindowpid"_s, trayIcon()->id});
+        const std::optional<XWindow> icon = waitForTrayIcon(20000);
+        QVERIFY(icon);
+        const QString pid_text = xdotool({u"getwindowpid"_s, icon->id});
         const qint64 replacement = pid_text.toLongLong();
         QVERIFY(replacement > 0 && replacement != first_pid);
         replacement_ = replacement;
