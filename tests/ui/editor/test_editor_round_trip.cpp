@@ -279,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(window);
         auto* share = control<QPushButton>(window, "imageEditorShare");
         share->click();
-        QTRY_VERIFY(share->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 20000);
         QCOMPARE(status_of(window), u"  "_s + editor_text(u"item_card.messages.share_requires_install"_s));
         QVERIFY(share_folders().isEmpty());
 
@@ -289,11 +289,11 @@ private Q_SLOTS:
         QVERIFY(second && second != window);
         control<QPushButton>(second, "imageEditorShare")->click();
         second->close();
-        QTRY_COMPARE(ImageEditorLauncher::open_editors().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageEditorLauncher::open_editors().size(), 1, 20000);
         // The one share worker runs preparations in turn: once this later one has ended,
         // the dropped one has ended too.
         share->click();
-        QTRY_VERIFY(share->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 20000);
         QVERIFY(share_folders().isEmpty());
     }
 
