@@ -105,8 +105,11 @@ QString hotkey_setting(const ConfigManager& settings, const QString& key, const 
 AppShell::AppShell(QApplication& app, QStringList arguments)
     : app_(app), arguments_(std::move(arguments)), settings_(cfg()), clock_(system_clock()) {}
 
+// Everything shutdown() stops is built after the database opened: an early exit (a second
+// copy, no tray, a refused or failed start) has nothing to stop and logs no shutdown.
 AppShell::~AppShell() {
-    shutdown();
+    if (db_)
+        shutdown();
 }
 
 std::optional<int> AppShell::start() {
@@ -202,6 +205,8 @@ std::optional<int> AppShell::start() {
             Qt::QueuedConnection);
 
     create_tray();
+    start_update_services();
+    QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
     reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
     reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);
     connect(ui_bridge_.get(), &UiBridge::donate_reminder, reminder_prompt_.get(),
@@ -215,8 +220,6 @@ std::optional<int> AppShell::start() {
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
     cleanup_scheduler_->start();
-    start_update_services();
-    QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
 
     const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
     if (hotkey)
@@ -635,10 +638,7 @@ void AppShell::present_donate() {
             if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
                 donate_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         }
-        center_window_on_target_screen(donate_window_.get());
-        main_window_->register_sibling_window(donate_window_.get());
-        focus_window(donate_window_.get());
-        QTimer::singleShot(120, donate_window_.get(), [this] { focus_window(donate_window_.get()); });
+        bring_forward(donate_window_.get());
         qCInfo(lcMain, "Donate window opened.");
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Donate window open failed. %s", e.what());

@@ -90,8 +90,15 @@ int run_application(int argc, char** argv) {
     AppShell shell(app, arguments);
     if (unusable_folder)
         return shell.report_unusable_folder(*unusable_folder);
-    if (const std::optional<int> code = shell.start())
-        return *code;
+    // A part that fails to build stops the start in order: what was built is shut down as the
+    // shell goes.
+    try {
+        if (const std::optional<int> code = shell.start())
+            return *code;
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Start-up failed: %s", e.what());
+        return 1;
+    }
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &AppShell::shutdown);
     // A signal heard while start-up ran its own event processing ended no loop: end this one.
     if (quit_requested())

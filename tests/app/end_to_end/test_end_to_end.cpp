@@ -65,6 +65,15 @@ private Q_SLOTS:
         copyText("on the clipboard before the start");
         startProgram();
         QVERIFY(waitForTrayIcon());
+        // The start-up steps in their order: store, backups, tray services, capture, hotkey.
+        const QByteArray started = log();
+        qsizetype previous = -1;
+        for (const char* line : {"DB ready: ", "Backup manager started.", "Update manager started: ",
+                                 "ClipboardMonitor started", "Hotkey registered: ", " running. Press "}) {
+            const qsizetype at = started.indexOf(line);
+            QVERIFY2(at > previous, line);
+            previous = at;
+        }
         QCOMPARE(queryInt("PRAGMA user_version"), qint64(200));
         QTest::qWait(300);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
@@ -219,6 +228,8 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        // The second copy exits silently: no shutdown lines in the running copy's log.
+        QVERIFY(!log().contains("main - Shutting down"));
         stopProgram();
     }
 

@@ -105,6 +105,22 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // The donation window shares the card's title; it comes up in front, twice the same one.
+    void trayDonateBringsTheDonationWindowForward() {
+        startProgram();
+        for (int time = 1; time <= 2; ++time) {
+            trayMenu(2);
+            QTRY_COMPARE_WITH_TIMEOUT(log().count("Donate window opened."), time, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
+            const QString window = visibleWindowNamed(CARD_TITLE);
+            QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getactivewindow"_s}), window, 5000);
+            xdotool({u"key"_s, u"Escape"_s});
+            QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
+        }
+        QVERIFY(!log().contains("Donate window open failed."));
+        stopProgram();
+    }
+
     void openSettingsWindowHoldsTheReminderBack() {
         writeConfig(seededAtCopy19());
         startProgram();
