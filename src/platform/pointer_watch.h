@@ -19,13 +19,16 @@ public:
         QString id;
     };
     static constexpr int TIMED_OUT = -1;
+    /// Called with the press's time stamp, the one the toolkit's input event for the same
+    /// press carries (the window system's time in milliseconds); 0 when unknown.
+    using PressCallback = std::function<void(quint64 press_time)>;
 
     virtual ~PointerWatch() = default;
     /// Starts a thread named `thread_name` that calls `on_press` for every press of the
     /// left, middle or right button (never for the wheel, moves or releases); `on_press`
     /// must return quickly and not throw. Returns once the watch is in place or has
     /// failed, or after `wait`.
-    virtual Start start(const QString& thread_name, std::function<void()> on_press,
+    virtual Start start(const QString& thread_name, PressCallback on_press,
                         std::chrono::milliseconds wait) = 0;
     /// Ends the watch and its thread; returns at once when none runs.
     virtual void stop() = 0;

@@ -15,7 +15,8 @@ constexpr std::chrono::seconds INSTALL_WAIT{3};
 
 }  // namespace
 
-WinMouseHook::WinMouseHook(std::function<void()> callback, std::unique_ptr<PointerWatch> watch)
+WinMouseHook::WinMouseHook(std::function<void(quint64)> callback,
+                           std::unique_ptr<PointerWatch> watch)
     : callback_(std::move(callback)), watch_(std::move(watch)) {}
 
 WinMouseHook::~WinMouseHook() {
@@ -25,11 +26,11 @@ WinMouseHook::~WinMouseHook() {
 void WinMouseHook::start() {
     if (watch_->is_running())
         return;
-    const auto on_press = [callback = callback_] {
+    const auto on_press = [callback = callback_](quint64 press_time) {
         if (!callback)
             return;
         try {
-            callback();
+            callback(press_time);
         } catch (...) {
             // A click must never end the hook.
         }

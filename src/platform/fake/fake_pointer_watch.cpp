@@ -2,13 +2,13 @@
 
 namespace quarlo {
 
-void FakePointerWatch::click() {
-    if (const std::function<void()> on_press = on_press_)
-        on_press();
+void FakePointerWatch::click(quint64 press_time) {
+    if (const PressCallback on_press = on_press_)
+        on_press(press_time);
 }
 
 PointerWatch::Start FakePointerWatch::start(const QString& thread_name,
-                                            std::function<void()> on_press,
+                                            PressCallback on_press,
                                             std::chrono::milliseconds) {
     ++starts_;
     thread_name_ = thread_name;

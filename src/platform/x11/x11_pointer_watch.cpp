@@ -27,7 +27,7 @@ enum WatchError : int {
 
 constexpr int LAST_BUTTON_WATCHED = 3;  // 4 to 7 are the wheel
 
-void watch(int wake_fd, const std::function<void()>& on_press,
+void watch(int wake_fd, const PointerWatch::PressCallback& on_press,
            std::promise<PointerWatch::Start>& ready) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -67,13 +67,13 @@ void watch(int wake_fd, const std::function<void()>& on_press,
             if (cookie->type != GenericEvent || cookie->extension != opcode ||
                 !XGetEventData(display, cookie))
                 continue;
-            const bool press = cookie->evtype == XI_RawButtonPress &&
-                               static_cast<const XIRawEvent*>(cookie->data)->detail >= 1 &&
-                               static_cast<const XIRawEvent*>(cookie->data)->detail <=
-                                   LAST_BUTTON_WATCHED;
+            const auto* raw = static_cast<const XIRawEvent*>(cookie->data);
+            const bool press = cookie->evtype == XI_RawButtonPress && raw->detail >= 1 &&
+                               raw->detail <= LAST_BUTTON_WATCHED;
+            const quint64 time = raw->time;
             XFreeEventData(display, cookie);
             if (press)
-                on_press();
+                on_press(time);
         }
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -96,7 +96,7 @@ X11PointerWatch::~X11PointerWatch() {
 }
 
 PointerWatch::Start X11PointerWatch::start(const QString& thread_name,
-                                           std::function<void()> on_press,
+                                           PressCallback on_press,
                                            std::chrono::milliseconds wait) {
     stop();
     if (!available_)

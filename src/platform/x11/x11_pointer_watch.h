@@ -16,7 +16,7 @@ public:
     X11PointerWatch(const X11PointerWatch&) = delete;
     X11PointerWatch& operator=(const X11PointerWatch&) = delete;
 
-    Start start(const QString& thread_name, std::function<void()> on_press,
+    Start start(const QString& thread_name, PressCallback on_press,
                 std::chrono::milliseconds wait) override;
     void stop() override;
     bool is_running() const override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QRect>
 #include <exception>
 
@@ -13,6 +14,17 @@
 Q_LOGGING_CATEGORY(lcOutsideClick, "main_window")
 
 namespace quarlo {
+namespace {
+
+// Enough for a double click and a stray press or two between a press and its check.
+constexpr qsizetype OWN_PRESSES_KEPT = 8;
+
+// The client area only: a press on a window's title bar counts as outside.
+bool within_client_area(const QWidget* window, const QPoint& point) {
+    return window->isVisible() && QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(point);
+}
+
+}  // namespace
 
 OutsideClickFilter::OutsideClickFilter(QuarloClipboardWindow* panel, PointerWatchFactory watches)
     : QObject(panel), panel_(panel), watches_(std::move(watches)) {}
@@ -27,13 +39,15 @@ void OutsideClickFilter::install() {
     try {
         // The press arrives on the watch's thread: only queue the check, touch no widget.
         auto hook = std::make_unique<WinMouseHook>(
-            [this] {
+            [this](quint64 press_time) {
                 QMetaObject::invokeMethod(
-                    this, [this] { check(); }, Qt::QueuedConnection);
+                    this, [this, press_time] { check(press_time); }, Qt::QueuedConnection);
             },
             watches_());
         hook->start();
         hook_ = std::move(hook);
+        // The toolkit's own presses tell which of them landed in the program's windows.
+        qApp->installEventFilter(this);
     } catch (const std::exception& error) {
         qCWarning(lcOutsideClick, "_OutsideClickFilter.install failed: %s", error.what());
     }
@@ -42,6 +56,8 @@ void OutsideClickFilter::install() {
 void OutsideClickFilter::uninstall() {
     if (!hook_)
         return;
+    qApp->removeEventFilter(this);
+    own_presses_.clear();
     try {
         hook_->stop();
     } catch (const std::exception& error) {
@@ -50,8 +66,26 @@ void OutsideClickFilter::uninstall() {
     hook_.reset();
 }
 
-void OutsideClickFilter::check() {
+bool OutsideClickFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    const auto* press = static_cast<QMouseEvent*>(event);
+    // While a menu is open, presses beside it reach the menu too: only one within counts.
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (press->timestamp() != 0 && !own_presses_.contains(press->timestamp()) &&
+        within_client_area(window, press->globalPosition().toPoint())) {
+        own_presses_.append(press->timestamp());
+        if (own_presses_.size() > OWN_PRESSES_KEPT)
+            own_presses_.removeFirst();
+    }
+    return false;
+}
+
+void OutsideClickFilter::check(quint64 press_time) {
     if (!panel_->close_on_outside_click() || !panel_->isVisible())
+        return;
+    // The toolkit handled this press first, its release may have closed the window.
+    if (press_time != 0 && own_presses_.contains(press_time))
         return;
     const QPoint pointer = get_cursor_position();
     if (panel_->frameGeometry().contains(pointer))
@@ -64,9 +98,7 @@ void OutsideClickFilter::check() {
             windows.append(window);
     }
     for (const QWidget* window : windows) {
-        // The client area only: a press on a sibling's title bar counts as outside.
-        if (window->isVisible() &&
-            QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(pointer))
+        if (within_client_area(window, pointer))
             return;
     }
     panel_->hide_window();

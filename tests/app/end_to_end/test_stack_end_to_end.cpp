@@ -4,16 +4,15 @@
 
 #include "core/store/database.h"
 #include "core/store/record_keys.h"
+#include "support/paste_target_window.h"
 #include "support/test_environment.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <csignal>
@@ -27,20 +26,6 @@ namespace {
 const QString ACTIVE = u"active"_s;
 const QString COMPLETED = u"completed"_s;
 const QString PENDING = u"pending"_s;
-
-// The window of "another program" the user pastes into.
-struct TargetWindow {
-    QWidget window;
-    QLineEdit* edit = new QLineEdit(&window);
-    TargetWindow() {
-        window.setWindowTitle(u"paste target"_s);
-        (new QVBoxLayout(&window))->addWidget(edit);
-        window.resize(420, 80);
-        window.show();
-        window.activateWindow();
-        edit->setFocus();
-    }
-};
 
 }  // namespace
 
@@ -136,7 +121,7 @@ private:
         QVERIFY(log().trimmed().endsWith("main - Shutdown complete."));
     }
 
-    static void focus(TargetWindow& target) {
+    static void focus(quarlo::test::PasteTargetWindow& target) {
         QVERIFY(QTest::qWaitForWindowActive(&target.window));
         QTRY_VERIFY(target.edit->hasFocus());
     }
@@ -162,7 +147,7 @@ private Q_SLOTS:
         startProgram();
         QVERIFY(log().contains("Clipboard Stack session restored: items=3 remaining=3"));
         QVERIFY(log().contains("Clipboard Stack hotkey registered: ctrl+alt+space"));
-        TargetWindow target;
+        quarlo::test::PasteTargetWindow target;
         focus(target);
         for (int i = 1; i <= 3; ++i) {
             target.edit->clear();
@@ -186,7 +171,7 @@ private Q_SLOTS:
     void copyDuringTheDelayFailsAndTheNextPressPastes() {
         writeSession(2, 1500);
         startProgram();
-        TargetWindow target;
+        quarlo::test::PasteTargetWindow target;
         focus(target);
         pressHotkey();
         QTRY_VERIFY_WITH_TIMEOUT(clipboardText() == u"stack text 1", 1000);
@@ -210,7 +195,7 @@ private Q_SLOTS:
     void twentyPastesInARow() {
         writeSession(20, 0, u"p"_s);
         startProgram();
-        TargetWindow target;
+        quarlo::test::PasteTargetWindow target;
         focus(target);
         QString expected;
         for (int i = 1; i <= 20; ++i) {
@@ -237,7 +222,7 @@ private Q_SLOTS:
             writeConfig({{u"stack_hotkey"_s, hotkey}});
         writeSession(2);
         startProgram();
-        TargetWindow target;
+        quarlo::test::PasteTargetWindow target;
         focus(target);
         const QString keys = hotkey.isEmpty() ? u"ctrl+alt+space"_s : hotkey;
         xdotool({u"keydown"_s, keys});
@@ -256,7 +241,7 @@ private Q_SLOTS:
         writeSession(3);
         startProgram();
         {
-            TargetWindow target;
+            quarlo::test::PasteTargetWindow target;
             focus(target);
             pressHotkey();
             QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), u"stack text 1"_s, 5000);
@@ -266,7 +251,7 @@ private Q_SLOTS:
 
         startProgram();
         QVERIFY(log().contains("Clipboard Stack session restored: items=3 remaining=2"));
-        TargetWindow target;
+        quarlo::test::PasteTargetWindow target;
         focus(target);
         pressHotkey();
         QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), u"stack text 2"_s, 5000);

@@ -156,8 +156,10 @@ void ProgramTestCase::writeConfig(const QJsonObject& values) const {
 }
 
 void ProgramTestCase::startProgram(const QStringList& arguments) {
+    // A log of an earlier run in the same folders holds the line already.
+    const qsizetype runs = log().count("running");
     launchProgram(arguments);
-    QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log().count("running") > runs, 20000);
 }
 
 void ProgramTestCase::launchProgram(const QStringList& arguments) {

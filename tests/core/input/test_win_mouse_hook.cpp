@@ -15,7 +15,13 @@ private Q_SLOTS:
         auto owned = std::make_unique<FakePointerWatch>();
         FakePointerWatch& watch = *owned;
         int presses = 0;
-        WinMouseHook hook([&] { ++presses; }, std::move(owned));
+        QList<quint64> times;
+        WinMouseHook hook(
+            [&](quint64 press_time) {
+                ++presses;
+                times.append(press_time);
+            },
+            std::move(owned));
         watch.click();
         QCOMPARE(presses, 0);
 
@@ -23,9 +29,11 @@ private Q_SLOTS:
         hook.start();
         QCOMPARE(watch.starts(), 1);
         QCOMPARE(watch.thread_name(), QStringLiteral("WinMouseHook"));
-        watch.click();
-        watch.click();
+        watch.click(1200);
+        watch.click(1216);
         QCOMPARE(presses, 2);
+        // The press's own time goes through: the panel matches it with the toolkit's event.
+        QCOMPARE(times, (QList<quint64>{1200, 1216}));
 
         hook.stop();
         watch.click();
@@ -42,7 +50,7 @@ private Q_SLOTS:
     void failedInstallIsLoggedAndStopReturnsAtOnce() {
         auto owned = std::make_unique<FakePointerWatch>();
         FakePointerWatch& watch = *owned;
-        WinMouseHook hook([] {}, std::move(owned));
+        WinMouseHook hook([](quint64) {}, std::move(owned));
         watch.fail_next_start(5);
         QTest::ignoreMessage(QtWarningMsg, "WinMouseHook: failed (error 5)");
         hook.start();
@@ -57,7 +65,7 @@ private Q_SLOTS:
         FakePointerWatch& watch = *owned;
         int presses = 0;
         WinMouseHook hook(
-            [&] {
+            [&](quint64) {
                 ++presses;
                 throw std::runtime_error("slow panel");
             },

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <QVBoxLayout>
@@ -337,16 +338,24 @@ private Q_SLOTS:
         QVERIFY(!send_ctrl_v(*windows_, *input_, closed));
     }
 
+    // Each press also carries the time stamp of the toolkit's own event for it, which lets
+    // the panel tell a press into its windows from one beside them.
     void clicksAreReportedOncePerPressWheelNever() {
         std::atomic<int> presses{0};
+        std::atomic<quint64> first_time{0};
         QString thread_name;
         WinMouseHook hook(
-            [&] {
-                if (presses++ == 0)
+            [&](quint64 press_time) {
+                if (presses++ == 0) {
                     thread_name = QThread::currentThread()->objectName();
+                    first_time = press_time;
+                }
             },
             create_pointer_watch());
-        QWidget under_pointer;
+        struct PressedWidget : QWidget {
+            QList<quint64> times;
+            void mousePressEvent(QMouseEvent* event) override { times.append(event->timestamp()); }
+        } under_pointer;
         under_pointer.setGeometry(400, 300, 200, 200);
         under_pointer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&under_pointer));
@@ -363,6 +372,9 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(presses.load(), expected);
         QCOMPARE(thread_name, QStringLiteral("WinMouseHook"));
+        QTRY_COMPARE(under_pointer.times.size(), expected);
+        QVERIFY(first_time.load() != 0);
+        QCOMPARE(under_pointer.times.first(), first_time.load());
 
         hook.stop();
         xdotool({QStringLiteral("click"), QStringLiteral("1")});

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QtTest>
 #include <memory>
@@ -488,6 +489,53 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(other.get()));
         other->setGeometry(1500, 600, 200, 150);
         click_at(pointer);
+        QCOMPARE(panel->isVisible(), stays_open);
+    }
+
+    // A press into a dialog's button or a menu entry whose release closed that window before
+    // the watch's report was checked: the toolkit's event for the same press (same time
+    // stamp) says it landed inside.
+    void pressIntoAWindowItsReleaseClosed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QPoint>("pressed_at");
+        QTest::addColumn<quint64>("toolkit_time");
+        QTest::addColumn<quint64>("watch_time");
+        QTest::addColumn<bool>("stays_open");
+        QTest::newRow("dialog: the same press") << u"dialog"_s << QPoint(1550, 650) << quint64(4242) << quint64(4242) << true;
+        QTest::newRow("menu: the same press") << u"menu"_s << QPoint(1550, 650) << quint64(4242) << quint64(4242) << true;
+        QTest::newRow("dialog: a later press") << u"dialog"_s << QPoint(1550, 650) << quint64(4242) << quint64(4300) << false;
+        QTest::newRow("menu: a press beside it") << u"menu"_s << QPoint(1550, 850) << quint64(4242) << quint64(4242) << false;
+        QTest::newRow("no time stamps") << u"dialog"_s << QPoint(1550, 650) << quint64(0) << quint64(0) << false;
+    }
+
+    void pressIntoAWindowItsReleaseClosed() {
+        QFETCH(QString, kind);
+        QFETCH(QPoint, pressed_at);
+        QFETCH(quint64, toolkit_time);
+        QFETCH(quint64, watch_time);
+        QFETCH(bool, stays_open);
+        QVERIFY(store_->set(keys::CLOSE_ON_OUTSIDE_CLICK, true));
+        const auto panel = make_panel();
+        show_at(*panel, QPoint(100, 100));
+        std::unique_ptr<QWidget> other;
+        if (kind == u"dialog")
+            other = std::make_unique<QDialog>();
+        else
+            other = std::make_unique<QMenu>();
+        other->setGeometry(1500, 600, 200, 150);
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        other->setGeometry(1500, 600, 200, 150);
+
+        // A menu open takes every press, those beside it included.
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(pressed_at - other->pos()), QPointF(pressed_at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        press.setTimestamp(toolkit_time);
+        QApplication::sendEvent(other.get(), &press);
+        other->hide();
+        QCursor::setPos(pressed_at);
+        watches_.live.last()->click(watch_time);
+        QCoreApplication::processEvents();
         QCOMPARE(panel->isVisible(), stays_open);
     }
 
