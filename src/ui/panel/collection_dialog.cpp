@@ -61,6 +61,8 @@ QLabel* editor_label(const QString& key, QWidget* parent) {
     auto* label = new QLabel(i18n::get(key), parent);
     label->setObjectName(u"collectionEditorLabel"_s);
     label->setTextFormat(Qt::PlainText);
+    label->setMinimumHeight(30);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     return label;
 }
 
@@ -260,6 +262,13 @@ void CollectionDialog::build(const Record& collection) {
                                                           type_, date_, min_size_, max_size_, snapshot_,
                                                           tags_button_, tag_mode_})
         field->setMinimumHeight(30);
+    // Both forms' fields start at one edge.
+    const QList<QLabel*> labels = forms->findChildren<QLabel*>(u"collectionEditorLabel"_s);
+    int label_width = 0;
+    for (const QLabel* label : labels)
+        label_width = std::max(label_width, label->sizeHint().width());
+    for (QLabel* label : labels)
+        label->setMinimumWidth(label_width);
 
     error_ = new QLabel(this);
     error_->setObjectName(u"collectionError"_s);
