@@ -277,7 +277,8 @@ public:
     // ---- Smart collections (database_collections.cpp) ----
 
     /// The collection's id; std::invalid_argument for an unusable name, scope or match mode,
-    /// RecordNotFound for an unknown collection_id, SqliteError for a name already taken.
+    /// RecordNotFound for an unknown collection_id, CollectionNameTakenError for a name
+    /// already taken.
     qint64 save_collection(const CollectionDraft& draft);
     /// Each with its `rules` read from JSON; damaged JSON reads as empty rules.
     QList<Record> list_collections();

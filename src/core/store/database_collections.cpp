@@ -1,6 +1,7 @@
 // Smart collections: saved rule-based views over favorites and history, and their evaluation.
 
 #include "core/store/database.h"
+#include "core/store/collection_name_taken_error.h"
 #include "core/store/database_log.h"
 #include "core/store/entity_tag_links.h"
 #include "core/store/favorite_rows.h"
@@ -11,6 +12,8 @@
 #include "utils/search_syntax.h"
 
 #include <QSet>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -200,7 +203,7 @@ qint64 Database::save_collection(const CollectionDraft& draft) {
     const QVariant color = draft.color && !draft.color->trimmed().isEmpty()
                                ? QVariant(draft.color->trimmed())
                                : QVariant();
-    return transaction([&](SqliteConnection& c) {
+    const auto write = [&](SqliteConnection& c) {
         const QString now = now_utc();
         if (!draft.collection_id) {
             SqliteStatement s = c.prepare(
@@ -220,7 +223,14 @@ qint64 Database::save_collection(const CollectionDraft& draft) {
         if (c.changes() == 0)
             throw RecordNotFound(QStringLiteral("Collection"), *draft.collection_id);
         return *draft.collection_id;
-    });
+    };
+    try {
+        return transaction(write);
+    } catch (const SqliteError& e) {
+        if (e.code() == SQLITE_CONSTRAINT_UNIQUE)
+            throw CollectionNameTakenError(e.code(), e.what());
+        throw;
+    }
 }
 
 QList<Record> Database::list_collections() {

@@ -207,6 +207,7 @@ void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteR
                 pump_.queue_current_search_later();
             }
             operation.committed = true;
+            Q_EMIT rows_written();
             if (operation.undo_requested) {
                 submit_history_restore(operation);
             } else if (operation.expired) {
@@ -276,10 +277,12 @@ void HistoryDeletions::on_restore_ready(qint64 token, std::optional<qint64> revi
     if (pump_.shutting_down())
         return;
     report_written(revision);
-    if (!revision)
+    if (!revision) {
         restore_failed(token, error);
-    else
+    } else {
         forget(token);
+        Q_EMIT rows_written();
+    }
     pump_.resume_after_write(true);
 }
 

@@ -97,6 +97,8 @@ void HistoryPinWriter::on_pin_batch_ready(const Batch& batch, const QMap<qint64,
     mutations_.complete(revision);
     for (auto it = batch.cbegin(); it != batch.cend(); ++it)
         on_pin_update_ready(it.key(), it->generation, results.value(it.key(), false), error);
+    if (results.values().contains(true))
+        Q_EMIT pins_written();
     pump_.resume_after_write(false);
 }
 

@@ -49,6 +49,10 @@ public:
     void finish_for_shutdown();
     bool has_pending() const { return !pending_.isEmpty(); }
 
+Q_SIGNALS:
+    /// A batch changed the pin of at least one stored row.
+    void pins_written();
+
 private:
     struct Intent {
         bool desired = false;

@@ -610,6 +610,7 @@ void HistoryQueryPump::confirm_external_history_change() {
     mutations_.mark_known(revision);
     request_total_count();
     queue_current_search();
+    Q_EMIT external_change_confirmed();
 }
 
 std::optional<qint64> HistoryQueryPump::read_history_revision() {

@@ -146,6 +146,10 @@ public:
     bool query_running() const { return active_.has_value(); }
     bool poll_in_flight() const { return hash_poll_inflight_; }
 
+Q_SIGNALS:
+    /// The history was changed by something other than the panel.
+    void external_change_confirmed();
+
 private:
     struct Request {
         int generation = 0;

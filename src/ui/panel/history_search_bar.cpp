@@ -130,7 +130,6 @@ QWidget* HistorySearchBar::make_first_row() {
     connect(clear_btn_, &QPushButton::clicked, this, &HistorySearchBar::clear_search);
     row->addWidget(clear_btn_);
 
-    // Opens the smart-collection editor over the search once the Collections tab exists.
     save_search_btn_ = new QPushButton(row_widget);
     save_search_btn_->setObjectName(u"historySaveSearch"_s);
     save_search_btn_->setIcon(ui_icon(u"bookmark_add"_s));
@@ -141,6 +140,7 @@ QWidget* HistorySearchBar::make_first_row() {
     save_search_btn_->setStyleSheet(styles::btn_icon(24));
     save_search_btn_->setCursor(Qt::PointingHandCursor);
     save_search_btn_->hide();
+    connect(save_search_btn_, &QPushButton::clicked, this, &HistorySearchBar::save_search_requested);
     row->addWidget(save_search_btn_);
 
     group_btn_ = new QPushButton(i18n::literal(u"Group"_s), row_widget);

@@ -41,6 +41,7 @@ public:
     const QString& group_mode() const { return group_mode_; }
     bool grouping_on() const { return group_mode_ != QLatin1String("none"); }
     QLineEdit* search_field() const { return search_; }
+    QPushButton* save_search_button() const { return save_search_btn_; }
 
     /// Empties the field (which asks for a page like any edit).
     void clear_search();
@@ -60,6 +61,8 @@ Q_SIGNALS:
     void type_filter_chosen(const QString& key);
     /// The grouping switch changed the group mode; the page is to be drawn again.
     void grouping_changed();
+    /// The save button: the search is to become a smart collection.
+    void save_search_requested();
 
 private:
     QWidget* make_first_row();

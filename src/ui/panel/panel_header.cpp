@@ -129,10 +129,12 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
     }
-    // The Tags and Collections tabs are placed before their contents exist.
+    // The Tags tab is placed before its contents exist.
     for (const QString& tab : {u"pano"_s, u"favorites"_s}) {
         connect(tab_buttons_.value(tab), &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
     }
+    connect(tab_buttons_.value(u"collections"_s), &QPushButton::clicked, this,
+            [this] { Q_EMIT tab_requested(u"collections"_s); });
     row->addStretch(1);
 
     count_lbl_ = new QLabel(this);

@@ -29,6 +29,7 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/window_geometry.h"
+#include "ui/panel/collections_panel.h"
 #include "ui/panel/favorites_panel.h"
 #include "ui/panel/history_copy_promotion.h"
 #include "ui/panel/history_deletions.h"
@@ -158,6 +159,19 @@ void QuarloClipboardWindow::build_history_data() {
     connect(search_bar_, &HistorySearchBar::query_requested, pump_, &HistoryQueryPump::queue_history_filter);
     connect(history_area_->list(), &VirtualItemList::pin_requested, pins_, &HistoryPinWriter::toggle);
     connect(history_area_->list(), &VirtualItemList::delete_requested, deletions_, &HistoryDeletions::delete_item);
+    wire_collections();
+}
+
+// Every change to stored items makes the collections' counts and results stale.
+void QuarloClipboardWindow::wire_collections() {
+    const auto invalidate = [this] { collections_->invalidate(); };
+    connect(deletions_, &HistoryDeletions::rows_written, collections_, invalidate);
+    connect(pins_, &HistoryPinWriter::pins_written, collections_, invalidate);
+    connect(pump_, &HistoryQueryPump::external_change_confirmed, collections_, invalidate);
+    connect(favorites_, &FavoritesPanel::favorite_removed, collections_, invalidate);
+    connect(favorites_, &FavoritesPanel::favorite_edited, collections_, invalidate);
+    connect(search_bar_, &HistorySearchBar::save_search_requested, collections_,
+            [this] { collections_->save_current_search(search_bar_->search_text()); });
 }
 
 void QuarloClipboardWindow::build_ui() {
@@ -225,6 +239,10 @@ void QuarloClipboardWindow::build_ui() {
     favorites_ = new FavoritesPanel(*this, db_, settings_, items_, *workers_, container);
     favorites_->hide();
     rows->addWidget(favorites_, 1);
+
+    collections_ = new CollectionsPanel(*this, db_, items_, *workers_, container);
+    collections_->hide();
+    rows->addWidget(collections_, 1);
 
     auto* bottom_bar = new QFrame(container);
     bottom_bar->setObjectName(u"panelBottomBar"_s);
@@ -400,6 +418,9 @@ void QuarloClipboardWindow::set_always_on_top(bool value) {
 
 void QuarloClipboardWindow::notify_new_item(const Record& item) {
     pump_->notify_new_item(item);
+    collections_->invalidate(false);
+    if (active_tab_ == u"collections" && isVisible())
+        collections_->refresh();
 }
 
 void QuarloClipboardWindow::refresh_items() {
@@ -414,6 +435,7 @@ void QuarloClipboardWindow::refresh_after_external_change() {
     pump_->refresh_items();
     if (active_tab_ == u"favorites")
         favorites_->refresh();
+    collections_->invalidate();
 }
 
 void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
@@ -597,10 +619,15 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     favorites_->setVisible(favorites);
     favorites_->set_active(favorites);
     header_->more_select_action()->setEnabled(history);
+    const bool collections = tab == u"collections";
+    collections_->setVisible(collections);
+    collections_->set_active(collections);
     if (history)
         update_history_count_label();
     if (favorites)
         favorites_->refresh();
+    if (collections)
+        collections_->refresh();
     apply_responsive_header();
 }
 
@@ -612,6 +639,7 @@ void QuarloClipboardWindow::open_new_item() {
         return;
     refresh_items();
     favorites_->refresh();
+    collections_->invalidate();
     toast_->show_message(i18n::get(u"new_item.created"_s), CREATED_TOAST_MS);
 }
 
@@ -746,6 +774,7 @@ void QuarloClipboardWindow::on_item_edited(qint64) {
         return;
     QTimer::singleShot(0, pump_, [this] { pump_->apply_filter(search_bar_->search_text()); });
     pump_->accept_current_revision();
+    collections_->invalidate();
 }
 
 void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
@@ -812,6 +841,7 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
 }
 
 void QuarloClipboardWindow::on_tag_catalog_changed() {
+    collections_->invalidate();
     pump_->invalidate_queries();
     favorites_->invalidate_queries();
     refresh_loaded_entity_tags(u"history"_s, std::nullopt);
@@ -823,6 +853,7 @@ void QuarloClipboardWindow::on_tag_catalog_changed() {
 }
 
 void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
+    collections_->invalidate();
     pump_->invalidate_queries();
     if (entity == u"favorite")
         favorites_->invalidate_queries();

@@ -26,6 +26,7 @@
 namespace quarlo {
 
 class ClipboardStack;
+class CollectionsPanel;
 class Database;
 class FavoritesPanel;
 class HistoryCopyPromotion;
@@ -200,6 +201,7 @@ public:
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
     FavoritesPanel* favorites_panel() const { return favorites_; }
+    CollectionsPanel* collections_panel() const { return collections_; }
     /// The task pool of the panel's queries.
 
     /// Logs the failed store call and tells the user in the toast.
@@ -230,6 +232,7 @@ private:
     void apply_responsive_header();
     void update_history_count_label();
     void build_history_data();
+    void wire_collections();
     bool history_shown() const override;
     bool history_tab_active() const override;
     void draw_history_page(const QList<Record>& rows, const QString& text) override;
@@ -256,6 +259,7 @@ private:
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;
+    CollectionsPanel* collections_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;

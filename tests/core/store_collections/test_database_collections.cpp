@@ -1,6 +1,6 @@
+#include "core/store/collection_name_taken_error.h"
 #include "core/store/database.h"
 #include "core/store/history_rows.h"
-#include "core/store/sqlite_error.h"
 #include "core/store/store_fixture.h"
 
 #include <QtTest>
@@ -145,9 +145,9 @@ void TestDatabaseCollections::saveAndListRoundTrip() {
 
     // Another collection's name in other letter case is taken; nothing changes.
     CollectionDraft clash = draft(u"work links"_s);
-    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().save_collection(clash));
+    QVERIFY_THROWS_EXCEPTION(CollectionNameTakenError, f.db().save_collection(clash));
     clash.collection_id = b;
-    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().save_collection(clash));
+    QVERIFY_THROWS_EXCEPTION(CollectionNameTakenError, f.db().save_collection(clash));
     QCOMPARE(f.db().list_collections().last().value(record::NAME).toString(), QString(48, u'z'));
     CollectionDraft missing = draft(u"x"_s);
     missing.collection_id = 999;

@@ -8,6 +8,7 @@
 #include "core/store/database.h"
 #include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
+#include "support/cut_off_parts.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
 #include "support/screen_shot.h"
@@ -28,25 +29,6 @@
 using namespace quarlo;
 using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Visible buttons and labels below `root` narrower than their text needs, one line each.
-QStringList cut_off_parts(const QWidget& root) {
-    QStringList faults;
-    for (const QPushButton* button : root.findChildren<QPushButton*>()) {
-        if (button->isVisible() && !button->text().isEmpty() && button->width() < button->sizeHint().width())
-            faults << u"button cut off: %1"_s.arg(button->text());
-    }
-    for (const QLabel* label : root.findChildren<QLabel*>()) {
-        if (label->isVisible() && !label->wordWrap() && !label->text().isEmpty() &&
-            label->width() < label->sizeHint().width())
-            faults << u"label cut off: %1"_s.arg(label->text());
-    }
-    return faults;
-}
-
-}  // namespace
 
 class TestFavoritesShots : public QObject {
     Q_OBJECT
