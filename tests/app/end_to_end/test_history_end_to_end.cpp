@@ -1,8 +1,9 @@
 // The panel's history in the real program under the X session, over a long history written
 // into its database before it starts: End pressed until the list has no more to load, every
-// row read by the pages exactly once, and the view at the oldest row. The suite's own run
-// keeps the history short; QUARLO_E2E_HISTORY_ROWS sets its length for a run by hand (the
-// pages of 100 000 rows take minutes: each one lays the whole list out again).
+// row read by the pages exactly once, and the view at the oldest row. Each page lays the
+// whole list out again in batches; with 100 000 rows that takes a third of a second, so every
+// press comes while it runs. The suite's own run keeps the history short (and its layouts end
+// before the next press); QUARLO_E2E_HISTORY_ROWS=100000 runs the long one by hand (2-3 min).
 
 #include "app/support/program_test_case.h"
 #include "core/store/database.h"
@@ -15,8 +16,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
-
-#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,20 +105,22 @@ private Q_SLOTS:
         writeConfig({{quarlo::keys::HISTORY_MAX_ITEMS, 100000}, {quarlo::keys::AUTO_DELETE, false}});
         seedHistory(rows);
         startProgram();
+        if (QTest::currentTestFailed())
+            return;
         openPanel();
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
         // The list closes the panel's focus chain: Shift+Tab from its first widget reaches it.
         xdotool({u"key"_s, u"shift+Tab"_s});
 
+        // With a long history each press comes while the list is laid out again after the page
+        // before, and must still reach the new last row, which reads the next page.
         QElapsedTimer clock;
         clock.start();
-        const qint64 budget_ms = 20000 + qint64(rows) * 20;
         while (appendedPages().isEmpty() || appendedPages().last().more) {
-            QVERIFY2(clock.elapsed() < budget_ms, qPrintable(u"%1 pages after %2 ms"_s.arg(appendedPages().size()).arg(clock.elapsed())));
             const qsizetype pages = appendedPages().size();
             xdotool({u"key"_s, u"End"_s});
-            // A page that does not come is asked for by the next press.
-            std::ignore = QTest::qWaitFor([&] { return appendedPages().size() > pages; }, 3000);
+            QVERIFY2(QTest::qWaitFor([&] { return appendedPages().size() > pages; }, 10000),
+                     qPrintable(u"End read no page after %1 pages"_s.arg(pages)));
         }
         qInfo("%d rows: %lld pages appended in %lld ms", rows, qint64(appendedPages().size()), clock.elapsed());
         xdotool({u"key"_s, u"End"_s});
