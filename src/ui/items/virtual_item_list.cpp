@@ -203,7 +203,7 @@ QModelIndex VirtualItemList::moveCursor(CursorAction action, Qt::KeyboardModifie
     if (action == MoveEnd)
         return model_->index(model_->rowCount() - 1);
     // A page step from a row not laid out yet, which the view would take from the first row,
-    // waits for the layout.
+    // stays on that row until the layout has reached it.
     const QModelIndex current = currentIndex();
     if ((action == MovePageUp || action == MovePageDown) && current.isValid() &&
         rectForIndex(current).height() <= 0)
