@@ -1,6 +1,7 @@
 // The item list with long histories (run under scripts/xvfb-session): setting 100 000 rows on
 // the model and the memory they hold; the list scrolled from top to bottom a page per frame
-// without thumbnails, counting frames over 16 ms and the paint time per visible row; and a
+// without thumbnails, counting frames over 16 ms and the paint time per visible row; a page
+// appended at the end of 100 000 rows, laid out again in batches with the view kept; and a
 // refresh of a 200-row page holding 50 images of 2 MB, read again from the store, whose bytes
 // compare by value.
 
@@ -195,6 +196,62 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollTopToBottom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The next page of 200 rows appended while the view rests at the end of 100 000: the list is
+// laid out again from its first row, a batch per turn of the event loop, and the view must
+// stay on the row the user looked at. The time runs to the last batch.
+void BM_AppendPageAtTheEnd(benchmark::State& state) {
+    ListHost host;
+    VirtualItemList list(host.services);
+    list.resize(460, 620);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list)) {
+        state.SkipWithError("the list was not shown");
+        return;
+    }
+    QList<Record> rows = history_rows(ROW_COUNT);
+    const auto laid_out = [&list] {
+        return list.visualRect(list.item_model()->index(list.item_model()->rowCount() - 1)).isValid();
+    };
+    list.set_items(rows);
+    while (!laid_out())
+        QCoreApplication::processEvents();
+    QScrollBar* bar = list.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const auto top_id = [&list] {
+        const QModelIndex top = list.indexAt(QPoint(4, 4));
+        return top.isValid() ? ItemListModel::item_id(*list.item_model()->item(top.row())) : -1;
+    };
+    int turns = 0;
+    int kept = 0;
+    qint64 next_id = ROW_COUNT;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 200; ++i) {
+            Record row = rows.last();
+            row.insert(record::ID, ++next_id);
+            rows.append(row);
+        }
+        const qint64 looked_at = top_id();
+        state.ResumeTiming();
+        QElapsedTimer append;
+        append.start();
+        list.set_items(rows);
+        while (!laid_out()) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(double(append.nsecsElapsed()) / 1e9);
+        kept += top_id() == looked_at ? 1 : 0;
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    state.counters["turns"] = double(turns) / double(state.iterations());
+    state.counters["place_kept"] = double(kept) / double(state.iterations());
+}
+BENCHMARK(BM_AppendPageAtTheEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A photograph-like picture of noise: its PNG is about 2 MB and different for every seed.
 QByteArray noise_png(quint32 seed) {

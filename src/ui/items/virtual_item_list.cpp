@@ -65,6 +65,7 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
     connect(&smooth_scroll_timer_, &QTimer::timeout, this, &VirtualItemList::advance_smooth_scroll);
     thumbnail_timer_.setInterval(THUMBNAIL_DRAIN_MS);
     connect(&thumbnail_timer_, &QTimer::timeout, this, &VirtualItemList::drain_thumbnails);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { forget_pending_place(); });
 }
 
 bool VirtualItemList::needs_flags(const Record& row) const {
@@ -106,9 +107,15 @@ void VirtualItemList::sync_layout_mode(int count) {
         setLayoutMode(mode);
 }
 
+bool VirtualItemList::laid_out_to_the_end() const {
+    const int rows = model_->rowCount();
+    // A row the batches have not reached has no rectangle.
+    return rows == 0 || rectForIndex(model_->index(rows - 1)).height() > 0;
+}
+
 std::optional<VirtualItemList::ScrollAnchor> VirtualItemList::take_anchor() {
-    // An anchor not yet restored still tells where the user was.
-    if (anchor_restore_queued_ || verticalScrollBar()->value() <= ANCHOR_TOP_SLACK)
+    // A place not yet restored, or asked for, still tells where the user is.
+    if (pending_anchor_ || pending_scroll_row_.isValid() || verticalScrollBar()->value() <= ANCHOR_TOP_SLACK)
         return std::nullopt;
     executeDelayedItemsLayout();
     const QModelIndex at = indexAt(QPoint(4, 4));
@@ -121,35 +128,87 @@ void VirtualItemList::keep_anchor(const std::optional<ScrollAnchor>& anchor, boo
     if (!anchor || !changed)
         return;
     pending_anchor_ = anchor;
-    anchor_restore_queued_ = true;
-    // A batched layout reaches a far row only after some turns of the event loop.
-    const int attempts = model_->rowCount() / LAYOUT_BATCH_SIZE + 4;
-    QTimer::singleShot(0, this, [this, attempts] { restore_anchor(attempts); });
+    QTimer::singleShot(0, this, [this] { restore_anchor(); });
 }
 
-void VirtualItemList::restore_anchor(int attempts_left) {
-    if (!pending_anchor_) {
-        anchor_restore_queued_ = false;
+void VirtualItemList::restore_anchor() {
+    if (!pending_anchor_)
         return;
-    }
-    const int row = model_->row_for_key(pending_anchor_->key);
-    if (row < 0) {
-        pending_anchor_.reset();
-        anchor_restore_queued_ = false;
-        return;
-    }
     executeDelayedItemsLayout();
+    // Rows above the anchor may still change height, and the scroll range is right only once
+    // the last batch is done: a batched layout comes back here from its end.
+    if (!pending_anchor_ || !laid_out_to_the_end())
+        return;
+    const ScrollAnchor anchor = *std::exchange(pending_anchor_, std::nullopt);
+    const int row = model_->row_for_key(anchor.key);
+    if (row < 0)
+        return;
     const QRect rect = visualRect(model_->index(row));
-    if (!rect.isValid() && attempts_left > 0) {
-        QTimer::singleShot(0, this, [this, attempts_left] { restore_anchor(attempts_left - 1); });
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() + rect.top() - anchor.top, bar->minimum(), bar->maximum()));
+}
+
+void VirtualItemList::finish_pending_scroll() {
+    if (pending_scroll_row_.isValid()) {
+        const QModelIndex row = std::exchange(pending_scroll_row_, QPersistentModelIndex());
+        QListView::scrollTo(row, pending_scroll_hint_);
+    }
+    restore_anchor();
+}
+
+void VirtualItemList::forget_pending_place() {
+    pending_anchor_.reset();
+    pending_scroll_row_ = QPersistentModelIndex();
+}
+
+void VirtualItemList::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (index.isValid() && rectForIndex(index).height() <= 0 && !laid_out_to_the_end()) {
+        // The newest place asked for wins over the one the view had.
+        pending_anchor_.reset();
+        pending_scroll_row_ = index;
+        pending_scroll_hint_ = hint;
         return;
     }
-    if (rect.isValid()) {
-        QScrollBar* bar = verticalScrollBar();
-        bar->setValue(std::clamp(bar->value() + rect.top() - pending_anchor_->top, bar->minimum(), bar->maximum()));
+    pending_scroll_row_ = QPersistentModelIndex();
+    QListView::scrollTo(index, hint);
+}
+
+void VirtualItemList::updateGeometries() {
+    if (laid_out_to_the_end()) {
+        QListView::updateGeometries();
+        finish_pending_scroll();
+        return;
     }
-    pending_anchor_.reset();
-    anchor_restore_queued_ = false;
+    // Meanwhile the contents end with the last batch done, and the range cut to them would
+    // pull the view up to the first rows: the range the list had keeps the user's place
+    // until the end. Qt's cut is undone before anyone hears of it, so the view never moves
+    // away and back (nor paints rows that are not laid out yet).
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const int maximum = bar->maximum();
+    int laid_out_maximum = 0;
+    {
+        const QSignalBlocker quiet(bar);
+        QListView::updateGeometries();
+        laid_out_maximum = bar->maximum();
+        bar->setMaximum(maximum);
+        bar->setValue(value);
+    }
+    bar->setMaximum(std::max(maximum, laid_out_maximum));
+}
+
+QModelIndex VirtualItemList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // End means the last row, also before any row is current and while the batches have not
+    // reached it (the view would take the last row laid out so far).
+    if (action == MoveEnd)
+        return model_->index(model_->rowCount() - 1);
+    // A page step from a row not laid out yet, which the view would take from the first row,
+    // stays on that row until the layout has reached it.
+    const QModelIndex current = currentIndex();
+    if ((action == MovePageUp || action == MovePageDown) && current.isValid() &&
+        rectForIndex(current).height() <= 0)
+        return current;
+    return QListView::moveCursor(action, modifiers);
 }
 
 void VirtualItemList::set_items(const QList<Record>& items) {
@@ -327,6 +386,7 @@ void VirtualItemList::drain_thumbnails() {
 }
 
 void VirtualItemList::wheelEvent(QWheelEvent* event) {
+    forget_pending_place();
     QScrollBar* bar = verticalScrollBar();
     if (!event->pixelDelta().isNull()) {
         smooth_scroll_timer_.stop();

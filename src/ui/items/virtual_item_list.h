@@ -72,6 +72,9 @@ public:
     /// The ids of every row in model order, rows without an id left out.
     QList<qint64> visible_item_ids() const;
 
+    /// A row the layout has not reached yet is scrolled to once it has.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     void copy_requested(const quarlo::Record& row, const QString& entity);
     void details_requested(const quarlo::Record& row, const QString& entity);
@@ -95,6 +98,8 @@ protected:
     void startDrag(Qt::DropActions supported) override;
     void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
                      const QList<int>& roles = QList<int>()) override;
+    void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     /// Runs the drag; the real one waits for the drop.
     virtual Qt::DropAction exec_drag(QDrag& drag);
 
@@ -114,9 +119,16 @@ private:
     Record decorated(const Record& row) const;
     QList<Record> decorated_rows(const QList<Record>& items) const;
     void sync_layout_mode(int count);
+    /// Whether every row has its place. A long list is laid out again after each change, a
+    /// batch per turn of the event loop, and knows only the rows of the batches done so far.
+    bool laid_out_to_the_end() const;
     std::optional<ScrollAnchor> take_anchor();
     void keep_anchor(const std::optional<ScrollAnchor>& anchor, bool changed);
-    void restore_anchor(int attempts_left);
+    void restore_anchor();
+    /// The place the user asked for while the layout ran, once it has run to the end.
+    void finish_pending_scroll();
+    /// The user scrolled: where the view was, or was asked to go, no longer counts.
+    void forget_pending_place();
     /// The active zone ("pin" only in the history list) under `pos` on the row, or empty.
     QString zone_at(const QModelIndex& index, const QPoint& pos) const;
     void set_hot_action(const std::optional<ItemHotAction>& action);
@@ -137,7 +149,8 @@ private:
     std::optional<int> scroll_target_;
     bool gallery_mode_ = false;
     std::optional<ScrollAnchor> pending_anchor_;
-    bool anchor_restore_queued_ = false;
+    QPersistentModelIndex pending_scroll_row_;
+    ScrollHint pending_scroll_hint_ = EnsureVisible;
     QTimer smooth_scroll_timer_;
     QTimer thumbnail_timer_;
 };

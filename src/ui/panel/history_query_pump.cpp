@@ -542,6 +542,10 @@ void HistoryQueryPump::append_next_page(const QList<Record>& rows) {
     page_items_.append(next);
     all_items_ = page_items_;
     render_history_page();
+    if (!next.isEmpty())
+        qCDebug(lcPanel, "History page appended: rows=%lld first_id=%lld last_id=%lld loaded=%lld more=%d",
+                qint64(next.size()), record::id(next.first()).value_or(-1), record::id(next.last()).value_or(-1),
+                qint64(page_items_.size()), has_more_ ? 1 : 0);
 }
 
 // ---- Live refresh ----

@@ -1,6 +1,7 @@
 // The item list widget: pointer and key input on painted rows turned into signals with the
 // row's entity, the inert pin zone outside the history list, bulk-select mode, the smooth
-// wheel, the row at the top kept in place across updates, the layout modes, the gallery grid,
+// wheel, the row at the top kept in place across updates (also while a long list is laid out
+// again in batches, and End and page keys meanwhile), the layout modes, the gallery grid,
 // thumbnails repainted once decoded (and not decoded again and again when they fail), drags
 // with the row's bundle, and removal by id and entity.
 
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/capture/payload_writer.h"
@@ -156,6 +158,24 @@ private:
     static void settle() {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+    }
+
+    static bool last_row_laid_out(const VirtualItemList& list) {
+        const int rows = list.item_model()->rowCount();
+        return rows == 0 || list.visualRect(list.item_model()->index(rows - 1)).height() > 0;
+    }
+
+    // Lets a batched layout run to its last row, then the work queued after it.
+    static bool settle_layout(const VirtualItemList& list) {
+        if (!QTest::qWaitFor([&list] { return last_row_laid_out(list); }, 10000))
+            return false;
+        settle();
+        return true;
+    }
+
+    static qint64 top_row_id(const VirtualItemList& list) {
+        const QModelIndex top = list.indexAt(QPoint(4, 4));
+        return top.isValid() ? ItemListModel::item_id(*list.item_model()->item(top.row())) : -1;
     }
 
 private Q_SLOTS:
@@ -556,6 +576,77 @@ private Q_SLOTS:
         QCOMPARE(list.batchSize(), 96);
         list.remove_items({1}, u"history"_s);
         QCOMPARE(int(list.layoutMode()), int(QListView::SinglePass));
+    }
+
+    // Above the batching threshold every change lays the list out again from its first row, a
+    // batch per turn of the event loop, and the view knows only the rows done so far.
+    void aLongListKeepsItsPlaceWhileLaidOutAgain_data() {
+        QTest::addColumn<bool>("at_the_end");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("at the end, a page appended") << true << u"append"_s;
+        QTest::newRow("in the middle, a page appended") << false << u"append"_s;
+        QTest::newRow("at the end, rows inserted above") << true << u"insert"_s;
+    }
+    void aLongListKeepsItsPlaceWhileLaidOutAgain() {
+        QFETCH(bool, at_the_end);
+        QFETCH(QString, change);
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(101, 1100));
+        QVERIFY(settle_layout(*list));
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(at_the_end ? bar->maximum() : bar->maximum() / 2 + 13);
+        const int value = bar->value();
+        const qint64 top_id = top_row_id(*list);
+        const int top_y = list->visualRect(list->indexAt(QPoint(4, 4))).top();
+
+        list->set_items(change == u"append"_s ? text_rows(101, 1300) : text_rows(98, 1100));
+        int batches = 0;
+        int lowest = value;
+        while (!last_row_laid_out(*list) && batches < 1000) {
+            QCoreApplication::processEvents();
+            lowest = std::min(lowest, bar->value());
+            ++batches;
+        }
+        settle();
+        QVERIFY2(batches > 2, "laid out in one pass");
+        // Never pulled up to the rows laid out first, and back on the same row at the end.
+        QCOMPARE(lowest, value);
+        QCOMPARE(top_row_id(*list), top_id);
+        QCOMPARE(list->visualRect(list->indexAt(QPoint(4, 4))).top(), top_y);
+    }
+
+    void keysWhileALongListIsLaidOutAgain_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("current");
+        QTest::newRow("End reaches the new last row") << int(Qt::Key_End) << 1199;
+        QTest::newRow("Page Down stays on its row") << int(Qt::Key_PageDown) << 999;
+    }
+    void keysWhileALongListIsLaidOutAgain() {
+        QFETCH(int, key);
+        QFETCH(int, current);
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(101, 1100));
+        QVERIFY(settle_layout(*list));
+        list->setCurrentIndex(list->item_model()->index(999));
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+        list->set_items(text_rows(101, 1300));
+        press_key(*list, key);
+        QVERIFY(settle_layout(*list));
+        QCOMPARE(list->currentIndex().row(), current);
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    }
+
+    void endGoesToTheLastRowBeforeAnyIsCurrent() {
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 40));
+        settle();
+        press_key(*list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 39);
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     }
 
     void galleryGridFillsTheWidth_data() {
