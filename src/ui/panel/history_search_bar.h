@@ -60,6 +60,8 @@ Q_SIGNALS:
     void type_filter_chosen(const QString& key);
     /// The grouping switch changed the group mode; the page is to be drawn again.
     void grouping_changed();
+    /// The user changed the text, the chip or the date preset (before the page is asked for).
+    void filters_edited();
 
 private:
     QWidget* make_first_row();

@@ -31,6 +31,7 @@ class FavoritesPanel;
 class HistoryCopyPromotion;
 class HistoryDeletions;
 class HistoryListArea;
+class HistoryMultiSelect;
 class HistoryPinWriter;
 class HistorySearchBar;
 class ItemCard;
@@ -200,6 +201,8 @@ public:
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
     FavoritesPanel* favorites_panel() const { return favorites_; }
+    /// Select mode of the Clipboard tab.
+    HistoryMultiSelect* multi_select() const { return multi_select_; }
     /// The task pool of the panel's queries.
 
     /// Logs the failed store call and tells the user in the toast.
@@ -255,6 +258,7 @@ private:
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
+    HistoryMultiSelect* multi_select_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
