@@ -376,8 +376,9 @@ void HistoryMultiSelect::open_select_by_tag_menu(const TagMenuData& data) {
         add_sources(u"stack.from_tag"_s, u"stack"_s, false);
         add_sources(u"stack.profile_from_tag"_s, u"save"_s, true);
     }
-    const QPoint corner = button->isRightToLeft() ? button->rect().bottomRight() : button->rect().bottomLeft();
-    menu.exec(button->mapToGlobal(corner));
+    // Under the button's leading edge: its right edge in right-to-left layouts.
+    const int x = button->isRightToLeft() ? button->width() - menu.sizeHint().width() : 0;
+    menu.exec(button->mapToGlobal(QPoint(x, button->height())));
 }
 
 void HistoryMultiSelect::toggle_select_tag(qint64 tag_id) {

@@ -72,8 +72,8 @@ QPushButton* MultiSelectToolbar::add_button(const QString& key, const QString& s
 
 void MultiSelectToolbar::add_shrinkable(QPushButton* button, const QString& icon, const QString& color) {
     button->ensurePolished();
-    shrinkable_.append({button, button->text(), ui_icon(icon, color, color, QString(palette::TEXT_GROUP), 14),
-                        button->sizeHint().width()});
+    shrinkable_.append({button, button->text(), button->styleSheet(),
+                        ui_icon(icon, color, color, QString(palette::TEXT_GROUP), 14), button->sizeHint().width()});
 }
 
 void MultiSelectToolbar::set_count(qsizetype count) {
@@ -93,13 +93,12 @@ void MultiSelectToolbar::resizeEvent(QResizeEvent* event) {
 }
 
 int MultiSelectToolbar::full_width() const {
-    const QMargins margins = layout()->contentsMargins();
-    int width = margins.left() + margins.right() + count_->sizeHint().width() + select_all_->sizeHint().width() +
-                select_by_tag_->sizeHint().width();
-    for (const Shrinkable& part : shrinkable_)
-        width += part.full_width;
-    // One gap between each two of the eight controls and on each side of the free space.
-    return width + 8 * layout()->spacing();
+    int width = layout()->sizeHint().width();
+    if (compact_) {
+        for (const Shrinkable& part : shrinkable_)
+            width += part.full_width - part.button->sizeHint().width();
+    }
+    return width;
 }
 
 void MultiSelectToolbar::fit() {
@@ -111,6 +110,7 @@ void MultiSelectToolbar::fit() {
         part.button->setText(compact ? QString() : part.text);
         part.button->setIcon(compact ? part.icon : QIcon());
         part.button->setToolTip(compact ? part.text : QString());
+        part.button->setStyleSheet(compact ? part.style + u"QPushButton { padding: 4px 9px; }"_s : part.style);
     }
 }
 

@@ -56,6 +56,7 @@ private:
     struct Shrinkable {
         QPushButton* button = nullptr;
         QString text;
+        QString style;
         QIcon icon;
         /// The width with its text.
         int full_width = 0;
