@@ -207,6 +207,7 @@ void HistorySearchBar::on_search_changed(const QString& text) {
     const bool has_text = !text.trimmed().isEmpty();
     clear_btn_->setVisible(has_text);
     save_search_btn_->setVisible(has_text);
+    Q_EMIT filters_edited();
     typing_timer_.start();
 }
 
@@ -221,6 +222,7 @@ void HistorySearchBar::set_type_filter(const QString& key) {
         return;
     }
     type_filter_ = key;
+    Q_EMIT filters_edited();
     refresh_filter_buttons();
     Q_EMIT type_filter_chosen(key);
     filter_timer_.start();
@@ -233,6 +235,7 @@ void HistorySearchBar::refresh_filter_buttons() {
 
 void HistorySearchBar::on_date_filter_changed(int index) {
     date_filter_ = index >= 0 && index < DATE_FILTERS.size() ? DATE_FILTERS.at(index) : u"all"_s;
+    Q_EMIT filters_edited();
     filter_timer_.start();
 }
 
@@ -242,6 +245,7 @@ void HistorySearchBar::clear_all_filters() {
     date_filter_ = u"all"_s;
     date_combo_->setCurrentIndex(0);
     refresh_filter_buttons();
+    Q_EMIT filters_edited();
 }
 
 void HistorySearchBar::on_group_clicked() {

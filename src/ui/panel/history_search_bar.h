@@ -63,6 +63,8 @@ Q_SIGNALS:
     void grouping_changed();
     /// The save button: the search is to become a smart collection.
     void save_search_requested();
+    /// The user changed the text, the chip or the date preset (before the page is asked for).
+    void filters_edited();
 
 private:
     QWidget* make_first_row();

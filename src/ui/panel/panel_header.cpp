@@ -171,7 +171,6 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
     row->addWidget(x_btn_);
     parts_.insert(u"x"_s, x_btn_);
 
-    // Select mode comes with multi-select; the button is placed already.
     select_btn_ = new QPushButton(i18n::literal(u"Select"_s), this);
     select_btn_->setObjectName(u"panelSelect"_s);
     select_btn_->setCheckable(true);

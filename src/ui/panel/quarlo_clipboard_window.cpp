@@ -1,5 +1,6 @@
 #include "ui/panel/quarlo_clipboard_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QVBoxLayout>
@@ -34,11 +36,13 @@
 #include "ui/panel/history_copy_promotion.h"
 #include "ui/panel/history_deletions.h"
 #include "ui/panel/history_list_area.h"
+#include "ui/panel/history_multi_select.h"
 #include "ui/panel/history_pin_writer.h"
 #include "ui/panel/new_item_dialog.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
+#include "ui/panel/multi_select_toolbar.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
@@ -222,6 +226,13 @@ void QuarloClipboardWindow::build_ui() {
     connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] { pump_->redraw_page(); });
     rows->addWidget(search_bar_);
 
+    multi_select_ = new HistoryMultiSelect({*this, db_, *workers_, items_.clipboard().writer()}, this);
+    rows->addWidget(multi_select_->make_multiselect_toolbar(container));
+    connect(search_bar_, &HistorySearchBar::filters_edited, multi_select_, &HistoryMultiSelect::reset_select_all);
+    connect(header_->select_button(), &QPushButton::clicked, multi_select_, &HistoryMultiSelect::set_select_mode);
+    connect(header_->more_select_action(), &QAction::triggered, multi_select_,
+            &HistoryMultiSelect::set_select_mode);
+
     welcome_banner_ = new WelcomeBanner(settings_, container);
     rows->addWidget(welcome_banner_);
 
@@ -232,6 +243,8 @@ void QuarloClipboardWindow::build_ui() {
             &QuarloClipboardWindow::virtual_context_menu);
     connect(history_area_->list(), &VirtualItemList::details_requested, this,
             &QuarloClipboardWindow::show_item_details);
+    connect(history_area_->list(), &VirtualItemList::selection_changed, multi_select_,
+            &HistoryMultiSelect::on_card_selection_changed);
     connect(history_area_, &HistoryListArea::clear_filters_requested, this,
             &QuarloClipboardWindow::clear_all_search_filters);
     rows->addWidget(history_area_, 1);
@@ -618,10 +631,12 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     const bool favorites = tab == u"favorites";
     favorites_->setVisible(favorites);
     favorites_->set_active(favorites);
-    header_->more_select_action()->setEnabled(history);
     const bool collections = tab == u"collections";
     collections_->setVisible(collections);
     collections_->set_active(collections);
+    if (!history)
+        multi_select_->exit_select_mode();
+    multi_select_->sync_select_controls();
     if (history)
         update_history_count_label();
     if (favorites)

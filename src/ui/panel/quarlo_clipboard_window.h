@@ -32,6 +32,7 @@ class FavoritesPanel;
 class HistoryCopyPromotion;
 class HistoryDeletions;
 class HistoryListArea;
+class HistoryMultiSelect;
 class HistoryPinWriter;
 class HistorySearchBar;
 class ItemCard;
@@ -202,7 +203,8 @@ public:
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
     FavoritesPanel* favorites_panel() const { return favorites_; }
     CollectionsPanel* collections_panel() const { return collections_; }
-    /// The task pool of the panel's queries.
+    /// Select mode of the Clipboard tab.
+    HistoryMultiSelect* multi_select() const { return multi_select_; }
 
     /// Logs the failed store call and tells the user in the toast.
     void report_store_error(const char* action, const std::exception& error);
@@ -258,6 +260,7 @@ private:
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
+    HistoryMultiSelect* multi_select_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;
     CollectionsPanel* collections_ = nullptr;
     PanelToast* toast_ = nullptr;

@@ -1,6 +1,8 @@
 #include "app/support/program_test_case.h"
 #include "support/local_http_server.h"
 
+#include <algorithm>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -93,6 +95,44 @@ private Q_SLOTS:
         xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
 
+        stopProgram();
+    }
+
+    // Select mode from the header's more menu, rows 4, 1 and 2 ticked, then Copy: their
+    // texts joined in tick order on the clipboard, no new history row, the panel closed
+    // after the toast. Positions are those of the 900 x 660 panel in English.
+    void selectedRowsAreCopiedAsOneTextInTickOrder() {
+        writeConfig({{QStringLiteral("window_w"), 900}, {QStringLiteral("window_h"), 660},
+                     {QStringLiteral("close_after_copy"), true}});
+        startProgram();
+        QVERIFY(waitForTrayIcon());
+        for (int i = 1; i <= 5; ++i) {
+            copyText(QByteArray("text ") + QByteArray::number(i));
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(i), 5000);
+        }
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")});
+        openPanel();
+        QTest::qWait(500);
+        const QList<XWindow> windows = ourVisibleWindows();
+        const auto panel = std::find_if(windows.cbegin(), windows.cend(),
+                                        [](const XWindow& w) { return w.geometry.size() == QSize(900, 660); });
+        QVERIFY(panel != windows.cend());
+        const auto click = [&](int x, int y) {
+            xdotool({QStringLiteral("mousemove"), QString::number(panel->geometry.x() + x),
+                     QString::number(panel->geometry.y() + y), QStringLiteral("click"), QStringLiteral("1")});
+            QTest::qWait(300);
+        };
+        click(841, 27);  // the more menu
+        click(876, 90);  // its Select entry
+        for (const int row : {4, 1, 2})
+            click(388, 215 + 64 * (row - 1));
+        click(505, 153);  // Copy
+        QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                 QStringLiteral("clipboard")}),
+                                  QStringLiteral("text 2\ntext 5\ntext 4"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 3000);
+        QTest::qWait(500);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(5));
         stopProgram();
     }
 
