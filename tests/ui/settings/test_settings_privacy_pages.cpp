@@ -191,6 +191,28 @@ private Q_SLOTS:
         QCOMPARE(fixture_->log, QStringList{call});
     }
 
+    void aRunningClearBlocksAnother_data() { clearingAsksFirst_data(); }
+    void aRunningClearBlocksAnother() {
+        QFETCH(QString, button);
+        // Running before the page is built: its buttons come up off.
+        open(u"about"_s);
+        window_->set_clearing(true);
+        window_->show_section(u"privacy"_s);
+        QPushButton* clear = test::button_named(window_.get(), button);
+        QVERIFY(!clear->isEnabled());
+        window_->set_clearing(false);
+        QVERIFY(clear->isEnabled());
+        // One starts from the tray while the question is open: the yes starts no second one.
+        test::DialogQueue answers({[this](QDialog* dialog) {
+            window_->set_clearing(true);
+            dialog->findChild<QPushButton*>(u"quarloConfirmButton"_s)->click();
+        }});
+        clear->click();
+        QTRY_VERIFY(answers.done());
+        QVERIFY(fixture_->log.isEmpty());
+        QVERIFY(!clear->isEnabled());
+    }
+
     void resetEverythingNeedsItsOwnButton() {
         open(u"privacy"_s);
         test::DialogQueue answers({[](QDialog* dialog) {
