@@ -1,10 +1,22 @@
 // The settings window's data work at 100 000 history rows and 1 000 images: the Storage
 // page's statistics (read on the task runner), the first navigation search, which builds
-// every page, and Clear All History, which runs on the interface thread and so is also the
-// longest stall of that thread while it runs.
+// every page, and Clear All History: the store's delete alone, and the whole clear as the
+// entry point runs it through the panel (the delete on the history-write queue, then the
+// release and the new query), with the longest turn of the interface thread meanwhile.
 
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/share/windows_share_service.h"
+#include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
+#include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_foreground_window.h"
+#include "platform/fake/fake_input_synth.h"
+#include "platform/fake/fake_pointer_watch.h"
+#include "ui/items/item_services.h"
+#include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/settings/settings_window.h"
 #include "utils/config_manager.h"
 #include "utils/manual_clock.h"
@@ -12,6 +24,7 @@
 #include "utils/translator.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -21,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -134,9 +148,8 @@ void BM_FirstNavigationSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstNavigationSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Every unpinned row goes in one call on the interface thread: its time is that thread's
-// stall. The compaction afterwards runs on the clean-up worker and is not counted.
-void BM_ClearAllHistory(benchmark::State& state) {
+// The store's delete of every unpinned row in one call: what the history-write worker spends.
+void BM_ClearUnpinnedStoreCall(benchmark::State& state) {
     std::vector<double> millis;
     for (auto _ : state) {
         Copy copy;
@@ -148,9 +161,75 @@ void BM_ClearAllHistory(benchmark::State& state) {
         if (summary.count < ROWS * 9 / 10)
             state.SkipWithError("too few rows removed");
     }
-    report(state, millis, "stall");
+    report(state, millis, "store");
 }
-BENCHMARK(BM_ClearAllHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClearUnpinnedStoreCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shown panel over a copy of the filled store, with the Stack and item services it needs.
+struct PanelOverCopy {
+    Copy copy;
+    FakeClipboard clipboard;
+    SelfCopyGuard guard;
+    FakeAppPaths paths{copy.dir.filePath(u"paths"_s)};
+    PayloadWriter writer{clipboard, guard, paths};
+    FakeForegroundWindow windows;
+    FakeInputSynth input;
+    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths}};
+    WindowsShareService share;
+    ItemServices items{writer, clipboard, paths, copy.settings, share};
+    std::unique_ptr<QuarloClipboardWindow> panel;
+
+    PanelOverCopy() {
+        panel = std::make_unique<QuarloClipboardWindow>(
+            QuarloClipboardWindow::Services{copy.settings, stack, items, copy.db.get(), copy.clock},
+            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
+        panel->show_window();
+        settle();
+    }
+    ~PanelOverCopy() {
+        panel->shutdown_background_tasks();
+        panel.reset();
+        items.shutdown();
+    }
+    void settle() {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 20000 &&
+               (panel->history_mutations().busy() || panel->history_pump()->query_running()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+    }
+};
+
+// From the confirmed clear to the panel's report (rows released, the history asked for
+// again); the stall is the longest single turn of the interface thread in that time, the
+// start of the clear included. The compaction afterwards runs on the clean-up worker.
+void BM_ClearAllHistoryFromThePanel(benchmark::State& state) {
+    std::vector<double> clear_ms;
+    std::vector<double> stall_ms;
+    for (auto _ : state) {
+        PanelOverCopy world;
+        std::optional<DeletionSummary> cleared;
+        const auto start = Clock::now();
+        const bool started = world.panel->clear_history_rows(
+            HistoryClearKind::Unpinned, [&](const DeletionSummary& summary) { cleared = summary; }, {});
+        double longest = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        while (started && !cleared) {
+            const auto turn = Clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - turn).count());
+        }
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        clear_ms.push_back(ms);
+        stall_ms.push_back(longest);
+        state.SetIterationTime(ms / 1000.0);
+        if (!cleared || cleared->count < ROWS * 9 / 10)
+            state.SkipWithError("too few rows removed");
+    }
+    report(state, clear_ms, "clear");
+    report(state, stall_ms, "stall");
+}
+BENCHMARK(BM_ClearAllHistoryFromThePanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -215,7 +215,7 @@ std::optional<int> AppShell::start() {
     register_hotkeys();
     connect(stack_.get(), &ClipboardStack::paste_failed, this,
             [this] { show_balloon(i18n::get(QStringLiteral("stack.paste_failed"))); });
-    tray_->set_on_clear([this] { return clear_history(); });
+    tray_->set_on_clear([this](QuarloClipboardTray::ClearDone done) { clear_history(std::move(done)); });
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
@@ -436,23 +436,54 @@ void AppShell::resume_monitoring() {
     show_balloon(i18n::get(QStringLiteral("tray.monitoring_resumed")));
 }
 
-int AppShell::clear_pinned() {
-    const DeletionSummary summary = db_->clear_pinned_detailed();
-    main_window_->release_items(summary.item_ids);
-    main_window_->refresh_items();
-    compact_after_delete(summary);
-    qCInfo(lcMain, "Pinned items cleared - %lld item(s).", static_cast<long long>(summary.count));
-    return int(summary.count);
+void AppShell::clear_pinned() {
+    start_clear(HistoryClearKind::Pinned, [](const DeletionSummary& summary) {
+        qCInfo(lcMain, "Pinned items cleared - %lld item(s).", static_cast<long long>(summary.count));
+    });
 }
 
-int AppShell::clear_history() {
-    const DeletionSummary summary = db_->clear_unpinned_detailed();
-    main_window_->release_items(summary.item_ids);
-    main_window_->refresh_items();
-    compact_after_delete(summary);
-    show_balloon(i18n::get(QStringLiteral("notifications.history_cleared")));
-    qCInfo(lcMain, "History cleared - %lld item(s).", static_cast<long long>(summary.count));
-    return int(summary.count);
+void AppShell::clear_history(std::function<void(int)> done) {
+    start_clear(HistoryClearKind::Unpinned, [this, done = std::move(done)](const DeletionSummary& summary) {
+        show_balloon(i18n::get(QStringLiteral("notifications.history_cleared")));
+        qCInfo(lcMain, "History cleared - %lld item(s).", static_cast<long long>(summary.count));
+        if (done)
+            done(int(summary.count));
+    });
+}
+
+// At 100 000 rows the delete takes seconds: it runs on the panel's history-write queue,
+// and the panel has let go of the removed rows and asked for the history again by the time
+// `on_cleared` runs.
+void AppShell::start_clear(HistoryClearKind kind, std::function<void(const DeletionSummary&)> on_cleared) {
+    if (shutting_down_ || clearing_) {
+        qCDebug(lcMain, "Clear skipped: %s", clearing_ ? "a clear is running" : "shutting down");
+        return;
+    }
+    set_clearing(true);
+    const bool started = main_window_->clear_history_rows(
+        kind,
+        [this, on_cleared = std::move(on_cleared)](const DeletionSummary& summary) {
+            set_clearing(false);
+            compact_after_delete(summary);
+            on_cleared(summary);
+        },
+        [this](const QString& error) {
+            set_clearing(false);
+            qCCritical(lcMain, "Clearing the history failed: %s", qUtf8Printable(error));
+            show_balloon(i18n::get(QStringLiteral("notifications.clear_failed")));
+        });
+    if (!started) {
+        set_clearing(false);
+        qCCritical(lcMain, "Clearing the history failed: %s", "the store is not available");
+        show_balloon(i18n::get(QStringLiteral("notifications.clear_failed")));
+    }
+}
+
+void AppShell::set_clearing(bool running) {
+    clearing_ = running;
+    tray_->set_clear_enabled(!running);
+    if (settings_window_)
+        settings_window_->set_clearing(running);
 }
 
 void AppShell::compact_after_delete(const DeletionSummary& summary) {
@@ -653,7 +684,7 @@ void AppShell::open_settings(const std::optional<QString>& section) {
 void AppShell::build_settings_window() {
     SettingsWindow::Callbacks callbacks;
     callbacks.on_hotkey_changed = [this](const QString& hotkey) { return on_hotkey_changed(hotkey); };
-    callbacks.on_clear_history = [this] { return clear_history(); };
+    callbacks.on_clear_history = [this] { clear_history(); };
     callbacks.on_clear_pinned = [this] { clear_pinned(); };
     callbacks.on_cleanup_interval_changed = [this](int hours, bool enabled) {
         cleanup_scheduler_->update_settings(hours, enabled);
@@ -686,6 +717,7 @@ void AppShell::build_settings_window() {
     services.note_clipboard = note_clipboard_.get();
     settings_window_ = std::make_unique<SettingsWindow>(std::move(callbacks), services);
     settings_window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    settings_window_->set_clearing(clearing_);
     if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
         settings_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     update_prompt_->set_settings_window(settings_window_.get());

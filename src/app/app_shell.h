@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,11 +38,12 @@ class InputSynth;
 class ItemServices;
 class NoteClipboard;
 class PayloadWriter;
-class QuarloClipboardTray;
 class DonateWindow;
 class ReminderCoordinator;
 class ReminderPrompt;
+class QuarloClipboardTray;
 class QuarloClipboardWindow;
+enum class HistoryClearKind;
 class SessionEvents;
 class SettingsWindow;
 class SingleInstanceCoordinator;
@@ -85,7 +87,13 @@ private:
     void sync_pause_ui();
     void pause_monitoring(std::optional<int> minutes);
     void resume_monitoring();
-    int clear_history();
+    /// Starts clearing the unpinned rows; when that has ended, the compaction, the balloon,
+    /// the log line and `done` with the number removed.
+    void clear_history(std::function<void(int)> done = {});
+    /// One clear at a time, on the panel's history-write queue: the tray entry and the
+    /// settings window's buttons are off while it runs.
+    void start_clear(HistoryClearKind kind, std::function<void(const DeletionSummary&)> on_cleared);
+    void set_clearing(bool running);
     void compact_after_delete(const DeletionSummary& summary);
     void on_new_clip(const Record& item);
     void on_session_locked();
@@ -108,7 +116,7 @@ private:
     /// Centres an on-demand window, keeps clicks in it inside the panel and brings it forward.
     void bring_forward(QWidget* window);
     void focus_window(QWidget* window);
-    int clear_pinned();
+    void clear_pinned();
     bool on_hotkey_changed(const QString& hotkey);
     bool on_stack_hotkey_changed(const QString& hotkey, bool enabled);
     bool on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled);
@@ -126,6 +134,7 @@ private:
     QStringList arguments_;
     bool startup_launch_ = false;
     std::atomic<bool> shutting_down_{false};
+    bool clearing_ = false;
     ConfigManager& settings_;
     const Clock& clock_;
 

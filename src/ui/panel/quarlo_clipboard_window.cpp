@@ -157,6 +157,7 @@ void QuarloClipboardWindow::build_history_data() {
                                  this);
     deletions_ = new HistoryDeletions({db_, *workers_, history_mutations_, *pump_, *toast_, thumbnails}, this);
     pins_ = new HistoryPinWriter({db_, *workers_, history_mutations_, *pump_, *search_bar_, *toast_}, this);
+    clearing_ = new HistoryClearing({db_, *workers_, history_mutations_, *pump_, *deletions_}, this);
     promotion_ = new HistoryCopyPromotion(
         {db_, *workers_, history_mutations_, *pump_, *this, clock_, [this] { return promote_copied_to_top_; }},
         this);
@@ -455,6 +456,11 @@ void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
     deletions_->release_items(ids);
 }
 
+bool QuarloClipboardWindow::clear_history_rows(HistoryClearKind kind, HistoryClearing::OnCleared on_cleared,
+                                               HistoryClearing::OnFailed on_failed) {
+    return clearing_->start(kind, std::move(on_cleared), std::move(on_failed));
+}
+
 void QuarloClipboardWindow::begin_history_delete(const QList<PositionedRow>& rows) {
     deletions_->begin_history_delete(rows);
 }
@@ -471,6 +477,8 @@ void QuarloClipboardWindow::shutdown_background_tasks() {
     pump_->stop_live_refresh();
     // Undos made while their delete was being written are restored before anything stops.
     deletions_->finish_for_shutdown();
+    // A confirmed clear still removes the rows: the user asked for them to go.
+    clearing_->finish_for_shutdown();
     pump_->begin_shutdown();
     workers_->shutdown_tasks();
     pins_->finish_for_shutdown();

@@ -15,6 +15,7 @@
 #include "core/store/record_keys.h"
 #include "platform/pointer_watch.h"
 #include "ui/items/toast_owner.h"
+#include "ui/panel/history_clearing.h"
 #include "ui/panel/history_mutation_coordinator.h"
 #include "ui/panel/history_panel_host.h"
 #include "ui/panel/history_query_pump.h"
@@ -124,8 +125,12 @@ public:
     void refresh_after_external_change();
     /// Forgets rows the store no longer holds (their page and list wait for the next query).
     void release_items(const QList<qint64>& ids);
+    /// Clears every unpinned or every pinned history row on the history-write queue; false,
+    /// with nothing started, while a clear runs or without a store (see HistoryClearing).
+    bool clear_history_rows(HistoryClearKind kind, HistoryClearing::OnCleared on_cleared,
+                            HistoryClearing::OnFailed on_failed);
     /// At exit, before the store closes: makes pending deletes final, writes what is queued
-    /// and stops the three pools.
+    /// (a clear that was asked for included) and stops the three pools.
     void shutdown_background_tasks();
 
     /// Starts one undoable delete of history rows, each with its index in the page.
@@ -141,6 +146,7 @@ public:
     HistoryQueryPump* history_pump() const { return pump_; }
     HistoryDeletions* history_deletions() const { return deletions_; }
     HistoryPinWriter* history_pins() const { return pins_; }
+    HistoryClearing* history_clearing() const { return clearing_; }
 
     /// The copy notice ("notifications.copied" when `message` is empty) for 600 ms; with
     /// close-after-copy on, the panel hides 80 ms after it.
@@ -286,6 +292,7 @@ private:
     HistoryDeletions* deletions_ = nullptr;
     HistoryPinWriter* pins_ = nullptr;
     HistoryCopyPromotion* promotion_ = nullptr;
+    HistoryClearing* clearing_ = nullptr;
     QString stack_hotkey_;
     bool stack_hotkey_enabled_ = true;
 };

@@ -190,6 +190,10 @@ QWidget* SettingsWindow::section_privacy() {
     QPushButton* clear_pinned_button = privacy_button(
         i18n::literal(u"Clear Pinned"_s), settings_ui::btn_style(u"#AA6622"_s, u"#3A2200"_s, u"#FFD080"_s), 34,
         u"settingsClearPinned"_s);
+    clear_all_button->setEnabled(!clearing_);
+    clear_pinned_button->setEnabled(!clearing_);
+    clear_history_button_ = clear_all_button;
+    clear_pinned_button_ = clear_pinned_button;
     clear_row->addWidget(clear_all_button);
     clear_row->addWidget(clear_pinned_button);
     layout->addLayout(clear_row);
@@ -343,17 +347,27 @@ void SettingsWindow::reset_privacy_stats() {
     refresh_privacy_stats_label();
 }
 
+void SettingsWindow::set_clearing(bool running) {
+    clearing_ = running;
+    for (QPushButton* button : {clear_history_button_.data(), clear_pinned_button_.data()}) {
+        if (button)
+            button->setEnabled(!running);
+    }
+}
+
 void SettingsWindow::clear_all() {
-    if (!msg_confirm(i18n::get(u"settings.clear_history_title"_s), i18n::get(u"settings.clear_history_body"_s)))
+    if (clearing_ || !msg_confirm(i18n::get(u"settings.clear_history_title"_s), i18n::get(u"settings.clear_history_body"_s)))
         return;
-    if (callbacks_.on_clear_history)
+    // One started from the tray while the question was open is not followed by another.
+    if (!clearing_ && callbacks_.on_clear_history)
         callbacks_.on_clear_history();
 }
 
 void SettingsWindow::clear_pinned() {
-    if (!msg_confirm(i18n::get(u"settings.clear_pinned_title"_s), i18n::get(u"settings.clear_pinned_body"_s)))
+    if (clearing_ || !msg_confirm(i18n::get(u"settings.clear_pinned_title"_s), i18n::get(u"settings.clear_pinned_body"_s)))
         return;
-    if (callbacks_.on_clear_pinned)
+    // One started from the tray while the question was open is not followed by another.
+    if (!clearing_ && callbacks_.on_clear_pinned)
         callbacks_.on_clear_pinned();
 }
 

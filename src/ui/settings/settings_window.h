@@ -50,7 +50,9 @@ class VaultWindow;
 struct SettingsCallbacks {
     /// The open-panel hotkey ("ctrl+alt+r"): true once it is registered.
     std::function<bool(const QString&)> on_hotkey_changed;
-    std::function<int()> on_clear_history;
+    /// Start clearing the unpinned or the pinned history rows; the entry tells the window
+    /// through `set_clearing` while that runs.
+    std::function<void()> on_clear_history;
     std::function<void()> on_clear_pinned;
     /// Age limit in hours (1..360) and whether the age clean-up runs.
     std::function<void(int, bool)> on_cleanup_interval_changed;
@@ -138,6 +140,8 @@ public:
     void shutdown_tasks();
 
     bool capturing() const { return capturing_; }
+    /// While a clear of the history runs, both clear buttons are off and ask nothing.
+    void set_clearing(bool running);
     /// The Locked Notes window while the Locked Notes page has it open, else null.
     VaultWindow* vault_window() const;
 
@@ -280,6 +284,7 @@ private:
     bool startup_enabled_ = true;
     QString language_;
     bool capturing_ = false;
+    bool clearing_ = false;
 
     QWidget* sidebar_ = nullptr;
     QScrollArea* sidebar_scroll_ = nullptr;
@@ -298,6 +303,8 @@ private:
     QPointer<QLabel> hotkey_status_;
     QPointer<QSlider> age_slider_;
     QPointer<QLabel> age_caption_;
+    QPointer<QPushButton> clear_history_button_;
+    QPointer<QPushButton> clear_pinned_button_;
     QPointer<QLabel> latest_version_value_;
     QPointer<QLabel> last_checked_value_;
     QPointer<QLabel> update_status_value_;

@@ -160,8 +160,8 @@ void QuarloClipboardTray::build_menu() {
             });
     connect(menu_->addAction(ui_icon(u"settings"_s), text("tray.settings")), &QAction::triggered,
             this, [this] { call_or_log(callbacks_.on_settings, "on_settings"); });
-    connect(menu_->addAction(ui_icon(u"trash"_s), text("tray.clear_history")), &QAction::triggered,
-            this, &QuarloClipboardTray::clear_history);
+    clear_action_ = menu_->addAction(ui_icon(u"trash"_s), text("tray.clear_history"));
+    connect(clear_action_, &QAction::triggered, this, &QuarloClipboardTray::clear_history);
     menu_->addSeparator();
 
     connect(menu_->addAction(ui_icon(u"info"_s), text("tray.help")), &QAction::triggered, this,
@@ -224,8 +224,12 @@ void QuarloClipboardTray::set_base_icon(const QIcon& icon) {
     apply_icon();
 }
 
-void QuarloClipboardTray::set_on_clear(std::function<int()> on_clear) {
+void QuarloClipboardTray::set_on_clear(std::function<void(ClearDone)> on_clear) {
     callbacks_.on_clear = std::move(on_clear);
+}
+
+void QuarloClipboardTray::set_clear_enabled(bool enabled) {
+    clear_action_->setEnabled(enabled);
 }
 
 void QuarloClipboardTray::refresh_pause_state() {
@@ -248,6 +252,8 @@ void QuarloClipboardTray::on_activated(QSystemTrayIcon::ActivationReason reason)
 }
 
 void QuarloClipboardTray::clear_history() {
+    if (!clear_action_->isEnabled())
+        return;
     if (!callbacks_.on_clear) {
         qCDebug(lcTray, "on_clear callback not set.");
         return;
@@ -255,11 +261,11 @@ void QuarloClipboardTray::clear_history() {
     const bool confirmed = dialogs::confirm(nullptr, i18n::get(u"dialogs.confirm_clear_title"_s),
                                             i18n::get(u"dialogs.confirm_clear_body"_s),
                                             u"common.yes"_s, u"common.no"_s, true);
-    if (!confirmed)
+    // A clear started elsewhere while the question was open.
+    if (!confirmed || !clear_action_->isEnabled())
         return;
     guarded("on_clear", [this] {
-        const int removed = callbacks_.on_clear();
-        qCInfo(lcTray, "History cleared - %d item(s) removed.", removed);
+        callbacks_.on_clear([](int removed) { qCInfo(lcTray, "History cleared - %d item(s) removed.", removed); });
     });
 }
 

@@ -27,10 +27,14 @@ class QuarloClipboardTray : public QObject {
 public:
     /// The ten actions of the menu. An empty one makes its entry do nothing, except that
     /// Follow on X then opens the profile page and Exit quits the application.
+    /// Told the number of items removed when a clear has ended.
+    using ClearDone = std::function<void(int)>;
+
     struct Callbacks {
         std::function<void()> on_open;
         std::function<void()> on_settings;
-        std::function<int()> on_clear;  ///< once confirmed; returns the number removed
+        /// Once confirmed: starts the clearing and calls `ClearDone` when it has ended.
+        std::function<void(ClearDone)> on_clear;
         std::function<void()> on_donate;
         std::function<void()> on_help;
         std::function<void()> on_new_item;
@@ -57,7 +61,9 @@ public:
     void set_monitoring_paused(bool paused, const QString& until_text = {});
     /// A null icon is ignored.
     void set_base_icon(const QIcon& icon);
-    void set_on_clear(std::function<int()> on_clear);
+    void set_on_clear(std::function<void(ClearDone)> on_clear);
+    /// Off while a clear runs, so that the entry cannot start another one.
+    void set_clear_enabled(bool enabled);
 
 private:
     void build_menu();
@@ -79,6 +85,7 @@ private:
     QAction* monitoring_status_action_ = nullptr;
     std::array<QAction*, 4> pause_actions_{};
     QAction* resume_action_ = nullptr;
+    QAction* clear_action_ = nullptr;
 };
 
 }  // namespace quarlo

@@ -289,6 +289,46 @@ private Q_SLOTS:
         verifyCleanExit();
     }
 
+    // Confirmed in the tray with the panel open: the pinned row stays, and the tray tells how
+    // many went once the clear, which runs off the interface thread, has ended.
+    void clearHistoryFromTheTray() {
+        writeConfig({{QStringLiteral("first_run"), false}});
+        startProgram();
+        for (const char* text : {"one to clear", "two to clear", "kept pinned"}) {
+            copyText(text);
+            QTest::qWait(250);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(3), 5000);
+        run(QStringLiteral("sqlite3"),
+            {dbPath(), QStringLiteral("UPDATE clipboard_items SET is_pinned = 1 WHERE content_text = 'kept pinned';")});
+        openPanel();
+        const std::optional<XWindow> icon = waitForTrayIcon();
+        QVERIFY(icon);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
+                 QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
+                 QStringLiteral("click"), QStringLiteral("3")});
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
+        QTest::qWait(300);
+        // From the bottom: Exit, Donate, Follow on X, Help, Clear history.
+        xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+                 QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+        const auto question = [this] {
+            return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^Clear History$")});
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!question().isEmpty(), 5000);
+        QTest::qWait(300);
+        // The focus starts on No.
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), question(), QStringLiteral("Tab"),
+                 QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("History cleared - 2 item(s) removed."), 5000);
+        QVERIFY(log().contains("main - History cleared - 2 item(s)."));
+        QCOMPARE(queryText("SELECT group_concat(content_text) FROM clipboard_items"), QStringLiteral("kept pinned"));
+        QVERIFY(panelVisible());
+        stopProgram();
+    }
+
     void startedBeforeTheTrayHostDocksOnceItComes() {
         startBareXServer();
         launchProgram();

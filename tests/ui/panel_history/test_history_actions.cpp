@@ -1,7 +1,8 @@
 // What the user does to history rows in the panel, against a real store: delete with its
 // 3-second undo (tags and formats coming back), final deletes, failures and row-count
 // mismatches, the undo that must survive an exit, pins written in batches, the copied row
-// moving to the top, and the rows the entry point releases.
+// moving to the top, the rows the entry point releases, and clearing the history or the
+// pinned rows off the interface thread.
 
 #include "history_panel_fixture.h"
 #include "ui/panel/history_deletions.h"
@@ -15,6 +16,10 @@
 #include "utils/translator.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -346,6 +351,116 @@ private Q_SLOTS:
         panel().release_items({ids[0], ids[1], 0});
         QVERIFY(deletions().pending_ids().isEmpty());
         QCOMPARE(record::ids_of(f_->pump().all_items()), QList<qint64>({ids[2]}));
+    }
+
+    // Clear All History takes the unpinned rows, Clear pinned items the pinned ones.
+    void aClearTakesItsRowsOffAtOnceAndReportsOnceWritten_data() {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("history") << false;
+        QTest::newRow("pinned items") << true;
+    }
+    void aClearTakesItsRowsOffAtOnceAndReportsOnceWritten() {
+        QFETCH(bool, pinned);
+        const QList<qint64> ids = insert_rows(f_->store, {{.text = u"a"_s, .pinned = 1},
+                                                          {.text = u"b"_s, .seconds = 1},
+                                                          {.text = u"c"_s, .seconds = 2, .pinned = 1},
+                                                          {.text = u"d"_s, .seconds = 3}});
+        const QList<qint64> going = pinned ? QList<qint64>{ids[0], ids[2]} : QList<qint64>{ids[1], ids[3]};
+        const QList<qint64> staying = pinned ? QList<qint64>{ids[1], ids[3]} : QList<qint64>{ids[0], ids[2]};
+        const auto sorted = [](QList<qint64> list) {
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        open();
+        std::optional<DeletionSummary> report;
+        bool released_before_report = false;
+        QVERIFY(panel().clear_history_rows(
+            pinned ? HistoryClearKind::Pinned : HistoryClearKind::Unpinned,
+            [&](const DeletionSummary& summary) {
+                report = summary;
+                const QList<qint64> loaded = record::ids_of(f_->pump().all_items());
+                released_before_report = std::none_of(going.begin(), going.end(), [&](qint64 id) { return loaded.contains(id); }) &&
+                                         f_->pump().pending_deletions().isEmpty();
+            },
+            [](const QString& error) { QFAIL(qPrintable(error)); }));
+        // Gone from the page before the store has answered, so nothing can act on them.
+        QCOMPARE(sorted(f_->page_ids()), staying);
+        QCOMPARE(sorted(f_->list_ids()), staying);
+        QVERIFY(!report);
+        QTRY_VERIFY(report);
+        QVERIFY(released_before_report);
+        QCOMPARE(report->count, 2);
+        QCOMPARE(sorted(report->item_ids), going);
+        QVERIFY(f_->settle());
+        QCOMPARE(sorted(f_->stored_ids()), staying);
+        QCOMPARE(sorted(f_->page_ids()), staying);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(2));
+        QVERIFY(!panel().history_mutations().is_external_change(f_->db().get_history_revision()));
+    }
+
+    void oneClearAtATime() {
+        add_rows(3);
+        insert_row(f_->store, {.text = u"pinned"_s, .seconds = 9, .pinned = 1});
+        open();
+        int reports = 0;
+        const auto count = [&](const DeletionSummary&) { ++reports; };
+        QVERIFY(panel().clear_history_rows(HistoryClearKind::Unpinned, count, {}));
+        QVERIFY(panel().history_clearing()->running());
+        QVERIFY(!panel().clear_history_rows(HistoryClearKind::Pinned, count, {}));
+        QTRY_COMPARE(reports, 1);
+        QVERIFY(!panel().history_clearing()->running());
+        QVERIFY(panel().clear_history_rows(HistoryClearKind::Pinned, count, {}));
+        QTRY_COMPARE(reports, 2);
+        QVERIFY(f_->stored_ids().isEmpty());
+    }
+
+    void aFailedClearPutsTheRowsBack() {
+        add_rows(3);
+        open();
+        const QList<qint64> before = f_->page_ids();
+        f_->db().transaction([](SqliteConnection& c) {
+            c.exec("CREATE TRIGGER keep_rows BEFORE DELETE ON clipboard_items "
+                   "BEGIN SELECT RAISE(ABORT, 'rows are kept'); END;");
+        });
+        QString failure;
+        QVERIFY(panel().clear_history_rows(
+            HistoryClearKind::Unpinned, [](const DeletionSummary&) { QFAIL("reported as cleared"); },
+            [&](const QString& error) { failure = error; }));
+        QVERIFY(f_->page_ids().isEmpty());
+        QTRY_VERIFY(!failure.isEmpty());
+        QVERIFY(failure.contains(u"rows are kept"_s));
+        QCOMPARE(f_->page_ids(), before);
+        QCOMPARE(f_->list_ids(), before);
+        QVERIFY(f_->pump().pending_deletions().isEmpty());
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->stored_ids().size(), 3);
+        QVERIFY(!panel().history_clearing()->running());
+    }
+
+    // Confirmed, still queued behind another write when the program quits: the rows go
+    // before the store closes, and no report comes after the panel stopped.
+    void aClearAskedForBeforeExitIsWritten() {
+        add_rows(3);
+        open();
+        std::atomic<bool> release{false};
+        QVERIFY(panel().workers().history_writes()->submit([&] {
+            while (!release)
+                QThread::msleep(1);
+        }));
+        bool reported = false;
+        QVERIFY(panel().clear_history_rows(
+            HistoryClearKind::Unpinned, [&](const DeletionSummary&) { reported = true; },
+            [&](const QString&) { reported = true; }));
+        std::thread releaser([&] {
+            QThread::msleep(50);
+            release = true;
+        });
+        panel().shutdown_background_tasks();
+        releaser.join();
+        QVERIFY(f_->stored_ids().isEmpty());
+        QTest::qWait(20);
+        QVERIFY(!reported);
     }
 };
 

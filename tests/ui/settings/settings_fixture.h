@@ -62,10 +62,7 @@ struct SettingsFixture {
             note(QStringLiteral("restart:") + arguments.join(QLatin1Char(' ')));
         };
         c.on_data_changed = [note] { note(QStringLiteral("data_changed")); };
-        c.on_clear_history = [note] {
-            note(QStringLiteral("clear_history"));
-            return 0;
-        };
+        c.on_clear_history = [note] { note(QStringLiteral("clear_history")); };
         c.on_clear_pinned = [note] { note(QStringLiteral("clear_pinned")); };
         c.on_reset_everything = [note] { note(QStringLiteral("reset_everything")); };
         return c;

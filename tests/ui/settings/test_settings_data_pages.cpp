@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace quarlo;
@@ -152,6 +153,60 @@ private Q_SLOTS:
         auto* line = window_->findChild<QLabel*>(u"settingsStorageStats"_s);
         QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": \u20662.0 KB\u2069"_s));
         QCOMPARE(line->text().count(u'\n'), 4);
+    }
+
+    // 120 MB of stored bytes over a 100 MB limit: the oldest unpinned row is offered, a no
+    // keeps it, a yes deletes it and tells the panel; Optimize gives freed space back.
+    void quotaTrimAndOptimize() {
+        with_database();
+        constexpr int BLOB_BYTES = 40 * 1024 * 1024;
+        QList<qint64> ids;
+        db_->transaction([&](SqliteConnection& c) {
+            for (int i = 0; i < 4; ++i) {
+                SqliteStatement s = c.prepare(
+                    "INSERT INTO clipboard_items (content_type, content_blob, created_at, updated_at, is_pinned, "
+                    "size_bytes) VALUES ('image', zeroblob(?1), ?2, ?2, ?3, ?1)");
+                // The oldest is pinned; the newest holds almost nothing.
+                s.bind_all(i == 3 ? 10 : BLOB_BYTES, NOW.addDays(i - 10).toString(Qt::ISODate), i == 0 ? 1 : 0);
+                s.run();
+                ids.append(c.last_insert_rowid());
+            }
+        });
+        // The write-ahead log counts towards the limit: emptied, as a running store keeps it.
+        db_->compact_storage(false);
+        open(u"storage"_s);
+        window_->findChild<QSpinBox*>(u"settingsQuotaMb"_s)->setValue(100);
+        QPushButton* preview = test::button_named(window_.get(), u"settingsQuotaPreviewButton"_s);
+        auto* line = window_->findChild<QLabel*>(u"settingsQuotaPreview"_s);
+
+        test::DialogQueue declined({confirm_hand(false)});
+        preview->click();
+        QTRY_VERIFY(declined.done());
+        QCOMPARE(line->text(), i18n::get(u"settings.storage.cleanup_preview"_s,
+                                         {{u"count"_s, 1}, {u"size"_s, u"40.0 MB"_s}}));
+        QCOMPARE(declined.shown.value(0).text,
+                 i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, 1}}));
+        QCOMPARE(db_->item_count(), 4);
+
+        test::DialogQueue accepted({confirm_hand(true)});
+        preview->click();
+        QTRY_VERIFY(accepted.done());
+        QTRY_VERIFY(fixture_->log.contains(u"data_changed"_s));
+        QTRY_VERIFY(preview->isEnabled());
+        QVERIFY(db_->get_item(ids[0]).has_value());
+        QVERIFY(!db_->get_item(ids[1]).has_value());
+        QVERIFY(db_->get_item(ids[2]).has_value());
+
+        // Space freed without a VACUUM: Optimize gives it back.
+        db_->delete_items({ids[2]});
+        db_->compact_storage(false);
+        const qint64 before = db_->storage_stats().database_bytes;
+        test::DialogQueue optimized({close_hand()});
+        test::button_named(window_.get(), u"settingsOptimize"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(optimized.done(), 20000);
+        QCOMPARE(optimized.shown.value(0).text, i18n::get(u"settings.storage.optimized"_s));
+        QVERIFY(db_->storage_stats().database_bytes < before - BLOB_BYTES / 2);
+        QCOMPARE(db_->item_count(), 2);
     }
 
     // A folder that takes no file is refused: the next start could not open a store there.

@@ -1,11 +1,16 @@
-// The Locked Notes and Privacy pages: choice lists that store nothing while built, the comma
-// lists and pattern switches, the pattern tester, the statistics line, clearing and the
+// The Locked Notes and Privacy pages: choice lists that store nothing while built, the
+// Locked Notes window opened from its page, the comma lists and pattern switches, the pattern tester, the statistics line, clearing and the
 // question before Reset Everything.
 
+#include "core/capture/self_copy_guard.h"
+#include "core/notes/note_clipboard.h"
+#include "core/notes/vault_fixture.h"
 #include "core/store/database.h"
+#include "platform/fake/fake_clipboard.h"
 #include "settings_fixture.h"
 #include "support/dialog_queue.h"
 #include "ui/kit/no_wheel_combo_box.h"
+#include "ui/notes/vault_window.h"
 #include "ui/settings/reset_everything_dialog.h"
 #include "ui/settings/toggle.h"
 #include "utils/manual_clock.h"
@@ -13,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -71,6 +77,32 @@ private Q_SLOTS:
         QTest::newRow("applications") << u"settingsExcludedApps"_s << keys::PRIVACY_EXCLUDED_APPS;
         QTest::newRow("patterns") << u"settingsCustomPatterns"_s << keys::PRIVACY_CUSTOM_PATTERNS;
     }
+    // The button runs the window; it deletes itself once closed.
+    void lockedNotesOpenFromTheirPage() {
+        test::VaultFixture vault;
+        FakeClipboard clipboard;
+        SelfCopyGuard guard;
+        NoteClipboard notes(clipboard, guard);
+        SettingsServices services = fixture_->services();
+        services.vault = &vault.vault();
+        services.note_clipboard = &notes;
+        window_ = std::make_unique<SettingsWindow>(fixture_->callbacks(), services);
+        window_->show_section(u"vault"_s);
+        window_->show();
+        QPointer<VaultWindow> opened;
+        bool tracked = false;
+        test::DialogQueue answers({[&](QDialog* dialog) {
+            opened = qobject_cast<VaultWindow*>(dialog);
+            tracked = opened && window_->vault_window() == opened;
+            dialog->close();
+        }});
+        test::button_named(window_.get(), u"settingsOpenVault"_s)->click();
+        QTRY_VERIFY(answers.done());
+        QVERIFY(tracked);
+        QVERIFY(!window_->vault_window());
+        QTRY_VERIFY(!opened);
+    }
+
     void commaListsStoreTrimmedNames() {
         QFETCH(QString, field);
         QFETCH(QString, key);
@@ -189,6 +221,28 @@ private Q_SLOTS:
         QTRY_VERIFY(answers.done());
         QCOMPARE(answers.shown.value(1).title, i18n::get(title));
         QCOMPARE(fixture_->log, QStringList{call});
+    }
+
+    void aRunningClearBlocksAnother_data() { clearingAsksFirst_data(); }
+    void aRunningClearBlocksAnother() {
+        QFETCH(QString, button);
+        // Running before the page is built: its buttons come up off.
+        open(u"about"_s);
+        window_->set_clearing(true);
+        window_->show_section(u"privacy"_s);
+        QPushButton* clear = test::button_named(window_.get(), button);
+        QVERIFY(!clear->isEnabled());
+        window_->set_clearing(false);
+        QVERIFY(clear->isEnabled());
+        // One starts from the tray while the question is open: the yes starts no second one.
+        test::DialogQueue answers({[this](QDialog* dialog) {
+            window_->set_clearing(true);
+            dialog->findChild<QPushButton*>(u"quarloConfirmButton"_s)->click();
+        }});
+        clear->click();
+        QTRY_VERIFY(answers.done());
+        QVERIFY(fixture_->log.isEmpty());
+        QVERIFY(!clear->isEnabled());
     }
 
     void resetEverythingNeedsItsOwnButton() {

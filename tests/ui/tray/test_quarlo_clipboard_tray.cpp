@@ -408,12 +408,47 @@ private Q_SLOTS:
         callbacks.on_clear = nullptr;
         auto tray = make_tray(std::move(callbacks));
         int cleared = 0;
-        tray->set_on_clear([&] { return ++cleared; });
+        tray->set_on_clear([&](const QuarloClipboardTray::ClearDone& done) { done(++cleared); });
         test::DialogHand hand(
             [](QDialog* dialog) { test::button_for(dialog, u"common.yes"_s)->click(); });
         QTest::ignoreMessage(QtInfoMsg, "History cleared - 1 item(s) removed.");
         action_for(menu_of(*tray), u"tray.clear_history"_s)->trigger();
         QCOMPARE(cleared, 1);
+    }
+
+    // The clear runs on after the entry returned: the entry is off until it has ended, and
+    // a clear started elsewhere while the question is open is not followed by another.
+    void noSecondClearWhileOneRuns() {
+        auto callbacks = log_.callbacks();
+        QuarloClipboardTray::ClearDone pending;
+        callbacks.on_clear = [&](QuarloClipboardTray::ClearDone done) {
+            log_.calls << u"clear"_s;
+            pending = std::move(done);
+        };
+        auto tray = make_tray(std::move(callbacks));
+        QAction* entry = action_for(menu_of(*tray), u"tray.clear_history"_s);
+        int asked = 0;
+        test::DialogHand hand([&](QDialog* dialog) {
+            ++asked;
+            test::button_for(dialog, u"common.yes"_s)->click();
+        });
+        entry->trigger();
+        QCOMPARE(log_.calls, QStringList{u"clear"_s});
+        tray->set_clear_enabled(false);
+        QVERIFY(!entry->isEnabled());
+        entry->trigger();
+        QCOMPARE(asked, 1);
+        QTest::ignoreMessage(QtInfoMsg, "History cleared - 12 item(s) removed.");
+        pending(12);
+        tray->set_clear_enabled(true);
+
+        test::DialogHand started_elsewhere([&](QDialog* dialog) {
+            tray->set_clear_enabled(false);
+            test::button_for(dialog, u"common.yes"_s)->click();
+        });
+        entry->trigger();
+        QVERIFY(started_elsewhere.seen());
+        QCOMPARE(log_.calls, QStringList{u"clear"_s});
     }
 };
 

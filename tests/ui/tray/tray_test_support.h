@@ -32,9 +32,9 @@ struct CallLog {
         QuarloClipboardTray::Callbacks c;
         c.on_open = note("open");
         c.on_settings = note("settings");
-        c.on_clear = [this] {
+        c.on_clear = [this](const QuarloClipboardTray::ClearDone& done) {
             calls << QStringLiteral("clear");
-            return removed;
+            done(removed);
         };
         c.on_donate = note("donate");
         c.on_help = note("help");
