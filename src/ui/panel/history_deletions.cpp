@@ -182,8 +182,10 @@ void HistoryDeletions::submit_history_delete(Operation& operation) {
 
 void HistoryDeletions::report_written(std::optional<qint64> revision) {
     mutations_.complete(revision);
-    if (revision)
-        pump_.request_total_count();
+    if (!revision)
+        return;
+    pump_.request_total_count();
+    Q_EMIT history_rows_written();
 }
 
 void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteResult>& result,

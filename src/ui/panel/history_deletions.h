@@ -70,6 +70,10 @@ public:
     /// history-write queue and runs the restores of deletes undone while they were written.
     void finish_for_shutdown();
 
+Q_SIGNALS:
+    /// A delete or a restore reached the store (its revision is known).
+    void history_rows_written();
+
 private:
     struct Operation {
         qint64 token = 0;

@@ -129,8 +129,8 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
     }
-    // The Tags and Collections tabs are placed before their contents exist.
-    for (const QString& tab : {u"pano"_s, u"favorites"_s}) {
+    // The Collections tab is placed before its content exists.
+    for (const QString& tab : {u"pano"_s, u"favorites"_s, u"tags"_s}) {
         connect(tab_buttons_.value(tab), &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
     }
     row->addStretch(1);

@@ -42,6 +42,7 @@ class PanelWorkers;
 class PanelToast;
 class PauseBanner;
 class StackDrawer;
+class TagsPanel;
 class WelcomeBanner;
 class WorkerPool;
 
@@ -200,6 +201,7 @@ public:
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
     FavoritesPanel* favorites_panel() const { return favorites_; }
+    TagsPanel* tags_panel() const { return tags_; }
     /// The task pool of the panel's queries.
 
     /// Logs the failed store call and tells the user in the toast.
@@ -242,6 +244,8 @@ private:
     /// card; its row lives as long as the card.
     ItemCard* make_context_card(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
+    /// An item changed while the Tags tab is in front: it shows the stored rows again.
+    void refresh_shown_tags();
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
@@ -256,6 +260,7 @@ private:
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;
+    TagsPanel* tags_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;
