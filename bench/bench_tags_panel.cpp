@@ -128,6 +128,10 @@ bool wait_for_rows() {
     return !tab.rows().isEmpty();
 }
 
+double largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 template <class Step>
 void measure(benchmark::State& state, Step&& step) {
     TagsPanel& tab = *g_panel->tags_panel();
@@ -158,6 +162,7 @@ void BM_RefreshTagsTabAll(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshTagsTabAll)
     ->UseManualTime()
+    ->ComputeStatistics("max", largest)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
@@ -172,6 +177,7 @@ void BM_RefreshTagsTabOneTag(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshTagsTabOneTag)
     ->UseManualTime()
+    ->ComputeStatistics("max", largest)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(20)
