@@ -310,6 +310,13 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     }
     SearchOptions options;
     options.limit = int(std::min<qsizetype>(200, std::max<qsizetype>(50, wanted)));
+    // When every rule must hold and one asks for tags, only tagged rows can match: the search
+    // skips the others instead of reading each of them.
+    const QVariantList rule_tags = rules.value(QStringLiteral("tag_ids")).toList();
+    if (!match_any && rules.value(QStringLiteral("tag_mode")).toString() != u"none") {
+        for (const QVariant& id : rule_tags)
+            options.any_tag_ids.append(id.toLongLong());
+    }
     while (kept.size() < wanted) {
         const QList<Record> page =
             transaction([&](SqliteConnection& c) { return search_history(c, spec, options, now); });

@@ -140,6 +140,14 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
             "EXISTS (SELECT 1 FROM clipboard_item_tags l JOIN tags t ON t.id = l.tag_id "
             "WHERE l.item_id = c.id AND t.name = ? COLLATE NOCASE)",
             {*spec.tag});
+    if (!o.any_tag_ids.isEmpty()) {
+        QVariantList tag_ids;
+        for (const qint64 id : o.any_tag_ids)
+            tag_ids.append(id);
+        where.add("c.id IN (SELECT l.item_id FROM clipboard_item_tags l WHERE l.tag_id IN (" +
+                      sql_placeholders(tag_ids.size()) + "))",
+                  tag_ids);
+    }
     for (const QString& phrase : spec.exact_phrases)
         where.add(where.holds("c.content_text", phrase));
     for (const QString& term : spec.negative_terms) {

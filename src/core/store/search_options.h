@@ -2,6 +2,7 @@
 // What advanced_search_items is asked for beside the query text. A filter given here wins
 // over the query's own operator or keyword (pinned and favorites add to it).
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,8 @@ struct SearchOptions {
     bool pin_first = true;
     /// Rows carrying only `id`.
     bool ids_only = false;
+    /// Only rows carrying at least one of these tags; empty adds no condition.
+    QList<qint64> any_tag_ids;
 };
 
 }  // namespace quarlo

@@ -8,6 +8,7 @@
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "ui/panel/chip_text.h"
 #include "ui/panel/favorite_category_button.h"
 #include "ui/panel/horizontal_wheel_scroll_area.h"
 #include "ui/panel/panel_header.h"
@@ -68,12 +69,6 @@ QPushButton {
 }
 QPushButton:hover { background: %3; color: %4; border-color: %5; }
 )"_s.arg(palette::TEXT_DIM, palette::BORDER, palette::BG_HOVER, palette::TEXT, palette::ACCENT_DIM);
-}
-
-// A button shows an ampersand as a mnemonic unless it is doubled; names read as typed.
-QString chip_button_text(const QString& text) {
-    QString escaped = text;
-    return escaped.replace(u'&', u"&&"_s);
 }
 
 // The built-in categories that exist first, then the user's, each in the store's order.

@@ -182,8 +182,10 @@ void HistoryDeletions::submit_history_delete(Operation& operation) {
 
 void HistoryDeletions::report_written(std::optional<qint64> revision) {
     mutations_.complete(revision);
-    if (revision)
-        pump_.request_total_count();
+    if (!revision)
+        return;
+    pump_.request_total_count();
+    Q_EMIT rows_written();
 }
 
 void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteResult>& result,
@@ -207,7 +209,6 @@ void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteR
                 pump_.queue_current_search_later();
             }
             operation.committed = true;
-            Q_EMIT rows_written();
             if (operation.undo_requested) {
                 submit_history_restore(operation);
             } else if (operation.expired) {
@@ -281,7 +282,6 @@ void HistoryDeletions::on_restore_ready(qint64 token, std::optional<qint64> revi
         restore_failed(token, error);
     } else {
         forget(token);
-        Q_EMIT rows_written();
     }
     pump_.resume_after_write(true);
 }

@@ -128,13 +128,8 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         button->setFocusPolicy(Qt::TabFocus);
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
     }
-    // The Tags tab is placed before its contents exist.
-    for (const QString& tab : {u"pano"_s, u"favorites"_s}) {
-        connect(tab_buttons_.value(tab), &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });
-    }
-    connect(tab_buttons_.value(u"collections"_s), &QPushButton::clicked, this,
-            [this] { Q_EMIT tab_requested(u"collections"_s); });
     row->addStretch(1);
 
     count_lbl_ = new QLabel(this);

@@ -50,6 +50,7 @@
 #include "ui/panel/pause_banner.h"
 #include "ui/panel/row_tags.h"
 #include "ui/panel/stack_drop_button.h"
+#include "ui/panel/tags_panel.h"
 #include "ui/panel/welcome_banner.h"
 #include "ui/stack/stack_drawer.h"
 #include "utils/constants.h"
@@ -164,6 +165,7 @@ void QuarloClipboardWindow::build_history_data() {
     connect(search_bar_, &HistorySearchBar::query_requested, pump_, &HistoryQueryPump::queue_history_filter);
     connect(history_area_->list(), &VirtualItemList::pin_requested, pins_, &HistoryPinWriter::toggle);
     connect(history_area_->list(), &VirtualItemList::delete_requested, deletions_, &HistoryDeletions::delete_item);
+    connect(deletions_, &HistoryDeletions::rows_written, tags_, &TagsPanel::refresh);
     wire_collections();
 }
 
@@ -254,6 +256,11 @@ void QuarloClipboardWindow::build_ui() {
     favorites_->hide();
     rows->addWidget(favorites_, 1);
 
+    tags_ = new TagsPanel(*this, db_, items_, *workers_, container);
+    tags_->hide();
+    rows->addWidget(tags_, 1);
+    connect(favorites_, &FavoritesPanel::favorite_removed, tags_, &TagsPanel::refresh);
+    connect(favorites_, &FavoritesPanel::favorite_edited, this, &QuarloClipboardWindow::refresh_shown_tags);
     collections_ = new CollectionsPanel(*this, db_, items_, *workers_, container);
     collections_->hide();
     rows->addWidget(collections_, 1);
@@ -449,7 +456,13 @@ void QuarloClipboardWindow::refresh_after_external_change() {
     pump_->refresh_items();
     if (active_tab_ == u"favorites")
         favorites_->refresh();
+    refresh_shown_tags();
     collections_->invalidate();
+}
+
+void QuarloClipboardWindow::refresh_shown_tags() {
+    if (active_tab_ == u"tags")
+        tags_->refresh();
 }
 
 void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
@@ -639,6 +652,9 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     const bool favorites = tab == u"favorites";
     favorites_->setVisible(favorites);
     favorites_->set_active(favorites);
+    const bool tags = tab == u"tags";
+    tags_->setVisible(tags);
+    tags_->set_active(tags);
     const bool collections = tab == u"collections";
     collections_->setVisible(collections);
     collections_->set_active(collections);
@@ -649,6 +665,8 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
         update_history_count_label();
     if (favorites)
         favorites_->refresh();
+    if (tags)
+        tags_->refresh();
     if (collections)
         collections_->refresh();
     apply_responsive_header();
@@ -662,6 +680,7 @@ void QuarloClipboardWindow::open_new_item() {
         return;
     refresh_items();
     favorites_->refresh();
+    tags_->refresh();
     collections_->invalidate();
     toast_->show_message(i18n::get(u"new_item.created"_s), CREATED_TOAST_MS);
 }
@@ -797,6 +816,7 @@ void QuarloClipboardWindow::on_item_edited(qint64) {
         return;
     QTimer::singleShot(0, pump_, [this] { pump_->apply_filter(search_bar_->search_text()); });
     pump_->accept_current_revision();
+    refresh_shown_tags();
     collections_->invalidate();
 }
 
@@ -871,6 +891,7 @@ void QuarloClipboardWindow::on_tag_catalog_changed() {
     refresh_loaded_entity_tags(u"favorite"_s, std::nullopt);
     if (active_tab_ == u"favorites")
         favorites_->rebuild_list();
+    tags_->refresh();
     if (parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }
@@ -883,6 +904,7 @@ void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, co
     refresh_loaded_entity_tags(entity, ids);
     if (entity == u"favorite" && active_tab_ == u"favorites")
         favorites_->rebuild_list();
+    tags_->refresh();
     if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }

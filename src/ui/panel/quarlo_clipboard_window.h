@@ -45,6 +45,7 @@ class PanelWorkers;
 class PanelToast;
 class PauseBanner;
 class StackDrawer;
+class TagsPanel;
 class WelcomeBanner;
 class WorkerPool;
 
@@ -208,6 +209,7 @@ public:
     /// Absent without a store.
     ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
     FavoritesPanel* favorites_panel() const { return favorites_; }
+    TagsPanel* tags_panel() const { return tags_; }
     CollectionsPanel* collections_panel() const { return collections_; }
     /// Select mode of the Clipboard tab.
     HistoryMultiSelect* multi_select() const { return multi_select_; }
@@ -253,6 +255,8 @@ private:
     /// card; its row lives as long as the card.
     ItemCard* make_context_card(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
+    /// An item changed while the Tags tab is in front: it shows the stored rows again.
+    void refresh_shown_tags();
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
@@ -268,6 +272,7 @@ private:
     HistoryListArea* history_area_ = nullptr;
     HistoryMultiSelect* multi_select_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;
+    TagsPanel* tags_ = nullptr;
     CollectionsPanel* collections_ = nullptr;
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;

@@ -32,4 +32,27 @@ QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Reco
     return rows;
 }
 
+QList<Record> attach_collection_row_tags(Database& db, QList<Record> rows) {
+    const QString history = QStringLiteral("history");
+    const QString favorite = QStringLiteral("favorite");
+    const auto entity_of = [&history](const Record& row) {
+        return record::text_or(row.value(record::COLLECTION_ENTITY), history);
+    };
+    QMap<QString, QList<qint64>> ids;
+    for (const Record& row : rows) {
+        const QString entity = entity_of(row);
+        const std::optional<qint64> id = record::id(row);
+        if (id && (entity == history || entity == favorite))
+            ids[entity].append(*id);
+    }
+    QMap<QString, QMap<qint64, QVariantList>> tags;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        tags.insert(it.key(), read_row_tags(db, it.key(), it.value()));
+    for (Record& row : rows) {
+        const std::optional<qint64> id = record::id(row);
+        row.insert(record::ROW_TAGS, id ? tags.value(entity_of(row)).value(*id) : QVariantList());
+    }
+    return rows;
+}
+
 }  // namespace quarlo

@@ -17,4 +17,8 @@ QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
 /// The rows with their `_tags`; unchanged for no rows. Store errors pass on.
 QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Record> rows);
 
+/// The same for mixed rows, each of the entity its `_collection_entity` names ("history"
+/// when absent): one bulk read per entity. Rows of other entities get no tags.
+QList<Record> attach_collection_row_tags(Database& db, QList<Record> rows);
+
 }  // namespace quarlo

@@ -196,6 +196,10 @@ void TestDatabaseCollections::historyRules_data() {
     QTest::newRow("tags any") << M{{u"tag_ids"_s, QVariantList{1, 2}}} << u"all"_s << u"ba"_s;
     QTest::newRow("tags all") << M{{u"tag_ids"_s, QVariantList{1, 2}}, {u"tag_mode"_s, u"all"_s}}
                               << u"all"_s << u"b"_s;
+    QTest::newRow("any: a tag or another rule")
+        << M{{u"tag_ids"_s, QVariantList{2}}, {u"content_type"_s, u"image"_s}} << u"any"_s << u"cb"_s;
+    QTest::newRow("all: a tag and another rule")
+        << M{{u"tag_ids"_s, QVariantList{1, 2}}, {u"content_type"_s, u"text"_s}} << u"all"_s << u"a"_s;
     QTest::newRow("tags none") << M{{u"tag_ids"_s, QVariantList{1}}, {u"tag_mode"_s, u"none"_s}}
                                << u"all"_s << u"fedcg"_s;
     QTest::newRow("snapshot: images and file snapshots")

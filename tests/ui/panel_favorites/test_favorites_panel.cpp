@@ -11,6 +11,7 @@
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
+#include "support/pool_gate.h"
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/virtual_item_list.h"
@@ -34,8 +35,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
-
-#include <future>
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -61,26 +60,6 @@ QStringList texts_of(const QList<QPushButton*>& buttons) {
         out << button->text();
     return out;
 }
-
-// Blocks both threads of a pool until release() is called.
-class PoolGate {
-public:
-    explicit PoolGate(WorkerPool& pool) {
-        const std::shared_future<void> released = released_.get_future().share();
-        for (int i = 0; i < 2; ++i)
-            pool.submit([released] { released.wait(); });
-    }
-    ~PoolGate() { release(); }
-    void release() {
-        if (!done_)
-            released_.set_value();
-        done_ = true;
-    }
-
-private:
-    std::promise<void> released_;
-    bool done_ = false;
-};
 
 }  // namespace
 
