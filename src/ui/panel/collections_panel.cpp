@@ -17,6 +17,7 @@
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/queued_delivery.h"
 #include "ui/panel/quarlo_clipboard_window.h"
+#include "ui/panel/tab_results_area.h"
 #include "ui/stack/stack_drawer.h"
 #include "utils/json_bridge.h"
 #include "utils/translator.h"
@@ -76,26 +77,11 @@ CollectionsPanel::CollectionsPanel(QuarloClipboardWindow& window, Database* db, 
     column->setSpacing(0);
     column->addWidget(make_toolbar());
 
-    auto* list_area = new QWidget(this);
-    auto* list_column = new QVBoxLayout(list_area);
-    list_column->setContentsMargins(8, 8, 8, 8);
-    list_ = new VirtualItemList(items_, COLLECTIONS_LIST_ENTITY, list_area);
-    list_->setObjectName(u"collectionsList"_s);
-    list_->setStyleSheet(styles::scrollbar_style() + u"QListView { background: #0F1117; border: none; }"_s);
-    list_->hide();
-    list_column->addWidget(list_, 1);
-    empty_lbl_ = new QLabel(i18n::get(u"collections.empty"_s), list_area);
-    empty_lbl_->setObjectName(u"collectionsEmptyLabel"_s);
-    empty_lbl_->setAlignment(Qt::AlignCenter);
-    empty_lbl_->setWordWrap(true);
-    empty_lbl_->setStyleSheet(
-        u"color: %1; font-size: 12px; padding: 40px; background: transparent;"_s.arg(palette::TEXT_DIM));
-    list_column->addWidget(empty_lbl_, 1);
-    column->addWidget(list_area, 1);
-
-    connect(list_, &VirtualItemList::copy_requested, &window_, &QuarloClipboardWindow::virtual_copy);
-    connect(list_, &VirtualItemList::context_requested, &window_, &QuarloClipboardWindow::virtual_context_menu);
-    connect(list_, &VirtualItemList::details_requested, &window_, &QuarloClipboardWindow::show_item_details);
+    const TabResultsArea results = make_tab_results_area(window_, items_, COLLECTIONS_LIST_ENTITY, u"collections"_s,
+                                                         i18n::get(u"collections.empty"_s), this);
+    list_ = results.list;
+    empty_lbl_ = results.empty_label;
+    column->addWidget(results.area, 1);
     connect(list_, &VirtualItemList::entity_delete_requested, this, &CollectionsPanel::delete_result);
 }
 

@@ -15,6 +15,7 @@
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/quarlo_clipboard_window.h"
+#include "ui/panel/tab_results_area.h"
 #include "ui/panel/row_tags.h"
 #include "utils/translator.h"
 
@@ -72,27 +73,12 @@ TagsPanel::TagsPanel(QuarloClipboardWindow& window, Database* db, ItemServices& 
     column->setSpacing(0);
     column->addWidget(make_toolbar());
 
-    auto* list_area = new QWidget(this);
-    auto* list_column = new QVBoxLayout(list_area);
-    list_column->setContentsMargins(8, 8, 8, 8);
-    list_ = new VirtualItemList(items_, TAG_BROWSER_LIST_ENTITY, list_area);
-    list_->setObjectName(u"tagsList"_s);
+    const TabResultsArea results = make_tab_results_area(window_, items_, TAG_BROWSER_LIST_ENTITY, u"tags"_s,
+                                                         i18n::get(u"tags.no_assigned_items"_s), this);
+    list_ = results.list;
+    empty_lbl_ = results.empty_label;
     list_->setAccessibleName(i18n::get(u"main.tab_tags"_s));
-    list_->setStyleSheet(styles::scrollbar_style() + u"QListView { background: #0F1117; border: none; }"_s);
-    list_->hide();
-    list_column->addWidget(list_, 1);
-    empty_lbl_ = new QLabel(i18n::get(u"tags.no_assigned_items"_s), list_area);
-    empty_lbl_->setObjectName(u"tagsEmptyLabel"_s);
-    empty_lbl_->setAlignment(Qt::AlignCenter);
-    empty_lbl_->setWordWrap(true);
-    empty_lbl_->setStyleSheet(
-        u"color: %1; font-size: 12px; padding: 40px; background: transparent;"_s.arg(palette::TEXT_DIM));
-    list_column->addWidget(empty_lbl_, 1);
-    column->addWidget(list_area, 1);
-
-    connect(list_, &VirtualItemList::copy_requested, &window_, &QuarloClipboardWindow::virtual_copy);
-    connect(list_, &VirtualItemList::context_requested, &window_, &QuarloClipboardWindow::virtual_context_menu);
-    connect(list_, &VirtualItemList::details_requested, &window_, &QuarloClipboardWindow::show_item_details);
+    column->addWidget(results.area, 1);
     connect(list_, &VirtualItemList::entity_delete_requested, this, &TagsPanel::delete_result);
 }
 
