@@ -114,8 +114,12 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
             const QString window = visibleWindowNamed(CARD_TITLE);
             QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getactivewindow"_s}), window, 5000);
-            xdotool({u"key"_s, u"Escape"_s});
-            QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
+            // A key that comes before the toolkit has taken the focus is lost: press until it closes.
+            for (int attempt = 0; attempt < 20 && !visibleWindowNamed(CARD_TITLE).isEmpty(); ++attempt) {
+                xdotool({u"key"_s, u"Escape"_s});
+                QTest::qWait(300);
+            }
+            QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         }
         QVERIFY(!log().contains("Donate window open failed."));
         stopProgram();
@@ -190,6 +194,24 @@ private Q_SLOTS:
             QTest::qWait(300);
         }
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
+        // A pin, a favorite, tags on both and a Stack session, stored while the program is off
+        // so that the next start restores the session.
+        stopProgram();
+        run(u"sqlite3"_s,
+            {dbPath(), u"UPDATE clipboard_items SET is_pinned = 1 WHERE content_text = 'first';"
+                       "INSERT INTO favorites (category, added_at, content_type, content_text, created_at) "
+                       "VALUES ('Work', '2026-05-01T12:00:00Z', 'text', 'a kept phrase', '2026-05-01T12:00:00Z');"
+                       "INSERT INTO tags (name, created_at) VALUES ('work', '2026-05-01T12:00:00Z');"
+                       "INSERT INTO clipboard_item_tags (item_id, tag_id, created_at) "
+                       "SELECT id, 1, '2026-05-01T12:00:00Z' FROM clipboard_items;"
+                       "INSERT INTO favorite_tags (favorite_id, tag_id, created_at) "
+                       "SELECT id, 1, '2026-05-01T12:00:00Z' FROM favorites;"
+                       "INSERT INTO stack_session_items (position, content_type, content_text, created_at) "
+                       "VALUES (0, 'text', 'queued', '2026-05-01T12:00:00Z');"_s});
+        startProgram();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_item_tags"), qint64(2));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM favorite_tags"), qint64(1));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM stack_session_items"), qint64(1));
         const qint64 first_pid = program_->processId();
 
         trayMenu(6);
@@ -223,9 +245,16 @@ private Q_SLOTS:
         QVERIFY(!fresh.contains(u"history_max_items"_s));
         QVERIFY(!fresh.contains(u"vault_salt"_s));
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
+        for (const char* table : {"favorites", "tags", "clipboard_item_tags", "favorite_tags", "stack_session_items"})
+            QVERIFY2(queryInt(QByteArray(QByteArray("SELECT COUNT(*) FROM ") + table).constData()) == 0, table);
         QVERIFY(QFileInfo::exists(backup));
         QVERIFY(!QFileInfo::exists(cache + u"/quarlo_clipboard_files_old"_s));
         QVERIFY(!QFileInfo::exists(runtime + u"/quarlo_clipboard_ABCDEFGH.png"_s));
+        // The replacement has the hotkey: after a first-run panel may have come up, it toggles.
+        QTest::qWait(2500);
+        const bool shown = panelVisible();
+        xdotool({u"key"_s, u"alt+v"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(panelVisible(), !shown, 5000);
         // A second start still finds the replacement as the one running copy.
         launchProgram();
         QVERIFY(program_->waitForFinished(10000));
