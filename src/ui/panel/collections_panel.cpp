@@ -10,7 +10,7 @@
 #include "ui/kit/styles.h"
 #include "ui/panel/collection_dialog.h"
 #include "ui/panel/favorites_panel.h"
-#include "ui/panel/horizontal_wheel_scroll_area.h"
+#include "ui/panel/chip_strip.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
@@ -95,15 +95,8 @@ QWidget* CollectionsPanel::make_toolbar() {
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(4);
 
-    strip_ = new HorizontalWheelScrollArea(bar);
+    strip_ = new ChipStrip(bar);
     strip_->setObjectName(u"collectionsStrip"_s);
-    strip_content_ = new QWidget(strip_);
-    strip_content_->setAttribute(Qt::WA_TranslucentBackground);
-    strip_layout_ = new QHBoxLayout(strip_content_);
-    strip_layout_->setContentsMargins(0, 0, 0, 0);
-    strip_layout_->setSpacing(5);
-    strip_->setWidget(strip_content_);
-    strip_content_->setAutoFillBackground(false);
     row->addWidget(strip_, 1);
 
     const auto icon_tool = [bar](const QString& name, const QString& tip) {
@@ -159,7 +152,7 @@ void CollectionsPanel::set_active(bool active) {
 
 void CollectionsPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, COLLECTIONS_CHIP_HEIGHT);
+    strip_->fit(COLLECTIONS_CHIP_HEIGHT);
 }
 
 // ---- Collections and chips ----
@@ -197,19 +190,13 @@ QString CollectionsPanel::chip_label(const Record& collection) const {
 }
 
 void CollectionsPanel::draw_chips(const QList<Record>& collections) {
-    while (QLayoutItem* item = strip_layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    strip_->clear_chips();
     chips_by_id_.clear();
     for (const Record& collection : collections) {
         const std::optional<qint64> id = record::id(collection);
         if (!id)
             continue;
-        auto* chip = new QPushButton(chip_label(collection), strip_content_);
+        auto* chip = new QPushButton(chip_label(collection), strip_->widget());
         chip->setObjectName(u"collectionChip"_s);
         chip->setCheckable(true);
         chip->setFixedHeight(COLLECTIONS_CHIP_HEIGHT);
@@ -218,11 +205,11 @@ void CollectionsPanel::draw_chips(const QList<Record>& collections) {
         const qint64 chosen = *id;
         connect(chip, &QPushButton::clicked, this, [this, chosen] { select_collection(chosen); });
         chips_by_id_.insert(chosen, chip);
-        strip_layout_->addWidget(chip);
+        strip_->chips()->addWidget(chip);
     }
-    strip_layout_->addStretch(1);
+    strip_->chips()->addStretch(1);
     style_chips();
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, COLLECTIONS_CHIP_HEIGHT);
+    strip_->fit(COLLECTIONS_CHIP_HEIGHT);
 }
 
 void CollectionsPanel::style_chips() {
@@ -238,13 +225,13 @@ void CollectionsPanel::label_chips(const QList<Record>& collections) {
         if (QPushButton* button = chips_by_id_.value(record::id(collection).value_or(0)))
             button->setText(chip_label(collection));
     }
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, COLLECTIONS_CHIP_HEIGHT);
+    strip_->fit(COLLECTIONS_CHIP_HEIGHT);
 }
 
 QList<QPushButton*> CollectionsPanel::chips() const {
     QList<QPushButton*> out;
-    for (int i = 0; i < strip_layout_->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(strip_layout_->itemAt(i)->widget()))
+    for (int i = 0; i < strip_->chips()->count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(strip_->chips()->itemAt(i)->widget()))
             out.append(button);
     }
     return out;

@@ -17,14 +17,13 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace quarlo {
 
 class Database;
-class HorizontalWheelScrollArea;
+class ChipStrip;
 class ItemServices;
 class PanelWorkers;
 class QuarloClipboardWindow;
@@ -129,9 +128,7 @@ private:
     std::optional<QString> signature_;
     QList<Record> shown_rows_;
 
-    HorizontalWheelScrollArea* strip_ = nullptr;
-    QWidget* strip_content_ = nullptr;
-    QHBoxLayout* strip_layout_ = nullptr;
+    ChipStrip* strip_ = nullptr;
     QPushButton* stack_btn_ = nullptr;
     QPushButton* new_btn_ = nullptr;
     QPushButton* edit_btn_ = nullptr;

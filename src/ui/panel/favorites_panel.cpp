@@ -10,7 +10,7 @@
 #include "ui/kit/styles.h"
 #include "ui/panel/chip_text.h"
 #include "ui/panel/favorite_category_button.h"
-#include "ui/panel/horizontal_wheel_scroll_area.h"
+#include "ui/panel/chip_strip.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_workers.h"
@@ -182,16 +182,10 @@ QWidget* FavoritesPanel::make_category_row() {
     row->setContentsMargins(0, 0, 8, 0);
     row->setSpacing(4);
 
-    strip_ = new HorizontalWheelScrollArea(bar);
+    strip_ = new ChipStrip(bar);
     strip_->setObjectName(u"favoritesCategoryStrip"_s);
-    strip_content_ = new QWidget(strip_);
-    strip_content_->setAttribute(Qt::WA_TranslucentBackground);
-    strip_layout_ = new QHBoxLayout(strip_content_);
-    strip_layout_->setContentsMargins(8, 4, 8, 4);
-    strip_layout_->setSpacing(4);
-    strip_->setWidget(strip_content_);
-    // The area fills the widget it is given; the chips sit on the row's background.
-    strip_content_->setAutoFillBackground(false);
+    strip_->chips()->setContentsMargins(8, 4, 8, 4);
+    strip_->chips()->setSpacing(4);
     row->addWidget(strip_, 1);
 
     const auto tool = [bar](const QString& name, const QString& icon, const QString& tip) {
@@ -262,29 +256,22 @@ void FavoritesPanel::refresh() {
         style_chips();
     }
     manage_btn_->setEnabled(!categories.isEmpty());
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, FAVORITES_STRIP_HEIGHT);
+    strip_->fit(FAVORITES_STRIP_HEIGHT);
     rebuild_list();
 }
 
 void FavoritesPanel::draw_chips(const QStringList& ordered, const QMap<QString, qint64>& counts) {
-    // A chip may be the one a drop is still being delivered to: it goes once the event loop turns.
-    while (QLayoutItem* item = strip_layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    strip_->clear_chips();
     category_buttons_.clear();
     all_button_ = make_cat_button(i18n::get(u"favorites.all"_s), !active_category_, std::nullopt);
-    strip_layout_->addWidget(all_button_);
+    strip_->chips()->addWidget(all_button_);
     for (const QString& category : ordered) {
         const QString label = items::category_label(category) + u" ("_s + QString::number(counts.value(category)) + u')';
         QPushButton* chip = make_cat_button(label, active_category_ == category, category);
         category_buttons_.insert(category, chip);
-        strip_layout_->addWidget(chip);
+        strip_->chips()->addWidget(chip);
     }
-    strip_layout_->addStretch(1);
+    strip_->chips()->addStretch(1);
 }
 
 QPushButton* FavoritesPanel::make_cat_button(const QString& label, bool active,
@@ -293,10 +280,10 @@ QPushButton* FavoritesPanel::make_cat_button(const QString& label, bool active,
     if (category) {
         button = new FavoriteCategoryButton(
             chip_button_text(label), *category,
-            [this](qint64 id, const QString& target) { move_favorite_to_category(id, target); }, strip_content_);
+            [this](qint64 id, const QString& target) { move_favorite_to_category(id, target); }, strip_->widget());
         button->setObjectName(u"favoritesChip"_s);
     } else {
-        button = new QPushButton(chip_button_text(label), strip_content_);
+        button = new QPushButton(chip_button_text(label), strip_->widget());
         button->setObjectName(u"favoritesChipAll"_s);
     }
     button->setFixedHeight(FAVORITES_CHIP_HEIGHT);
@@ -322,8 +309,8 @@ void FavoritesPanel::filter(const std::optional<QString>& category) {
 
 QList<QPushButton*> FavoritesPanel::category_buttons() const {
     QList<QPushButton*> buttons;
-    for (int i = 0; i < strip_layout_->count(); ++i) {
-        if (auto* button = qobject_cast<QPushButton*>(strip_layout_->itemAt(i)->widget()))
+    for (int i = 0; i < strip_->chips()->count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(strip_->chips()->itemAt(i)->widget()))
             buttons.append(button);
     }
     return buttons;
@@ -335,7 +322,7 @@ QPushButton* FavoritesPanel::category_button(const std::optional<QString>& categ
 
 void FavoritesPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, FAVORITES_STRIP_HEIGHT);
+    strip_->fit(FAVORITES_STRIP_HEIGHT);
 }
 
 // ---- The list ----

@@ -17,7 +17,6 @@
 #include <optional>
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +26,7 @@ namespace quarlo {
 class ConfigManager;
 class Database;
 class FavoriteItemCard;
-class HorizontalWheelScrollArea;
+class ChipStrip;
 class ItemServices;
 class QuarloClipboardWindow;
 class VirtualItemList;
@@ -164,9 +163,7 @@ private:
     QLineEdit* search_ = nullptr;
     QPushButton* clear_btn_ = nullptr;
     QComboBox* sort_combo_ = nullptr;
-    HorizontalWheelScrollArea* strip_ = nullptr;
-    QWidget* strip_content_ = nullptr;
-    QHBoxLayout* strip_layout_ = nullptr;
+    ChipStrip* strip_ = nullptr;
     QPushButton* stack_btn_ = nullptr;
     QPushButton* manage_btn_ = nullptr;
     VirtualItemList* list_ = nullptr;

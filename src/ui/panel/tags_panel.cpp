@@ -10,7 +10,7 @@
 #include "ui/kit/styles.h"
 #include "ui/panel/chip_text.h"
 #include "ui/panel/favorites_panel.h"
-#include "ui/panel/horizontal_wheel_scroll_area.h"
+#include "ui/panel/chip_strip.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_workers.h"
@@ -91,15 +91,8 @@ QWidget* TagsPanel::make_toolbar() {
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
 
-    strip_ = new HorizontalWheelScrollArea(bar);
+    strip_ = new ChipStrip(bar);
     strip_->setObjectName(u"tagsChipStrip"_s);
-    strip_content_ = new QWidget(strip_);
-    strip_content_->setAttribute(Qt::WA_TranslucentBackground);
-    strip_layout_ = new QHBoxLayout(strip_content_);
-    strip_layout_->setContentsMargins(0, 0, 0, 0);
-    strip_layout_->setSpacing(5);
-    strip_->setWidget(strip_content_);
-    strip_content_->setAutoFillBackground(false);
     row->addWidget(strip_, 1);
 
     manage_btn_ = new QPushButton(bar);
@@ -154,35 +147,28 @@ void TagsPanel::refresh() {
         signature_ = signature;
     }
     style_chips();
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, CHIP_HEIGHT);
+    strip_->fit(CHIP_HEIGHT);
     queue_query();
 }
 
 void TagsPanel::draw_chips() {
-    while (QLayoutItem* item = strip_layout_->takeAt(0)) {
-        // A chip may be the one whose click is still being delivered: it goes once the event loop turns.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    strip_->clear_chips();
     chips_.clear();
     all_chip_ = make_chip(i18n::get(u"tags.all_assigned"_s), std::nullopt, QString());
-    strip_layout_->addWidget(all_chip_);
+    strip_->chips()->addWidget(all_chip_);
     for (const Record& tag : tags_) {
         const qint64 id = record::id(tag).value_or(0);
         const QString label =
             record::text_or_empty(tag.value(record::NAME)) + u" ("_s + QString::number(tag_assignments(tag)) + u')';
         QPushButton* chip = make_chip(label, id, record::text_or_empty(tag.value(record::COLOR)));
         chips_.insert(id, chip);
-        strip_layout_->addWidget(chip);
+        strip_->chips()->addWidget(chip);
     }
-    strip_layout_->addStretch(1);
+    strip_->chips()->addStretch(1);
 }
 
 QPushButton* TagsPanel::make_chip(const QString& label, const std::optional<qint64>& tag_id, const QString& color) {
-    auto* chip = new QPushButton(chip_button_text(label), strip_content_);
+    auto* chip = new QPushButton(chip_button_text(label), strip_->widget());
     chip->setObjectName(tag_id ? u"tagsChip"_s : u"tagsChipAll"_s);
     chip->setCheckable(true);
     chip->setFixedHeight(CHIP_HEIGHT);
@@ -218,8 +204,8 @@ void TagsPanel::select_filter(const std::optional<qint64>& tag_id) {
 
 QList<QPushButton*> TagsPanel::chips() const {
     QList<QPushButton*> out;
-    for (int i = 0; i < strip_layout_->count(); ++i) {
-        if (auto* chip = qobject_cast<QPushButton*>(strip_layout_->itemAt(i)->widget()))
+    for (int i = 0; i < strip_->chips()->count(); ++i) {
+        if (auto* chip = qobject_cast<QPushButton*>(strip_->chips()->itemAt(i)->widget()))
             out.append(chip);
     }
     return out;
@@ -231,7 +217,7 @@ QPushButton* TagsPanel::chip(const std::optional<qint64>& tag_id) const {
 
 void TagsPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fit_horizontal_content(strip_, strip_content_, strip_layout_, CHIP_HEIGHT);
+    strip_->fit(CHIP_HEIGHT);
 }
 
 // ---- The query ----

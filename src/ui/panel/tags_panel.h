@@ -16,14 +16,13 @@
 
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace quarlo {
 
 class Database;
-class HorizontalWheelScrollArea;
+class ChipStrip;
 class ItemServices;
 class PanelWorkers;
 class QuarloClipboardWindow;
@@ -119,9 +118,7 @@ private:
     QList<Record> rows_;
     QList<Record> tags_;
 
-    HorizontalWheelScrollArea* strip_ = nullptr;
-    QWidget* strip_content_ = nullptr;
-    QHBoxLayout* strip_layout_ = nullptr;
+    ChipStrip* strip_ = nullptr;
     QPushButton* manage_btn_ = nullptr;
     VirtualItemList* list_ = nullptr;
     QLabel* empty_lbl_ = nullptr;
