@@ -45,34 +45,89 @@ endfunction()
 # precompiled header unusable; every suite gets the tests' root folders instead.
 function(quarlo_test_defaults target)
     quarlo_target_defaults(${target})
+    # A suite's test class sits in the suite's own namespace and uses helpers of the file's
+    # anonymous namespace; it is defined once, so the linkage warning does not apply.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_compile_options(${target} PRIVATE
         -UQT_TESTCASE_BUILDDIR "-DQT_TESTCASE_BUILDDIR=\"${PROJECT_BINARY_DIR}/tests\""
         -UQT_TESTCASE_SOURCEDIR "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/tests\"")
 endfunction()
 
-# quarlo_add_test(<name> LABEL unit|gui|x11 SOURCES ... [LIBS ...])
+# quarlo_add_test(<name> LABEL unit|gui|x11 SOURCES ... [LIBS ...] [DEFINES ...]
+#                  [INCLUDE_DIRS ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
+#                  [TIMEOUT seconds])
+# Registers one suite; <name> is its main source's base name. The suites of a label are built
+# into one executable, `<label>_tests` (see quarlo_add_test_executables), and each is a CTest
+# test of its own that runs `<label>_tests <name>` in the suite's binary folder.
 function(quarlo_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDE_DIRS;DEPENDS;ENVIRONMENT"
+        ${ARGN})
     if(QUARLO_TESTS_LABELS AND NOT ARG_LABEL IN_LIST QUARLO_TESTS_LABELS)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test quarlo_testsupport ${ARG_LIBS})
-    quarlo_test_defaults(${name})
-    target_precompile_headers(${name} REUSE_FROM quarlo_testsupport)
-    # A suite includes its own moc output, which leaves this file empty; loading the large
-    # precompiled header would be most of its cost.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_LABEL MATCHES "^(unit|gui|x11)$")
+        message(FATAL_ERROR "${name}: LABEL must be unit, gui or x11")
+    endif()
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    list(TRANSFORM ARG_INCLUDE_DIRS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
-    if(ARG_LABEL STREQUAL "unit" OR ARG_LABEL STREQUAL "gui")
-        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
-    else()
-        # One X server, one clipboard, one pointer: X11 suites must not overlap.
-        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-    endif()
+    set_property(GLOBAL APPEND PROPERTY QUARLO_SUITES_${ARG_LABEL} ${name})
+    foreach(part SOURCES LIBS DEFINES INCLUDE_DIRS DEPENDS)
+        set_property(GLOBAL APPEND PROPERTY QUARLO_SUITE_${part}_${ARG_LABEL} ${ARG_${part}})
+    endforeach()
+    set_property(GLOBAL PROPERTY QUARLO_SUITE_TIMEOUT_${name} ${ARG_TIMEOUT})
+    set_property(GLOBAL PROPERTY QUARLO_SUITE_ENVIRONMENT_${name} ${ARG_ENVIRONMENT})
+    set_property(GLOBAL PROPERTY QUARLO_SUITE_DIR_${name} ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# One executable per label from the suites registered so far. The suites compile in unity
+# batches: the precompiled header makes every file pay about two seconds of template
+# instantiation, once a batch instead of once a file, and one link replaces dozens.
+function(quarlo_add_test_executables)
+    foreach(label unit gui x11)
+        get_property(suites GLOBAL PROPERTY QUARLO_SUITES_${label})
+        if(NOT suites)
+            continue()
+        endif()
+        foreach(part SOURCES LIBS DEFINES INCLUDE_DIRS DEPENDS)
+            get_property(${part} GLOBAL PROPERTY QUARLO_SUITE_${part}_${label})
+            list(REMOVE_DUPLICATES ${part})
+        endforeach()
+        set(target ${label}_tests)
+        add_executable(${target} ${PROJECT_SOURCE_DIR}/tests/support/suite_main.cpp ${SOURCES})
+        target_link_libraries(${target} PRIVATE Qt6::Test quarlo_testsupport ${LIBS})
+        target_compile_definitions(${target} PRIVATE ${DEFINES})
+        target_include_directories(${target} PRIVATE ${INCLUDE_DIRS})
+        if(DEPENDS)
+            add_dependencies(${target} ${DEPENDS})
+        endif()
+        quarlo_test_defaults(${target})
+        target_precompile_headers(${target} REUSE_FROM quarlo_testsupport)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ${QUARLO_UNITY_BUILD}
+            UNITY_BUILD_BATCH_SIZE ${QUARLO_TEST_UNITY_BATCH_SIZE})
+        # The suites include their own moc output, which leaves this file nearly empty;
+        # loading the large precompiled header would be most of its cost.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        foreach(name IN LISTS suites)
+            get_property(timeout GLOBAL PROPERTY QUARLO_SUITE_TIMEOUT_${name})
+            get_property(dir GLOBAL PROPERTY QUARLO_SUITE_DIR_${name})
+            get_property(environment GLOBAL PROPERTY QUARLO_SUITE_ENVIRONMENT_${name})
+            add_test(NAME ${name} COMMAND ${target} ${name} WORKING_DIRECTORY ${dir})
+            set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout})
+            if(environment)
+                set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${environment})
+            endif()
+            if(label STREQUAL "x11")
+                # One X server, one clipboard, one pointer: X11 suites must not overlap.
+                set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+            else()
+                set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+            endif()
+        endforeach()
+    endforeach()
 endfunction()

@@ -9,3 +9,5 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include "support/test_suite.h"

@@ -13,6 +13,9 @@
 #include <QtTest>
 
 #include <unistd.h>
+#include "support/test_suite.h"
+
+namespace test_end_to_end {
 
 // The real program under the X session (jwm as window manager and tray host), with a
 // private APPDATA and XDG folders, driven from outside as a user would.
@@ -343,5 +346,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEndToEnd)
+}  // namespace test_end_to_end
+
+QUARLO_TEST_GUILESS_MAIN(test_end_to_end::TestEndToEnd)
 #include "test_end_to_end.moc"

@@ -16,6 +16,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_history_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -150,5 +153,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistoryEndToEnd)
+}  // namespace test_history_end_to_end
+
+QUARLO_TEST_MAIN(test_history_end_to_end::TestHistoryEndToEnd)
 #include "test_history_end_to_end.moc"

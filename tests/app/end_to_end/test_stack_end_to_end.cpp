@@ -18,6 +18,9 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include "support/test_suite.h"
+
+namespace test_stack_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -260,5 +263,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackEndToEnd)
+}  // namespace test_stack_end_to_end
+
+QUARLO_TEST_MAIN(test_stack_end_to_end::TestStackEndToEnd)
 #include "test_stack_end_to_end.moc"

@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include "support/test_suite.h"
+
+namespace test_full_disk {
 
 using quarlo::test::readFile;
 
@@ -150,7 +153,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     // Before any thread exists: the namespace is per thread, and children inherit it.
     g_no_namespace = enterPrivateMountNamespace();
     QCoreApplication app(argc, argv);
@@ -158,5 +161,9 @@ int main(int argc, char** argv) {
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_full_disk
+
+QUARLO_TEST_RUN(test_full_disk::suite_main)
 
 #include "test_full_disk.moc"

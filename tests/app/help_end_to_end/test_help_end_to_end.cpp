@@ -6,6 +6,9 @@
 #include "utils/constants.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_help_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,5 +155,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHelpEndToEnd)
+}  // namespace test_help_end_to_end
+
+QUARLO_TEST_MAIN(test_help_end_to_end::TestHelpEndToEnd)
 #include "test_help_end_to_end.moc"

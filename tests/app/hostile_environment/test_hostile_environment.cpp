@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include "support/test_suite.h"
+
+namespace test_hostile_environment {
 
 using quarlo::test::readFile;
 using quarlo::test::writeFile;
@@ -320,5 +323,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostileEnvironment)
+}  // namespace test_hostile_environment
+
+QUARLO_TEST_GUILESS_MAIN(test_hostile_environment::TestHostileEnvironment)
 #include "test_hostile_environment.moc"

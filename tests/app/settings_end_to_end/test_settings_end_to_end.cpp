@@ -10,6 +10,9 @@
 #include <QtTest>
 
 #include <signal.h>
+#include "support/test_suite.h"
+
+namespace test_settings_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -264,5 +267,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsEndToEnd)
+}  // namespace test_settings_end_to_end
+
+QUARLO_TEST_GUILESS_MAIN(test_settings_end_to_end::TestSettingsEndToEnd)
 #include "test_settings_end_to_end.moc"

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_transfer_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -196,5 +199,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTransferEndToEnd)
+}  // namespace test_transfer_end_to_end
+
+QUARLO_TEST_MAIN(test_transfer_end_to_end::TestTransferEndToEnd)
 #include "test_transfer_end_to_end.moc"

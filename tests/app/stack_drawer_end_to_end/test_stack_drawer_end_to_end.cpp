@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_drawer_end_to_end {
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -345,5 +348,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackDrawerEndToEnd)
+}  // namespace test_stack_drawer_end_to_end
+
+QUARLO_TEST_MAIN(test_stack_drawer_end_to_end::TestStackDrawerEndToEnd)
 #include "test_stack_drawer_end_to_end.moc"

@@ -1,5 +1,8 @@
 #include <QProcess>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_program_start {
 
 // Switches that answer without starting the program.
 class TestProgramStart : public QObject {
@@ -23,5 +26,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgramStart)
+}  // namespace test_program_start
+
+QUARLO_TEST_GUILESS_MAIN(test_program_start::TestProgramStart)
 #include "test_program_start.moc"

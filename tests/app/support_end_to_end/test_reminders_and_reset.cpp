@@ -11,6 +11,9 @@
 #include <QtTest>
 
 #include <signal.h>
+#include "support/test_suite.h"
+
+namespace test_reminders_and_reset {
 
 using namespace Qt::Literals::StringLiterals;
 using quarlo::test::writeFile;
@@ -265,5 +268,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRemindersAndReset)
+}  // namespace test_reminders_and_reset
+
+QUARLO_TEST_MAIN(test_reminders_and_reset::TestRemindersAndReset)
 #include "test_reminders_and_reset.moc"

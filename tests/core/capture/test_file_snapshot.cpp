@@ -24,6 +24,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include "support/test_suite.h"
+
+namespace test_file_snapshot {
 
 using namespace quarlo;
 using namespace Qt::StringLiterals;
@@ -779,5 +782,7 @@ void TestFileSnapshot::restoredRoots() {
     QCOMPARE(extract_file_snapshot(blob, out_), expected);
 }
 
-QTEST_GUILESS_MAIN(TestFileSnapshot)
+}  // namespace test_file_snapshot
+
+QUARLO_TEST_GUILESS_MAIN(test_file_snapshot::TestFileSnapshot)
 #include "test_file_snapshot.moc"

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_self_copy_guard {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
@@ -162,5 +165,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSelfCopyGuard)
+}  // namespace test_self_copy_guard
+
+QUARLO_TEST_GUILESS_MAIN(test_self_copy_guard::TestSelfCopyGuard)
 #include "test_self_copy_guard.moc"

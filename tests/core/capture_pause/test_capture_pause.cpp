@@ -4,6 +4,9 @@
 #include "utils/manual_clock.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_capture_pause {
 
 using namespace quarlo;
 
@@ -84,5 +87,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCapturePause)
+}  // namespace test_capture_pause
+
+QUARLO_TEST_GUILESS_MAIN(test_capture_pause::TestCapturePause)
 #include "test_capture_pause.moc"

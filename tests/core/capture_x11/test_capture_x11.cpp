@@ -29,6 +29,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include "support/test_suite.h"
+
+namespace test_capture_x11 {
 
 using namespace quarlo;
 
@@ -363,7 +366,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], OWN_CLIPBOARD_ARG) == 0)
         return ownClipboard(argc, argv);
     QApplication app(argc, argv);
@@ -371,5 +374,9 @@ int main(int argc, char** argv) {
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_capture_x11
+
+QUARLO_TEST_RUN(test_capture_x11::suite_main)
 
 #include "test_capture_x11.moc"

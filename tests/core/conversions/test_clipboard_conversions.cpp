@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_clipboard_conversions {
 
 using namespace quarlo;
 
@@ -138,5 +141,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClipboardConversions)
+}  // namespace test_clipboard_conversions
+
+QUARLO_TEST_GUILESS_MAIN(test_clipboard_conversions::TestClipboardConversions)
 #include "test_clipboard_conversions.moc"

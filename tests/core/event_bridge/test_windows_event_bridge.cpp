@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_windows_event_bridge {
 
 using namespace quarlo;
 
@@ -56,5 +59,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowsEventBridge)
+}  // namespace test_windows_event_bridge
+
+QUARLO_TEST_MAIN(test_windows_event_bridge::TestWindowsEventBridge)
 #include "test_windows_event_bridge.moc"

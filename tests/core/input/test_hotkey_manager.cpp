@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_hotkey_manager {
 
 using namespace quarlo;
 
@@ -214,5 +217,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHotkeyManager)
+}  // namespace test_hotkey_manager
+
+QUARLO_TEST_GUILESS_MAIN(test_hotkey_manager::TestHotkeyManager)
 #include "test_hotkey_manager.moc"

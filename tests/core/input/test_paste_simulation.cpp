@@ -4,12 +4,14 @@
 #include "platform/fake/fake_input_synth.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_paste_simulation {
 
 using namespace quarlo;
 
 using Stroke = InputSynth::Stroke;
 using KeyList = QList<Qt::Key>;
-Q_DECLARE_METATYPE(QList<quarlo::InputSynth::Stroke>)
 
 namespace {
 
@@ -167,5 +169,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasteSimulation)
+}  // namespace test_paste_simulation
+
+QUARLO_TEST_GUILESS_MAIN(test_paste_simulation::TestPasteSimulation)
 #include "test_paste_simulation.moc"

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_win_mouse_hook {
 
 using namespace quarlo;
 
@@ -78,5 +81,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWinMouseHook)
+}  // namespace test_win_mouse_hook
+
+QUARLO_TEST_GUILESS_MAIN(test_win_mouse_hook::TestWinMouseHook)
 #include "test_win_mouse_hook.moc"

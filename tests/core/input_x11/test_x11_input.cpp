@@ -26,6 +26,9 @@
 #include <memory>
 
 #include <xcb/xcb.h>
+#include "support/test_suite.h"
+
+namespace test_x11_input {
 
 using namespace quarlo;
 
@@ -388,5 +391,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestX11Input)
+}  // namespace test_x11_input
+
+QUARLO_TEST_MAIN(test_x11_input::TestX11Input)
 #include "test_x11_input.moc"

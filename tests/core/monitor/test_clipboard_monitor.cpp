@@ -21,6 +21,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_clipboard_monitor {
 
 using namespace quarlo;
 using Content = FakeClipboard::Content;
@@ -512,5 +515,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClipboardMonitor)
+}  // namespace test_clipboard_monitor
+
+QUARLO_TEST_GUILESS_MAIN(test_clipboard_monitor::TestClipboardMonitor)
 #include "test_clipboard_monitor.moc"

@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_note_clipboard {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -130,5 +133,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoteClipboard)
+}  // namespace test_note_clipboard
+
+QUARLO_TEST_GUILESS_MAIN(test_note_clipboard::TestNoteClipboard)
 #include "test_note_clipboard.moc"

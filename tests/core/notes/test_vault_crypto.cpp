@@ -7,6 +7,9 @@
 #include "core/notes/vault_error.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_vault_crypto {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -163,5 +166,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultCrypto)
+}  // namespace test_vault_crypto
+
+QUARLO_TEST_GUILESS_MAIN(test_vault_crypto::TestVaultCrypto)
 #include "test_vault_crypto.moc"

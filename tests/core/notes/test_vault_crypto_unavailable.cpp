@@ -7,6 +7,9 @@
 #include "core/notes/vault_error.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_vault_crypto_unavailable {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -55,5 +58,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultCryptoUnavailable)
+}  // namespace test_vault_crypto_unavailable
+
+QUARLO_TEST_GUILESS_MAIN(test_vault_crypto_unavailable::TestVaultCryptoUnavailable)
 #include "test_vault_crypto_unavailable.moc"

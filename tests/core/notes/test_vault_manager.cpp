@@ -13,6 +13,9 @@
 #include <QtTest>
 
 #include <functional>
+#include "support/test_suite.h"
+
+namespace test_vault_manager {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -473,5 +476,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVaultManager)
+}  // namespace test_vault_manager
+
+QUARLO_TEST_GUILESS_MAIN(test_vault_manager::TestVaultManager)
 #include "test_vault_manager.moc"

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QUrl>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_payload_writer {
 
 using namespace quarlo;
 
@@ -135,5 +138,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPayloadWriter)
+}  // namespace test_payload_writer
+
+QUARLO_TEST_GUILESS_MAIN(test_payload_writer::TestPayloadWriter)
 #include "test_payload_writer.moc"

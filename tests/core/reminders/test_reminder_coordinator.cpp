@@ -12,6 +12,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_reminder_coordinator {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -194,5 +197,7 @@ private:
     std::unique_ptr<ManualClock> clock_;
 };
 
-QTEST_GUILESS_MAIN(TestReminderCoordinator)
+}  // namespace test_reminder_coordinator
+
+QUARLO_TEST_GUILESS_MAIN(test_reminder_coordinator::TestReminderCoordinator)
 #include "test_reminder_coordinator.moc"

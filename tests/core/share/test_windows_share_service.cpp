@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_windows_share_service {
 
 using namespace quarlo;
 using Event = ShareSheet::PackageEvent;
@@ -499,5 +502,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsShareService)
+}  // namespace test_windows_share_service
+
+QUARLO_TEST_GUILESS_MAIN(test_windows_share_service::TestWindowsShareService)
 #include "test_windows_share_service.moc"

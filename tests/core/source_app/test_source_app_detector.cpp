@@ -2,6 +2,9 @@
 #include "platform/foreground_window.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_source_app_detector {
 
 using namespace quarlo;
 
@@ -87,5 +90,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSourceAppDetector)
+}  // namespace test_source_app_detector
+
+QUARLO_TEST_GUILESS_MAIN(test_source_app_detector::TestSourceAppDetector)
 #include "test_source_app_detector.moc"

@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_clipboard_stack {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -518,5 +521,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClipboardStack)
+}  // namespace test_clipboard_stack
+
+QUARLO_TEST_GUILESS_MAIN(test_clipboard_stack::TestClipboardStack)
 #include "test_clipboard_stack.moc"

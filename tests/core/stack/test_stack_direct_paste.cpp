@@ -17,6 +17,9 @@
 #include <QThread>
 #include <QUrl>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_direct_paste {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -444,5 +447,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStackDirectPaste)
+}  // namespace test_stack_direct_paste
+
+QUARLO_TEST_GUILESS_MAIN(test_stack_direct_paste::TestStackDirectPaste)
 #include "test_stack_direct_paste.moc"

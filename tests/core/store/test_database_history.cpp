@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_database_history {
 
 using namespace quarlo;
 using quarlo::test::LogCapture;
@@ -642,5 +645,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseHistory)
+}  // namespace test_database_history
+
+QUARLO_TEST_GUILESS_MAIN(test_database_history::TestDatabaseHistory)
 #include "test_database_history.moc"

@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include "support/test_suite.h"
+
+namespace test_database_schema {
 
 using namespace quarlo;
 using quarlo::test::LogCapture;
@@ -551,5 +554,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseSchema)
+}  // namespace test_database_schema
+
+QUARLO_TEST_GUILESS_MAIN(test_database_schema::TestDatabaseSchema)
 #include "test_database_schema.moc"

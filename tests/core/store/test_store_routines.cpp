@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_store_routines {
 
 using namespace quarlo;
 
@@ -204,5 +207,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStoreRoutines)
+}  // namespace test_store_routines
+
+QUARLO_TEST_GUILESS_MAIN(test_store_routines::TestStoreRoutines)
 #include "test_store_routines.moc"

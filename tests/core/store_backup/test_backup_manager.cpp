@@ -16,6 +16,9 @@
 #include "store_fixture.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_backup_manager {
 
 using namespace quarlo;
 using quarlo::test::LogCapture;
@@ -386,5 +389,7 @@ void TestBackupManager::failuresReportTheirMessages() {
              BackupManager::Result(false, s("The database file was not found: ") + absent));
 }
 
-QTEST_GUILESS_MAIN(TestBackupManager)
+}  // namespace test_backup_manager
+
+QUARLO_TEST_GUILESS_MAIN(test_backup_manager::TestBackupManager)
 #include "test_backup_manager.moc"

@@ -11,12 +11,13 @@
 
 #include "core/store/cleanup_scheduler.h"
 #include "store_fixture.h"
+#include "support/test_suite.h"
+
+namespace test_cleanup_scheduler {
 
 using namespace quarlo;
 using quarlo::test::LogCapture;
 using quarlo::test::StoreFixture;
-
-Q_DECLARE_METATYPE(std::optional<QVariant>)
 
 namespace {
 
@@ -332,5 +333,7 @@ void TestCleanupScheduler::nothingRunsAfterStop() {
     QCOMPARE(f.itemCount(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestCleanupScheduler)
+}  // namespace test_cleanup_scheduler
+
+QUARLO_TEST_GUILESS_MAIN(test_cleanup_scheduler::TestCleanupScheduler)
 #include "test_cleanup_scheduler.moc"

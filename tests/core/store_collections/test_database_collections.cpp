@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_database_collections {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -401,5 +404,7 @@ void TestDatabaseCollections::rulesRejectingAllHistoryReadItWhole() {
     QCOMPARE(one[0].value(record::ID).toLongLong(), history.last());
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseCollections)
+}  // namespace test_database_collections
+
+QUARLO_TEST_GUILESS_MAIN(test_database_collections::TestDatabaseCollections)
 #include "test_database_collections.moc"

@@ -3,6 +3,9 @@
 #include "core/store/store_fixture.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_database_favorites {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -320,5 +323,7 @@ void TestDatabaseFavorites::blankTitleAndColourStoreNull() {
     QVERIFY(!f.db().update_favorite_title(fav + 1, u"x"_s));
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseFavorites)
+}  // namespace test_database_favorites
+
+QUARLO_TEST_GUILESS_MAIN(test_database_favorites::TestDatabaseFavorites)
 #include "test_database_favorites.moc"

@@ -16,6 +16,9 @@
 #include "store_fixture.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_database_health {
 
 using namespace quarlo;
 using quarlo::test::LogCapture;
@@ -416,5 +419,7 @@ void TestDatabaseHealth::gateStepThatFailsEndsStartUp() {
     QVERIFY(QFileInfo::exists(f.dbPath()));
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseHealth)
+}  // namespace test_database_health
+
+QUARLO_TEST_GUILESS_MAIN(test_database_health::TestDatabaseHealth)
 #include "test_database_health.moc"

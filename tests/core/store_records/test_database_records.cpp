@@ -3,6 +3,9 @@
 #include "core/store/store_fixture.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_database_records {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -227,5 +230,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseRecords)
+}  // namespace test_database_records
+
+QUARLO_TEST_GUILESS_MAIN(test_database_records::TestDatabaseRecords)
 #include "test_database_records.moc"

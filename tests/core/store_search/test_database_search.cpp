@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include "support/test_suite.h"
+
+namespace test_database_search {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -496,5 +499,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseSearch)
+}  // namespace test_database_search
+
+QUARLO_TEST_GUILESS_MAIN(test_database_search::TestDatabaseSearch)
 #include "test_database_search.moc"

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_database_stack {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -523,5 +526,7 @@ void TestDatabaseStack::pathOnlyFilesAreListedPerProfile() {
     QCOMPARE(files.value(a).at(1).value(u"content_type"_s).toString(), u"filepath"_s);
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseStack)
+}  // namespace test_database_stack
+
+QUARLO_TEST_GUILESS_MAIN(test_database_stack::TestDatabaseStack)
 #include "test_database_stack.moc"

@@ -4,6 +4,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_profile_file {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -338,5 +341,7 @@ void TestStackProfileFile::estimateAndMissingFiles() {
     QCOMPARE(missing_profile_files(entries), QStringList{gone});
 }
 
-QTEST_GUILESS_MAIN(TestStackProfileFile)
+}  // namespace test_stack_profile_file
+
+QUARLO_TEST_GUILESS_MAIN(test_stack_profile_file::TestStackProfileFile)
 #include "test_stack_profile_file.moc"

@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <stdexcept>
+#include "support/test_suite.h"
+
+namespace test_database_tags {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -308,5 +311,7 @@ void TestDatabaseTags::readsInOrderWithCounts() {
              2);
 }
 
-QTEST_GUILESS_MAIN(TestDatabaseTags)
+}  // namespace test_database_tags
+
+QUARLO_TEST_GUILESS_MAIN(test_database_tags::TestDatabaseTags)
 #include "test_database_tags.moc"

@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include "support/test_suite.h"
+
+namespace test_data_transfer {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -736,5 +739,7 @@ void TestDataTransfer::exportIntoAnUnwritablePlace() {
     QCOMPARE(export_favorites_json(f.db(), file).count, 0);
 }
 
-QTEST_GUILESS_MAIN(TestDataTransfer)
+}  // namespace test_data_transfer
+
+QUARLO_TEST_GUILESS_MAIN(test_data_transfer::TestDataTransfer)
 #include "test_data_transfer.moc"

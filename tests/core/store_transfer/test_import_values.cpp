@@ -3,6 +3,9 @@
 #include "png_header.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_import_values {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -245,5 +248,7 @@ void TestImportValues::csvReadingFailures() {
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, read_csv_records(bytes));
 }
 
-QTEST_GUILESS_MAIN(TestImportValues)
+}  // namespace test_import_values
+
+QUARLO_TEST_GUILESS_MAIN(test_import_values::TestImportValues)
 #include "test_import_values.moc"

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include "support/test_suite.h"
+
+namespace test_database_upkeep {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -340,5 +343,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseUpkeep)
+}  // namespace test_database_upkeep
+
+QUARLO_TEST_GUILESS_MAIN(test_database_upkeep::TestDatabaseUpkeep)
 #include "test_database_upkeep.moc"

@@ -14,6 +14,9 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include "support/test_suite.h"
+
+namespace test_process_services {
 
 using namespace quarlo;
 
@@ -182,7 +185,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     if (argc > 2 && qstrcmp(argv[1], LISTEN_AS_NOBODY) == 0)
         return listenAsNobody(argv[2]);
     QCoreApplication app(argc, argv);
@@ -190,4 +193,8 @@ int main(int argc, char** argv) {
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_process_services
+
+QUARLO_TEST_RUN(test_process_services::suite_main)
 #include "test_process_services.moc"

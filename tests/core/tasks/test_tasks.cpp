@@ -8,6 +8,9 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_tasks {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
@@ -111,5 +114,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTasks)
+}  // namespace test_tasks
+
+QUARLO_TEST_GUILESS_MAIN(test_tasks::TestTasks)
 #include "test_tasks.moc"

@@ -19,6 +19,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include "support/test_suite.h"
+
+namespace test_cleanup_rules {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -324,5 +327,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCleanupRules)
+}  // namespace test_cleanup_rules
+
+QUARLO_TEST_GUILESS_MAIN(test_cleanup_rules::TestCleanupRules)
 #include "test_cleanup_rules.moc"

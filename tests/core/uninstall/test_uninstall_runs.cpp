@@ -15,6 +15,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/test_suite.h"
+
+namespace test_uninstall_runs {
 
 using namespace quarlo::test;
 
@@ -443,5 +446,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUninstallRuns)
+}  // namespace test_uninstall_runs
+
+QUARLO_TEST_GUILESS_MAIN(test_uninstall_runs::TestUninstallRuns)
 #include "test_uninstall_runs.moc"

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_user_data_reset {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -82,5 +85,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserDataReset)
+}  // namespace test_user_data_reset
+
+QUARLO_TEST_GUILESS_MAIN(test_user_data_reset::TestUserDataReset)
 #include "test_user_data_reset.moc"

@@ -14,13 +14,14 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include "support/test_suite.h"
+
+namespace test_supporters {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using test::HttpAnswer;
-
-Q_DECLARE_METATYPE(quarlo::test::HttpAnswer)
 
 namespace {
 
@@ -350,5 +351,7 @@ private:
     QString cache_;
 };
 
-QTEST_GUILESS_MAIN(TestSupporters)
+}  // namespace test_supporters
+
+QUARLO_TEST_GUILESS_MAIN(test_supporters::TestSupporters)
 #include "test_supporters.moc"

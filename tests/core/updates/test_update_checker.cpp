@@ -15,12 +15,13 @@
 
 #include <chrono>
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_update_checker {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
 using test::HttpAnswer;
-
-Q_DECLARE_METATYPE(quarlo::test::HttpAnswer)
 
 namespace {
 
@@ -404,5 +405,7 @@ private:
     std::unique_ptr<test::LocalHttpServer> server_;
 };
 
-QTEST_GUILESS_MAIN(TestUpdateChecker)
+}  // namespace test_update_checker
+
+QUARLO_TEST_GUILESS_MAIN(test_update_checker::TestUpdateChecker)
 #include "test_update_checker.moc"

@@ -20,6 +20,9 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_x11_clipboard {
 
 using namespace quarlo;
 
@@ -314,5 +317,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestX11Clipboard)
+}  // namespace test_x11_clipboard
+
+QUARLO_TEST_MAIN(test_x11_clipboard::TestX11Clipboard)
 #include "test_x11_clipboard.moc"

@@ -12,6 +12,9 @@
 #include <memory>
 
 #include <xcb/xcb.h>
+#include "support/test_suite.h"
+
+namespace test_x11_foreground_window {
 
 using namespace quarlo;
 
@@ -211,5 +214,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestX11ForegroundWindow)
+}  // namespace test_x11_foreground_window
+
+QUARLO_TEST_MAIN(test_x11_foreground_window::TestX11ForegroundWindow)
 #include "test_x11_foreground_window.moc"

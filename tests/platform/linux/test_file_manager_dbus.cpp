@@ -20,6 +20,9 @@
 #include <QtTest>
 
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_file_manager_dbus {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -221,12 +224,16 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--file-manager") == 0)
         return serve_as_file_manager(argc, argv);
     QCoreApplication app(argc, argv);
     TestFileManagerDbus test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_file_manager_dbus
+
+QUARLO_TEST_RUN(test_file_manager_dbus::suite_main)
 
 #include "test_file_manager_dbus.moc"

@@ -12,6 +12,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include "support/test_suite.h"
+
+namespace test_linux_services {
 
 using namespace quarlo;
 
@@ -175,5 +178,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinuxServices)
+}  // namespace test_linux_services
+
+QUARLO_TEST_GUILESS_MAIN(test_linux_services::TestLinuxServices)
 #include "test_linux_services.moc"

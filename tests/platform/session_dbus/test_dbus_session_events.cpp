@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_dbus_session_events {
 
 using namespace quarlo;
 
@@ -74,5 +77,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDBusSessionEvents)
+}  // namespace test_dbus_session_events
+
+QUARLO_TEST_GUILESS_MAIN(test_dbus_session_events::TestDBusSessionEvents)
 #include "test_dbus_session_events.moc"

@@ -10,6 +10,9 @@
 #include <atomic>
 
 #include "platform/x11/portal_theme_probe.h"
+#include "support/test_suite.h"
+
+namespace test_portal_theme_probe {
 
 using namespace quarlo;
 
@@ -201,5 +204,7 @@ private:
     int connections_ = 0;
 };
 
-QTEST_GUILESS_MAIN(TestPortalThemeProbe)
+}  // namespace test_portal_theme_probe
+
+QUARLO_TEST_GUILESS_MAIN(test_portal_theme_probe::TestPortalThemeProbe)
 #include "test_portal_theme_probe.moc"

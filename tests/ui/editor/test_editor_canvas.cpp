@@ -8,13 +8,14 @@
 #include "ui/editor/editor_constants.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_canvas {
 
 using namespace quarlo;
 using namespace quarlo::test;
 using namespace Qt::Literals::StringLiterals;
 using editor::FrameTag;
-
-Q_DECLARE_METATYPE(QImage::Format)
 
 namespace {
 
@@ -424,5 +425,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorCanvas)
+}  // namespace test_editor_canvas
+
+QUARLO_TEST_MAIN(test_editor_canvas::TestEditorCanvas)
 #include "test_editor_canvas.moc"

@@ -12,6 +12,9 @@
 #include "ui/editor/editor_constants.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_canvas_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -159,5 +162,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorCanvasShots)
+}  // namespace test_editor_canvas_shots
+
+QUARLO_TEST_MAIN(test_editor_canvas_shots::TestEditorCanvasShots)
 #include "test_editor_canvas_shots.moc"

@@ -21,6 +21,9 @@
 #include "support/test_environment.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_output {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -273,11 +276,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     OffscreenScreens screens({QRect(0, 0, 1920, 1040)});
     QApplication app(argc, argv);
     TestEditorOutput test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_editor_output
+
+QUARLO_TEST_RUN(test_editor_output::suite_main)
 
 #include "test_editor_output.moc"

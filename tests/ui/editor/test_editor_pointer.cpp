@@ -11,6 +11,9 @@
 #include "ui/editor/editor_constants.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_pointer {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -155,5 +158,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorPointer)
+}  // namespace test_editor_pointer
+
+QUARLO_TEST_MAIN(test_editor_pointer::TestEditorPointer)
 #include "test_editor_pointer.moc"

@@ -37,6 +37,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_round_trip {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -316,5 +319,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorRoundTrip)
+}  // namespace test_editor_round_trip
+
+QUARLO_TEST_MAIN(test_editor_round_trip::TestEditorRoundTrip)
 #include "test_editor_round_trip.moc"

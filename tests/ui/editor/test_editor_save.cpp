@@ -13,6 +13,9 @@
 #include "ui/editor/save_formats.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_save {
 
 using namespace quarlo;
 using namespace quarlo::editor;
@@ -225,10 +228,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     TestEditorSave test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_editor_save
+
+QUARLO_TEST_RUN(test_editor_save::suite_main)
 
 #include "test_editor_save.moc"

@@ -14,6 +14,9 @@
 #include "ui/editor/editor_drawing.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_tools {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -725,5 +728,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorTools)
+}  // namespace test_editor_tools
+
+QUARLO_TEST_MAIN(test_editor_tools::TestEditorTools)
 #include "test_editor_tools.moc"

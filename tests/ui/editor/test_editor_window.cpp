@@ -22,6 +22,9 @@
 #include "ui/kit/no_wheel_combo_box.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_window {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -552,11 +555,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     OffscreenScreens screens({QRect(0, 0, 1920, 1040)});
     QApplication app(argc, argv);
     TestEditorWindow test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_editor_window
+
+QUARLO_TEST_RUN(test_editor_window::suite_main)
 
 #include "test_editor_window.moc"

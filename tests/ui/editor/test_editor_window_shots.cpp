@@ -21,6 +21,9 @@
 #include "support/test_environment.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_editor_window_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -134,5 +137,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditorWindowShots)
+}  // namespace test_editor_window_shots
+
+QUARLO_TEST_MAIN(test_editor_window_shots::TestEditorWindowShots)
 #include "test_editor_window_shots.moc"

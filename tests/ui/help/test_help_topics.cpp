@@ -8,6 +8,9 @@
 #include "utils/translator.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_help_topics {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -174,5 +177,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHelpTopics)
+}  // namespace test_help_topics
+
+QUARLO_TEST_GUILESS_MAIN(test_help_topics::TestHelpTopics)
 #include "test_help_topics.moc"

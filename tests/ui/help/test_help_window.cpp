@@ -22,6 +22,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_help_window {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -258,10 +261,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     quarlo::test::OffscreenScreens screens({QRect(0, 0, 1024, 600)});
     QApplication app(argc, argv);
     TestHelpWindow suite;
     return QTest::qExec(&suite, argc, argv);
 }
+
+}  // namespace test_help_window
+
+QUARLO_TEST_RUN(test_help_window::suite_main)
 #include "test_help_window.moc"

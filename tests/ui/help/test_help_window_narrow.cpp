@@ -11,6 +11,9 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_help_window_narrow {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -42,11 +45,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     quarlo::test::OffscreenScreens screens({QRect(0, 0, 700, 500)});
     QApplication app(argc, argv);
     TestHelpWindowNarrow suite;
     return QTest::qExec(&suite, argc, argv);
 }
+
+}  // namespace test_help_window_narrow
+
+QUARLO_TEST_RUN(test_help_window_narrow::suite_main)
 
 #include "test_help_window_narrow.moc"

@@ -16,6 +16,9 @@
 #include <QDialog>
 #include <QTimer>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_reminder_prompt {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -108,5 +111,7 @@ private:
     std::unique_ptr<QWidget> panel_;
 };
 
-QTEST_MAIN(TestReminderPrompt)
+}  // namespace test_reminder_prompt
+
+QUARLO_TEST_MAIN(test_reminder_prompt::TestReminderPrompt)
 #include "test_reminder_prompt.moc"

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_update_dialog {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -195,5 +198,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUpdateDialog)
+}  // namespace test_update_dialog
+
+QUARLO_TEST_MAIN(test_update_dialog::TestUpdateDialog)
 #include "test_update_dialog.moc"

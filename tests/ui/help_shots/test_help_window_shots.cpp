@@ -25,6 +25,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_help_window_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -97,5 +100,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHelpWindowShots)
+}  // namespace test_help_window_shots
+
+QUARLO_TEST_MAIN(test_help_window_shots::TestHelpWindowShots)
 #include "test_help_window_shots.moc"

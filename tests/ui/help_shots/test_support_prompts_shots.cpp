@@ -16,6 +16,9 @@
 #include <QtTest>
 
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_support_prompts_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -84,5 +87,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSupportPromptsShots)
+}  // namespace test_support_prompts_shots
+
+QUARLO_TEST_MAIN(test_support_prompts_shots::TestSupportPromptsShots)
 #include "test_support_prompts_shots.moc"

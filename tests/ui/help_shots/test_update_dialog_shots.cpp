@@ -21,6 +21,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_update_dialog_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -106,5 +109,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUpdateDialogShots)
+}  // namespace test_update_dialog_shots
+
+QUARLO_TEST_MAIN(test_update_dialog_shots::TestUpdateDialogShots)
 #include "test_update_dialog_shots.moc"

@@ -20,6 +20,9 @@
 #include "support/test_environment.h"
 #include "ui/items/file_item_transfer.h"
 #include "ui/items/item_clipboard.h"
+#include "support/test_suite.h"
+
+namespace test_file_item_transfer {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -201,5 +204,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFileItemTransfer)
+}  // namespace test_file_item_transfer
+
+QUARLO_TEST_MAIN(test_file_item_transfer::TestFileItemTransfer)
 #include "test_file_item_transfer.moc"

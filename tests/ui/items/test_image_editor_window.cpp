@@ -17,6 +17,9 @@
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_image_editor_window {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -238,11 +241,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     quarlo::test::OffscreenScreens screens({QRect(0, 0, 1920, 1040)});
     QApplication app(argc, argv);
     TestImageEditorWindow test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_image_editor_window
+
+QUARLO_TEST_RUN(test_image_editor_window::suite_main)
 
 #include "test_image_editor_window.moc"

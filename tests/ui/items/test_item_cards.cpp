@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_item_cards {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -645,5 +648,7 @@ void TestItemCards::userWordsShownAsTyped() {
     }
 }
 
-QTEST_MAIN(TestItemCards)
+}  // namespace test_item_cards
+
+QUARLO_TEST_MAIN(test_item_cards::TestItemCards)
 #include "test_item_cards.moc"

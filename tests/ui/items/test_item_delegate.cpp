@@ -18,6 +18,9 @@
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_delegate {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -484,5 +487,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemDelegate)
+}  // namespace test_item_delegate
+
+QUARLO_TEST_MAIN(test_item_delegate::TestItemDelegate)
 #include "test_item_delegate.moc"

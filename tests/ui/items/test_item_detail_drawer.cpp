@@ -19,6 +19,9 @@
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_detail_drawer {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -440,5 +443,7 @@ void TestItemDetailDrawer::favoriteReadsItsOwnTags() {
     QCOMPARE(tags_label(drawer), tags_text(1));
 }
 
-QTEST_MAIN(TestItemDetailDrawer)
+}  // namespace test_item_detail_drawer
+
+QUARLO_TEST_MAIN(test_item_detail_drawer::TestItemDetailDrawer)
 #include "test_item_detail_drawer.moc"

@@ -22,6 +22,9 @@
 #include "ui/items/item_drag_bundle.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/temp_png_registry.h"
+#include "support/test_suite.h"
+
+namespace test_item_drag_bundle {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -163,5 +166,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemDragBundle)
+}  // namespace test_item_drag_bundle
+
+QUARLO_TEST_MAIN(test_item_drag_bundle::TestItemDragBundle)
 #include "test_item_drag_bundle.moc"

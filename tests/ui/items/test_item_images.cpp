@@ -18,6 +18,9 @@
 #include "ui/items/temp_png_registry.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_images {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -128,5 +131,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemImages)
+}  // namespace test_item_images
+
+QUARLO_TEST_MAIN(test_item_images::TestItemImages)
 #include "test_item_images.moc"

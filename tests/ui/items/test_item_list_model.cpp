@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include "ui/items/item_list_model.h"
+#include "support/test_suite.h"
+
+namespace test_item_list_model {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -447,5 +450,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestItemListModel)
+}  // namespace test_item_list_model
+
+QUARLO_TEST_GUILESS_MAIN(test_item_list_model::TestItemListModel)
 #include "test_item_list_model.moc"

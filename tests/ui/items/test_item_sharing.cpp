@@ -19,6 +19,9 @@
 #include "ui/items/item_sharing.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_sharing {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -278,5 +281,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemSharing)
+}  // namespace test_item_sharing
+
+QUARLO_TEST_MAIN(test_item_sharing::TestItemSharing)
 #include "test_item_sharing.moc"

@@ -11,6 +11,9 @@
 #include "utils/manual_clock.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_texts {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -301,5 +304,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestItemTexts)
+}  // namespace test_item_texts
+
+QUARLO_TEST_GUILESS_MAIN(test_item_texts::TestItemTexts)
 #include "test_item_texts.moc"

@@ -25,6 +25,9 @@
 
 #include <deque>
 #include <functional>
+#include "support/test_suite.h"
+
+namespace test_tag_dialogs {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -411,5 +414,7 @@ void TestTagDialogs::editEntityTags() {
     }
 }
 
-QTEST_MAIN(TestTagDialogs)
+}  // namespace test_tag_dialogs
+
+QUARLO_TEST_MAIN(test_tag_dialogs::TestTagDialogs)
 #include "test_tag_dialogs.moc"

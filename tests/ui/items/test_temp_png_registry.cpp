@@ -13,6 +13,9 @@
 #include "platform/fake/fake_app_paths.h"
 #include "support/test_environment.h"
 #include "ui/items/temp_png_registry.h"
+#include "support/test_suite.h"
+
+namespace test_temp_png_registry {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -197,5 +200,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTempPngRegistry)
+}  // namespace test_temp_png_registry
+
+QUARLO_TEST_GUILESS_MAIN(test_temp_png_registry::TestTempPngRegistry)
 #include "test_temp_png_registry.moc"

@@ -13,6 +13,9 @@
 
 #include "support/png_bytes.h"
 #include "ui/items/thumbnail_cache.h"
+#include "support/test_suite.h"
+
+namespace test_thumbnail_cache {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -243,5 +246,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestThumbnailCache)
+}  // namespace test_thumbnail_cache
+
+QUARLO_TEST_MAIN(test_thumbnail_cache::TestThumbnailCache)
 #include "test_thumbnail_cache.moc"

@@ -27,6 +27,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_virtual_item_list {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -772,5 +775,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVirtualItemList)
+}  // namespace test_virtual_item_list
+
+QUARLO_TEST_MAIN(test_virtual_item_list::TestVirtualItemList)
 #include "test_virtual_item_list.moc"

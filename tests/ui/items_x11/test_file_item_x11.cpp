@@ -17,6 +17,9 @@
 #include "support/test_environment.h"
 #include "ui/items/file_item_transfer.h"
 #include "ui/items/item_clipboard.h"
+#include "support/test_suite.h"
+
+namespace test_file_item_x11 {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -93,5 +96,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFileItemX11)
+}  // namespace test_file_item_x11
+
+QUARLO_TEST_MAIN(test_file_item_x11::TestFileItemX11)
 #include "test_file_item_x11.moc"

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_item_card_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -111,5 +114,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemCardShots)
+}  // namespace test_item_card_shots
+
+QUARLO_TEST_MAIN(test_item_card_shots::TestItemCardShots)
 #include "test_item_card_shots.moc"

@@ -18,6 +18,9 @@
 #include "ui/kit/palette.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_detail_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -108,5 +111,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemDetailShots)
+}  // namespace test_item_detail_shots
+
+QUARLO_TEST_MAIN(test_item_detail_shots::TestItemDetailShots)
 #include "test_item_detail_shots.moc"

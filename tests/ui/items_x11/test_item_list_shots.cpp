@@ -25,6 +25,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_list_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -226,5 +229,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemListShots)
+}  // namespace test_item_list_shots
+
+QUARLO_TEST_MAIN(test_item_list_shots::TestItemListShots)
 #include "test_item_list_shots.moc"

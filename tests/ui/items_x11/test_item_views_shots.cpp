@@ -29,6 +29,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_item_views_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -140,5 +143,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemViewsShots)
+}  // namespace test_item_views_shots
+
+QUARLO_TEST_MAIN(test_item_views_shots::TestItemViewsShots)
 #include "test_item_views_shots.moc"

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_tag_dialog_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -88,5 +91,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTagDialogShots)
+}  // namespace test_tag_dialog_shots
+
+QUARLO_TEST_MAIN(test_tag_dialog_shots::TestTagDialogShots)
 #include "test_tag_dialog_shots.moc"

@@ -9,6 +9,9 @@
 #include "platform/fake/fake_theme_probe.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "utils/paths.h"
+#include "support/test_suite.h"
+
+namespace test_brand_icon_manager {
 
 using namespace quarlo;
 
@@ -173,5 +176,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBrandIconManager)
+}  // namespace test_brand_icon_manager
+
+QUARLO_TEST_MAIN(test_brand_icon_manager::TestBrandIconManager)
 #include "test_brand_icon_manager.moc"

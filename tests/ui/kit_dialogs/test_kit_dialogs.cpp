@@ -28,12 +28,14 @@
 
 #include <functional>
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_kit_dialogs {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 using Action = std::function<void(QDialog*)>;
-Q_DECLARE_METATYPE(Action)
 
 namespace {
 
@@ -479,11 +481,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     test::OffscreenScreens screens({WIDE, NARROW_400, NARROW_300, LOW});
     QApplication app(argc, argv);
     TestKitDialogs test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_kit_dialogs
+
+QUARLO_TEST_RUN(test_kit_dialogs::suite_main)
 
 #include "test_kit_dialogs.moc"

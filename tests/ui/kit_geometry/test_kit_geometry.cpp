@@ -19,6 +19,9 @@
 #include "utils/settings_keys.h"
 
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_kit_geometry {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -283,11 +286,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     test::OffscreenScreens screens({SCREEN_A, SCREEN_B, SCREEN_C});
     QApplication app(argc, argv);
     TestKitGeometry test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_kit_geometry
+
+QUARLO_TEST_RUN(test_kit_geometry::suite_main)
 
 #include "test_kit_geometry.moc"

@@ -26,13 +26,15 @@
 
 #include <functional>
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_kit_i18n {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 // Sets a text through one operation and reads back what the widget shows.
 using TextOp = std::function<QString(const QString&)>;
-Q_DECLARE_METATYPE(TextOp)
 
 namespace {
 
@@ -366,5 +368,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKitI18n)
+}  // namespace test_kit_i18n
+
+QUARLO_TEST_MAIN(test_kit_i18n::TestKitI18n)
 #include "test_kit_i18n.moc"

@@ -5,6 +5,9 @@
 
 #include "icon_names.h"
 #include "ui/kit/icons.h"
+#include "support/test_suite.h"
+
+namespace test_icons {
 
 using namespace quarlo;
 
@@ -228,5 +231,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestIcons)
+}  // namespace test_icons
+
+QUARLO_TEST_MAIN(test_icons::TestIcons)
 #include "test_icons.moc"

@@ -20,6 +20,9 @@
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_kit_dialog_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -129,5 +132,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKitDialogShots)
+}  // namespace test_kit_dialog_shots
+
+QUARLO_TEST_MAIN(test_kit_dialog_shots::TestKitDialogShots)
 #include "test_kit_dialog_shots.moc"

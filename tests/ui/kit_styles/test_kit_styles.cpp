@@ -28,6 +28,9 @@
 
 #include <functional>
 #include <memory>
+#include "support/test_suite.h"
+
+namespace test_kit_styles {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -35,9 +38,6 @@ using namespace Qt::Literals::StringLiterals;
 using StyleFn = std::function<QString()>;
 using WidgetFn = std::function<QWidget*()>;
 using ControlFn = std::function<QWidget*(QWidget* parent)>;
-Q_DECLARE_METATYPE(StyleFn)
-Q_DECLARE_METATYPE(WidgetFn)
-Q_DECLARE_METATYPE(ControlFn)
 
 namespace {
 
@@ -352,5 +352,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKitStyles)
+}  // namespace test_kit_styles
+
+QUARLO_TEST_MAIN(test_kit_styles::TestKitStyles)
 #include "test_kit_styles.moc"

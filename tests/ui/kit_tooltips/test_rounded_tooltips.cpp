@@ -11,6 +11,9 @@
 
 #include "ui/kit/palette.h"
 #include "ui/kit/rounded_tooltip_filter.h"
+#include "support/test_suite.h"
+
+namespace test_rounded_tooltips {
 
 using namespace quarlo;
 
@@ -229,5 +232,7 @@ private:
     QRect area_;
 };
 
-QTEST_MAIN(TestRoundedTooltips)
+}  // namespace test_rounded_tooltips
+
+QUARLO_TEST_MAIN(test_rounded_tooltips::TestRoundedTooltips)
 #include "test_rounded_tooltips.moc"

@@ -23,6 +23,9 @@
 
 #include <deque>
 #include <functional>
+#include "support/test_suite.h"
+
+namespace test_vault_window {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -481,5 +484,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultWindow)
+}  // namespace test_vault_window
+
+QUARLO_TEST_MAIN(test_vault_window::TestVaultWindow)
 #include "test_vault_window.moc"

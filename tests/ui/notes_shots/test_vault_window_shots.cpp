@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_vault_window_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -157,5 +160,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultWindowShots)
+}  // namespace test_vault_window_shots
+
+QUARLO_TEST_MAIN(test_vault_window_shots::TestVaultWindowShots)
 #include "test_vault_window_shots.moc"

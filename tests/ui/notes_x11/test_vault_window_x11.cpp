@@ -29,6 +29,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include "support/test_suite.h"
+
+namespace test_vault_window_x11 {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -202,5 +205,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestVaultWindowX11)
+}  // namespace test_vault_window_x11
+
+QUARLO_TEST_MAIN(test_vault_window_x11::TestVaultWindowX11)
 #include "test_vault_window_x11.moc"

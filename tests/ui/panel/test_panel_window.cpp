@@ -25,6 +25,9 @@
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_panel_window {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -660,11 +663,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     test::OffscreenScreens screens({SCREEN_A, SCREEN_B});
     QApplication app(argc, argv);
     TestPanelWindow test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_panel_window
+
+QUARLO_TEST_RUN(test_panel_window::suite_main)
 
 #include "test_panel_window.moc"

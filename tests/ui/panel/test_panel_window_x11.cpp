@@ -22,6 +22,9 @@
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_panel_window_x11 {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -214,10 +217,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestPanelWindowX11 test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_panel_window_x11
+
+QUARLO_TEST_RUN(test_panel_window_x11::suite_main)
 
 #include "test_panel_window_x11.moc"

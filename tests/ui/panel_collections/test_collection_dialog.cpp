@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_collection_dialog {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -279,11 +282,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     OffscreenScreens screens({QRect(0, 0, 1920, 1040)});
     QApplication app(argc, argv);
     TestCollectionDialog test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_collection_dialog
+
+QUARLO_TEST_RUN(test_collection_dialog::suite_main)
 
 #include "test_collection_dialog.moc"

@@ -35,6 +35,9 @@
 #include <QtTest>
 
 #include <future>
+#include "support/test_suite.h"
+
+namespace test_collections_panel {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -73,8 +76,6 @@ private:
 enum class Change { Capture, External, TagAssignment, TagCatalog, Pin, Delete, FavoriteRemoved, ItemCreated };
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Change)
 
 class TestCollectionsPanel : public QObject {
     Q_OBJECT
@@ -471,6 +472,8 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCollectionsPanel)
+}  // namespace test_collections_panel
+
+QUARLO_TEST_MAIN(test_collections_panel::TestCollectionsPanel)
 
 #include "test_collections_panel.moc"

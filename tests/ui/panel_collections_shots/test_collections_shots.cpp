@@ -27,6 +27,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_collections_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -134,10 +137,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestCollectionsShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_collections_shots
+
+QUARLO_TEST_RUN(test_collections_shots::suite_main)
 
 #include "test_collections_shots.moc"

@@ -35,6 +35,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_favorites_panel {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -563,5 +566,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFavoritesPanel)
+}  // namespace test_favorites_panel
+
+QUARLO_TEST_MAIN(test_favorites_panel::TestFavoritesPanel)
 #include "test_favorites_panel.moc"

@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_favorites_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -135,10 +138,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestFavoritesShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_favorites_shots
+
+QUARLO_TEST_RUN(test_favorites_shots::suite_main)
 
 #include "test_favorites_shots.moc"

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include "support/test_suite.h"
+
+namespace test_local_history_filter {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -229,7 +232,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     // The expected days are those of UTC; the store and the predicate share the clock.
     qputenv("TZ", "UTC");
     tzset();
@@ -237,5 +240,9 @@ int main(int argc, char** argv) {
     TestLocalHistoryFilter test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_local_history_filter
+
+QUARLO_TEST_RUN(test_local_history_filter::suite_main)
 
 #include "test_local_history_filter.moc"

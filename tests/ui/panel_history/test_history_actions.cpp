@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include "support/test_suite.h"
+
+namespace test_history_actions {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -464,10 +467,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestHistoryActions test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_history_actions
+
+QUARLO_TEST_RUN(test_history_actions::suite_main)
 
 #include "test_history_actions.moc"

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include "support/test_suite.h"
+
+namespace test_history_multi_select {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -514,5 +517,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistoryMultiSelect)
+}  // namespace test_history_multi_select
+
+QUARLO_TEST_MAIN(test_history_multi_select::TestHistoryMultiSelect)
 #include "test_history_multi_select.moc"

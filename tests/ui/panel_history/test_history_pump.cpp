@@ -14,6 +14,9 @@
 #include <QLineEdit>
 
 #include <optional>
+#include "support/test_suite.h"
+
+namespace test_history_pump {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -384,10 +387,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestHistoryPump test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_history_pump
+
+QUARLO_TEST_RUN(test_history_pump::suite_main)
 
 #include "test_history_pump.moc"

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_multi_select_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -162,10 +165,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestMultiSelectShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_multi_select_shots
+
+QUARLO_TEST_RUN(test_multi_select_shots::suite_main)
 
 #include "test_multi_select_shots.moc"

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_new_item_dialog {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -263,5 +266,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewItemDialog)
+}  // namespace test_new_item_dialog
+
+QUARLO_TEST_MAIN(test_new_item_dialog::TestNewItemDialog)
 #include "test_new_item_dialog.moc"

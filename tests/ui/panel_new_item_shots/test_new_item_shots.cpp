@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_new_item_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -82,10 +85,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestNewItemShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_new_item_shots
+
+QUARLO_TEST_RUN(test_new_item_shots::suite_main)
 
 #include "test_new_item_shots.moc"

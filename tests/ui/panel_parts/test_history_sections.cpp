@@ -10,6 +10,9 @@
 #include <QtTest>
 
 #include <ctime>
+#include "support/test_suite.h"
+
+namespace test_history_sections {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -136,7 +139,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     // Day labels are read in local time; the cases are written for UTC.
     qputenv("TZ", "UTC");
     tzset();
@@ -144,5 +147,9 @@ int main(int argc, char** argv) {
     TestHistorySections test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_history_sections
+
+QUARLO_TEST_RUN(test_history_sections::suite_main)
 
 #include "test_history_sections.moc"

@@ -44,6 +44,9 @@
 #include <QtTest>
 
 #include <ctime>
+#include "support/test_suite.h"
+
+namespace test_panel_parts {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -805,7 +808,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     // The pause end is shown in local time; the cases are written for UTC.
     qputenv("TZ", "UTC");
     tzset();
@@ -814,5 +817,9 @@ int main(int argc, char** argv) {
     TestPanelParts test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_panel_parts
+
+QUARLO_TEST_RUN(test_panel_parts::suite_main)
 
 #include "test_panel_parts.moc"

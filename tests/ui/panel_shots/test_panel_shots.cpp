@@ -34,6 +34,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_panel_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -220,10 +223,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestPanelShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_panel_shots
+
+QUARLO_TEST_RUN(test_panel_shots::suite_main)
 
 #include "test_panel_shots.moc"

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_tags_panel {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -426,5 +429,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTagsPanel)
+}  // namespace test_tags_panel
+
+QUARLO_TEST_MAIN(test_tags_panel::TestTagsPanel)
 #include "test_tags_panel.moc"

@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_tags_shots {
 
 using namespace quarlo;
 using namespace quarlo::test;
@@ -130,10 +133,14 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestTagsShots test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_tags_shots
+
+QUARLO_TEST_RUN(test_tags_shots::suite_main)
 
 #include "test_tags_shots.moc"

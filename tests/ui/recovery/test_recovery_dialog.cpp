@@ -17,12 +17,14 @@
 #include "ui/recovery/database_recovery_dialog.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_recovery_dialog {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 using Action = std::function<void(DatabaseRecoveryDialog*)>;
-Q_DECLARE_METATYPE(Action)
 
 namespace {
 
@@ -204,11 +206,15 @@ void TestRecoveryDialog::aDeepFolderScrollsInsteadOfBeingCutOff() {
     QVERIFY(shown_text(body).contains(deep));
 }
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     quarlo::test::OffscreenScreens screens({QRect(0, 0, 1280, 800)});
     QApplication app(argc, argv);
     TestRecoveryDialog test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_recovery_dialog
+
+QUARLO_TEST_RUN(test_recovery_dialog::suite_main)
 
 #include "test_recovery_dialog.moc"

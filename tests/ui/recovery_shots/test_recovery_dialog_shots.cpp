@@ -22,6 +22,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_recovery_dialog_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -114,5 +117,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRecoveryDialogShots)
+}  // namespace test_recovery_dialog_shots
+
+QUARLO_TEST_MAIN(test_recovery_dialog_shots::TestRecoveryDialogShots)
 #include "test_recovery_dialog_shots.moc"

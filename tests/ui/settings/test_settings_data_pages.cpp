@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_data_pages {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -389,5 +392,7 @@ private:
     std::unique_ptr<SettingsWindow> window_;
 };
 
-QTEST_MAIN(TestSettingsDataPages)
+}  // namespace test_settings_data_pages
+
+QUARLO_TEST_MAIN(test_settings_data_pages::TestSettingsDataPages)
 #include "test_settings_data_pages.moc"

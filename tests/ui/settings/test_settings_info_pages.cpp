@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_info_pages {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -211,5 +214,7 @@ private:
     std::unique_ptr<test::SettingsFixture> fixture_;
 };
 
-QTEST_MAIN(TestSettingsInfoPages)
+}  // namespace test_settings_info_pages
+
+QUARLO_TEST_MAIN(test_settings_info_pages::TestSettingsInfoPages)
 #include "test_settings_info_pages.moc"

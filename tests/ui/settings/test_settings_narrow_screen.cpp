@@ -7,6 +7,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_narrow_screen {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -42,11 +45,15 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     quarlo::test::OffscreenScreens screens({QRect(0, 0, 700, 500)});
     QApplication app(argc, argv);
     TestSettingsNarrowScreen suite;
     return QTest::qExec(&suite, argc, argv);
 }
+
+}  // namespace test_settings_narrow_screen
+
+QUARLO_TEST_RUN(test_settings_narrow_screen::suite_main)
 
 #include "test_settings_narrow_screen.moc"

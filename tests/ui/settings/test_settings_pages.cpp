@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_pages {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -337,5 +340,7 @@ private:
     std::unique_ptr<test::SettingsFixture> fixture_;
 };
 
-QTEST_MAIN(TestSettingsPages)
+}  // namespace test_settings_pages
+
+QUARLO_TEST_MAIN(test_settings_pages::TestSettingsPages)
 #include "test_settings_pages.moc"

@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_privacy_pages {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -285,5 +288,7 @@ private:
     std::unique_ptr<SettingsWindow> window_;
 };
 
-QTEST_MAIN(TestSettingsPrivacyPages)
+}  // namespace test_settings_privacy_pages
+
+QUARLO_TEST_MAIN(test_settings_privacy_pages::TestSettingsPrivacyPages)
 #include "test_settings_privacy_pages.moc"

@@ -13,6 +13,9 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_window {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -314,5 +317,7 @@ private:
     std::unique_ptr<test::SettingsFixture> fixture_;
 };
 
-QTEST_MAIN(TestSettingsWindow)
+}  // namespace test_settings_window
+
+QUARLO_TEST_MAIN(test_settings_window::TestSettingsWindow)
 #include "test_settings_window.moc"

@@ -15,6 +15,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -81,5 +84,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSettingsShots)
+}  // namespace test_settings_shots
+
+QUARLO_TEST_MAIN(test_settings_shots::TestSettingsShots)
 #include "test_settings_shots.moc"

@@ -30,6 +30,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_drawer {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -507,5 +510,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackDrawer)
+}  // namespace test_stack_drawer
+
+QUARLO_TEST_MAIN(test_stack_drawer::TestStackDrawer)
 #include "test_stack_drawer.moc"

@@ -26,6 +26,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_profiles_page {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -568,5 +571,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackProfilesPage)
+}  // namespace test_stack_profiles_page
+
+QUARLO_TEST_MAIN(test_stack_profiles_page::TestStackProfilesPage)
 #include "test_stack_profiles_page.moc"

@@ -8,6 +8,9 @@
 #include "utils/translator.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_texts {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -143,5 +146,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStackTexts)
+}  // namespace test_stack_texts
+
+QUARLO_TEST_GUILESS_MAIN(test_stack_texts::TestStackTexts)
 #include "test_stack_texts.moc"

@@ -26,6 +26,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_drawer_shots {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -184,5 +187,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackDrawerShots)
+}  // namespace test_stack_drawer_shots
+
+QUARLO_TEST_MAIN(test_stack_drawer_shots::TestStackDrawerShots)
 #include "test_stack_drawer_shots.moc"

@@ -40,6 +40,9 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_stack_drawer_x11 {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -333,5 +336,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStackDrawerX11)
+}  // namespace test_stack_drawer_x11
+
+QUARLO_TEST_MAIN(test_stack_drawer_x11::TestStackDrawerX11)
 #include "test_stack_drawer_x11.moc"

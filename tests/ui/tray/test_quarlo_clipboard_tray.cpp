@@ -21,6 +21,9 @@
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_quarlo_clipboard_tray {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -452,5 +455,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQuarloClipboardTray)
+}  // namespace test_quarlo_clipboard_tray
+
+QUARLO_TEST_MAIN(test_quarlo_clipboard_tray::TestQuarloClipboardTray)
 #include "test_quarlo_clipboard_tray.moc"

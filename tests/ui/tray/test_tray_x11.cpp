@@ -21,6 +21,9 @@
 #include "utils/manual_clock.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_tray_x11 {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -221,7 +224,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv) {
+int suite_main(int argc, char** argv) {
     // Without a desktop bus Qt embeds the icon in the X tray (jwm's dock) rather than handing
     // it to a status-notifier host on some other bus.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quarlo-bus");
@@ -229,5 +232,9 @@ int main(int argc, char** argv) {
     TestTrayX11 test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace test_tray_x11
+
+QUARLO_TEST_RUN(test_tray_x11::suite_main)
 
 #include "test_tray_x11.moc"

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include "utils/color_utils.h"
+#include "support/test_suite.h"
+
+namespace test_color_utils {
 
 using namespace quarlo;
 using namespace Qt::StringLiterals;
@@ -225,5 +228,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestColorUtils)
+}  // namespace test_color_utils
+
+QUARLO_TEST_GUILESS_MAIN(test_color_utils::TestColorUtils)
 #include "test_color_utils.moc"

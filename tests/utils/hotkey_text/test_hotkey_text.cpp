@@ -1,11 +1,11 @@
 #include "utils/hotkey_text.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_hotkey_text {
 
 using namespace quarlo;
-
-Q_DECLARE_METATYPE(quarlo::ParsedHotkey)
-Q_DECLARE_METATYPE(QList<Qt::Key>)
 
 namespace {
 
@@ -102,5 +102,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHotkeyText)
+}  // namespace test_hotkey_text
+
+QUARLO_TEST_GUILESS_MAIN(test_hotkey_text::TestHotkeyText)
 #include "test_hotkey_text.moc"

@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include <limits>
+#include "support/test_suite.h"
+
+namespace test_json_bridge {
 
 using namespace quarlo;
 
@@ -146,5 +149,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonBridge)
+}  // namespace test_json_bridge
+
+QUARLO_TEST_GUILESS_MAIN(test_json_bridge::TestJsonBridge)
 #include "test_json_bridge.moc"

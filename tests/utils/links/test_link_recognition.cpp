@@ -6,6 +6,9 @@
 
 #include <QUrl>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_link_recognition {
 
 using namespace quarlo;
 
@@ -250,5 +253,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLinkRecognition)
+}  // namespace test_link_recognition
+
+QUARLO_TEST_GUILESS_MAIN(test_link_recognition::TestLinkRecognition)
 #include "test_link_recognition.moc"

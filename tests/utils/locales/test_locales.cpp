@@ -12,6 +12,9 @@
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_locales {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -247,5 +250,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocales)
+}  // namespace test_locales
+
+QUARLO_TEST_GUILESS_MAIN(test_locales::TestLocales)
 #include "test_locales.moc"

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_logging {
 
 using namespace quarlo;
 using quarlo::test::readFile;
@@ -82,5 +85,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLogging)
+}  // namespace test_logging
+
+QUARLO_TEST_GUILESS_MAIN(test_logging::TestLogging)
 #include "test_logging.moc"

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include "utils/lru_cache.h"
+#include "support/test_suite.h"
+
+namespace test_lru_cache {
 
 using namespace quarlo;
 
@@ -48,5 +51,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLruCache)
+}  // namespace test_lru_cache
+
+QUARLO_TEST_GUILESS_MAIN(test_lru_cache::TestLruCache)
 #include "test_lru_cache.moc"

@@ -1,6 +1,9 @@
 #include "utils/duplicate_normalizer.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_duplicate_normalizer {
 
 using namespace quarlo;
 
@@ -168,5 +171,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDuplicateNormalizer)
+}  // namespace test_duplicate_normalizer
+
+QUARLO_TEST_GUILESS_MAIN(test_duplicate_normalizer::TestDuplicateNormalizer)
 #include "test_duplicate_normalizer.moc"

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_legacy_migration {
 
 using namespace quarlo;
 using quarlo::test::readFile;
@@ -80,5 +83,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLegacyMigration)
+}  // namespace test_legacy_migration
+
+QUARLO_TEST_GUILESS_MAIN(test_legacy_migration::TestLegacyMigration)
 #include "test_legacy_migration.moc"

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_paths {
 
 using namespace quarlo;
 
@@ -72,5 +75,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPaths)
+}  // namespace test_paths
+
+QUARLO_TEST_GUILESS_MAIN(test_paths::TestPaths)
 #include "test_paths.moc"

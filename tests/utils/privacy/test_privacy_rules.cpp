@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_privacy_rules {
 
 using namespace quarlo;
 
@@ -207,5 +210,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrivacyRules)
+}  // namespace test_privacy_rules
+
+QUARLO_TEST_GUILESS_MAIN(test_privacy_rules::TestPrivacyRules)
 #include "test_privacy_rules.moc"

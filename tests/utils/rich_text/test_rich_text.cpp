@@ -2,6 +2,9 @@
 #include "utils/rich_text.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_rich_text {
 
 using namespace quarlo;
 
@@ -134,5 +137,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRichText)
+}  // namespace test_rich_text
+
+QUARLO_TEST_GUILESS_MAIN(test_rich_text::TestRichText)
 #include "test_rich_text.moc"

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include <limits>
+#include "support/test_suite.h"
+
+namespace test_search_syntax {
 
 using namespace quarlo;
 
@@ -250,5 +253,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSearchSyntax)
+}  // namespace test_search_syntax
+
+QUARLO_TEST_GUILESS_MAIN(test_search_syntax::TestSearchSyntax)
 #include "test_search_syntax.moc"

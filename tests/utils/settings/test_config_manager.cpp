@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include "support/test_suite.h"
+
+namespace test_config_manager {
 
 using namespace quarlo;
 using quarlo::test::readFile;
@@ -230,5 +233,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigManager)
+}  // namespace test_config_manager
+
+QUARLO_TEST_GUILESS_MAIN(test_config_manager::TestConfigManager)
 #include "test_config_manager.moc"

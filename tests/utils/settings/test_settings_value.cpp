@@ -3,6 +3,9 @@
 #include "utils/settings_value.h"
 
 #include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_settings_value {
 
 using namespace quarlo;
 
@@ -41,5 +44,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsValue)
+}  // namespace test_settings_value
+
+QUARLO_TEST_GUILESS_MAIN(test_settings_value::TestSettingsValue)
 #include "test_settings_value.moc"

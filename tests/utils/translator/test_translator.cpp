@@ -5,6 +5,9 @@
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/translator.h"
+#include "support/test_suite.h"
+
+namespace test_translator {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +46,8 @@ private:
     QList<std::optional<QByteArray>> saved_;
 };
 
+// moc reads raw strings as code, and this one closes more braces than it opens.
+#ifndef Q_MOC_RUN
 const QByteArray RICH_ENGLISH = R"({
   "plain": "Plain text",
   "count": "{count} items",
@@ -59,6 +64,7 @@ const QByteArray RICH_ENGLISH = R"({
     "About": "Über 쿼를로"
   }
 })";
+#endif
 
 }  // namespace
 
@@ -408,5 +414,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTranslator)
+}  // namespace test_translator
+
+QUARLO_TEST_GUILESS_MAIN(test_translator::TestTranslator)
 #include "test_translator.moc"
