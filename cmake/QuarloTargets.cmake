@@ -57,13 +57,16 @@ endfunction()
 
 # quarlo_add_test(<name> LABEL unit|gui|x11 SOURCES ... [LIBS ...] [DEFINES ...]
 #                  [INCLUDE_DIRS ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
-#                  [TIMEOUT seconds])
+#                  [RESOURCE_LOCK name ...] [RUN_SERIAL] [TIMEOUT seconds])
 # Registers one suite; <name> is its main source's base name. The suites of a label are built
 # into one executable, `<label>_tests` (see quarlo_add_test_executables), and each is a CTest
-# test of its own that runs `<label>_tests <name>` in the suite's binary folder.
+# test of its own that runs `<label>_tests <name>` in the suite's binary folder. An x11 suite
+# runs in an X session of its own, so x11 suites overlap unless they share a RESOURCE_LOCK
+# (suites that start the program share its single-instance name) or ask for RUN_SERIAL (they
+# measure stalls of the interface thread).
 function(quarlo_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDE_DIRS;DEPENDS;ENVIRONMENT"
-        ${ARGN})
+    cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;TIMEOUT"
+        "SOURCES;LIBS;DEFINES;INCLUDE_DIRS;DEPENDS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
     if(QUARLO_TESTS_LABELS AND NOT ARG_LABEL IN_LIST QUARLO_TESTS_LABELS)
         return()
     endif()
@@ -81,6 +84,8 @@ function(quarlo_add_test name)
     endforeach()
     set_property(GLOBAL PROPERTY QUARLO_SUITE_TIMEOUT_${name} ${ARG_TIMEOUT})
     set_property(GLOBAL PROPERTY QUARLO_SUITE_ENVIRONMENT_${name} ${ARG_ENVIRONMENT})
+    set_property(GLOBAL PROPERTY QUARLO_SUITE_RESOURCE_LOCK_${name} ${ARG_RESOURCE_LOCK})
+    set_property(GLOBAL PROPERTY QUARLO_SUITE_RUN_SERIAL_${name} ${ARG_RUN_SERIAL})
     set_property(GLOBAL PROPERTY QUARLO_SUITE_DIR_${name} ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -114,19 +119,23 @@ function(quarlo_add_test_executables)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         foreach(name IN LISTS suites)
-            get_property(timeout GLOBAL PROPERTY QUARLO_SUITE_TIMEOUT_${name})
-            get_property(dir GLOBAL PROPERTY QUARLO_SUITE_DIR_${name})
-            get_property(environment GLOBAL PROPERTY QUARLO_SUITE_ENVIRONMENT_${name})
-            add_test(NAME ${name} COMMAND ${target} ${name} WORKING_DIRECTORY ${dir})
-            set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout})
-            if(environment)
-                set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${environment})
-            endif()
+            foreach(property TIMEOUT DIR ENVIRONMENT RESOURCE_LOCK RUN_SERIAL)
+                get_property(${property} GLOBAL PROPERTY QUARLO_SUITE_${property}_${name})
+            endforeach()
             if(label STREQUAL "x11")
-                # One X server, one clipboard, one pointer: X11 suites must not overlap.
-                set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+                add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-session
+                    $<TARGET_FILE:${target}> ${name} WORKING_DIRECTORY ${DIR})
             else()
-                set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+                add_test(NAME ${name} COMMAND ${target} ${name} WORKING_DIRECTORY ${DIR})
+                list(APPEND ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+            endif()
+            set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${TIMEOUT}
+                RUN_SERIAL ${RUN_SERIAL})
+            if(ENVIRONMENT)
+                set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ENVIRONMENT}")
+            endif()
+            if(RESOURCE_LOCK)
+                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${RESOURCE_LOCK}")
             endif()
         endforeach()
     endforeach()
