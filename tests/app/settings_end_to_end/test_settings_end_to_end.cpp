@@ -42,7 +42,6 @@ private:
         const QString found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'});
         return found.split(u'\n', Qt::SkipEmptyParts);
     }
-    QString visibleWindowNamed(const QString& title) const { return visibleWindowsNamed(title).value(0); }
 
     void openSettingsFromTheTray() {
         const std::optional<XWindow> icon = waitForTrayIcon();

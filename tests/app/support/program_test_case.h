@@ -56,6 +56,16 @@ protected:
     std::optional<XWindow> waitForTrayIcon(int timeout_ms = 5000) const;
     // Menus and balloons: unmanaged windows straight on the root.
     int popupCount() const;
+    // The first visible window whose title is `title` exactly.
+    QString visibleWindowNamed(const QString& title) const;
+    bool viewable(const QString& window) const;
+    // The file dialog `title` once it is up and has the focus.
+    QString fileDialog(const QString& title);
+    // Qt's own file dialog under Xvfb: the whole path typed into its name field, then
+    // accepted; a Return that only took the completer's suggestion is followed by another.
+    void chooseFile(const QString& dialog_title, const QString& path);
+    // A message read by its title, then closed with Return.
+    void acceptMessage(const QString& title);
     void writeConfig(const QJsonObject& values) const;
     void startProgram(const QStringList& arguments = {});
     void launchProgram(const QStringList& arguments = {});

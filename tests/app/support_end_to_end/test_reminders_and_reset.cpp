@@ -30,12 +30,6 @@ public:
 private:
     qint64 replacement_ = 0;
 
-    QString visibleWindowNamed(const QString& title) const {
-        return run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .value(0);
-    }
-
     // A cycle that began an hour ago with 19 copies counted and nothing shown yet.
     QJsonObject seededAtCopy19() const {
         return QJsonObject{
