@@ -20,7 +20,7 @@ QString ProgramTestCase::appDir() const {
 }
 
 QString ProgramTestCase::dbPath() const {
-    return appDir() + QStringLiteral("/data/data.db");
+    return db_path_.isEmpty() ? appDir() + QStringLiteral("/data/data.db") : db_path_;
 }
 
 QByteArray ProgramTestCase::log() const {
@@ -281,6 +281,7 @@ void ProgramTestCase::endAll() {
     end(window_manager_);
     end(xserver_);
     display_.clear();
+    db_path_.clear();
     extra_environment_ = QProcessEnvironment();
     stderr_path_.clear();
     env_.reset();

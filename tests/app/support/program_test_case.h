@@ -35,6 +35,7 @@ protected:
 
     /// The program's per-user folder: under the test's APPDATA, or the one given to it.
     QString appDir() const;
+    /// The store: `db_path_` when set, else the default file in the data folder.
     QString dbPath() const;
     QByteArray log() const;
     QJsonObject config() const;
@@ -83,6 +84,8 @@ protected:
 
     QString executable_;
     std::unique_ptr<TestEnvironment> env_;
+    /// The store's file when the test's settings put it in a folder of their own.
+    QString db_path_;
     std::unique_ptr<QProcess> program_;
     /// Variables given to the program on top of the test's own environment.
     QProcessEnvironment extra_environment_;
