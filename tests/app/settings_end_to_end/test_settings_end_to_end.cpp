@@ -293,6 +293,11 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QString moved = QDir(folder).filePath(u"quarlo_clipboard_data.db"_s);
         click(NAV_STORAGE);
+        // A folder that takes no file, even from root, is refused and nothing is stored.
+        click(MOVE_DATABASE);
+        chooseFile(u"Select Database Folder"_s, u"/proc"_s);
+        acceptMessage(u"Move database to another folder"_s);
+        QVERIFY(!config().contains(u"db_path"_s));
         click(MOVE_DATABASE);
         chooseFile(u"Select Database Folder"_s, folder);
         acceptMessage(u"Database location changed"_s);
