@@ -153,7 +153,7 @@ int ProgramTestCase::popupCount() const {
 
 QString ProgramTestCase::visibleWindowNamed(const QString& title) const {
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QLatin1Char('^') + title + QLatin1Char('$')})
+                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
         .value(0);
 }
