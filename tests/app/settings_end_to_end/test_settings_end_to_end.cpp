@@ -173,7 +173,9 @@ private Q_SLOTS:
     void itemCapAndClearingReachTheProgram() {
         writeConfig({{u"first_run"_s, false}, {u"close_after_copy"_s, false}, {u"window_w"_s, 900}, {u"window_h"_s, 660}});
         startProgram({u"--startup"_s});
-        for (const char* text : {"one unpinned", "two unpinned", "three pinned", "four pinned"}) {
+        // Newest first: two unpinned, four pinned, three pinned, one unpinned. Each click below
+        // reads a row other than the one the clipboard holds, so a click that copies nothing shows.
+        for (const char* text : {"one unpinned", "three pinned", "four pinned", "two unpinned"}) {
             copyText(text);
             QTest::qWait(250);
         }
@@ -182,7 +184,7 @@ private Q_SLOTS:
         // Opened beside the pointer, clear of the settings window in the middle of the screen.
         xdotool({u"mousemove"_s, u"100"_s, u"100"_s});
         openPanel();
-        QCOMPARE(copiedFromPanelRow(1), u"four pinned"_s);
+        QCOMPARE(copiedFromPanelRow(2), u"four pinned"_s);
         openSettingsFromTheTray();
         click(NAV_HISTORY);
         click(MAX_ITEMS_BOX);
