@@ -20,9 +20,9 @@ NumberStepper::NumberStepper(int value, int minimum, int maximum, std::function<
       minimum_(minimum),
       maximum_(std::max(minimum, maximum)),
       on_change_(std::move(on_change)) {
-    setObjectName(u"numberStepper"_s);
     setFixedSize(138, 34);
-    setStyleSheet(u"QFrame#numberStepper { background: "_s % BG % u"; border: 1px solid "_s % ACCENT_DIM %
+    // By its class: the page names the stepper for itself.
+    setStyleSheet(u"quarlo--NumberStepper { background: "_s % BG % u"; border: 1px solid "_s % ACCENT_DIM %
                   u"; border-radius: 7px; }\n"
                   u"QPushButton { background: transparent; color: "_s % TEXT %
                   u"; border: none; font-size: 10px; font-weight: 700; padding: 0; }\n"

@@ -38,12 +38,6 @@ public:
 private:
     QString help_window_;
 
-    QString visibleWindowNamed(const QString& title) const {
-        const QString pattern = u'^' + QRegularExpression::escape(title) + u'$';
-        const QString found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern});
-        return found.split(u'\n', Qt::SkipEmptyParts).value(0);
-    }
-
     void openHelpFromTheTray() {
         const std::optional<XWindow> icon = waitForTrayIcon();
         QVERIFY(icon);

@@ -1,6 +1,7 @@
 // The settings window of the real program under the X session, opened from the tray and
 // driven with xdotool as a user would: hotkey capture, the Window page's switches, the
-// item cap typed key by key, and the restart after a language change.
+// item cap typed key by key, clearing from the Privacy page with the panel open, and the
+// restart after a language change and a new database folder.
 
 #include "app/support/program_test_case.h"
 
@@ -23,12 +24,21 @@ constexpr QPoint NAV_LANGUAGES{97, 87};
 constexpr QPoint NAV_HOTKEY{97, 119};
 constexpr QPoint NAV_WINDOW{97, 151};
 constexpr QPoint NAV_HISTORY{97, 245};
+constexpr QPoint NAV_STORAGE{97, 309};
+constexpr QPoint NAV_PRIVACY{97, 499};
 constexpr QPoint GERMAN_BUTTON{626, 128};
 constexpr QPoint HOTKEY_CHANGE{723, 82};
 constexpr QPoint MAX_ITEMS_BOX{680, 207};
 constexpr QPoint NAV_UPDATES{97, 611};
 constexpr QPoint NAV_SUPPORTERS{97, 643};
 constexpr QPoint CHECK_FOR_UPDATES{303, 318};
+constexpr QPoint MOVE_DATABASE{495, 377};
+constexpr QPoint CLEAR_ALL_HISTORY{356, 82};
+constexpr QPoint CLEAR_PINNED{625, 82};
+
+// The panel at 900 x 660: its rows are 64 px apart, the first one's text at this point.
+constexpr QPoint FIRST_PANEL_ROW{300, 175};
+constexpr int PANEL_ROW_STEP = 64;
 
 }  // namespace
 
@@ -45,7 +55,6 @@ private:
         const QString found = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'});
         return found.split(u'\n', Qt::SkipEmptyParts);
     }
-    QString visibleWindowNamed(const QString& title) const { return visibleWindowsNamed(title).value(0); }
 
     void openSettingsFromTheTray() {
         const std::optional<XWindow> icon = waitForTrayIcon();
@@ -69,6 +78,24 @@ private:
     }
 
     QString stored(const QString& key) const { return config().value(key).toVariant().toString(); }
+
+    // A click on the panel's row `row` (from 1) copies it: the clipboard tells which row is there.
+    QString copiedFromPanelRow(int row) {
+        const QPoint at = FIRST_PANEL_ROW + QPoint(0, PANEL_ROW_STEP * (row - 1));
+        xdotool({u"mousemove"_s, u"--window"_s, panelWindow(), QString::number(at.x()), QString::number(at.y()),
+                 u"click"_s, u"1"_s});
+        QTest::qWait(300);
+        return run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
+    }
+
+    // The question `title`, answered with its second button: the focus starts on the first.
+    bool answerYes(const QString& title) {
+        if (!QTest::qWaitFor([&] { return !visibleWindowNamed(title).isEmpty(); }, 5000))
+            return false;
+        QTest::qWait(300);
+        xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(title), u"Tab"_s, u"space"_s});
+        return true;
+    }
 
     QStringList windowState(const QString& window) const {
         return run(u"xprop"_s, {u"-id"_s, window, u"_NET_WM_STATE"_s}).split(u", "_s);
@@ -144,8 +171,23 @@ private Q_SLOTS:
         grabber.waitForFinished();
     }
 
-    void maxItemsIsStoredOnlyWhenTypingEnds() {
-        startProgram();
+    // The history page's item cap, then the Privacy page's clearing with the panel open:
+    // its pinned rows go and the others stay, then those go too.
+    void itemCapAndClearingReachTheProgram() {
+        writeConfig({{u"first_run"_s, false}, {u"close_after_copy"_s, false}, {u"window_w"_s, 900}, {u"window_h"_s, 660}});
+        startProgram({u"--startup"_s});
+        // Newest first: two unpinned, four pinned, three pinned, one unpinned. Each click below
+        // reads a row other than the one the clipboard holds, so a click that copies nothing shows.
+        for (const char* text : {"one unpinned", "three pinned", "four pinned", "two unpinned"}) {
+            copyText(text);
+            QTest::qWait(250);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(4), 5000);
+        run(u"sqlite3"_s, {dbPath(), u"UPDATE clipboard_items SET is_pinned = 1 WHERE content_text LIKE '% pinned';"_s});
+        // Opened beside the pointer, clear of the settings window in the middle of the screen.
+        xdotool({u"mousemove"_s, u"100"_s, u"100"_s});
+        openPanel();
+        QCOMPARE(copiedFromPanelRow(2), u"four pinned"_s);
         openSettingsFromTheTray();
         click(NAV_HISTORY);
         click(MAX_ITEMS_BOX);
@@ -159,6 +201,22 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({QString(), QString(), QString(), QString()}));
         xdotool({u"key"_s, u"Return"_s});
         QTRY_COMPARE_WITH_TIMEOUT(stored(u"history_max_items"_s), u"5000"_s, 3000);
+
+        click(NAV_PRIVACY);
+        click(CLEAR_PINNED);
+        QVERIFY(answerYes(u"Clear pinned items"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Pinned items cleared - 2 item(s)."), 5000);
+        QCOMPARE(copiedFromPanelRow(1), u"two unpinned"_s);
+        QCOMPARE(copiedFromPanelRow(2), u"one unpinned"_s);
+        // The clicks raised the panel over the settings window.
+        xdotool({u"windowactivate"_s, u"--sync"_s, settings_window_});
+        click(CLEAR_ALL_HISTORY);
+        QVERIFY(answerYes(u"Clear history"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("History cleared - 2 item(s)."), 5000);
+        // Nothing left to click: the clipboard keeps the row copied last.
+        QCOMPARE(copiedFromPanelRow(1), u"one unpinned"_s);
+        QVERIFY(panelVisible());
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
         stopProgram();
     }
 
@@ -229,9 +287,27 @@ private Q_SLOTS:
         stopProgram();
     }
 
-    void aLanguageChangeRestartsInTheNewLanguage() {
+    // The replacement comes up in German and keeps the history in the folder chosen on the
+    // Storage page before the restart; the old file stays as it was.
+    void aRestartTakesTheNewLanguageAndDatabaseFolder() {
         startProgram();
+        copyText("stored before the move");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
         openSettingsFromTheTray();
+        const QString folder = env_->path(u"chosen folder"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString moved = QDir(folder).filePath(u"quarlo_clipboard_data.db"_s);
+        click(NAV_STORAGE);
+        // A folder that takes no file, even from root, is refused and nothing is stored.
+        click(MOVE_DATABASE);
+        chooseFile(u"Select Database Folder"_s, u"/proc"_s);
+        acceptMessage(u"Move database to another folder"_s);
+        QVERIFY(!config().contains(u"db_path"_s));
+        click(MOVE_DATABASE);
+        chooseFile(u"Select Database Folder"_s, folder);
+        acceptMessage(u"Database location changed"_s);
+        QCOMPARE(stored(u"db_path"_s), moved);
+        QVERIFY(!QFile::exists(moved));
         click(NAV_LANGUAGES);
         click(GERMAN_BUTTON);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Change language"_s).isEmpty(), 5000);
@@ -251,6 +327,13 @@ private Q_SLOTS:
         QVERIFY2(after.contains("Locale: de"), after.constData());
         QVERIFY(!after.contains("health check"));
         QVERIFY(after.contains("Hotkey registered: alt+v"));
+        QVERIFY(after.contains(QByteArray(QByteArray("DB ready: ") + moved.toUtf8())));
+        copyText("stored after the move");
+        const QString moved_rows = u"SELECT group_concat(content_text) FROM clipboard_items"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"sqlite3"_s, {moved, moved_rows}), u"stored after the move"_s, 5000);
+        // Nothing has the old file open (an open store has its write-ahead log beside it).
+        QVERIFY(!QFile::exists(dbPath() + u"-wal"_s));
+        QCOMPARE(queryText("SELECT group_concat(content_text) FROM clipboard_items"), u"stored before the move"_s);
         const QString pid = run(u"xdotool"_s, {u"getwindowpid"_s, panelWindow()}).trimmed();
         QVERIFY(!pid.isEmpty());
         xdotool({u"key"_s, u"alt+v"_s});

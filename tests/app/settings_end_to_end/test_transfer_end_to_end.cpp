@@ -40,12 +40,6 @@ private:
     QTemporaryDir files_;
     QString settings_window_;
 
-    QString visibleWindowNamed(const QString& title) const {
-        return run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .value(0);
-    }
-
     // Started as at login: no first-run panel and no balloon over the tray icon.
     void startIn(const QString& appdata) {
         extra_environment_.insert(u"APPDATA"_s, appdata);
@@ -74,53 +68,11 @@ private:
         QTest::qWait(150);
     }
 
-    // The file dialog `title` once it is up and has the focus.
-    QString fileDialog(const QString& title) {
-        QString dialog;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!(dialog = visibleWindowNamed(title)).isEmpty(), 5000); }();
-        xdotool({u"windowactivate"_s, u"--sync"_s, dialog});
-        QTest::qWait(100);
-        return dialog;
-    }
-
-    // Types the whole path into the file name field and accepts; a Return that only took
-    // the completer's suggestion is followed by another.
-    void chooseFile(const QString& title, const QString& path) {
-        const QString dialog = fileDialog(title);
-        QVERIFY(!dialog.isEmpty());
-        xdotool({u"key"_s, u"ctrl+a"_s});
-        xdotool({u"type"_s, u"--delay"_s, u"4"_s, path});
-        // By its id: the job's message may carry the same title.
-        for (int attempt = 0; attempt < 5 && viewable(dialog); ++attempt) {
-            xdotool({u"key"_s, u"--window"_s, dialog, u"Return"_s});
-            if (QTest::qWaitFor([&] { return !viewable(dialog); }, 300))
-                break;
-        }
-        QVERIFY(!viewable(dialog));
-    }
-
-    bool viewable(const QString& window) const {
-        return run(u"xwininfo"_s, {u"-id"_s, window}).contains(u"IsViewable"_s);
-    }
-
     void cancelFileDialog(const QString& title) {
         const QString dialog = fileDialog(title);
         QVERIFY(!dialog.isEmpty());
         xdotool({u"key"_s, u"Escape"_s});
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(dialog), 3000);
-    }
-
-    // The job's message, read by the window's title, then closed.
-    void acceptMessage(const QString& title) {
-        QString message;
-        QTRY_VERIFY_WITH_TIMEOUT(!(message = visibleWindowNamed(title)).isEmpty(), 10000);
-        for (int attempt = 0; attempt < 10 && viewable(message); ++attempt) {
-            xdotool({u"windowactivate"_s, u"--sync"_s, message});
-            xdotool({u"key"_s, u"Return"_s});
-            if (QTest::qWaitFor([&] { return !viewable(message); }, 300))
-                break;
-        }
-        QVERIFY(!viewable(message));
     }
 
     void exportTo(const QPoint& button, const QString& dialog_title, const QString& message_title, const QString& path) {

@@ -20,7 +20,7 @@ QString ProgramTestCase::appDir() const {
 }
 
 QString ProgramTestCase::dbPath() const {
-    return appDir() + QStringLiteral("/data/data.db");
+    return db_path_.isEmpty() ? appDir() + QStringLiteral("/data/data.db") : db_path_;
 }
 
 QByteArray ProgramTestCase::log() const {
@@ -151,6 +151,51 @@ int ProgramTestCase::popupCount() const {
     return count;
 }
 
+QString ProgramTestCase::visibleWindowNamed(const QString& title) const {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .value(0);
+}
+
+bool ProgramTestCase::viewable(const QString& window) const {
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).contains(QLatin1String("IsViewable"));
+}
+
+QString ProgramTestCase::fileDialog(const QString& title) {
+    QString dialog;
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!(dialog = visibleWindowNamed(title)).isEmpty(), 5000); }();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+    QTest::qWait(100);
+    return dialog;
+}
+
+void ProgramTestCase::chooseFile(const QString& dialog_title, const QString& path) {
+    const QString dialog = fileDialog(dialog_title);
+    QVERIFY(!dialog.isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), path});
+    // By its id: the job's message may carry the same title.
+    for (int attempt = 0; attempt < 5 && viewable(dialog); ++attempt) {
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Return")});
+        if (QTest::qWaitFor([&] { return !viewable(dialog); }, 300))
+            break;
+    }
+    QVERIFY(!viewable(dialog));
+}
+
+void ProgramTestCase::acceptMessage(const QString& title) {
+    QString message;
+    QTRY_VERIFY_WITH_TIMEOUT(!(message = visibleWindowNamed(title)).isEmpty(), 10000);
+    for (int attempt = 0; attempt < 10 && viewable(message); ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), message});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        if (QTest::qWaitFor([&] { return !viewable(message); }, 300))
+            break;
+    }
+    QVERIFY(!viewable(message));
+}
+
 void ProgramTestCase::writeConfig(const QJsonObject& values) const {
     writeFile(appDir() + QStringLiteral("/config.json"), QJsonDocument(values).toJson());
 }
@@ -236,6 +281,7 @@ void ProgramTestCase::endAll() {
     end(window_manager_);
     end(xserver_);
     display_.clear();
+    db_path_.clear();
     extra_environment_ = QProcessEnvironment();
     stderr_path_.clear();
     env_.reset();

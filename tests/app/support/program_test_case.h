@@ -35,6 +35,7 @@ protected:
 
     /// The program's per-user folder: under the test's APPDATA, or the one given to it.
     QString appDir() const;
+    /// The store: `db_path_` when set, else the default file in the data folder.
     QString dbPath() const;
     QByteArray log() const;
     QJsonObject config() const;
@@ -56,6 +57,16 @@ protected:
     std::optional<XWindow> waitForTrayIcon(int timeout_ms = 5000) const;
     // Menus and balloons: unmanaged windows straight on the root.
     int popupCount() const;
+    // The first visible window whose title is `title` exactly.
+    QString visibleWindowNamed(const QString& title) const;
+    bool viewable(const QString& window) const;
+    // The file dialog `title` once it is up and has the focus.
+    QString fileDialog(const QString& title);
+    // Qt's own file dialog under Xvfb: the whole path typed into its name field, then
+    // accepted; a Return that only took the completer's suggestion is followed by another.
+    void chooseFile(const QString& dialog_title, const QString& path);
+    // A message read by its title, then closed with Return.
+    void acceptMessage(const QString& title);
     void writeConfig(const QJsonObject& values) const;
     void startProgram(const QStringList& arguments = {});
     void launchProgram(const QStringList& arguments = {});
@@ -73,6 +84,8 @@ protected:
 
     QString executable_;
     std::unique_ptr<TestEnvironment> env_;
+    /// The store's file when the test's settings put it in a folder of their own.
+    QString db_path_;
     std::unique_ptr<QProcess> program_;
     /// Variables given to the program on top of the test's own environment.
     QProcessEnvironment extra_environment_;

@@ -1,6 +1,7 @@
 // The real program under the X session: the donation reminder comes with the 20th copy,
 // waits while the settings window is open, and is offered again after a quit that ended
-// it; Reset Everything leaves a fresh program running with the backups kept.
+// it; Reset Everything leaves a fresh program running with the backups kept and, of a
+// folder chosen for the store, only the store gone.
 
 #include "app/support/program_test_case.h"
 
@@ -32,12 +33,6 @@ public:
 
 private:
     qint64 replacement_ = 0;
-
-    QString visibleWindowNamed(const QString& title) const {
-        return run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u'^' + title + u'$'})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .value(0);
-    }
 
     // A cycle that began an hour ago with 19 copies counted and nothing shown yet.
     QJsonObject seededAtCopy19() const {
@@ -183,7 +178,13 @@ private Q_SLOTS:
         const QString cache = environment().value(u"XDG_CACHE_HOME"_s) + u"/quarlo-clipboard"_s;
         const QString runtime = environment().value(u"XDG_RUNTIME_DIR"_s) + u"/quarlo-clipboard-"_s +
                                 QString::number(::getuid());
+        // The store in a folder of the user's choice, beside a file of the user's own.
+        const QString chosen = env_->path(u"chosen"_s);
+        const QString own_file = chosen + u"/notes.txt"_s;
+        writeFile(own_file, "the user's own file");
+        db_path_ = chosen + u"/quarlo_clipboard_data.db"_s;
         QJsonObject seeded = seededAtCopy19();
+        seeded.insert(u"db_path"_s, db_path_);
         seeded.insert(u"backup_dir"_s, backups);
         seeded.insert(u"history_max_items"_s, 777);
         seeded.insert(u"store_review_completed"_s, true);
@@ -216,6 +217,8 @@ private Q_SLOTS:
         QCOMPARE(queryInt("SELECT COUNT(*) FROM favorite_tags"), qint64(1));
         QCOMPARE(queryInt("SELECT COUNT(*) FROM stack_session_items"), qint64(1));
         const qint64 first_pid = program_->processId();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QVERIFY2(QFileInfo::exists(dbPath() + QLatin1String(suffix)), suffix);
 
         trayMenu(6);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
@@ -247,6 +250,15 @@ private Q_SLOTS:
         QVERIFY(!fresh.contains(u"backup_dir"_s));
         QVERIFY(!fresh.contains(u"history_max_items"_s));
         QVERIFY(!fresh.contains(u"vault_salt"_s));
+        QVERIFY(!fresh.contains(u"db_path"_s));
+        // Of the chosen folder only the store and its two companions went.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QVERIFY2(!QFileInfo::exists(dbPath() + QLatin1String(suffix)), suffix);
+        QCOMPARE(QDir(chosen).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"notes.txt"_s});
+        QCOMPARE(quarlo::test::readFile(own_file), QByteArray("the user's own file"));
+        // The replacement keeps its history in the default place again.
+        db_path_.clear();
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
         for (const char* table : {"favorites", "tags", "clipboard_item_tags", "favorite_tags", "stack_session_items"})
             QVERIFY2(queryInt(QByteArray(QByteArray("SELECT COUNT(*) FROM ") + table).constData()) == 0, table);

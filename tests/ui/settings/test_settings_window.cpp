@@ -3,6 +3,7 @@
 
 #include "settings_fixture.h"
 #include "support/dialog_hand.h"
+#include "ui/kit/palette.h"
 #include "ui/settings/number_stepper.h"
 #include "ui/settings/toggle.h"
 #include "utils/settings_keys.h"
@@ -299,6 +300,15 @@ private Q_SLOTS:
         stepper.plus_button()->click();
         stepper.minus_button()->click();
         QCOMPARE(values, QList<int>({10, 9}));
+    }
+
+    // The page names the stepper for itself; its box is drawn all the same.
+    void stepperNamedByItsPageKeepsItsBox() {
+        NumberStepper stepper(0, 0, 500, {});
+        stepper.setObjectName(u"settingsMinTextLength"_s);
+        const QImage image = stepper.grab().toImage();
+        QCOMPARE(image.pixelColor(0, image.height() / 2), QColor(palette::ACCENT_DIM));
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), QColor(palette::BG));
     }
 
     void toggleShowsItsState() {
