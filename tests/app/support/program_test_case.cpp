@@ -166,6 +166,9 @@ QString ProgramTestCase::fileDialog(const QString& title) {
     QString dialog;
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!(dialog = visibleWindowNamed(title)).isEmpty(), 5000); }();
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+    // The window manager marks the dialog active before it hands it the input focus; keys
+    // typed in between reach the window that had it.
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), dialog, 5000); }();
     QTest::qWait(100);
     return dialog;
 }
