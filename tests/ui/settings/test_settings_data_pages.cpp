@@ -194,7 +194,8 @@ private Q_SLOTS:
         test::DialogQueue accepted({confirm_hand(true)});
         preview->click();
         QTRY_VERIFY(accepted.done());
-        QTRY_VERIFY(fixture_->log.contains(u"data_changed"_s));
+        // The trim deletes and compacts 40 MB: seconds on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(fixture_->log.contains(u"data_changed"_s), 20000);
         QTRY_VERIFY(preview->isEnabled());
         QVERIFY(db_->get_item(ids[0]).has_value());
         QVERIFY(!db_->get_item(ids[1]).has_value());
