@@ -177,7 +177,8 @@ void ProgramTestCase::openPanel() {
 }
 
 void ProgramTestCase::verifyCleanExit() {
-    QVERIFY(program_->waitForFinished(20000));
+    // An exit seen by an earlier wait has already ended the process, and a wait then fails.
+    QVERIFY(program_->state() == QProcess::NotRunning || program_->waitForFinished(20000));
     QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program_->exitCode(), 0);
     QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), true);
