@@ -87,9 +87,12 @@ private:
         QVERIFY(!dialog.isEmpty());
         xdotool({u"key"_s, u"ctrl+a"_s});
         xdotool({u"type"_s, u"--delay"_s, u"4"_s, path});
-        // By its id: the job's message may carry the same title.
+        // By its id: the job's message may carry the same title. The key goes to the focus: sent
+        // to the dialog's id, its release would find the dialog gone and the server would keep
+        // Return down, repeating it into the windows that come next.
         for (int attempt = 0; attempt < 5 && viewable(dialog); ++attempt) {
-            xdotool({u"key"_s, u"--window"_s, dialog, u"Return"_s});
+            xdotool({u"windowactivate"_s, u"--sync"_s, dialog});
+            xdotool({u"key"_s, u"Return"_s});
             if (QTest::qWaitFor([&] { return !viewable(dialog); }, 300))
                 break;
         }
