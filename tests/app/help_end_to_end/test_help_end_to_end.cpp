@@ -5,7 +5,6 @@
 #include "app/support/program_test_case.h"
 #include "utils/constants.h"
 
-#include <QFile>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -117,11 +116,7 @@ private Q_SLOTS:
     // The address is copied into the history like any copy; the website and X rows reach the
     // desktop's opener, here a recorder first on the PATH.
     void theAddressIsCopiedIntoTheHistory() {
-        const QString bin = env_->path(u"bin"_s);
-        const QString opened = env_->path(u"opened.txt"_s);
-        quarlo::test::writeFile(bin + u"/xdg-open"_s, "#!/bin/sh\necho \"$@\" >> '" + opened.toUtf8() + "'\n");
-        QFile::setPermissions(bin + u"/xdg-open"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        extra_environment_.insert(u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH"));
+        const QString opened = recordDesktopOpener();
         startProgram();
         openHelpFromTheTray();
         search(u"zzqx"_s);

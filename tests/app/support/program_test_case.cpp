@@ -155,6 +155,15 @@ void ProgramTestCase::writeConfig(const QJsonObject& values) const {
     writeFile(appDir() + QStringLiteral("/config.json"), QJsonDocument(values).toJson());
 }
 
+QString ProgramTestCase::recordDesktopOpener() {
+    const QString bin = env_->path(QStringLiteral("bin"));
+    const QString record = env_->path(QStringLiteral("opened.txt"));
+    writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(record) + "'\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    extra_environment_.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    return record;
+}
+
 void ProgramTestCase::startProgram(const QStringList& arguments) {
     // A log of an earlier run in the same folders holds the line already.
     const qsizetype runs = log().count("running");

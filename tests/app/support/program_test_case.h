@@ -57,6 +57,9 @@ protected:
     // Menus and balloons: unmanaged windows straight on the root.
     int popupCount() const;
     void writeConfig(const QJsonObject& values) const;
+    /// Puts a stand-in for the desktop's opener (xdg-open) first on the program's PATH: each
+    /// link handed to it becomes a line of the file returned.
+    QString recordDesktopOpener();
     void startProgram(const QStringList& arguments = {});
     void launchProgram(const QStringList& arguments = {});
     void openPanel();

@@ -16,7 +16,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -263,12 +262,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         env_ = std::make_unique<quarlo::test::TestEnvironment>();
-        // The desktop's opener, recorded: a link handed to it is a line in a file.
-        const QString bin = env_->path(u"bin"_s);
-        opened_log_ = env_->path(u"opened.txt"_s);
-        quarlo::test::writeFile(bin + u"/xdg-open"_s, "#!/bin/sh\necho \"$@\" >> '" + opened_log_.toUtf8() + "'\n");
-        QFile::setPermissions(bin + u"/xdg-open"_s, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        extra_environment_.insert(u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH"));
+        opened_log_ = recordDesktopOpener();
         extra_environment_.insert(u"QT_LOGGING_RULES"_s, u"main.debug=true;database.debug=true;tray.debug=true"_s);
         // The panel opens beside the pointer the first time: at the screen's top left.
         xdotool({u"mousemove"_s, u"40"_s, u"60"_s});
