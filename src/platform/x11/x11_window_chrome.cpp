@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+// Last: Xlib's macros break Qt's headers.
+// clang-format off
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
+// clang-format on
 
 namespace quarlo {
 
@@ -23,7 +26,8 @@ bool X11WindowChrome::shows_translucency() {
     xcb_connection_t* connection = x11->connection();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(XDefaultScreen(x11->display()));
     const XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+        nullptr));
     if (!atom)
         return true;
     const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(

@@ -119,7 +119,6 @@ private:
     bool broken_ = false;
     XWindow panel_;
     QString opened_log_;
-    QStringList files_;
 
     std::optional<XWindow> ourWindow(const QString& id) const {
         for (const XWindow& window : ourVisibleWindows()) {
@@ -130,7 +129,8 @@ private:
     }
     std::optional<XWindow> windowNamed(const QString& title) const {
         const QString pattern = u'^' + QRegularExpression::escape(title) + u'$';
-        for (const QString& id : xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern}).split(u'\n', Qt::SkipEmptyParts)) {
+        for (const QString& id : xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern})
+                                     .split(u'\n', Qt::SkipEmptyParts)) {
             if (const std::optional<XWindow> window = ourWindow(id))
                 return window;
         }
@@ -143,7 +143,9 @@ private:
         QTest::qWait(250);  // mapped, then laid out and painted
         return found.value_or(XWindow());
     }
-    bool active(const XWindow& window) const { return xdotool({u"getactivewindow"_s}) == window.id; }
+    bool active(const XWindow& window) const {
+        return xdotool({u"getactivewindow"_s}) == window.id;
+    }
 
     // Menus: unmanaged windows taller than a balloon or a tooltip.
     QList<XWindow> menus() const {
@@ -173,8 +175,8 @@ private:
     }
 
     void clickIn(const XWindow& window, const QPoint& at, int button = 1) const {
-        xdotool({u"mousemove"_s, u"--window"_s, window.id, QString::number(at.x()), QString::number(at.y()),
-                 u"click"_s, QString::number(button)});
+        xdotool({u"mousemove"_s, u"--window"_s, window.id, QString::number(at.x()),
+                 QString::number(at.y()), u"click"_s, QString::number(button)});
         QTest::qWait(250);
     }
     void clickPanel(const QPoint& at, int button = 1) const { clickIn(panel_, at, button); }
@@ -237,16 +239,22 @@ private:
     void copy(const QByteArray& bytes, const QString& target) const {
         run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-t"_s, target, u"-i"_s}, bytes);
     }
-    QString clipboardText() const { return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}); }
+    QString clipboardText() const {
+        return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+    }
     qint64 rows() const { return queryInt("SELECT COUNT(*) FROM clipboard_items"); }
-    QByteArray blob(const char* sql) const { return QByteArray::fromHex(queryText(sql).toLatin1()); }
+    QByteArray blob(const char* sql) const {
+        return QByteArray::fromHex(queryText(sql).toLatin1());
+    }
     QStringList stackTexts() const {
-        return queryText("SELECT group_concat(content_text, '|') FROM "
-                         "(SELECT content_text FROM stack_session_items ORDER BY position)")
+        return queryText(
+                   "SELECT group_concat(content_text, '|') FROM "
+                   "(SELECT content_text FROM stack_session_items ORDER BY position)")
             .split(u'|', Qt::SkipEmptyParts);
     }
     QStringList opened() const {
-        return QString::fromUtf8(quarlo::test::readFile(opened_log_)).split(u'\n', Qt::SkipEmptyParts);
+        return QString::fromUtf8(quarlo::test::readFile(opened_log_))
+            .split(u'\n', Qt::SkipEmptyParts);
     }
     // The lines of `lines` appear in the log in this order, each after `from`.
     void inOrder(const QList<QByteArray>& lines, qsizetype from = 0) const {
@@ -263,7 +271,8 @@ private Q_SLOTS:
     void initTestCase() {
         env_ = std::make_unique<quarlo::test::TestEnvironment>();
         opened_log_ = recordDesktopOpener();
-        extra_environment_.insert(u"QT_LOGGING_RULES"_s, u"main.debug=true;database.debug=true;tray.debug=true"_s);
+        extra_environment_.insert(u"QT_LOGGING_RULES"_s,
+                                  u"main.debug=true;database.debug=true;tray.debug=true"_s);
         // The panel opens beside the pointer the first time: at the screen's top left.
         xdotool({u"mousemove"_s, u"40"_s, u"60"_s});
         // As at login (no balloon over the icon), and the panel asked for at start.
@@ -280,8 +289,9 @@ private Q_SLOTS:
     // for the event loop, and "--show-window" opens the panel 2 s after the start.
     void startsInOrder() {
         QVERIFY(waitForTrayIcon());
-        inOrder({"main - Quarlo Clipboard 2.0.1 starting", "main - Locale: en", "main - DB ready: ",
-                 "main - Backup manager started.", "tray - Tray icon shown.", "update_checker - Update manager started: ",
+        inOrder({"main - Quarlo Clipboard 2.0.1 starting", "main - Locale: en",
+                 "main - DB ready: ", "main - Backup manager started.", "tray - Tray icon shown.",
+                 "update_checker - Update manager started: ",
                  "clipboard_monitor - ClipboardMonitor started", "main - Hotkey registered: alt+v",
                  "main - Clipboard Stack hotkey registered: ctrl+alt+space",
                  "main - Clipboard Stack restart hotkey registered: ctrl+alt+r",
@@ -300,27 +310,39 @@ private Q_SLOTS:
 
     // Each copy with the target its kind of program offers.
     void capturesCopiesFromOtherPrograms() {
+        QStringList files;
         for (const char* name : {"one.txt", "two.txt"}) {
-            files_ << env_->path(u"files/"_s + QLatin1String(name));
-            quarlo::test::writeFile(files_.last(), name);
+            files << env_->path(u"files/"_s + QLatin1String(name));
+            quarlo::test::writeFile(files.last(), name);
         }
-        const QByteArray uris = QUrl::fromLocalFile(files_[0]).toEncoded() + "\r\n" +
-                                QUrl::fromLocalFile(files_[1]).toEncoded() + "\r\n";
-        const std::pair<QByteArray, QString> copies[] = {
-            {TEXT, u"text/plain"_s}, {LINK, u"text/plain"_s}, {png_bytes(), u"image/png"_s}, {uris, u"text/uri-list"_s}};
+        const QByteArray uris = QUrl::fromLocalFile(files[0]).toEncoded() + "\r\n" +
+                                QUrl::fromLocalFile(files[1]).toEncoded() + "\r\n";
+        const std::pair<QByteArray, QString> copies[] = {{TEXT, u"text/plain"_s},
+                                                         {LINK, u"text/plain"_s},
+                                                         {png_bytes(), u"image/png"_s},
+                                                         {uris, u"text/uri-list"_s}};
         for (const auto& [bytes, target] : copies) {
             const qint64 before = rows();
             copy(bytes, target);
             QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 5000);
         }
-        QCOMPARE(queryText("SELECT group_concat(content_type) FROM (SELECT content_type FROM clipboard_items ORDER BY id)"),
+        QCOMPARE(queryText("SELECT group_concat(content_type) FROM (SELECT content_type FROM "
+                           "clipboard_items ORDER BY id)"),
                  u"text,link,image,filepath"_s);
-        QCOMPARE(queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'link'"), QString::fromUtf8(LINK));
-        QCOMPARE(QImage::fromData(blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'image'")).size(),
-                 IMAGE_SIZE);
-        QCOMPARE(queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'filepath'"), files_.join(u'\n'));
+        QCOMPARE(queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'link'"),
+                 QString::fromUtf8(LINK));
+        QCOMPARE(
+            QImage::fromData(
+                blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'image'"))
+                .size(),
+            IMAGE_SIZE);
+        QCOMPARE(
+            queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'filepath'"),
+            files.join(u'\n'));
         // The file selection keeps a snapshot of both files: a ZIP archive.
-        QVERIFY(blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'filepath'").startsWith("PK\x03\x04"));
+        QVERIFY(
+            blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'filepath'")
+                .startsWith("PK\x03\x04"));
     }
 
     // The hotkey opens the panel; its + button opens the new item dialog.
@@ -331,7 +353,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(active(dialog), 5000);
         type(TYPED);
         clickIn(dialog, NEW_ITEM_CREATE);
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'typed by hand'"), qint64(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'typed by hand'"),
+            qint64(1), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"New Item"_s), 3000);
     }
 
@@ -340,16 +364,20 @@ private Q_SLOTS:
     void searchesPinsFavoritesTagsAndCollects() {
         searchFor(u"example.org"_s);
         firstRowMenu(CARD_PIN);
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT is_pinned FROM clipboard_items WHERE content_type = 'link'"), qint64(1), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryInt("SELECT is_pinned FROM clipboard_items WHERE content_type = 'link'"),
+            qint64(1), 3000);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 1"), qint64(1));
 
         clickPanel(FIRST_ROW, 3);
         const XWindow menu = waitForMenu();
         clickIn(menu, CARD_FAVORITES);
         clickIn(waitForMenu(menu.id), FAVORITES_WORK);
-        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT f.category FROM favorites f JOIN clipboard_items i ON i.id = f.item_id "
-                                            "WHERE i.content_type = 'link'"),
-                                  u"Work"_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText(
+                "SELECT f.category FROM favorites f JOIN clipboard_items i ON i.id = f.item_id "
+                "WHERE i.content_type = 'link'"),
+            u"Work"_s, 3000);
 
         // Return in the new tag's name creates it and leaves the picker open for Save.
         firstRowMenu(CARD_EDIT_TAGS);
@@ -360,9 +388,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT name FROM tags"), TAG, 3000);
         QVERIFY(!windowNamed(u"Manage tags"_s));
         clickIn(picker, TAG_PICKER_SAVE);
-        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT t.name FROM tags t JOIN clipboard_item_tags l ON l.tag_id = t.id "
-                                            "JOIN clipboard_items i ON i.id = l.item_id WHERE i.content_type = 'link'"),
-                                  TAG, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText("SELECT t.name FROM tags t JOIN clipboard_item_tags l ON l.tag_id = t.id "
+                      "JOIN clipboard_items i ON i.id = l.item_id WHERE i.content_type = 'link'"),
+            TAG, 3000);
 
         firstRowMenu(CARD_ADD_TO_STACK);
         QTRY_COMPARE_WITH_TIMEOUT(stackTexts(), QStringList{QString::fromUtf8(LINK)}, 3000);
@@ -373,13 +402,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(active(editor), 5000);
         type(COLLECTION);
         press(u"Return"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT name || '|' || query_text FROM smart_collections"),
-                                  COLLECTION + u"|example.org"_s, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText("SELECT name || '|' || query_text FROM smart_collections"),
+            COLLECTION + u"|example.org"_s, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"Smart collection"_s), 3000);
         clickPanel(CLIPBOARD_TAB);
         searchFor(QString::fromUtf8(TEXT));
         firstRowMenu(CARD_ADD_TO_STACK);
-        QTRY_COMPARE_WITH_TIMEOUT(stackTexts(), (QStringList{QString::fromUtf8(LINK), QString::fromUtf8(TEXT)}), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stackTexts(), (QStringList{QString::fromUtf8(LINK), QString::fromUtf8(TEXT)}), 3000);
     }
 
     // Cropped in the editor and copied, the image comes back as a new, smaller image row.
@@ -392,17 +423,20 @@ private Q_SLOTS:
         QCOMPARE(editor.geometry.size(), QSize(820, 620));
         const QPoint from = EDITOR_CANVAS_CENTRE - QPoint(60, 35);
         const QPoint to = EDITOR_CANVAS_CENTRE + QPoint(10, 15);
-        xdotool({u"mousemove"_s, u"--window"_s, editor.id, QString::number(from.x()), QString::number(from.y()),
-                 u"mousedown"_s, u"1"_s, u"mousemove"_s, u"--window"_s, editor.id, QString::number(from.x() + 30),
-                 QString::number(from.y() + 20), u"mousemove"_s, u"--window"_s, editor.id, QString::number(to.x()),
+        xdotool({u"mousemove"_s, u"--window"_s, editor.id, QString::number(from.x()),
+                 QString::number(from.y()), u"mousedown"_s, u"1"_s, u"mousemove"_s, u"--window"_s,
+                 editor.id, QString::number(from.x() + 30), QString::number(from.y() + 20),
+                 u"mousemove"_s, u"--window"_s, editor.id, QString::number(to.x()),
                  QString::number(to.y()), u"mouseup"_s, u"1"_s});
         QTest::qWait(300);
         const qint64 before = rows();
         clickIn(editor, EDITOR_COPY);
         QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 8000);
         const QImage edited =
-            QImage::fromData(blob("SELECT hex(content_blob) FROM clipboard_items WHERE id = (SELECT MAX(id) FROM clipboard_items)"));
-        QVERIFY2(edited.width() < IMAGE_SIZE.width() && edited.height() < IMAGE_SIZE.height() && !edited.isNull(),
+            QImage::fromData(blob("SELECT hex(content_blob) FROM clipboard_items WHERE id = "
+                                  "(SELECT MAX(id) FROM clipboard_items)"));
+        QVERIFY2(edited.width() < IMAGE_SIZE.width() && edited.height() < IMAGE_SIZE.height() &&
+                     !edited.isNull(),
                  qPrintable(u"%1 x %2"_s.arg(edited.width()).arg(edited.height())));
         clickIn(editor, EDITOR_CLOSE);
         QTRY_VERIFY_WITH_TIMEOUT(!ourWindow(editor.id), 3000);
@@ -418,7 +452,8 @@ private Q_SLOTS:
         target.window.move(1300, 200);
         QVERIFY(QTest::qWaitForWindowExposed(&target.window));
         const QPoint field = target.edit->mapToGlobal(target.edit->rect().center());
-        xdotool({u"mousemove"_s, QString::number(field.x()), QString::number(field.y()), u"click"_s, u"1"_s});
+        xdotool({u"mousemove"_s, QString::number(field.x()), QString::number(field.y()), u"click"_s,
+                 u"1"_s});
         QVERIFY(QTest::qWaitForWindowActive(&target.window));
         QTRY_VERIFY(target.edit->hasFocus());
         QString pasted;
@@ -427,7 +462,8 @@ private Q_SLOTS:
             pasted += QString::fromUtf8(text);
             QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), pasted, 5000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT group_concat(state) FROM (SELECT state FROM stack_session_items ORDER BY position)"),
+        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT group_concat(state) FROM (SELECT state FROM "
+                                            "stack_session_items ORDER BY position)"),
                                   u"completed,completed"_s, 5000);
     }
 
@@ -435,7 +471,8 @@ private Q_SLOTS:
     // keeps the next copy out.
     void trayEntriesOpenTheirWindows() {
         trayMenu(TRAY_FOLLOW_X);
-        QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{QString::fromLatin1(quarlo::SOCIAL_X_URL)}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{QString::fromLatin1(quarlo::SOCIAL_X_URL)},
+                                  5000);
         trayMenu(TRAY_NEW_ITEM);
         const XWindow dialog = waitForWindow(u"New Item"_s);
         pressUntilClosed(dialog, u"Escape"_s);
@@ -481,7 +518,8 @@ private Q_SLOTS:
         QCOMPARE(settings.geometry.size(), QSize(800, 680));
         clickIn(settings, NAV_LOCKED_NOTES);
         clickIn(settings, CLEAR_CLIPBOARD_ON_SESSION_LOCK);
-        QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clear_clipboard_on_windows_lock"_s).toBool(), true, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clear_clipboard_on_windows_lock"_s).toBool(),
+                                  true, 3000);
 
         clickIn(settings, OPEN_LOCKED_NOTES);
         const XWindow notes = waitForWindow(u"Locked Notes"_s);
@@ -499,7 +537,8 @@ private Q_SLOTS:
         type(SECRET);
         clickIn(notes, NOTE_ADD);
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM vault_items"), qint64(1), 5000);
-        QCOMPARE(queryInt("SELECT instr(content_enc, CAST('s3cret' AS BLOB)) FROM vault_items"), qint64(0));
+        QCOMPARE(queryInt("SELECT instr(content_enc, CAST('s3cret' AS BLOB)) FROM vault_items"),
+                 qint64(0));
 
         clickIn(notes, NOTES_LOCK);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault locked."), 5000);
@@ -536,7 +575,10 @@ private Q_SLOTS:
         }
         pressUntilClosed(waitForWindow(u"Export"_s), u"Return"_s);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 5000);
-        const QJsonArray items = QJsonDocument::fromJson(quarlo::test::readFile(path)).object().value(u"items"_s).toArray();
+        const QJsonArray items = QJsonDocument::fromJson(quarlo::test::readFile(path))
+                                     .object()
+                                     .value(u"items"_s)
+                                     .toArray();
         QCOMPARE(items.size(), rows());
         QStringList texts;
         for (const QJsonValue& item : items) {
@@ -576,9 +618,10 @@ private Q_SLOTS:
         trayMenu(TRAY_EXIT);
         verifyCleanExit();
         inOrder({"main - Shutting down…", "hotkeys - Hotkey unregistered: 'alt+v'",
-                 "hotkeys - Hotkey unregistered: 'ctrl+alt+space'", "hotkeys - Hotkey unregistered: 'ctrl+alt+r'",
-                 "clipboard_monitor - ClipboardMonitor stopped.", "database - Database connection closed: ",
-                 "main - Shutdown complete."},
+                 "hotkeys - Hotkey unregistered: 'ctrl+alt+space'",
+                 "hotkeys - Hotkey unregistered: 'ctrl+alt+r'",
+                 "clipboard_monitor - ClipboardMonitor stopped.",
+                 "database - Database connection closed: ", "main - Shutdown complete."},
                 quit_from);
         for (const QByteArray& line : log().split('\n')) {
             const QByteArray level = line.mid(10, 8).trimmed();
@@ -586,7 +629,8 @@ private Q_SLOTS:
         }
         QCOMPARE(queryText("PRAGMA integrity_check"), u"ok"_s);
         // The Stack's session was saved as it ended.
-        QCOMPARE(queryText("SELECT group_concat(state) FROM (SELECT state FROM stack_session_items ORDER BY position)"),
+        QCOMPARE(queryText("SELECT group_concat(state) FROM (SELECT state FROM stack_session_items "
+                           "ORDER BY position)"),
                  u"completed,completed"_s);
     }
 };

@@ -35,9 +35,11 @@ public:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen_number_);
         std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()), nullptr));
+            connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()),
+            nullptr));
         xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
     ~CompositorStandIn() { xcb_disconnect(connection_); }
 
@@ -65,7 +67,8 @@ private Q_SLOTS:
         const QRegion shape = rounded_window_shape(QSize(100, 40), 7);
         for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 39), QPoint(99, 39)})
             QVERIFY(!shape.contains(corner));
-        for (const QPoint inside : {QPoint(50, 0), QPoint(0, 20), QPoint(50, 20), QPoint(99, 20), QPoint(7, 7)})
+        for (const QPoint inside :
+             {QPoint(50, 0), QPoint(0, 20), QPoint(50, 20), QPoint(99, 20), QPoint(7, 7)})
             QVERIFY(shape.contains(inside));
     }
 
