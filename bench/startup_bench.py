@@ -7,7 +7,9 @@
   index's integrity check that every opening runs;
 - hotkey press to panel mapped: median of 20 (the first open, which builds the native window,
   apart);
-- resident memory 5 s after a start with 100 000 rows.
+- resident memory 5 s after a start, with 1 000 and with 100 000 rows;
+- the tray's Help, pressed once the help window has been built ahead of its use, to the window
+  mapped: the first opening and the one after it.
 
 Usage: bench/startup_bench.py            (builds the Release program in build-release)
 QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
@@ -32,6 +34,8 @@ CLASS_NAME = b"quarlo-clipboard"
 IS_VIEWABLE = 2
 START_RUNS = 5
 HOTKEY_RUNS = 20
+# The help window's first size on a large screen.
+HELP_SIZE = (900, 720)
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -78,6 +82,12 @@ class Display:
         self.x.XFlush.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        self.x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                                 ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 3
         # Windows come and go between two requests: ignore BadWindow instead of exiting.
         self.on_error = ERROR_HANDLER(lambda display, event: 0)
         self.x.XSetErrorHandler(self.on_error)
@@ -137,6 +147,34 @@ class Display:
                 return window
         return None
 
+    def tray_icon(self):
+        for window, parent, a in self.windows():
+            if parent != self.root and a.map_state == IS_VIEWABLE and a.width <= 64:
+                return window, a
+        return None
+
+    def menu_open(self):
+        return any(a.map_state == IS_VIEWABLE and a.override_redirect and a.height > 100
+                   for _, _, a in self.windows())
+
+    def sized_window(self, width, height):
+        """A mapped managed window of ours of that size (the window manager's frame holds it)."""
+        for window, _, a in self.windows():
+            if (a.map_state == IS_VIEWABLE and not a.override_redirect and a.width == width
+                    and a.height == height):
+                return window
+        return None
+
+    def click_centre(self, window, attrs, button):
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x.XTranslateCoordinates(self.dpy, window, self.root, attrs.width // 2,
+                                     attrs.height // 2, ctypes.byref(x), ctypes.byref(y),
+                                     ctypes.byref(child))
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x.value, y.value, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x.XFlush(self.dpy)
+
     def mapped(self, window):
         attrs = self.attributes(window)
         return bool(attrs) and attrs.map_state == IS_VIEWABLE
@@ -173,6 +211,8 @@ class Profile:
                                ("XDG_CACHE_HOME", "home/.cache"), ("TMPDIR", "tmp")]:
             (base / relative).mkdir(parents=True, exist_ok=True)
             self.env[name] = str(base / relative)
+        # The help window's build ahead of use is logged at debug level.
+        self.env["QT_LOGGING_RULES"] = "main.debug=true"
         self.app_dir = base / "roaming" / "Quarlo Clipboard"
         self.db = self.app_dir / "data" / "data.db"
         self.log = self.app_dir / "logs" / "quarlo_clipboard.log"
@@ -257,18 +297,59 @@ def bench_start(display, program, rows):
     print(f"{rows:>7} rows ({size:.1f} MiB): start to tray icon, check forced "
           f"{ms(statistics.median(checked))}, clean start {ms(statistics.median(clean))}; "
           f"quick_check alone {ms(statistics.median(quick))}, full-text integrity check alone "
-          f"{ms(statistics.median(fts))}", flush=True)
+          f"{ms(statistics.median(fts))} (load {load()})", flush=True)
     return profile
 
 
-def bench_hotkey_and_memory(display, profile):
+def load():
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+def open_help_from_tray(display):
+    """Seconds from the tray menu's Help pressed to the help window mapped."""
+    icon = display.tray_icon()
+    if not icon:
+        sys.exit("startup_bench: no tray icon")
+    display.click_centre(*icon, 3)
+    if not wait_until(display.menu_open, 5):
+        sys.exit("startup_bench: the tray menu did not open")
+    time.sleep(0.3)  # the menu takes the keyboard once it is up
+    # From the bottom: Exit, Donate, Follow on X, Help.
+    for _ in range(4):
+        display.press(b"Up")
+    started = time.monotonic()
+    display.press(b"Return")
+    if not wait_until(lambda: display.sized_window(*HELP_SIZE) is not None, 10, 0.001):
+        sys.exit("startup_bench: the help window did not open")
+    elapsed = time.monotonic() - started
+    window = display.sized_window(*HELP_SIZE)
+    time.sleep(0.3)
+    display.press(b"Escape")
+    wait_until(lambda: not display.mapped(window), 5)
+    return elapsed
+
+
+def bench_idle_and_help(display, profile, rows):
     profile.start()
     profile.wait_running()
     time.sleep(5)
     with open(f"/proc/{profile.process.pid}/status", encoding="utf-8") as status:
         rss = next(line.split()[1] for line in status if line.startswith("VmRSS:"))
-    print(f"idle resident memory 5 s after start (100000 rows): {int(rss) / 1024:.1f} MiB",
-          flush=True)
+    print(f"{rows:>7} rows: idle resident memory 5 s after start {int(rss) / 1024:.1f} MiB "
+          f"(load {load()})", flush=True)
+    if b"Help window prewarmed." not in profile.log.read_bytes():
+        sys.exit("startup_bench: the help window was not built ahead of its use")
+    first = open_help_from_tray(display)
+    second = open_help_from_tray(display)
+    print(f"{rows:>7} rows: tray Help to help window mapped, first opening after the pre-build "
+          f"{ms(first)}, second {ms(second)} (load {load()})", flush=True)
+    profile.stop()
+
+
+def bench_hotkey(display, profile):
+    profile.start()
+    profile.wait_running()
+    time.sleep(5)
 
     started = time.monotonic()
     display.press(b"Alt_L", b"v")
@@ -291,7 +372,8 @@ def bench_hotkey_and_memory(display, profile):
         display.press(b"Alt_L", b"v")
         wait_until(lambda: not display.mapped(panel), 5)
     print(f"hotkey press to panel mapped: median {ms(statistics.median(times))} of {HOTKEY_RUNS} "
-          f"(min {ms(min(times))}, max {ms(max(times))}); first open {ms(first)}", flush=True)
+          f"(min {ms(min(times))}, max {ms(max(times))}); first open {ms(first)} (load {load()})",
+          flush=True)
     profile.stop()
 
 
@@ -317,9 +399,11 @@ def program_in_session(script):
 def main():
     program = program_in_session(__file__)
     display = Display()
-    bench_start(display, program, 1000)
+    profile = bench_start(display, program, 1000)
+    bench_idle_and_help(display, profile, 1000)
     profile = bench_start(display, program, 100000)
-    bench_hotkey_and_memory(display, profile)
+    bench_idle_and_help(display, profile, 100000)
+    bench_hotkey(display, profile)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,9 @@ public:
     /// Asks the system to leave the window out of screenshots and screen recordings. False
     /// when it cannot: on X11 any client may read the screen.
     virtual bool exclude_from_capture(QWindow* window) = 0;
+    /// Whether what a window leaves transparent shows the windows behind it. On X11 only a
+    /// running compositing manager does so; without one those pixels are drawn black.
+    virtual bool shows_translucency() = 0;
 };
 
 /// The process-wide chrome of this platform. Interface thread only.

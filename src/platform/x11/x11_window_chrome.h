@@ -8,6 +8,8 @@ namespace quarlo {
 class X11WindowChrome : public WindowChrome {
 public:
     bool exclude_from_capture(QWindow* window) override;
+    /// True off a real display, where nothing is drawn on a screen.
+    bool shows_translucency() override;
 };
 
 }  // namespace quarlo

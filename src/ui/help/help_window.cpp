@@ -238,8 +238,11 @@ QFrame* HelpWindow::build_contact_card() {
                                   browser_tip, card);
     x_ = new ClickableLabel(QString::fromLatin1(SOCIAL_X_HANDLE), [] { open_url(QString::fromLatin1(SOCIAL_X_URL)); },
                             browser_tip, card);
-    const std::pair<QString, ClickableLabel*> rows[] = {
-        {i18n::literal(u"Email"_s), email_}, {i18n::literal(u"Website"_s), website_}, {i18n::literal(u"X"_s), x_}};
+    // The website row's caption is a noun of its own: the literal "Website" is the update
+    // dialog's, which several languages inflect for that dialog's sentence.
+    const std::pair<QString, ClickableLabel*> rows[] = {{i18n::literal(u"Email"_s), email_},
+                                                        {i18n::get(u"help.contact_website"_s), website_},
+                                                        {i18n::literal(u"X"_s), x_}};
     for (const auto& [caption, value] : rows) {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);

@@ -30,10 +30,13 @@ using namespace palette;
 
 namespace {
 
+// No button is the dialog's default: Return in the name field creates a tag and must not
+// press Manage or close the picker as well.
 QPushButton* picker_button(const QString& key, const QString& style, QWidget* parent) {
     auto* button = new QPushButton(i18n::get(key), parent);
     button->setStyleSheet(style);
     button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -124,7 +127,6 @@ TagPickerDialog::TagPickerDialog(Database& db, const QList<qint64>& selected_ids
         });
     }
     layout->addLayout(buttons);
-    add->setAutoDefault(false);
     render();
 }
 

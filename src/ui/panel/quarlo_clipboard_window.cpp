@@ -30,6 +30,7 @@
 #include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/rounded_window_shape.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/panel/collections_panel.h"
 #include "ui/panel/favorites_panel.h"
@@ -70,6 +71,8 @@ namespace {
 
 constexpr int GEOMETRY_SAVE_DELAY_MS = 300;
 constexpr int BOTTOM_BAR_HEIGHT = 18;
+// The panel's rounded corners, drawn by its container.
+constexpr int CORNER_RADIUS = 14;
 constexpr int COPY_TOAST_MS = 600;
 constexpr int STACK_ADDED_TOAST_MS = 1200;
 constexpr int RESUMED_TOAST_MS = 1400;
@@ -94,19 +97,19 @@ QString frame_style() {
 QFrame#panelContainer {
     background: %1;
     border: 1px solid rgba(108, 99, 255, 64);
-    border-radius: 14px;
+    border-radius: %2px;
 }
 QFrame#panelHeader {
     background: rgba(26, 29, 39, 242);
-    border-top-left-radius: 14px;
-    border-top-right-radius: 14px;
+    border-top-left-radius: %2px;
+    border-top-right-radius: %2px;
 }
 QFrame#panelBottomBar {
     background: rgba(26, 29, 39, 153);
-    border-bottom-left-radius: 14px;
-    border-bottom-right-radius: 14px;
+    border-bottom-left-radius: %2px;
+    border-bottom-right-radius: %2px;
 }
-)"_s.arg(palette::BG);
+)"_s.arg(palette::BG).arg(CORNER_RADIUS);
 }
 
 }  // namespace
@@ -361,6 +364,8 @@ void QuarloClipboardWindow::show_window() {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     pump_->refresh_items();
     move(placement());
+    // A compositing manager may have started or stopped since the last showing.
+    fit_rounded_window_shape(this, CORNER_RADIUS);
     showNormal();
     clamp_size();
     raise();
@@ -552,6 +557,7 @@ void QuarloClipboardWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void QuarloClipboardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fit_rounded_window_shape(this, CORNER_RADIUS);
     if (toast_) {
         toast_->place();
         position_drawers();

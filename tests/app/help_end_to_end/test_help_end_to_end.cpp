@@ -18,6 +18,8 @@ namespace {
 constexpr QPoint SEARCH_FIELD{135, 42};
 // With every topic filtered away, the contact card follows the header.
 constexpr QPoint EMAIL_ADDRESS{585, 264};
+constexpr QPoint WEBSITE_ADDRESS{585, 302};
+constexpr QPoint X_HANDLE{585, 340};
 // The tray topic found by its title, the only card left: its settings button.
 constexpr QPoint TRAY_TOPIC_SETTINGS{352, 589};
 
@@ -108,7 +110,10 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // The address is copied into the history like any copy; the website and X rows reach the
+    // desktop's opener, here a recorder first on the PATH.
     void theAddressIsCopiedIntoTheHistory() {
+        const QString opened = recordDesktopOpener();
         startProgram();
         openHelpFromTheTray();
         search(u"zzqx"_s);
@@ -117,6 +122,11 @@ private Q_SLOTS:
         const QByteArray copied =
             "SELECT COUNT(*) FROM clipboard_items WHERE content_text = '" + QByteArray(quarlo::CONTACT_EMAIL) + "'";
         QTRY_COMPARE_WITH_TIMEOUT(queryInt(copied.constData()), 1, 10000);
+        click(WEBSITE_ADDRESS);
+        click(X_HANDLE);
+        const QStringList links{QString::fromLatin1(quarlo::PRODUCT_PAGE_URL), QString::fromLatin1(quarlo::SOCIAL_X_URL)};
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(quarlo::test::readFile(opened)).split(u'\n', Qt::SkipEmptyParts), links,
+                                  5000);
         stopProgram();
     }
 

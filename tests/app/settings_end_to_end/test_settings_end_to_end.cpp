@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 #include <signal.h>
 #include "support/test_suite.h"
 
@@ -169,6 +172,51 @@ private Q_SLOTS:
         stopProgram();
         grabber.kill();
         grabber.waitForFinished();
+    }
+
+    // At start a saved Stack hotkey of the former default moves to the new one; an open-panel
+    // hotkey that another program holds falls back to alt+v for the run and the setting keeps
+    // it; with alt+v held too the run has none. The lines come in the start's order.
+    void startUpHotkeysMigrateAndFallBack_data() {
+        QTest::addColumn<QStringList>("held");  // key and modifier sum per program holding it
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("configured key held")
+            << QStringList{u"j"_s, u"12"_s}
+            << QList<QByteArray>{"main - Hotkey registered: alt+v",
+                                 "main - Configured hotkey unavailable; using the default for this session.",
+                                 "main - Quarlo Clipboard running. Press ALT+V to open."};
+        QTest::newRow("alt+v held too")
+            << QStringList{u"j"_s, u"12"_s, u"v"_s, u"8"_s}
+            << QList<QByteArray>{"WARNING   main - Configured hotkey could not be registered: ctrl+alt+j",
+                                 "main - Quarlo Clipboard running without a global open-panel hotkey."};
+    }
+    void startUpHotkeysMigrateAndFallBack() {
+        QFETCH(QStringList, held);
+        QFETCH(QList<QByteArray>, lines);
+        std::vector<std::unique_ptr<QProcess>> grabbers;
+        for (qsizetype i = 0; i + 1 < held.size(); i += 2) {
+            grabbers.push_back(std::make_unique<QProcess>());
+            grabbers.back()->start(QStringLiteral(QUARLO_KEY_GRABBER), {held[i], held[i + 1]});
+            QVERIFY(grabbers.back()->waitForReadyRead(5000));
+        }
+        writeConfig({{u"hotkey"_s, u"ctrl+alt+j"_s}, {u"stack_hotkey"_s, u" Alt+Shift+V "_s}});
+        startProgram();
+        const QByteArray text = log();
+        qsizetype previous = text.indexOf("main - Clipboard Stack hotkey migrated: alt+shift+v -> ctrl+alt+space");
+        QVERIFY(previous >= 0);
+        QVERIFY(previous < text.indexOf("main - Locale: "));
+        for (const QByteArray& line : lines) {
+            const qsizetype at = text.indexOf(line, previous);
+            QVERIFY2(at > previous, line.constData());
+            previous = at;
+        }
+        QCOMPARE(stored(u"hotkey"_s), u"ctrl+alt+j"_s);
+        QCOMPARE(stored(u"stack_hotkey"_s), u"ctrl+alt+space"_s);
+        stopProgram();
+        for (const std::unique_ptr<QProcess>& grabber : grabbers) {
+            grabber->kill();
+            grabber->waitForFinished();
+        }
     }
 
     // The history page's item cap, then the Privacy page's clearing with the panel open:

@@ -178,9 +178,12 @@ void ProgramTestCase::chooseFile(const QString& dialog_title, const QString& pat
     QVERIFY(!dialog.isEmpty());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), path});
-    // By its id: the job's message may carry the same title.
+    // By its id: the job's message may carry the same title. The key goes to the focus: sent
+    // to the dialog's id, its release would find the dialog gone and the server would keep
+    // Return down, repeating it into the windows that come next.
     for (int attempt = 0; attempt < 5 && viewable(dialog); ++attempt) {
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Return")});
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         if (QTest::qWaitFor([&] { return !viewable(dialog); }, 300))
             break;
     }
@@ -201,6 +204,15 @@ void ProgramTestCase::acceptMessage(const QString& title) {
 
 void ProgramTestCase::writeConfig(const QJsonObject& values) const {
     writeFile(appDir() + QStringLiteral("/config.json"), QJsonDocument(values).toJson());
+}
+
+QString ProgramTestCase::recordDesktopOpener() {
+    const QString bin = env_->path(QStringLiteral("bin"));
+    const QString record = env_->path(QStringLiteral("opened.txt"));
+    writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(record) + "'\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    extra_environment_.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    return record;
 }
 
 void ProgramTestCase::startProgram(const QStringList& arguments) {
@@ -225,7 +237,8 @@ void ProgramTestCase::openPanel() {
 }
 
 void ProgramTestCase::verifyCleanExit() {
-    QVERIFY(program_->waitForFinished(20000));
+    // An exit seen by an earlier wait has already ended the process, and a wait then fails.
+    QVERIFY(program_->state() == QProcess::NotRunning || program_->waitForFinished(20000));
     QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program_->exitCode(), 0);
     QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), true);

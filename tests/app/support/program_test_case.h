@@ -68,6 +68,9 @@ protected:
     // A message read by its title, then closed with Return.
     void acceptMessage(const QString& title);
     void writeConfig(const QJsonObject& values) const;
+    /// Puts a stand-in for the desktop's opener (xdg-open) first on the program's PATH: each
+    /// link handed to it becomes a line of the file returned.
+    QString recordDesktopOpener();
     void startProgram(const QStringList& arguments = {});
     void launchProgram(const QStringList& arguments = {});
     void openPanel();

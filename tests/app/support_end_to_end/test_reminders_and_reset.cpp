@@ -51,14 +51,20 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(log().count("running.") > before, 20000);
     }
 
-    // Escape on the card until it has closed: a key that comes before the card has the focus
-    // is lost.
-    void dismissCard() {
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(CARD_TITLE).isEmpty(); ++attempt) {
-            xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"Escape"_s});
+    // Escape in `window` until it has closed: a key that comes before the window has the
+    // focus is lost. The key goes to the focus: sent to the window's id, its release would find
+    // the window gone and the server would keep Escape down, repeating it into the next window.
+    void escapeUntilClosed(const QString& title) {
+        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(title).isEmpty(); ++attempt) {
+            xdotool({u"windowactivate"_s, u"--sync"_s, visibleWindowNamed(title)});
+            xdotool({u"key"_s, u"Escape"_s});
             QTest::qWait(500);
         }
+    }
+
+    void dismissCard() {
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        escapeUntilClosed(CARD_TITLE);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
     }
 
@@ -128,16 +134,12 @@ private Q_SLOTS:
         startProgram();
         trayMenu(6);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
-        const QString settings = visibleWindowNamed(u"Settings"_s);
         copyText("a copy while the settings window is open");
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder threshold reached."), 5000);
         QTest::qWait(1000);
         QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
-        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(u"Settings"_s).isEmpty(); ++attempt) {
-            xdotool({u"key"_s, u"--window"_s, settings, u"Escape"_s});
-            QTest::qWait(300);
-        }
+        escapeUntilClosed(u"Settings"_s);
         QVERIFY(visibleWindowNamed(u"Settings"_s).isEmpty());
         copyText("the next copy");
         dismissCard();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -213,6 +214,35 @@ private Q_SLOTS:
         // A right press copies nothing.
         QTest::mouseClick(email, Qt::RightButton);
         QCOMPARE(clipboard_.writes(), writes + 1);
+    }
+
+    // Each contact row's caption names its row, whatever the update dialog's sentence needs of
+    // the word, and keeps its text through the window's last pass over the literal table.
+    void contactCaptions_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("en") << u"en"_s << QStringList{u"Email"_s, u"Website"_s, u"X"_s};
+        QTest::newRow("de") << u"de"_s << QStringList{u"E-Mail"_s, u"Webseite"_s, u"X"_s};
+        QTest::newRow("fr") << u"fr"_s << QStringList{u"E-mail"_s, u"Site web"_s, u"X"_s};
+        QTest::newRow("es") << u"es"_s << QStringList{u"Correo"_s, u"Sitio web"_s, u"X"_s};
+        QTest::newRow("pl") << u"pl"_s << QStringList{u"E-mail"_s, u"Strona internetowa"_s, u"X"_s};
+    }
+    void contactCaptions() {
+        QFETCH(QString, language);
+        QFETCH(QStringList, captions);
+        i18n::init(paths::locale_dir(), language);
+        auto help = window();
+        QStringList shown;
+        for (const QString& row : {u"email"_s, u"website"_s, u"x"_s}) {
+            ClickableLabel* value = help->contact_label(row);
+            QLayout* card = value->parentWidget()->layout();
+            for (int i = 0; i < card->count(); ++i) {
+                QLayout* line = card->itemAt(i)->layout();
+                if (line && line->count() == 2 && line->itemAt(1)->widget() == value)
+                    shown << qobject_cast<QLabel*>(line->itemAt(0)->widget())->text();
+            }
+        }
+        QCOMPARE(shown, captions);
     }
 
     void websiteAndXGoToTheDesktop() {

@@ -1,7 +1,7 @@
-// The help window on a real X display in English, German and right-to-left Arabic: a topic
-// opened from the table of contents, a search with its results, and the contact card just
-// after the address was copied. Nothing may be cut off; with QUARLO_SHOT_DIR set, each view
-// is also saved there as a PNG (scripts/help-shots).
+// The help window on a real X display in English, German and right-to-left Arabic: every topic
+// collapsed, a topic opened from the table of contents, a search with its results, and the
+// contact card just after the address was copied. Nothing may be cut off; with QUARLO_SHOT_DIR
+// set, each view is also saved there as a PNG (scripts/help-shots).
 
 #include "platform/fake/fake_clipboard.h"
 #include "support/dialog_clipping.h"
@@ -74,6 +74,7 @@ private Q_SLOTS:
         help.show();
         QVERIFY(QTest::qWaitForWindowExposed(&help));
         QCOMPARE(help.size(), QSize(900, 720));
+        look_at(help, u"help_collapsed_"_s + language);
 
         help.contents_button(u"find_use"_s)->click();
         look_at(help, u"help_topic_"_s + language);

@@ -84,6 +84,8 @@ private Q_SLOTS:
 
     void quickCreate_data();
     void quickCreate();
+    void returnInTheNameFieldOnlyCreates_data();
+    void returnInTheNameFieldOnlyCreates();
     void ticksSurviveCreateAndManage();
     void emptyCatalogAndCancel();
     void bulkNeedsATick();
@@ -156,6 +158,41 @@ void TestTagDialogs::quickCreate() {
         QCOMPARE(queue.shown[0].text, message);
         QCOMPARE(picker.findChild<QLineEdit*>()->text(), typed);
     }
+}
+
+// Return in the name field creates the tag and nothing else: no button of the picker is
+// pressed by it, so neither the manager opens nor the picker closes.
+void TestTagDialogs::returnInTheNameFieldOnlyCreates_data() {
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("single") << false;
+    QTest::newRow("bulk") << true;
+}
+
+void TestTagDialogs::returnInTheNameFieldOnlyCreates() {
+    QFETCH(bool, bulk);
+    StoreFixture f;
+    f.db().init_db();
+    TagPickerDialog picker(f.db(), {}, nullptr, bulk);
+    bool stayed_open = false;
+    // The press comes after the hand returns, so that the queue can answer a dialog it opens.
+    DialogQueue queue({[&](QDialog* d) {
+                           QTimer::singleShot(0, d, [&stayed_open, d] {
+                               QLineEdit* name = d->findChild<QLineEdit*>();
+                               name->setText(u"tour"_s);
+                               QTest::keyClick(name, Qt::Key_Return);
+                               stayed_open = d->isVisible();
+                               d->reject();
+                           });
+                       },
+                       [](QDialog* nested) { nested->reject(); }});
+    picker.exec();
+    QStringList shown;
+    for (const Shown& dialog : queue.shown)
+        shown.append(dialog.title);
+    QCOMPARE(shown, QStringList{i18n::get(u"tags.choose"_s)});
+    QVERIFY(stayed_open);
+    QCOMPARE(tag_names(f.db()), QStringList{u"tour"_s});
+    QVERIFY(check(&picker, u"tour"_s)->isChecked());
 }
 
 void TestTagDialogs::ticksSurviveCreateAndManage() {

@@ -9,6 +9,7 @@
 #include "core/store/database.h"
 #include "history_rows.h"
 #include "platform/fake/fake_pointer_watch.h"
+#include "platform/window_chrome.h"
 #include "store_fixture.h"
 #include "support/panel_world.h"
 #include "support/png_bytes.h"
@@ -168,6 +169,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(width, 660);
         QCoreApplication::processEvents();
+        // Without a compositing manager the transparent corners would show black: the panel
+        // is cut to its rounded shape.
+        if (!window_chrome().shows_translucency()) {
+            QVERIFY(!panel.mask().contains(QPoint(0, 0)));
+            QVERIFY(!panel.mask().contains(QPoint(panel.width() - 1, panel.height() - 1)));
+            QVERIFY(panel.mask().contains(QPoint(panel.width() / 2, 0)));
+        }
 
         QString text;
         if (scene == u"gallery") {

@@ -1,0 +1,644 @@
+// One user's session with the real program under the X session, driven from outside as a user
+// would, in one run of the program: copies made in other programs, the panel opened by the
+// hotkey, a search, a pin, a favorite, a tag and a collection, two rows queued on the Stack
+// and pasted with its hotkey into another window, an image cropped in the editor and copied,
+// monitoring paused and resumed from the tray, Locked Notes given a PIN, locked and unlocked,
+// a setting changed, the history exported, help's link to a settings page followed, and a
+// quit from the tray. On the way every tray entry and panel button opens its window, and the
+// log shows the start-up and shutdown steps in their order.
+//
+// The functions are that session in order: each starts where the one before ended, and once
+// one fails the rest are skipped. Positions are those of the windows' first sizes in English.
+
+#include "app/support/program_test_case.h"
+#include "support/paste_target_window.h"
+#include "utils/constants.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <QtTest>
+#include "support/test_suite.h"
+
+namespace test_tour_end_to_end {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray TEXT = "plain words from an editor";
+const QByteArray LINK = "https://example.org/quarlo/page";
+const QSize IMAGE_SIZE{160, 100};
+const QString TYPED = u"typed by hand"_s;
+const QString TAG = u"tour"_s;
+const QString COLLECTION = u"Example links"_s;
+const QString PIN = u"4711"_s;
+const QString SECRET = u"s3cret words"_s;
+
+// The panel (700 x 660).
+constexpr QPoint NEW_ITEM_BUTTON{486, 27};
+constexpr QPoint FOLLOW_X_BUTTON{606, 27};
+constexpr QPoint MORE_BUTTON{641, 27};
+constexpr QPoint CLOSE_BUTTON{675, 27};
+constexpr QPoint CLIPBOARD_TAB{86, 27};
+constexpr QPoint SEARCH_FIELD{250, 77};
+constexpr QPoint CLEAR_SEARCH{573, 77};
+constexpr QPoint SAVE_SEARCH{601, 77};
+constexpr QPoint ALL_CHIP{31, 116};
+constexpr QPoint IMAGE_CHIP{187, 116};
+constexpr QPoint FIRST_ROW{300, 175};
+// Under the Image chip the history is a gallery of tiles.
+constexpr QPoint FIRST_TILE{100, 220};
+// A link's or an image's card menu, its favorites submenu and the panel's more menu.
+constexpr QPoint CARD_ADD_TO_STACK{100, 49};
+constexpr QPoint CARD_EDIT_IMAGE{100, 199};
+constexpr QPoint CARD_PIN{100, 266};
+constexpr QPoint CARD_EDIT_TAGS{100, 296};
+constexpr QPoint CARD_FAVORITES{100, 326};
+constexpr QPoint FAVORITES_WORK{40, 19};
+constexpr QPoint MORE_HELP{80, 86};
+constexpr QPoint MORE_DONATE{80, 116};
+constexpr QPoint MORE_SETTINGS{80, 146};
+// The new item dialog (560 x 520), the tag picker (460 x 520), the image editor (820 x 620).
+constexpr QPoint NEW_ITEM_CREATE{503, 486};
+constexpr QPoint TAG_PICKER_SAVE{411, 491};
+constexpr QPoint EDITOR_CANVAS_CENTRE{410, 351};
+constexpr QPoint EDITOR_COPY{530, 77};
+constexpr QPoint EDITOR_CLOSE{772, 77};
+// The settings window (800 x 680) and the Locked Notes window (680 x 720).
+constexpr QPoint NAV_STACK{30, 183};
+constexpr QPoint NAV_LANGUAGES{30, 87};
+constexpr QPoint NAV_EXPORT{97, 373};
+constexpr QPoint NAV_LOCKED_NOTES{97, 467};
+constexpr QPoint CLEAR_CLIPBOARD_ON_SESSION_LOCK{737, 277};
+constexpr QPoint OPEN_LOCKED_NOTES{494, 338};
+constexpr QPoint EXPORT_JSON{282, 113};
+constexpr QPoint NOTE_LABEL{80, 106};
+constexpr QPoint NOTE_SECRET{400, 106};
+constexpr QPoint NOTE_ADD{566, 106};
+constexpr QPoint NOTES_LOCK{525, 32};
+constexpr QPoint NOTE_COPY{545, 179};
+// The help window (900 x 720): its search and, with only the tray topic left, its link.
+constexpr QPoint HELP_SEARCH{135, 42};
+constexpr QPoint TRAY_TOPIC_SETTINGS{352, 589};
+
+// Tray menu entries, counted upward from the last, "Exit".
+constexpr int TRAY_EXIT = 1;
+constexpr int TRAY_FOLLOW_X = 3;
+constexpr int TRAY_NEW_ITEM = 7;
+constexpr int TRAY_MONITORING = 8;
+constexpr int TRAY_OPEN = 9;
+
+QByteArray png_bytes() {
+    QImage image(IMAGE_SIZE, QImage::Format_RGB32);
+    image.fill(QColor(u"#FFA500"_s));
+    QPainter(&image).fillRect(QRect(30, 20, 60, 50), Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+// The selected row of the settings window's navigation is drawn in the accent colour.
+bool accent(QRgb pixel) {
+    return qBlue(pixel) - qGreen(pixel) > 60 && qRed(pixel) > 100;
+}
+
+}  // namespace
+
+class TestTourEndToEnd : public quarlo::test::ProgramTestCase {
+    Q_OBJECT
+
+public:
+    TestTourEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+
+private:
+    bool broken_ = false;
+    XWindow panel_;
+    QString opened_log_;
+
+    std::optional<XWindow> ourWindow(const QString& id) const {
+        for (const XWindow& window : ourVisibleWindows()) {
+            if (window.id == id)
+                return window;
+        }
+        return std::nullopt;
+    }
+    std::optional<XWindow> windowNamed(const QString& title) const {
+        const QString pattern = u'^' + QRegularExpression::escape(title) + u'$';
+        for (const QString& id : xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern})
+                                     .split(u'\n', Qt::SkipEmptyParts)) {
+            if (const std::optional<XWindow> window = ourWindow(id))
+                return window;
+        }
+        return std::nullopt;
+    }
+    XWindow waitForWindow(const QString& title) const {
+        std::optional<XWindow> found;
+        if (!QTest::qWaitFor([&] { return (found = windowNamed(title)).has_value(); }, 8000))
+            qWarning("No window \"%s\" appeared.", qPrintable(title));
+        QTest::qWait(250);  // mapped, then laid out and painted
+        return found.value_or(XWindow());
+    }
+    bool active(const XWindow& window) const {
+        return xdotool({u"getactivewindow"_s}) == window.id;
+    }
+
+    // Menus: unmanaged windows taller than a balloon or a tooltip.
+    QList<XWindow> menus() const {
+        QList<XWindow> found;
+        for (const XWindow& window : ourVisibleWindows()) {
+            if (window.override_redirect && !window.docked && window.geometry.height() > 100)
+                found.append(window);
+        }
+        return found;
+    }
+    // A menu that was not open yet: a submenu beside its parent.
+    XWindow waitForMenu(const QString& besides = {}) const {
+        std::optional<XWindow> found;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (const XWindow& menu : menus()) {
+                    if (menu.id != besides)
+                        found = menu;
+                }
+                return found.has_value();
+            },
+            5000);
+        if (!opened)
+            qWarning("No menu opened.");
+        QTest::qWait(200);
+        return found.value_or(XWindow());
+    }
+
+    void clickIn(const XWindow& window, const QPoint& at, int button = 1) const {
+        xdotool({u"mousemove"_s, u"--window"_s, window.id, QString::number(at.x()),
+                 QString::number(at.y()), u"click"_s, QString::number(button)});
+        QTest::qWait(250);
+    }
+    void clickPanel(const QPoint& at, int button = 1) const { clickIn(panel_, at, button); }
+    // Keys reach the window with the focus. Never xdotool's --window for a key that closes its
+    // window: the release then goes to a window that is gone, and the server keeps the key
+    // down and repeats it into whatever comes next.
+    void press(const QString& keys) const { xdotool({u"key"_s, keys}); }
+    void type(const QString& text) const { xdotool({u"type"_s, u"--delay"_s, u"10"_s, text}); }
+    // Presses `key` in `window` until it has gone: a key that comes before the toolkit has
+    // taken the focus is lost.
+    void pressUntilClosed(const XWindow& window, const QString& key) const {
+        for (int attempt = 0; attempt < 10 && ourWindow(window.id); ++attempt) {
+            xdotool({u"windowactivate"_s, u"--sync"_s, window.id});
+            press(key);
+            if (QTest::qWaitFor([&] { return !ourWindow(window.id); }, 500))
+                break;
+        }
+        QVERIFY2(!ourWindow(window.id), qPrintable(key + u" did not close the window"_s));
+    }
+
+    void openPanelWithTheHotkey() {
+        openPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(ourWindow(panelWindow()).has_value(), 5000);
+        panel_ = *ourWindow(panelWindow());
+        QCOMPARE(panel_.geometry.size(), QSize(700, 660));
+    }
+    // The first row's card menu, one of its entries clicked.
+    void firstRowMenu(const QPoint& entry, const QPoint& row = FIRST_ROW) {
+        clickPanel(row, 3);
+        const XWindow menu = waitForMenu();
+        clickIn(menu, entry);
+        QTRY_VERIFY_WITH_TIMEOUT(menus().isEmpty(), 3000);
+    }
+    void panelMore(const QPoint& entry) {
+        clickPanel(MORE_BUTTON);
+        clickIn(waitForMenu(), entry);
+    }
+    void searchFor(const QString& text) {
+        clickPanel(SEARCH_FIELD);
+        press(u"ctrl+a"_s);
+        type(text);
+        QTest::qWait(400);
+    }
+
+    void trayMenu(int ups, const QStringList& then = {u"Return"_s}) {
+        const std::optional<XWindow> icon = waitForTrayIcon();
+        QVERIFY(icon);
+        // No balloon over the icon and no tooltip under the pointer.
+        xdotool({u"mousemove"_s, u"1000"_s, u"1000"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        clickIn(*icon, {icon->geometry.width() / 2, icon->geometry.height() / 2}, 3);
+        waitForMenu();
+        QStringList keys{u"key"_s};
+        for (int i = 0; i < ups; ++i)
+            keys << u"Up"_s;
+        xdotool(keys << then);
+        QTest::qWait(250);
+    }
+
+    void copy(const QByteArray& bytes, const QString& target) const {
+        run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-t"_s, target, u"-i"_s}, bytes);
+    }
+    QString clipboardText() const {
+        return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s});
+    }
+    qint64 rows() const { return queryInt("SELECT COUNT(*) FROM clipboard_items"); }
+    QByteArray blob(const char* sql) const {
+        return QByteArray::fromHex(queryText(sql).toLatin1());
+    }
+    QStringList stackTexts() const {
+        return queryText(
+                   "SELECT group_concat(content_text, '|') FROM "
+                   "(SELECT content_text FROM stack_session_items ORDER BY position)")
+            .split(u'|', Qt::SkipEmptyParts);
+    }
+    QStringList opened() const {
+        return QString::fromUtf8(quarlo::test::readFile(opened_log_))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    // The lines of `lines` appear in the log in this order, each after `from`.
+    void inOrder(const QList<QByteArray>& lines, qsizetype from = 0) const {
+        const QByteArray text = log();
+        qsizetype previous = from - 1;
+        for (const QByteArray& line : lines) {
+            const qsizetype at = text.indexOf(line, previous + 1);
+            QVERIFY2(at > previous, line.constData());
+            previous = at;
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        env_ = std::make_unique<quarlo::test::TestEnvironment>();
+        opened_log_ = recordDesktopOpener();
+        extra_environment_.insert(u"QT_LOGGING_RULES"_s,
+                                  u"main.debug=true;database.debug=true;tray.debug=true"_s);
+        // The panel opens beside the pointer the first time: at the screen's top left.
+        xdotool({u"mousemove"_s, u"40"_s, u"60"_s});
+        // As at login (no balloon over the icon), and the panel asked for at start.
+        startProgram({u"--startup"_s, u"--show-window"_s});
+    }
+    void init() {
+        if (broken_)
+            QSKIP("an earlier step of the session failed");
+    }
+    void cleanup() { broken_ = broken_ || QTest::currentTestFailed(); }
+    void cleanupTestCase() { endAll(); }
+
+    // The start-up steps log in their order; the help window and the supporters list wait
+    // for the event loop, and "--show-window" opens the panel 2 s after the start.
+    void startsInOrder() {
+        QVERIFY(waitForTrayIcon());
+        inOrder({"main - Quarlo Clipboard 2.0.1 starting", "main - Locale: en",
+                 "main - DB ready: ", "main - Backup manager started.", "tray - Tray icon shown.",
+                 "update_checker - Update manager started: ",
+                 "clipboard_monitor - ClipboardMonitor started", "main - Hotkey registered: alt+v",
+                 "main - Clipboard Stack hotkey registered: ctrl+alt+space",
+                 "main - Clipboard Stack restart hotkey registered: ctrl+alt+r",
+                 "main - Quarlo Clipboard running. Press ALT+V to open.",
+                 "main - Startup window open requested - window will open automatically."});
+        QVERIFY(!log().contains("hotkey registered: ctrl+alt+left"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("main - Help window prewarmed."), 5000);
+        const qsizetype running = log().indexOf(" running. Press ");
+        inOrder({"supporters - Supporters unavailable on startup and no cache exists."}, running);
+        inOrder({"main - Help window prewarmed."}, running);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        QCOMPARE(popupCount(), 0);
+        xdotool({u"key"_s, u"alt+v"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+    }
+
+    // Each copy with the target its kind of program offers.
+    void capturesCopiesFromOtherPrograms() {
+        QStringList files;
+        for (const char* name : {"one.txt", "two.txt"}) {
+            files << env_->path(u"files/"_s + QLatin1String(name));
+            quarlo::test::writeFile(files.last(), name);
+        }
+        const QByteArray uris = QUrl::fromLocalFile(files[0]).toEncoded() + "\r\n" +
+                                QUrl::fromLocalFile(files[1]).toEncoded() + "\r\n";
+        const std::pair<QByteArray, QString> copies[] = {{TEXT, u"text/plain"_s},
+                                                         {LINK, u"text/plain"_s},
+                                                         {png_bytes(), u"image/png"_s},
+                                                         {uris, u"text/uri-list"_s}};
+        for (const auto& [bytes, target] : copies) {
+            const qint64 before = rows();
+            copy(bytes, target);
+            QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 5000);
+        }
+        QCOMPARE(queryText("SELECT group_concat(content_type) FROM (SELECT content_type FROM "
+                           "clipboard_items ORDER BY id)"),
+                 u"text,link,image,filepath"_s);
+        QCOMPARE(queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'link'"),
+                 QString::fromUtf8(LINK));
+        QCOMPARE(
+            QImage::fromData(
+                blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'image'"))
+                .size(),
+            IMAGE_SIZE);
+        QCOMPARE(
+            queryText("SELECT content_text FROM clipboard_items WHERE content_type = 'filepath'"),
+            files.join(u'\n'));
+        // The file selection keeps a snapshot of both files: a ZIP archive.
+        QVERIFY(
+            blob("SELECT hex(content_blob) FROM clipboard_items WHERE content_type = 'filepath'")
+                .startsWith("PK\x03\x04"));
+    }
+
+    // The hotkey opens the panel; its + button opens the new item dialog.
+    void opensThePanelAndAddsAnItemByHand() {
+        openPanelWithTheHotkey();
+        clickPanel(NEW_ITEM_BUTTON);
+        const XWindow dialog = waitForWindow(u"New Item"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(active(dialog), 5000);
+        type(TYPED);
+        clickIn(dialog, NEW_ITEM_CREATE);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'typed by hand'"),
+            qint64(1), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"New Item"_s), 3000);
+    }
+
+    // Searched down to the link, which is then the first row (without the search the newest
+    // row is): the pin, the favorite, the tag and the Stack all land on it.
+    void searchesPinsFavoritesTagsAndCollects() {
+        searchFor(u"example.org"_s);
+        firstRowMenu(CARD_PIN);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryInt("SELECT is_pinned FROM clipboard_items WHERE content_type = 'link'"),
+            qint64(1), 3000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 1"), qint64(1));
+
+        clickPanel(FIRST_ROW, 3);
+        const XWindow menu = waitForMenu();
+        clickIn(menu, CARD_FAVORITES);
+        clickIn(waitForMenu(menu.id), FAVORITES_WORK);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText(
+                "SELECT f.category FROM favorites f JOIN clipboard_items i ON i.id = f.item_id "
+                "WHERE i.content_type = 'link'"),
+            u"Work"_s, 3000);
+
+        // Return in the new tag's name creates it and leaves the picker open for Save.
+        firstRowMenu(CARD_EDIT_TAGS);
+        const XWindow picker = waitForWindow(u"Choose tags"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(active(picker), 5000);
+        type(TAG);
+        press(u"Return"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT name FROM tags"), TAG, 3000);
+        QVERIFY(!windowNamed(u"Manage tags"_s));
+        clickIn(picker, TAG_PICKER_SAVE);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText("SELECT t.name FROM tags t JOIN clipboard_item_tags l ON l.tag_id = t.id "
+                      "JOIN clipboard_items i ON i.id = l.item_id WHERE i.content_type = 'link'"),
+            TAG, 3000);
+
+        firstRowMenu(CARD_ADD_TO_STACK);
+        QTRY_COMPARE_WITH_TIMEOUT(stackTexts(), QStringList{QString::fromUtf8(LINK)}, 3000);
+
+        // The search bar's save button keeps the search as a smart collection.
+        clickPanel(SAVE_SEARCH);
+        const XWindow editor = waitForWindow(u"Smart collection"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(active(editor), 5000);
+        type(COLLECTION);
+        press(u"Return"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            queryText("SELECT name || '|' || query_text FROM smart_collections"),
+            COLLECTION + u"|example.org"_s, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"Smart collection"_s), 3000);
+        clickPanel(CLIPBOARD_TAB);
+        searchFor(QString::fromUtf8(TEXT));
+        firstRowMenu(CARD_ADD_TO_STACK);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stackTexts(), (QStringList{QString::fromUtf8(LINK), QString::fromUtf8(TEXT)}), 3000);
+    }
+
+    // Cropped in the editor and copied, the image comes back as a new, smaller image row.
+    void editsAnImageAndCopiesIt() {
+        clickPanel(CLEAR_SEARCH);
+        clickPanel(IMAGE_CHIP);
+        QTest::qWait(300);
+        firstRowMenu(CARD_EDIT_IMAGE, FIRST_TILE);
+        const XWindow editor = waitForWindow(u"Image Editor"_s);
+        QCOMPARE(editor.geometry.size(), QSize(820, 620));
+        const QPoint from = EDITOR_CANVAS_CENTRE - QPoint(60, 35);
+        const QPoint to = EDITOR_CANVAS_CENTRE + QPoint(10, 15);
+        xdotool({u"mousemove"_s, u"--window"_s, editor.id, QString::number(from.x()),
+                 QString::number(from.y()), u"mousedown"_s, u"1"_s, u"mousemove"_s, u"--window"_s,
+                 editor.id, QString::number(from.x() + 30), QString::number(from.y() + 20),
+                 u"mousemove"_s, u"--window"_s, editor.id, QString::number(to.x()),
+                 QString::number(to.y()), u"mouseup"_s, u"1"_s});
+        QTest::qWait(300);
+        const qint64 before = rows();
+        clickIn(editor, EDITOR_COPY);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 8000);
+        const QImage edited =
+            QImage::fromData(blob("SELECT hex(content_blob) FROM clipboard_items WHERE id = "
+                                  "(SELECT MAX(id) FROM clipboard_items)"));
+        QVERIFY2(edited.width() < IMAGE_SIZE.width() && edited.height() < IMAGE_SIZE.height() &&
+                     !edited.isNull(),
+                 qPrintable(u"%1 x %2"_s.arg(edited.width()).arg(edited.height())));
+        clickIn(editor, EDITOR_CLOSE);
+        QTRY_VERIFY_WITH_TIMEOUT(!ourWindow(editor.id), 3000);
+        clickPanel(ALL_CHIP);
+    }
+
+    // Closed with its close button, the panel leaves the window in front to the Stack's
+    // hotkey, which pastes the two queued rows in their order.
+    void pastesTheStackIntoAnotherWindow() {
+        clickPanel(CLOSE_BUTTON);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 3000);
+        quarlo::test::PasteTargetWindow target;
+        target.window.move(1300, 200);
+        QVERIFY(QTest::qWaitForWindowExposed(&target.window));
+        const QPoint field = target.edit->mapToGlobal(target.edit->rect().center());
+        xdotool({u"mousemove"_s, QString::number(field.x()), QString::number(field.y()), u"click"_s,
+                 u"1"_s});
+        QVERIFY(QTest::qWaitForWindowActive(&target.window));
+        QTRY_VERIFY(target.edit->hasFocus());
+        QString pasted;
+        for (const QByteArray& text : {LINK, TEXT}) {
+            press(u"ctrl+alt+space"_s);
+            pasted += QString::fromUtf8(text);
+            QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), pasted, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT group_concat(state) FROM (SELECT state FROM "
+                                            "stack_session_items ORDER BY position)"),
+                                  u"completed,completed"_s, 5000);
+    }
+
+    // Follow on X reaches the desktop's opener, New Item and Open their windows, and a pause
+    // keeps the next copy out.
+    void trayEntriesOpenTheirWindows() {
+        trayMenu(TRAY_FOLLOW_X);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{QString::fromLatin1(quarlo::SOCIAL_X_URL)},
+                                  5000);
+        trayMenu(TRAY_NEW_ITEM);
+        const XWindow dialog = waitForWindow(u"New Item"_s);
+        pressUntilClosed(dialog, u"Escape"_s);
+        trayMenu(TRAY_OPEN);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+
+        // Clipboard Monitoring, then the fourth choice: until resumed.
+        trayMenu(TRAY_MONITORING, {u"Right"_s, u"Down"_s, u"Down"_s, u"Down"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clipboard_paused"_s).toBool(), true, 3000);
+        const qint64 before = rows();
+        copy("copied while paused", u"text/plain"_s);
+        QTest::qWait(800);
+        QCOMPARE(rows(), before);
+    }
+
+    // The panel's X button and its more menu's Donate.
+    void panelButtonsOpenTheirWindows() {
+        clickPanel(FOLLOW_X_BUTTON);
+        QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 2, 5000);
+        QCOMPARE(opened().last(), QString::fromLatin1(quarlo::SOCIAL_X_URL));
+        panelMore(MORE_DONATE);
+        const XWindow donate = waitForWindow(u"Support Quarlo Clipboard"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(active(donate), 5000);
+        QVERIFY(log().contains("main - Donate window opened."));
+        pressUntilClosed(donate, u"Escape"_s);
+    }
+
+    void resumesMonitoringFromTheTray() {
+        // Clipboard Monitoring, then its first entry that can be chosen: Resume.
+        trayMenu(TRAY_MONITORING, {u"Right"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clipboard_paused"_s).toBool(true), false, 3000);
+        const qint64 before = rows();
+        copy("copied after the pause", u"text/plain"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 5000);
+    }
+
+    // From the panel's Settings: a switch of the Locked Notes page, then its window: a PIN
+    // set, a note added, locked, unlocked with the PIN and the note copied, which the
+    // history does not record.
+    void changesASettingAndLocksAndUnlocksNotes() {
+        panelMore(MORE_SETTINGS);
+        const XWindow settings = waitForWindow(u"Settings"_s);
+        QCOMPARE(settings.geometry.size(), QSize(800, 680));
+        clickIn(settings, NAV_LOCKED_NOTES);
+        clickIn(settings, CLEAR_CLIPBOARD_ON_SESSION_LOCK);
+        QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clear_clipboard_on_windows_lock"_s).toBool(),
+                                  true, 3000);
+
+        clickIn(settings, OPEN_LOCKED_NOTES);
+        const XWindow notes = waitForWindow(u"Locked Notes"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(active(notes), 5000);
+        type(PIN);
+        press(u"Tab"_s);
+        type(PIN);
+        press(u"Return"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault PIN configured."), 20000);
+        QVERIFY(config().contains(u"vault_verifier"_s));
+        QTest::qWait(300);
+        clickIn(notes, NOTE_LABEL);
+        type(u"bank"_s);
+        clickIn(notes, NOTE_SECRET);
+        type(SECRET);
+        clickIn(notes, NOTE_ADD);
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM vault_items"), qint64(1), 5000);
+        QCOMPARE(queryInt("SELECT instr(content_enc, CAST('s3cret' AS BLOB)) FROM vault_items"),
+                 qint64(0));
+
+        clickIn(notes, NOTES_LOCK);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault locked."), 5000);
+        QTest::qWait(300);
+        type(PIN);
+        press(u"Return"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault unlocked."), 20000);
+        QTest::qWait(300);
+        const qint64 before = rows();
+        clickIn(notes, NOTE_COPY);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), SECRET, 5000);
+        QTest::qWait(500);
+        QCOMPARE(rows(), before);
+        pressUntilClosed(notes, u"Escape"_s);
+    }
+
+    // The Export page's JSON export through its file dialog: every row goes out.
+    void exportsTheHistory() {
+        const XWindow settings = *windowNamed(u"Settings"_s);
+        clickIn(settings, NAV_EXPORT);
+        clickIn(settings, EXPORT_JSON);
+        const QString path = env_->path(u"export/history.json"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        const XWindow dialog = waitForWindow(u"Export as JSON"_s);
+        xdotool({u"windowactivate"_s, u"--sync"_s, dialog.id});
+        press(u"ctrl+a"_s);
+        xdotool({u"type"_s, u"--delay"_s, u"4"_s, path});
+        // A Return that only took the completer's suggestion is followed by another.
+        for (int attempt = 0; attempt < 5 && ourWindow(dialog.id); ++attempt) {
+            xdotool({u"windowactivate"_s, u"--sync"_s, dialog.id});
+            press(u"Return"_s);
+            if (QTest::qWaitFor([&] { return !ourWindow(dialog.id); }, 500))
+                break;
+        }
+        pressUntilClosed(waitForWindow(u"Export"_s), u"Return"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 5000);
+        const QJsonArray items = QJsonDocument::fromJson(quarlo::test::readFile(path))
+                                     .object()
+                                     .value(u"items"_s)
+                                     .toArray();
+        QCOMPARE(items.size(), rows());
+        QStringList texts;
+        for (const QJsonValue& item : items) {
+            texts << item.toObject().value(u"content_text"_s).toString();
+            if (texts.last() == QString::fromUtf8(LINK))
+                QCOMPARE(item.toObject().value(u"tags"_s).toArray(), QJsonArray{TAG});
+        }
+        for (const QString& text : {QString::fromUtf8(TEXT), QString::fromUtf8(LINK), TYPED})
+            QVERIFY2(texts.contains(text), qPrintable(text));
+        QVERIFY(log().contains("exporter - Exported "));
+        pressUntilClosed(settings, u"Escape"_s);
+    }
+
+    // Help from the panel's more menu; the tray topic's button hides help and opens the
+    // settings window at the Clipboard Stack page.
+    void followsAHelpTopicToItsSettingsPage() {
+        panelMore(MORE_HELP);
+        const XWindow help = waitForWindow(u"Help & Support"_s);
+        clickIn(help, HELP_SEARCH);
+        type(u"tray, support"_s);
+        QTest::qWait(400);
+        clickIn(help, TRAY_TOPIC_SETTINGS);
+        const XWindow settings = waitForWindow(u"Settings"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"Help & Support"_s), 3000);
+        QTest::qWait(300);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QVERIFY(accent(screen.pixel(settings.geometry.topLeft() + NAV_STACK)));
+        QVERIFY(!accent(screen.pixel(settings.geometry.topLeft() + NAV_LANGUAGES)));
+        QCOMPARE(log().count("main - Help window opened."), 1);
+        QCOMPARE(log().count("main - Settings window opened."), 2);
+        pressUntilClosed(settings, u"Escape"_s);
+    }
+
+    // Exit from the tray: the shutdown steps in their order, a clean exit and a sound store.
+    void quitsFromTheTray() {
+        const qsizetype quit_from = log().size();
+        trayMenu(TRAY_EXIT);
+        verifyCleanExit();
+        inOrder({"main - Shutting down…", "hotkeys - Hotkey unregistered: 'alt+v'",
+                 "hotkeys - Hotkey unregistered: 'ctrl+alt+space'",
+                 "hotkeys - Hotkey unregistered: 'ctrl+alt+r'",
+                 "clipboard_monitor - ClipboardMonitor stopped.",
+                 "database - Database connection closed: ", "main - Shutdown complete."},
+                quit_from);
+        for (const QByteArray& line : log().split('\n')) {
+            const QByteArray level = line.mid(10, 8).trimmed();
+            QVERIFY2(level != "ERROR" && level != "CRITICAL", line.constData());
+        }
+        QCOMPARE(queryText("PRAGMA integrity_check"), u"ok"_s);
+        // The Stack's session was saved as it ended.
+        QCOMPARE(queryText("SELECT group_concat(state) FROM (SELECT state FROM stack_session_items "
+                           "ORDER BY position)"),
+                 u"completed,completed"_s);
+    }
+};
+
+}  // namespace test_tour_end_to_end
+
+QUARLO_TEST_MAIN(test_tour_end_to_end::TestTourEndToEnd)
+#include "test_tour_end_to_end.moc"
