@@ -167,7 +167,8 @@ private:
     void copyMarkerAndWait(const QByteArray& marker) {
         const int before = received();
         copy(text(marker));
-        QTRY_COMPARE(received(), before + 1);
+        // Reading a limit-sized copy takes seconds under the sanitizers.
+        QTRY_COMPARE_WITH_TIMEOUT(received(), before + 1, 20000);
         QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QString::fromUtf8(marker));
     }
     qint64 rows() { return db_->item_count(); }
