@@ -22,7 +22,7 @@ namespace {
 constexpr int HIDE_AFTER_MS = 7000;
 constexpr int WRAP_WIDTH = 360;
 constexpr int HEIGHT_LIMIT = 1000;
-constexpr qreal CORNER_RADIUS = 7;
+constexpr qreal TOOLTIP_CORNER_RADIUS = 7;
 const QPoint CURSOR_OFFSET(12, 18);
 
 bool hides_popup(QEvent::Type type) {
@@ -72,7 +72,7 @@ public:
                                    .boundingRect(QRect(0, 0, WRAP_WIDTH, HEIGHT_LIMIT),
                                                  Qt::AlignLeft | Qt::TextWordWrap, text);
         resize(std::max(40, measured.width() + 22), std::max(30, measured.height() + 16));
-        fit_rounded_window_shape(this, CORNER_RADIUS);
+        fit_rounded_window_shape(this, TOOLTIP_CORNER_RADIUS);
 
         QPoint target = global_pos + CURSOR_OFFSET;
         QScreen* screen = QGuiApplication::screenAt(global_pos);
@@ -95,7 +95,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(palette::ACCENT_DIM), 1.0));
         painter.setBrush(QColor(palette::BG_CARD));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), CORNER_RADIUS, CORNER_RADIUS);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), TOOLTIP_CORNER_RADIUS, TOOLTIP_CORNER_RADIUS);
     }
 
 private:
