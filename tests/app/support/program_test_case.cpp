@@ -178,28 +178,26 @@ void ProgramTestCase::chooseFile(const QString& dialog_title, const QString& pat
     QVERIFY(!dialog.isEmpty());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), path});
-    // By its id: the job's message may carry the same title. The key goes to the focus: sent
-    // to the dialog's id, its release would find the dialog gone and the server would keep
-    // Return down, repeating it into the windows that come next.
-    for (int attempt = 0; attempt < 5 && viewable(dialog); ++attempt) {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (QTest::qWaitFor([&] { return !viewable(dialog); }, 300))
-            break;
-    }
-    QVERIFY(!viewable(dialog));
+    // By its id: the job's message may carry the same title.
+    QVERIFY(pressReturnUntilClosed(dialog));
 }
 
 void ProgramTestCase::acceptMessage(const QString& title) {
     QString message;
     QTRY_VERIFY_WITH_TIMEOUT(!(message = visibleWindowNamed(title)).isEmpty(), 10000);
-    for (int attempt = 0; attempt < 10 && viewable(message); ++attempt) {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), message});
+    QVERIFY(pressReturnUntilClosed(message));
+}
+
+bool ProgramTestCase::pressReturnUntilClosed(const QString& window) {
+    // The key goes to the focus: sent to the window's id, its release would find the window
+    // gone and the server would keep Return down, repeating it into the windows that come next.
+    for (int attempt = 0; attempt < 10 && viewable(window); ++attempt) {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (QTest::qWaitFor([&] { return !viewable(message); }, 300))
-            break;
+        if (QTest::qWaitFor([&] { return !viewable(window); }, 300))
+            return true;
     }
-    QVERIFY(!viewable(message));
+    return !viewable(window);
 }
 
 void ProgramTestCase::writeConfig(const QJsonObject& values) const {
