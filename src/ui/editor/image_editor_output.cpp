@@ -113,7 +113,9 @@ void ImageEditorWindow::_share_current_image() {
         _set_status(editor::text(u"image_editor.status.share_failed"_s));
         return;
     }
-    _poll_share();
+    // Looked at first after one interval: Share stays disabled until the event loop runs,
+    // however quickly the preparation ends.
+    QTimer::singleShot(SHARE_POLL_INTERVAL_MS, this, &ImageEditorWindow::_poll_share);
 }
 
 void ImageEditorWindow::_poll_share() {
