@@ -565,18 +565,8 @@ private Q_SLOTS:
         clickIn(settings, EXPORT_JSON);
         const QString path = env_->path(u"export/history.json"_s);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        const XWindow dialog = waitForWindow(u"Export as JSON"_s);
-        xdotool({u"windowactivate"_s, u"--sync"_s, dialog.id});
-        press(u"ctrl+a"_s);
-        xdotool({u"type"_s, u"--delay"_s, u"4"_s, path});
-        // A Return that only took the completer's suggestion is followed by another.
-        for (int attempt = 0; attempt < 5 && ourWindow(dialog.id); ++attempt) {
-            xdotool({u"windowactivate"_s, u"--sync"_s, dialog.id});
-            press(u"Return"_s);
-            if (QTest::qWaitFor([&] { return !ourWindow(dialog.id); }, 500))
-                break;
-        }
-        pressUntilClosed(waitForWindow(u"Export"_s), u"Return"_s);
+        chooseFile(u"Export as JSON"_s, path);
+        acceptMessage(u"Export"_s);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), 5000);
         const QJsonArray items = QJsonDocument::fromJson(quarlo::test::readFile(path))
                                      .object()

@@ -71,9 +71,13 @@ void xclip_in(const QByteArray& bytes, const QString& target) {
 // Types `path` into the save dialog titled `title` once it shows and presses Return, from
 // outside the program as a user would.
 void answer_save_dialog_with_xdotool(const QString& title, const QString& path) {
+    // The window manager marks the dialog active before it hands it the input focus; keys
+    // typed in between reach the window that had it.
     const QString script =
-        u"xdotool search --sync --onlyvisible --name \"^$1$\" windowactivate --sync key ctrl+a"
-        " && xdotool type --clearmodifiers --delay 40 \"$2\" && xdotool key Return"_s;
+        u"w=$(xdotool search --sync --onlyvisible --name \"^$1$\" | head -n 1)"
+        " && xdotool windowactivate --sync \"$w\""
+        " && for i in $(seq 100); do [ \"$(xdotool getwindowfocus)\" = \"$w\" ] && break; sleep 0.05; done"
+        " && xdotool key ctrl+a && xdotool type --clearmodifiers --delay 40 \"$2\" && xdotool key Return"_s;
     QProcess::startDetached(u"sh"_s, {u"-c"_s, script, u"sh"_s, title, path});
 }
 
