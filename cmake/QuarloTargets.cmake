@@ -135,7 +135,10 @@ function(quarlo_add_test_executables)
                 set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ENVIRONMENT}")
             endif()
             if(RESOURCE_LOCK)
-                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${RESOURCE_LOCK}")
+                # Suites that take turns start before the others: a fresh build has no times
+                # of earlier runs for CTest to order by, and a chain of turns begun late is
+                # the whole run's tail.
+                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${RESOURCE_LOCK}" COST 1000)
             endif()
         endforeach()
     endforeach()
