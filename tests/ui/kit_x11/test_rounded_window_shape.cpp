@@ -41,12 +41,22 @@ public:
             connection_, xcb_intern_atom(connection_, 0, uint16_t(name.size()), name.constData()),
             nullptr));
         xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
+        round_trip();
+    }
+    // The server drops a closed client's selections only once it notices the closed socket,
+    // which may come after the next request of another client: the owner window goes first.
+    ~CompositorStandIn() {
+        xcb_destroy_window(connection_, window_);
+        round_trip();
+        xcb_disconnect(connection_);
+    }
+
+private:
+    void round_trip() {
         std::free(
             xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
-    ~CompositorStandIn() { xcb_disconnect(connection_); }
 
-private:
     int screen_number_ = 0;
     xcb_connection_t* connection_;
     xcb_window_t window_;
