@@ -503,6 +503,7 @@ void AppShell::on_cleanup_removed(const DeletionSummary& summary) {
 void AppShell::on_new_clip(const Record& item) {
     if (shutting_down_)
         return;
+    // Never the text itself: copies include passwords, and the log is a plain file.
     qCDebug(lcMain, "New clip [%s] size=%lld source='%s'",
             qUtf8Printable(item.value(record::CONTENT_TYPE).toString()),
             static_cast<long long>(record::size_bytes(item)),
