@@ -49,6 +49,7 @@
 #include "ui/kit/styles.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/kit/window_geometry_manager.h"
+#include "ui/kit/window_focus.h"
 #include "ui/notes/vault_window.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/recovery/database_recovery_dialog.h"
@@ -778,19 +779,7 @@ void AppShell::present_help() {
 void AppShell::bring_forward(QWidget* window) {
     center_window_on_target_screen(window);
     main_window_->register_sibling_window(window);
-    focus_window(window);
-    QTimer::singleShot(120, window, [this, window] { focus_window(window); });
-}
-
-// Shown, raised and activated through the window manager (_NET_ACTIVE_WINDOW); stay on top
-// is the window manager's "above" state, which the window's flag asks for.
-void AppShell::focus_window(QWidget* window) {
-    if (!window)
-        return;
-    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    window->showNormal();
-    window->raise();
-    window->activateWindow();
+    focus_window_twice(window, 120);
 }
 
 void AppShell::apply_always_on_top(bool enabled) {

@@ -115,7 +115,6 @@ private:
     void prewarm_help_window();
     /// Centres an on-demand window, keeps clicks in it inside the panel and brings it forward.
     void bring_forward(QWidget* window);
-    void focus_window(QWidget* window);
     void clear_pinned();
     bool on_hotkey_changed(const QString& hotkey);
     bool on_stack_hotkey_changed(const QString& hotkey, bool enabled);
