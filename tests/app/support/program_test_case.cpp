@@ -179,22 +179,22 @@ void ProgramTestCase::chooseFile(const QString& dialog_title, const QString& pat
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("4"), path});
     // By its id: the job's message may carry the same title.
-    QVERIFY(pressReturnUntilClosed(dialog));
+    QVERIFY(pressUntilClosed(dialog, QStringLiteral("Return")));
 }
 
 void ProgramTestCase::acceptMessage(const QString& title) {
     QString message;
     QTRY_VERIFY_WITH_TIMEOUT(!(message = visibleWindowNamed(title)).isEmpty(), 10000);
-    QVERIFY(pressReturnUntilClosed(message));
+    QVERIFY(pressUntilClosed(message, QStringLiteral("Return")));
 }
 
-bool ProgramTestCase::pressReturnUntilClosed(const QString& window) {
+bool ProgramTestCase::pressUntilClosed(const QString& window, const QString& key) {
     // The key goes to the focus: sent to the window's id, its release would find the window
-    // gone and the server would keep Return down, repeating it into the windows that come next.
-    for (int attempt = 0; attempt < 10 && viewable(window); ++attempt) {
+    // gone and the server would keep the key down, repeating it into the windows that come next.
+    for (int attempt = 0; attempt < 20 && viewable(window); ++attempt) {
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        if (QTest::qWaitFor([&] { return !viewable(window); }, 300))
+        xdotool({QStringLiteral("key"), key});
+        if (QTest::qWaitFor([&] { return !viewable(window); }, 500))
             return true;
     }
     return !viewable(window);

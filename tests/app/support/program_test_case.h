@@ -67,8 +67,9 @@ protected:
     void chooseFile(const QString& dialog_title, const QString& path);
     // A message read by its title, then closed with Return.
     void acceptMessage(const QString& title);
-    // Presses Return in `window` until it closes; true once it has.
-    bool pressReturnUntilClosed(const QString& window);
+    // Presses `key` in `window` until it closes; true once it has. A key that comes before the
+    // toolkit has taken the focus is lost.
+    bool pressUntilClosed(const QString& window, const QString& key);
     void writeConfig(const QJsonObject& values) const;
     /// Puts a stand-in for the desktop's opener (xdg-open) first on the program's PATH: each
     /// link handed to it becomes a line of the file returned.

@@ -51,20 +51,9 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(log().count("running.") > before, 20000);
     }
 
-    // Escape in `window` until it has closed: a key that comes before the window has the
-    // focus is lost. The key goes to the focus: sent to the window's id, its release would find
-    // the window gone and the server would keep Escape down, repeating it into the next window.
-    void escapeUntilClosed(const QString& title) {
-        for (int attempt = 0; attempt < 20 && !visibleWindowNamed(title).isEmpty(); ++attempt) {
-            xdotool({u"windowactivate"_s, u"--sync"_s, visibleWindowNamed(title)});
-            xdotool({u"key"_s, u"Escape"_s});
-            QTest::qWait(500);
-        }
-    }
-
     void dismissCard() {
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        escapeUntilClosed(CARD_TITLE);
+        QVERIFY(pressUntilClosed(visibleWindowNamed(CARD_TITLE), u"Escape"_s));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
     }
 
@@ -118,11 +107,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
             const QString window = visibleWindowNamed(CARD_TITLE);
             QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getactivewindow"_s}), window, 5000);
-            // A key that comes before the toolkit has taken the focus is lost: press until it closes.
-            for (int attempt = 0; attempt < 20 && !visibleWindowNamed(CARD_TITLE).isEmpty(); ++attempt) {
-                xdotool({u"key"_s, u"Escape"_s});
-                QTest::qWait(300);
-            }
+            QVERIFY(pressUntilClosed(window, u"Escape"_s));
             QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         }
         QVERIFY(!log().contains("Donate window open failed."));
@@ -139,7 +124,7 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
-        escapeUntilClosed(u"Settings"_s);
+        QVERIFY(pressUntilClosed(visibleWindowNamed(u"Settings"_s), u"Escape"_s));
         QVERIFY(visibleWindowNamed(u"Settings"_s).isEmpty());
         copyText("the next copy");
         dismissCard();

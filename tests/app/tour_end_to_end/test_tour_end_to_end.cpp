@@ -188,17 +188,6 @@ private:
     // down and repeats it into whatever comes next.
     void press(const QString& keys) const { xdotool({u"key"_s, keys}); }
     void type(const QString& text) const { xdotool({u"type"_s, u"--delay"_s, u"10"_s, text}); }
-    // Presses `key` in `window` until it has gone: a key that comes before the toolkit has
-    // taken the focus is lost.
-    void pressUntilClosed(const XWindow& window, const QString& key) const {
-        for (int attempt = 0; attempt < 10 && ourWindow(window.id); ++attempt) {
-            xdotool({u"windowactivate"_s, u"--sync"_s, window.id});
-            press(key);
-            if (QTest::qWaitFor([&] { return !ourWindow(window.id); }, 500))
-                break;
-        }
-        QVERIFY2(!ourWindow(window.id), qPrintable(key + u" did not close the window"_s));
-    }
 
     void openPanelWithTheHotkey() {
         openPanel();
@@ -478,7 +467,7 @@ private Q_SLOTS:
                                   5000);
         trayMenu(TRAY_NEW_ITEM);
         const XWindow dialog = waitForWindow(u"New Item"_s);
-        pressUntilClosed(dialog, u"Escape"_s);
+        QVERIFY(pressUntilClosed(dialog.id, u"Escape"_s));
         trayMenu(TRAY_OPEN);
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
 
@@ -500,7 +489,7 @@ private Q_SLOTS:
         const XWindow donate = waitForWindow(u"Support Quarlo Clipboard"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(donate), 5000);
         QVERIFY(log().contains("main - Donate window opened."));
-        pressUntilClosed(donate, u"Escape"_s);
+        QVERIFY(pressUntilClosed(donate.id, u"Escape"_s));
     }
 
     void resumesMonitoringFromTheTray() {
@@ -555,7 +544,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), SECRET, 5000);
         QTest::qWait(500);
         QCOMPARE(rows(), before);
-        pressUntilClosed(notes, u"Escape"_s);
+        QVERIFY(pressUntilClosed(notes.id, u"Escape"_s));
     }
 
     // The Export page's JSON export through its file dialog: every row goes out.
@@ -582,7 +571,7 @@ private Q_SLOTS:
         for (const QString& text : {QString::fromUtf8(TEXT), QString::fromUtf8(LINK), TYPED})
             QVERIFY2(texts.contains(text), qPrintable(text));
         QVERIFY(log().contains("exporter - Exported "));
-        pressUntilClosed(settings, u"Escape"_s);
+        QVERIFY(pressUntilClosed(settings.id, u"Escape"_s));
     }
 
     // Help from the panel's more menu; the tray topic's button hides help and opens the
@@ -602,7 +591,7 @@ private Q_SLOTS:
         QVERIFY(!accent(screen.pixel(settings.geometry.topLeft() + NAV_LANGUAGES)));
         QCOMPARE(log().count("main - Help window opened."), 1);
         QCOMPARE(log().count("main - Settings window opened."), 2);
-        pressUntilClosed(settings, u"Escape"_s);
+        QVERIFY(pressUntilClosed(settings.id, u"Escape"_s));
     }
 
     // Exit from the tray: the shutdown steps in their order, a clean exit and a sound store.
