@@ -385,6 +385,14 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     const QString hash = sha256(change.identity);
     if (!observed && hash == last_hash_)
         return std::nullopt;
+    // The owner may already have answered with that newer copy: read again at its counter, the
+    // same content is the copy just stored, not a second one.
+    if (sequence && sequence == raced_sequence_ && hash == last_hash_) {
+        raced_sequence_.reset();
+        last_sequence_ = sequence;
+        return std::nullopt;
+    }
+    raced_sequence_ = sequence && observed != sequence ? observed : std::nullopt;
     last_hash_ = hash;
     if (seen)
         last_sequence_ = seen;

@@ -85,6 +85,8 @@ private:
     std::optional<quint64> seed_sequence_;
     QString last_hash_;
     std::optional<quint64> last_sequence_;
+    // The counter a copy made during the last read raised it to: that read may hold the copy.
+    std::optional<quint64> raced_sequence_;
     QStringList store_failures_;  // kinds reported since the last stored copy
 
     mutable std::mutex mutex_;

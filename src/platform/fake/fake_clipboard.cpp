@@ -84,11 +84,15 @@ std::unique_ptr<ClipboardReader> FakeClipboard::open() {
         --failing_opens_;
         return nullptr;
     }
+    std::function<void()> before_open;
     std::function<void()> after_read;
     {
         std::lock_guard lock(mutex_);
+        before_open = std::exchange(before_open_, {});
         after_read = std::exchange(after_read_, {});
     }
+    if (before_open)
+        before_open();
     return std::make_unique<ContentReader>(content(), std::move(after_read), bytes_read_, gate_);
 }
 
@@ -111,6 +115,11 @@ int FakeClipboard::waiting_reads() const {
 void FakeClipboard::run_after_next_read(std::function<void()> action) {
     std::lock_guard lock(mutex_);
     after_read_ = std::move(action);
+}
+
+void FakeClipboard::run_before_next_open(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    before_open_ = std::move(action);
 }
 
 bool FakeClipboard::write(std::unique_ptr<QMimeData> data) {

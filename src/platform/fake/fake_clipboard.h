@@ -30,6 +30,9 @@ public:
     int opens() const { return opens_; }
     /// Runs once, on the reading thread, right after the next read of a format.
     void run_after_next_read(std::function<void()> action);
+    /// Runs once, on the reading thread, at the next open, before its content is taken: a copy
+    /// made there lands after the reader took the counter and is what it reads.
+    void run_before_next_open(std::function<void()> action);
     int writes() const { return writes_; }
     /// Bytes handed to readers so far, every format counted.
     qint64 bytes_read() const { return bytes_read_; }
@@ -63,7 +66,8 @@ private:
     std::atomic<int> writes_{0};
     std::atomic<qint64> bytes_read_{0};
     std::shared_ptr<ReadGate> gate_ = std::make_shared<ReadGate>();
-    std::function<void()> after_read_;  // guarded by mutex_
+    std::function<void()> after_read_;   // guarded by mutex_
+    std::function<void()> before_open_;  // guarded by mutex_
 };
 
 }  // namespace quarlo

@@ -331,6 +331,27 @@ private Q_SLOTS:
         QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("newer"));
     }
 
+    // The copy lands between the counter and the open, so the read already holds it: the
+    // read at its own counter finds it stored and adds it no second time.
+    void aCopyReadBeforeItsCounterIsStoredOnce() {
+        startMonitor();
+        QTest::qWait(100);
+        clipboard_->run_before_next_open([this] {
+            clipboard_->set_content(text("newer"));
+            monitor_->notify_clipboard_changed();
+        });
+        copy(text("older"));
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("newer"));
+        monitor_->notify_clipboard_changed();
+        QTest::qWait(300);
+        QCOMPARE(received(), 1);
+        // The next copy of the same text is the user's own again.
+        copy(text("newer"));
+        QTRY_COMPARE(received(), 2);
+        QCOMPARE(rows(), 1);
+    }
+
     void busyClipboardIsTriedAgainAtTheNextWake() {
         startMonitor();
         QTest::qWait(100);  // the worker's first poll has run
