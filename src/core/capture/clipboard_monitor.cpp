@@ -318,6 +318,7 @@ void ClipboardMonitor::seed() {
                 last_hash_ = sha256(seed.identity);
         }
         last_sequence_ = seed_sequence_;
+        raced_sequence_.reset();
     } catch (const std::exception& e) {
         qCDebug(lcMonitor, "ClipboardMonitor: seed failed (non-fatal): %s", e.what());
     }
