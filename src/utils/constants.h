@@ -12,7 +12,8 @@ inline constexpr char APP_TECH_ID[] = "QuarloClipboardManager";
 inline constexpr char APP_VERSION[] = "2.0.1";
 /// Taskbar identity on Windows; on Linux the desktop file name carries it.
 inline constexpr char APP_USER_MODEL_ID[] = "Quarlo.QuarloClipboardManager";
-inline constexpr char DESKTOP_FILE_NAME[] = "quarlo-clipboard";
+/// The installed desktop entry's name without ".desktop", also the name of its icon.
+inline constexpr char DESKTOP_FILE_NAME[] = "app.quarlo.clipboard";
 /// Name of the product this one replaces; its per-user data is copied over at start.
 inline constexpr char LEGACY_APP_NAME[] = "Brinwick";
 

@@ -113,7 +113,7 @@ QString install_root() {
 
 QString bundle_root() {
     if (is_frozen()) {
-        const QString shared = join(install_root(), QStringLiteral("../share/quarlo-clipboard"));
+        const QString shared = join(install_root(), QStringLiteral(QUARLO_INSTALLED_RESOURCES));
         if (QFileInfo(shared).isDir())
             return shared;
     }

@@ -56,6 +56,7 @@ bool DesktopAutostart::write(const StartupShortcut& shortcut) {
         QStringLiteral("\nExec=") +
         desktop_entry::exec_value(QStringList{shortcut.target} + shortcut.arguments) +
         QStringLiteral("\nPath=") + desktop_entry::escape_string(shortcut.working_dir) +
+        QStringLiteral("\nIcon=") + QString::fromLatin1(DESKTOP_FILE_NAME) +
         QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();

@@ -4,7 +4,8 @@
 
 namespace quarlo {
 
-/// A freedesktop autostart entry "<dir>/Quarlo Clipboard.desktop".
+/// A freedesktop autostart entry "<dir>/Quarlo Clipboard.desktop", with the installed
+/// desktop entry's icon.
 class DesktopAutostart : public Autostart {
 public:
     explicit DesktopAutostart(QString dir);

@@ -71,6 +71,9 @@ private Q_SLOTS:
         QVERIFY(!autostart.is_current(shortcut));
         QVERIFY(autostart.write(shortcut));
         QCOMPARE(autostart.entry_path(), env.path(QStringLiteral("home/.config/autostart/Quarlo Clipboard.desktop")));
+        QFile written(autostart.entry_path());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().split('\n').contains("Icon=app.quarlo.clipboard"));
         QCOMPARE(autostart.read().value(), shortcut);
         QVERIFY(autostart.is_current(shortcut));
         StartupShortcut moved = shortcut;
