@@ -59,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("brand") << u"share/quarlo-clipboard/assets/branding/quarlo-clipboard-manager.svg"_s << 0;
         QTest::newRow("desktop entry") << u"share/applications/%1.desktop"_s.arg(id) << 0;
         QTest::newRow("metainfo") << u"share/metainfo/%1.metainfo.xml"_s.arg(id) << 0;
+        QTest::newRow("copyright") << u"share/doc/quarlo-clipboard/copyright"_s << 0;
+        QTest::newRow("changelog") << u"share/doc/quarlo-clipboard/changelog.gz"_s << 0;
         QTest::newRow("scalable icon") << u"share/icons/hicolor/scalable/apps/%1.svg"_s.arg(id) << 0;
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size) << u"share/icons/hicolor/%1x%1/apps/%2.png"_s.arg(size).arg(id) << size;
