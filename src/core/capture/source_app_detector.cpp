@@ -1,7 +1,6 @@
 #include "core/capture/source_app_detector.h"
 
-#include "platform/foreground_window.h"
-
+#include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -92,7 +91,21 @@ QString name_from_title(const QString& title) {
 
 }  // namespace
 
-SourceAppDetector::SourceAppDetector(ForegroundWindow& windows) : windows_(windows) {}
+SourceAppDetector::SourceAppDetector(ForegroundWindow& windows, std::optional<qint64> own_process)
+    : windows_(windows), own_process_(own_process) {}
+
+qint64 SourceAppDetector::current_process() {
+    return QCoreApplication::applicationPid();
+}
+
+// Copies made while a window of ours (the panel, a reminder, the settings) is in front come
+// from another program: naming ours would mislabel them.
+std::optional<WindowId> SourceAppDetector::outside_window() {
+    const std::optional<WindowId> window = windows_.active_window();
+    if (window && own_process_ && windows_.window_process_id(*window) == own_process_)
+        return std::nullopt;
+    return window;
+}
 
 QString SourceAppDetector::friendly_name(const QString& exe) {
     return process_map().value(map_key(exe));
@@ -137,7 +150,7 @@ bool SourceAppDetector::process_info_available() {
 }
 
 ActiveAppDetails SourceAppDetector::get_active_app_details() {
-    const std::optional<WindowId> window = windows_.active_window();
+    const std::optional<WindowId> window = outside_window();
     const std::optional<QString> title = window ? windows_.window_title(*window) : std::nullopt;
     if (!window || !title)
         return {UNKNOWN, {}, {}};
@@ -165,7 +178,7 @@ ActiveAppDetails SourceAppDetector::get_active_app_details() {
 }
 
 QString SourceAppDetector::get_active_app_name() {
-    const std::optional<WindowId> window = windows_.active_window();
+    const std::optional<WindowId> window = outside_window();
     const std::optional<QString> title = window ? windows_.window_title(*window) : std::nullopt;
     if (!window || !title)
         return UNKNOWN;

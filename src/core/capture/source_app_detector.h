@@ -1,13 +1,16 @@
 #pragma once
 // Names the application a copy came from: the foreground window at the moment of reading.
+// A window of this program is never a copy's source: while one of ours is in front the
+// source is unknown.
+
+#include "platform/foreground_window.h"
 
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 namespace quarlo {
-
-class ForegroundWindow;
 
 struct ActiveAppDetails {
     QString source_app;  ///< friendly name, never empty ("Unknown" at worst)
@@ -17,7 +20,8 @@ struct ActiveAppDetails {
 
 class SourceAppDetector {
 public:
-    explicit SourceAppDetector(ForegroundWindow& windows);
+    /// `own_process`: the process whose windows are passed over (this one's by default).
+    explicit SourceAppDetector(ForegroundWindow& windows, std::optional<qint64> own_process = current_process());
 
     ActiveAppDetails get_active_app_details();
     QString get_active_app_name();
@@ -30,10 +34,15 @@ public:
     /// "Myapp" for "myapp.exe"; "Unknown" when nothing is left.
     static QString clean_process_name(const QString& exe);
 
+    static qint64 current_process();
+
 private:
     bool process_info_available();
+    /// The foreground window unless it is one of ours.
+    std::optional<WindowId> outside_window();
 
     ForegroundWindow& windows_;
+    std::optional<qint64> own_process_;
     std::once_flag process_info_checked_;
     bool process_info_ = false;
 };

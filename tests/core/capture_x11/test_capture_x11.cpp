@@ -154,7 +154,9 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         clipboard_ = create_clipboard_access();
         foreground_ = create_foreground_window();
-        detector_ = std::make_unique<SourceAppDetector>(*foreground_);
+        // The probe stands for another program's window: this process's own windows would
+        // be passed over.
+        detector_ = std::make_unique<SourceAppDetector>(*foreground_, std::nullopt);
         // The copies are made while this window is active, so it is their source.
         probe_ = std::make_unique<QWidget>();
         probe_->setWindowTitle(PROBE_TITLE);

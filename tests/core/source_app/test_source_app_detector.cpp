@@ -82,6 +82,31 @@ private Q_SLOTS:
         QCOMPARE(detector.get_active_app_name(), QStringLiteral("Unknown"));
     }
 
+    // A copy made while one of our windows (here the reminder card) is in front came from
+    // elsewhere: its source is unknown, and the card's title feeds no privacy rule.
+    void ownWindowIsNoSource_data() {
+        QTest::addColumn<bool>("processInfo");
+        QTest::newRow("with process information") << true;
+        QTest::newRow("without process information") << false;
+    }
+    void ownWindowIsNoSource() {
+        QFETCH(bool, processInfo);
+        ScriptedWindow window;
+        window.title = QStringLiteral("Support Quarlo Clipboard");
+        window.exe = QStringLiteral("quarlo-clipboard");
+        window.process_info = processInfo;
+        SourceAppDetector ours(window, 7);
+        const ActiveAppDetails got = ours.get_active_app_details();
+        QCOMPARE(got.source_app, QStringLiteral("Unknown"));
+        QVERIFY(got.window_title.isEmpty() && got.exe.isEmpty());
+        QCOMPARE(ours.get_active_app_name(), QStringLiteral("Unknown"));
+
+        SourceAppDetector other(window, 8);
+        if (!processInfo)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("detection by process is disabled")));
+        QCOMPARE(other.get_active_app_details().window_title, QStringLiteral("Support Quarlo Clipboard"));
+    }
+
     void failedProcessLookupFallsBackToTheTitle() {
         ScriptedWindow window;
         window.title = QStringLiteral("Doc - Writer");
