@@ -511,9 +511,12 @@ void AppShell::on_new_clip(const Record& item) {
             qUtf8Printable(item.value(record::SOURCE_APP).toString()));
     Q_EMIT ui_bridge_->new_clip(item);
     try {
-        const std::optional<QString> due = reminder_coordinator_->record_external_copy();
+        bool first_offer = false;
+        const std::optional<QString> due = reminder_coordinator_->record_external_copy(std::nullopt, &first_offer);
         if (due == QLatin1String(REMINDER_DONATE)) {
-            qCInfo(lcMain, "Donate reminder threshold reached.");
+            // Every copy offers a waiting reminder again; the line is written once for it.
+            if (first_offer)
+                qCInfo(lcMain, "Donate reminder threshold reached.");
             Q_EMIT ui_bridge_->donate_reminder();
         }
     } catch (const std::exception& e) {

@@ -67,8 +67,11 @@ OrderedMap reset_config_patch(const ConfigManager& settings, bool preserve_store
 ReminderCoordinator::ReminderCoordinator(ConfigManager& settings, const Clock& clock, bool store_slots)
     : settings_(settings), clock_(clock), store_slots_(store_slots) {}
 
-std::optional<QString> ReminderCoordinator::record_external_copy(std::optional<QDateTime> now) {
+std::optional<QString> ReminderCoordinator::record_external_copy(std::optional<QDateTime> now,
+                                                                 bool* first_offer) {
     const QDateTime moment = now.value_or(clock_.now_utc());
+    if (first_offer)
+        *first_offer = false;
     std::lock_guard lock(reminder_lock());
     const ReminderState state = next_state_after_copy(settings_.all(), moment, store_slots_);
     if (!settings_.update(state.patch()))
@@ -79,6 +82,20 @@ std::optional<QString> ReminderCoordinator::record_external_copy(std::optional<Q
             return std::nullopt;
         shown_.reset();
     }
+    if (!reminder_due(state, moment))
+        return std::nullopt;
+    if (first_offer)
+        *first_offer = offered_ != slot;
+    offered_ = slot;
+    return state.pending_slot;
+}
+
+std::optional<QString> ReminderCoordinator::due_reminder(std::optional<QDateTime> now) {
+    const QDateTime moment = now.value_or(clock_.now_utc());
+    std::lock_guard lock(reminder_lock());
+    const ReminderState state = ReminderState::from_config(settings_.all());
+    if (shown_ && *shown_ == ShownSlot{state.started_at, state.slot_index, state.pending_slot})
+        return std::nullopt;
     if (!reminder_due(state, moment))
         return std::nullopt;
     return state.pending_slot;

@@ -52,8 +52,13 @@ public:
     /// `store_slots` false: the review slots are passed over (the platform has no store).
     ReminderCoordinator(ConfigManager& settings, const Clock& clock, bool store_slots);
 
-    /// Counts one copy and stores the new state; the kind to show now, or nullopt.
-    std::optional<QString> record_external_copy(std::optional<QDateTime> now = std::nullopt);
+    /// Counts one copy and stores the new state; the kind to show now, or nullopt. While a
+    /// slot waits to be shown every copy returns it again; `first_offer` tells whether this
+    /// copy is the first of this run to return it.
+    std::optional<QString> record_external_copy(std::optional<QDateTime> now = std::nullopt,
+                                                bool* first_offer = nullptr);
+    /// The kind due to be shown now by the stored state, or nullopt; writes nothing.
+    std::optional<QString> due_reminder(std::optional<QDateTime> now = std::nullopt);
     /// Records that the pending reminder of `kind` was shown; true when that was stored.
     bool mark_shown(const QString& kind, std::optional<QDateTime> now = std::nullopt);
 
@@ -70,6 +75,8 @@ private:
     bool store_slots_;
     /// A reminder shown whose marking could not be stored; guarded by the reminder lock.
     std::optional<ShownSlot> shown_;
+    /// The slot the last offer was for; guarded by the reminder lock.
+    std::optional<ShownSlot> offered_;
 };
 
 }  // namespace quarlo

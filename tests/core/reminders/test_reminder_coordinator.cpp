@@ -81,24 +81,35 @@ private Q_SLOTS:
         QCOMPARE(stored.value(keys::STORE_REVIEW_COMPLETED).toBool(), false);
     }
 
-    // With a store: a reminder the gate held back comes again with the next copy; after
-    // its mark the next slot waits for the cool-down.
+    // With a store: a reminder the gate held back comes again with the next copy, only the
+    // first of them announcing it; after its mark nothing is due until the next slot's
+    // cool-down has passed.
     void pendingReminderRepeatsUntilMarkedThenCoolsDown() {
         ReminderCoordinator coordinator(*settings_, *clock_, true);
+        bool first = true;
         for (int copy = 1; copy < 20; ++copy)
-            QVERIFY(!coordinator.record_external_copy());
-        QCOMPARE(coordinator.record_external_copy(), std::optional<QString>(u"donate"_s));
-        QCOMPARE(coordinator.record_external_copy(), std::optional<QString>(u"donate"_s));
+            QVERIFY(!coordinator.record_external_copy(std::nullopt, &first));
+        QVERIFY(!first);
+        QVERIFY(!coordinator.due_reminder());
+        QCOMPARE(coordinator.record_external_copy(std::nullopt, &first), std::optional<QString>(u"donate"_s));
+        QVERIFY(first);
+        QCOMPARE(coordinator.record_external_copy(std::nullopt, &first), std::optional<QString>(u"donate"_s));
+        QVERIFY(!first);
+        QCOMPARE(coordinator.due_reminder(), std::optional<QString>(u"donate"_s));
         QVERIFY(!coordinator.mark_shown(u"store"_s));
         QVERIFY(!coordinator.mark_shown(u"other"_s));
         QVERIFY(coordinator.mark_shown(u"donate"_s));
+        QVERIFY(!coordinator.due_reminder());
         for (int copy = 22; copy < 100; ++copy)
             QVERIFY(!coordinator.record_external_copy());
         clock_->advance_secs(23 * 3600);
         QVERIFY(!coordinator.record_external_copy());
         QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"store"_s);
+        QVERIFY(!coordinator.due_reminder());
         clock_->advance_secs(3600);
-        QCOMPARE(coordinator.record_external_copy(), std::optional<QString>(u"store"_s));
+        QCOMPARE(coordinator.due_reminder(), std::optional<QString>(u"store"_s));
+        QCOMPARE(coordinator.record_external_copy(std::nullopt, &first), std::optional<QString>(u"store"_s));
+        QVERIFY(first);
     }
 
     // A new cycle restarts the count but keeps the last prompt time, so a mark of the
@@ -160,6 +171,7 @@ private Q_SLOTS:
             QVERIFY(!coordinator.mark_shown(u"donate"_s));
         }
         QVERIFY(!coordinator.record_external_copy());
+        QVERIFY(!coordinator.due_reminder());
         QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
         ReminderCoordinator next_run(*settings_, *clock_, false);
         QCOMPARE(next_run.record_external_copy(), std::optional<QString>(u"donate"_s));
