@@ -10,6 +10,8 @@ public:
     bool exclude_from_capture(QWindow* window) override;
     /// True off a real display, where nothing is drawn on a screen.
     bool shows_translucency() override;
+    /// The EWMH state request "_NET_WM_STATE_ABOVE" to the window manager.
+    bool keep_above(QWindow* window, bool above) override;
 };
 
 }  // namespace quarlo

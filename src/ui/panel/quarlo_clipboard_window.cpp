@@ -31,6 +31,7 @@
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/rounded_window_shape.h"
+#include "ui/kit/stay_above_keeper.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/panel/collections_panel.h"
 #include "ui/panel/favorites_panel.h"
@@ -133,6 +134,7 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
     geometry_save_timer_.setInterval(GEOMETRY_SAVE_DELAY_MS);
     connect(&geometry_save_timer_, &QTimer::timeout, this, &QuarloClipboardWindow::save_geometry);
     outside_filter_ = new OutsideClickFilter(this, std::move(pointer_watches));
+    new StayAboveKeeper(this);
 
     apply_window_flags(false);
     const panel::SizeRules rules = size_rules();

@@ -292,8 +292,9 @@ private Q_SLOTS:
         verifyCleanExit();
     }
 
-    // Confirmed in the tray with the panel open: the pinned row stays, and the tray tells how
-    // many went once the clear, which runs off the interface thread, has ended.
+    // Confirmed in the tray with the panel open: the question comes above the panel and
+    // answers to the keyboard, the pinned row stays, and the tray tells how many went once
+    // the clear, which runs off the interface thread, has ended.
     void clearHistoryFromTheTray() {
         writeConfig({{QStringLiteral("first_run"), false}});
         startProgram();
@@ -321,10 +322,12 @@ private Q_SLOTS:
                             QStringLiteral("^Clear History$")});
         };
         QTRY_VERIFY_WITH_TIMEOUT(!question().isEmpty(), 5000);
+        // Above the panel, where it can be seen and clicked, and with the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(question(), panelWindow()), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), question(), 3000);
         QTest::qWait(300);
-        // The focus starts on No.
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), question(), QStringLiteral("Tab"),
-                 QStringLiteral("space")});
+        // The focus starts on No; keys go wherever the focus is.
+        xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("History cleared - 2 item(s) removed."), 5000);
         QVERIFY(log().contains("main - History cleared - 2 item(s)."));
         QCOMPARE(queryText("SELECT group_concat(content_text) FROM clipboard_items"), QStringLiteral("kept pinned"));

@@ -162,6 +162,29 @@ bool ProgramTestCase::viewable(const QString& window) const {
     return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).contains(QLatin1String("IsViewable"));
 }
 
+bool ProgramTestCase::stackedAbove(const QString& upper, const QString& lower) const {
+    static const QRegularExpression parent(QStringLiteral(R"(Parent window id: (0x[0-9a-f]+)( \(the root window\))?)"));
+    const auto top_level = [&](QString window) {
+        for (int depth = 0; depth < 8; ++depth) {
+            const QRegularExpressionMatch m =
+                parent.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window, QStringLiteral("-children")}));
+            if (!m.hasMatch() || !m.captured(2).isEmpty())
+                break;
+            window = m.captured(1);
+        }
+        return window.toULongLong(nullptr, 0);
+    };
+    // xwininfo lists the root's children from the top of the stack down.
+    QList<qulonglong> stack;
+    static const QRegularExpression child(QStringLiteral(R"(^\s+(0x[0-9a-f]+) )"), QRegularExpression::MultilineOption);
+    const QString root = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    for (auto it = child.globalMatch(root.mid(root.indexOf(QLatin1String("children:")))); it.hasNext();)
+        stack.append(it.next().captured(1).toULongLong(nullptr, 16));
+    const qsizetype up = stack.indexOf(top_level(upper));
+    const qsizetype down = stack.indexOf(top_level(lower));
+    return up >= 0 && down >= 0 && up < down;
+}
+
 QString ProgramTestCase::fileDialog(const QString& title) {
     QString dialog;
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!(dialog = visibleWindowNamed(title)).isEmpty(), 5000); }();

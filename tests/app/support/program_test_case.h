@@ -60,6 +60,9 @@ protected:
     // The first visible window whose title is `title` exactly.
     QString visibleWindowNamed(const QString& title) const;
     bool viewable(const QString& window) const;
+    // Whether `upper` lies above `lower` in the server's stacking order (their window
+    // manager frames compared).
+    bool stackedAbove(const QString& upper, const QString& lower) const;
     // The file dialog `title` once it is up and has the focus.
     QString fileDialog(const QString& title);
     // Qt's own file dialog under Xvfb: the whole path typed into its name field, then
