@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcReminders, "reminders")
@@ -20,10 +21,15 @@ ReminderPrompt::ReminderPrompt(QWidget* panel, ReminderCoordinator& coordinator,
       panel_(panel),
       coordinator_(coordinator),
       quitting_(std::move(quitting)),
-      prompter_(prompter ? std::move(prompter) : Prompter(prompt_donate_reminder)) {}
+      prompter_(prompter ? std::move(prompter) : Prompter(prompt_donate_reminder)) {
+    if (panel_)
+        panel_->installEventFilter(this);
+}
 
 bool ReminderPrompt::reminder_display_blocked() const {
     if ((quitting_ && quitting_()) || QCoreApplication::closingDown())
+        return true;
+    if (panel_ && panel_->isVisible())
         return true;
     if (QApplication::activeModalWidget())
         return true;
@@ -39,9 +45,18 @@ bool ReminderPrompt::reminder_display_blocked() const {
 void ReminderPrompt::show_donate_reminder() {
     if (open_ || reminder_display_blocked())
         return;
+    // Every copy counted while a reminder is up queues another call, and those run once it
+    // has been marked.
+    if (coordinator_.due_reminder() != QLatin1String(REMINDER_DONATE))
+        return;
     open_ = true;
+    put_off_ = false;
     prompter_(panel_);
     open_ = false;
+    if (put_off_) {
+        qCInfo(lcReminders, "Donate reminder put off while the panel is shown.");
+        return;
+    }
     // A card that the quit ended was not seen through: it stays pending for the next run.
     if ((quitting_ && quitting_()) || QCoreApplication::closingDown())
         return;
@@ -50,6 +65,16 @@ void ReminderPrompt::show_donate_reminder() {
     else
         qCWarning(lcReminders, "Donate reminder displayed, but it was not marked shown; the existing "
                                "reminder state was retained.");
+}
+
+// The panel called up over an open card: the card goes, still pending, and comes again with
+// a copy after the panel has gone.
+bool ReminderPrompt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_ && event->type() == QEvent::Show && open_ && !put_off_) {
+        put_off_ = true;
+        reject_open_reminders();
+    }
+    return false;
 }
 
 void ReminderPrompt::reject_open_reminders() {

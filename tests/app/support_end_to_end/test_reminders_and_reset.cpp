@@ -1,6 +1,7 @@
 // The real program under the X session: the donation reminder comes with the 20th copy,
-// waits while the settings window is open, and is offered again after a quit that ended
-// it; Reset Everything leaves a fresh program running with the backups kept and, of a
+// waits while the settings window is open, gives way to the panel, and is offered again
+// after a quit that ended it; copies made while it is in front have no source of ours;
+// Reset Everything leaves a fresh program running with the backups kept and, of a
 // folder chosen for the store, only the store gone.
 
 #include "app/support/program_test_case.h"
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <algorithm>
 #include <signal.h>
 #include "support/test_suite.h"
 
@@ -127,6 +129,44 @@ private Q_SLOTS:
         QVERIFY(pressUntilClosed(visibleWindowNamed(u"Settings"_s), u"Escape"_s));
         QVERIFY(visibleWindowNamed(u"Settings"_s).isEmpty());
         copyText("the next copy");
+        dismissCard();
+        // Announced once for its slot, not again at the copy that showed it.
+        QCOMPARE(log().count("Donate reminder threshold reached."), 1);
+        stopProgram();
+    }
+
+    // 25 copies by another program: the reminder comes at the 20th and is in front for the
+    // rest, which still name no window of ours as their source. Called up, the panel puts
+    // the card off and takes a click; the card comes again once the panel is gone.
+    void panelCalledUpOverTheReminderTakesTheClick() {
+        writeConfig({{u"first_run"_s, false}, {u"window_w"_s, 900}, {u"window_h"_s, 660}});
+        startProgram();
+        for (int copy = 1; copy <= 25; ++copy) {
+            copyText("copy number " + QByteArray::number(copy));
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(copy), 5000);
+            if (copy == 20)
+                QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        }
+        QVERIFY(!visibleWindowNamed(CARD_TITLE).isEmpty());
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE source_app <> 'Unknown'"), qint64(0));
+
+        xdotool({u"mousemove"_s, u"200"_s, u"100"_s});
+        openPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
+        QTest::qWait(500);
+        const QList<XWindow> windows = ourVisibleWindows();
+        const auto panel = std::find_if(windows.cbegin(), windows.cend(),
+                                        [](const XWindow& w) { return w.geometry.size() == QSize(900, 660); });
+        QVERIFY(panel != windows.cend());
+        // The second row, in the 900 x 660 panel in English.
+        xdotool({u"mousemove"_s, QString::number(panel->geometry.x() + 388), QString::number(panel->geometry.y() + 239),
+                 u"click"_s, u"1"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}), u"copy number 24"_s, 3000);
+        QVERIFY(!log().contains("Donate reminder shown."));
+        QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 3000);
+        copyText("after the panel");
         dismissCard();
         stopProgram();
     }

@@ -1,6 +1,6 @@
 // When a due donation reminder is shown and when it is marked: the gate holds it back while
-// a dialog is on screen, a card ended by the quit stays pending, and shutdown rejects an
-// open card.
+// a dialog or the panel is on screen, calls queued before the mark show nothing, a card put
+// off for the panel or ended by the quit stays pending, and shutdown rejects an open card.
 
 #include "core/support/reminder_coordinator.h"
 #include "support/test_environment.h"
@@ -22,6 +22,31 @@ namespace test_reminder_prompt {
 
 using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the capture thread does with each stored copy: count it, and queue the reminder to
+// the interface thread when one is due.
+class CopyCounter : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CopyCounter(ReminderCoordinator& coordinator) : coordinator_(coordinator) {}
+    void copies(int count) {
+        for (int copy = 0; copy < count; ++copy) {
+            if (coordinator_.record_external_copy() == u"donate"_s)
+                Q_EMIT donate_reminder();
+        }
+    }
+
+Q_SIGNALS:
+    void donate_reminder();
+
+private:
+    ReminderCoordinator& coordinator_;
+};
+
+}  // namespace
 
 class TestReminderPrompt : public QObject {
     Q_OBJECT
@@ -76,6 +101,68 @@ private Q_SLOTS:
         settings_window.hide();
         QCOMPARE(coordinator_->record_external_copy(), std::optional<QString>(u"donate"_s));
         QVERIFY(!prompt.reminder_display_blocked());
+    }
+
+    // Copies go on while the card is up, each queuing the reminder again; they run after
+    // "Maybe later" marked it. None of them shows it again, also when the count has passed
+    // the next slot meanwhile: that one waits for the cool-down.
+    void callsQueuedBeforeTheMarkShowNothing() {
+        CopyCounter counter(*coordinator_);
+        int shown = 0;
+        ReminderPrompt prompt(panel_.get(), *coordinator_, [] { return false; }, [&](QWidget*) {
+            if (++shown == 1)
+                counter.copies(50);
+            return false;
+        });
+        connect(&counter, &CopyCounter::donate_reminder, &prompt, &ReminderPrompt::show_donate_reminder,
+                Qt::QueuedConnection);
+        counter.copies(1);
+        QTRY_COMPARE(shown, 1);
+        const QString marked_at = settings_->get(keys::REMINDER_LAST_PROMPT_AT).toString();
+        QVERIFY(!marked_at.isEmpty());
+        counter.copies(240);
+        QCOMPARE(settings_->get(keys::REMINDER_CYCLE_COPY_COUNT).toInt(), 311);
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(shown, 1);
+        QCOMPARE(settings_->get(keys::REMINDER_CYCLE_SLOT_INDEX).toInt(), 2);
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
+        QCOMPARE(settings_->get(keys::REMINDER_LAST_PROMPT_AT).toString(), marked_at);
+
+        clock_->advance_secs(24 * 3600);
+        counter.copies(1);
+        QTRY_COMPARE(shown, 2);
+        QCOMPARE(settings_->get(keys::REMINDER_CYCLE_SLOT_INDEX).toInt(), 3);
+    }
+
+    // The panel up: the reminder waits. The panel called up over an open card: the card
+    // goes unmarked and the panel is free; a copy after the panel went shows it again.
+    void panelPutsTheReminderOff() {
+        ReminderPrompt prompt(panel_.get(), *coordinator_, [] { return false; });
+        panel_->show();
+        QVERIFY(prompt.reminder_display_blocked());
+        prompt.show_donate_reminder();
+        QVERIFY(!QApplication::activeModalWidget());
+        panel_->hide();
+
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            panel_->show();
+        });
+        prompt.show_donate_reminder();
+        QVERIFY(!prompt.is_open());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
+        QCOMPARE(settings_->get(keys::REMINDER_CYCLE_SLOT_INDEX).toInt(), 0);
+
+        panel_->hide();
+        QCOMPARE(coordinator_->record_external_copy(), std::optional<QString>(u"donate"_s));
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            ReminderPrompt::reject_open_reminders();
+        });
+        prompt.show_donate_reminder();
+        QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), QString());
     }
 
     // Exit or SIGTERM end the card's own event loop before shutdown begins: not marked.
