@@ -1,5 +1,6 @@
 #include "ui/kit/qt_i18n.h"
 
+#include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/palette.h"
 #include "utils/translator.h"
 
@@ -136,20 +137,24 @@ int get_int(QWidget* parent, const QString& title, const QString& label, int val
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter, QString* selected_filter,
                            QFileDialog::Options options) {
-    return QFileDialog::getSaveFileName(parent, hooked_text(caption), dir, hooked_text(filter),
-                                        selected_filter, options);
+    FilePickerDialog dialog(parent, hooked_text(caption), dir, hooked_text(filter), options);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return dialog.choose(selected_filter);
 }
 
 QString get_open_file_name(QWidget* parent, const QString& caption, const QString& dir,
                            const QString& filter, QString* selected_filter,
                            QFileDialog::Options options) {
-    return QFileDialog::getOpenFileName(parent, hooked_text(caption), dir, hooked_text(filter),
-                                        selected_filter, options);
+    FilePickerDialog dialog(parent, hooked_text(caption), dir, hooked_text(filter), options);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return dialog.choose(selected_filter);
 }
 
 QString get_existing_directory(QWidget* parent, const QString& caption, const QString& dir,
                                QFileDialog::Options options) {
-    return QFileDialog::getExistingDirectory(parent, hooked_text(caption), dir, options);
+    FilePickerDialog dialog(parent, hooked_text(caption), dir, QString(), options);
+    dialog.setFileMode(QFileDialog::Directory);
+    return dialog.choose(nullptr);
 }
 
 }  // namespace quarlo::qt_i18n
