@@ -136,7 +136,7 @@ struct HistoryBench {
     PayloadWriter writer{clipboard, guard, paths};
     FakeForegroundWindow windows;
     FakeInputSynth input;
-    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths}};
+    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
     WindowsShareService share;
     ItemServices items{writer, clipboard, paths, settings, share};
     PaintWatch watch;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     PayloadWriter writer(clipboard, guard, paths);
     FakeForegroundWindow windows;
     FakeInputSynth input;
-    ClipboardStack stack(nullptr, {writer, clipboard, windows, input, paths});
+    ClipboardStack stack(nullptr, {writer, clipboard, windows, input, paths, settings});
     WindowsShareService share;
     ItemServices items(writer, clipboard, paths, settings, share);
     i18n::init(paths::locale_dir(), QStringLiteral("en"));

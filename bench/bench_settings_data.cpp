@@ -174,7 +174,7 @@ struct PanelOverCopy {
     PayloadWriter writer{clipboard, guard, paths};
     FakeForegroundWindow windows;
     FakeInputSynth input;
-    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths}};
+    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, copy.settings}};
     WindowsShareService share;
     ItemServices items{writer, clipboard, paths, copy.settings, share};
     std::unique_ptr<QuarloClipboardWindow> panel;

@@ -60,7 +60,7 @@ struct StackBench {
         snapshot = {{record::SESSION_ENTRIES, list}, {record::SESSION_INDEX, qint64(0)}};
         db.save_stack_session(snapshot);
     }
-    ClipboardStack::Services services() { return {writer, clipboard, windows, input, paths}; }
+    ClipboardStack::Services services() { return {writer, clipboard, windows, input, paths, settings}; }
 };
 
 void BM_RestoreSession(benchmark::State& state) {

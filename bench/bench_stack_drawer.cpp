@@ -85,7 +85,7 @@ struct DrawerBench {
 
     DrawerBench() {
         db.init_db();
-        stack = std::make_unique<ClipboardStack>(nullptr, ClipboardStack::Services{writer, clipboard, windows, input, paths});
+        stack = std::make_unique<ClipboardStack>(nullptr, ClipboardStack::Services{writer, clipboard, windows, input, paths, settings});
         drawer = std::make_unique<StackDrawer>(*stack, settings);
         drawer->setWindowFlag(Qt::Window);
         drawer->resize(StackDrawer::WIDTH, 760);
@@ -182,7 +182,7 @@ struct ProfilesBench : DrawerBench {
             options.description = u"Profile number %1"_s.arg(p);
             db.create_stack_profile(u"Profile %1"_s.arg(p), items, options);
         }
-        stack = std::make_unique<ClipboardStack>(&db, ClipboardStack::Services{writer, clipboard, windows, input, paths});
+        stack = std::make_unique<ClipboardStack>(&db, ClipboardStack::Services{writer, clipboard, windows, input, paths, settings});
         drawer = std::make_unique<StackDrawer>(*stack, settings);
         drawer->setWindowFlag(Qt::Window);
         drawer->resize(StackDrawer::WIDTH, 760);

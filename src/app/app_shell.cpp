@@ -185,7 +185,7 @@ std::optional<int> AppShell::start() {
     foreground_ = create_foreground_window();
     input_ = create_input_synth();
     stack_ = std::make_unique<ClipboardStack>(
-        db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths()});
+        db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths(), settings_});
     QuarloClipboardWindow::OpenCallbacks panel_opens;
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };

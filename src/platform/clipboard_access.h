@@ -27,6 +27,10 @@ public:
     virtual std::unique_ptr<ClipboardReader> open() = 0;
     /// Replaces the clipboard's content. Interface thread only.
     virtual bool write(std::unique_ptr<QMimeData> data) = 0;
+    /// Replaces the content of the primary selection (what X11 programs paste on a middle
+    /// click or Shift+Insert), which is neither counted nor watched: no `changed` follows.
+    /// Interface thread only; false where the platform has no primary selection.
+    virtual bool write_primary(std::unique_ptr<QMimeData> data) = 0;
     /// Whether the clipboard now offers an image. Interface thread only.
     virtual bool has_image() const = 0;
 

@@ -2,6 +2,7 @@
 // The window the user is working in, and the program behind it.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@ public:
     virtual std::optional<WindowId> active_window() = 0;
     /// The window's title; nullopt when the window is gone or the query failed.
     virtual std::optional<QString> window_title(WindowId window) = 0;
+    /// The window's class (WM_CLASS): its instance name, then its class name; empty when the
+    /// window is gone or names none.
+    virtual QStringList window_class(WindowId window) = 0;
     /// The id of the process that owns the window; nullopt when unknown.
     virtual std::optional<qint64> window_process_id(WindowId window) = 0;
     /// Whether process file names can be found at all on this system.

@@ -18,6 +18,10 @@ inline const QString FIRST_RUN = QStringLiteral("first_run");
 inline const QString STACK_HOTKEY = QStringLiteral("stack_hotkey");
 /// Whether the paste-next hotkey is registered.
 inline const QString STACK_HOTKEY_ENABLED = QStringLiteral("stack_hotkey_enabled");
+/// Paste keys of the Stack by window class (WM_CLASS), an object laid over the built-in table
+/// of terminals: {"XTerm": "primary:shift+insert", "MyTerm": "ctrl+shift+v"}; "primary:" when
+/// the keys paste the primary selection. Not shown in the settings window.
+inline const QString STACK_PASTE_KEYS = QStringLiteral("stack_paste_keys");
 /// Stack "restart" command hotkey.
 inline const QString STACK_RESTART_HOTKEY = QStringLiteral("stack_restart_hotkey");
 /// Whether it is registered.

@@ -70,6 +70,16 @@ bool PayloadWriter::write_new_content(std::unique_ptr<QMimeData> data) {
     return clipboard_.write(std::move(data));
 }
 
+bool PayloadWriter::apply_item_to_primary(const Record& item, const QList<Record>& formats) {
+    const QString text = record::text_or_empty(item.value(record::CONTENT_TEXT));
+    if (text.isEmpty())
+        return false;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    add_formats(*data, formats);
+    return clipboard_.write_primary(std::move(data));
+}
+
 QString PayloadWriter::new_extraction_folder() {
     // Snapshots can be large: they go to disk, not to the memory-backed temporary root.
     const QString root = app_paths_.private_cache_root();

@@ -37,6 +37,12 @@ public:
                                  const QString& reason = QStringLiteral("stack"),
                                  const QString& temp_root = {});
 
+    /// Puts the item's text, with its stored HTML, on the primary selection too, for a program
+    /// whose only paste key reads that (xterm's Shift+Insert). Capture never reads the primary
+    /// selection, so no guard is needed. Interface thread only; false when the item has no
+    /// text or the platform no primary selection.
+    bool apply_item_to_primary(const Record& item, const QList<Record>& formats = {});
+
     /// Writes prepared content inside the guard, which registers `payload` (the text
     /// written, or none) as its identity. Interface thread only; true when written.
     bool write(std::unique_ptr<QMimeData> data, const QString& reason,

@@ -22,30 +22,31 @@ bool has_focus(ForegroundWindow& windows, WindowId target) {
     return active != 0 && target != 0 && active == target;
 }
 
-QList<Stroke> ctrl_v_strokes(InputSynth& input) {
+QList<Stroke> paste_strokes(InputSynth& input, const QList<Qt::Key>& keys) {
     const auto down = [&](Qt::Key key) { return input.is_key_down(key); };
     const bool alt = down(Qt::Key_Alt);
     const bool shift = down(Qt::Key_Shift);
     const bool ctrl = down(Qt::Key_Control);
     const bool space = down(Qt::Key_Space);
-    const bool v = down(Qt::Key_V);
+    const Qt::Key main_key = keys.last();
+    const bool key = down(main_key);
 
     QList<Stroke> strokes;
-    if (v)
-        strokes.append({Qt::Key_V, false});
+    if (key)
+        strokes.append({main_key, false});
     if (space)
         strokes.append({Qt::Key_Space, false});
-    // Modifiers the hotkey left held would turn Ctrl+V into another shortcut.
+    // Modifiers the hotkey left held would turn the paste keys into another shortcut.
     if (ctrl)
         strokes.append({Qt::Key_Control, false});
     if (shift)
         strokes.append({Qt::Key_Shift, false});
     if (alt)
         strokes.append({Qt::Key_Alt, false});
-    strokes.append({{Qt::Key_Control, true},
-                    {Qt::Key_V, true},
-                    {Qt::Key_V, false},
-                    {Qt::Key_Control, false}});
+    for (const Qt::Key k : keys)
+        strokes.append({k, true});
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+        strokes.append({*it, false});
     // The user still holds them: leave them down as the user's fingers are.
     if (alt)
         strokes.append({Qt::Key_Alt, true});
@@ -58,8 +59,10 @@ QList<Stroke> ctrl_v_strokes(InputSynth& input) {
 
 }  // namespace
 
-bool send_ctrl_v(ForegroundWindow& windows, InputSynth& input,
-                 std::optional<WindowId> target_window) {
+bool send_paste_keys(ForegroundWindow& windows, InputSynth& input, const QList<Qt::Key>& keys,
+                     std::optional<WindowId> target_window) {
+    if (keys.isEmpty())
+        return false;
     const WindowId target =
         target_window ? *target_window : windows.active_window().value_or(0);
     if (target == 0 || !windows.is_window(target))
@@ -75,7 +78,7 @@ bool send_ctrl_v(ForegroundWindow& windows, InputSynth& input,
         if (!focused)
             return false;
     }
-    const QList<Stroke> strokes = ctrl_v_strokes(input);
+    const QList<Stroke> strokes = paste_strokes(input, keys);
     if (input.send_keys(strokes) != strokes.size())
         return false;
     std::this_thread::sleep_for(AFTER_PASTE_WAIT);

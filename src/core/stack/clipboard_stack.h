@@ -24,6 +24,7 @@ namespace quarlo {
 
 class AppPaths;
 class ClipboardAccess;
+class ConfigManager;
 class Database;
 class InputSynth;
 class PayloadWriter;
@@ -40,6 +41,8 @@ public:
         ForegroundWindow& windows;
         InputSynth& input;
         AppPaths& paths;
+        /// Read for the user's paste keys of terminals at each paste.
+        ConfigManager& settings;
     };
 
     static constexpr int UNDO_LIMIT = 20;
@@ -103,8 +106,8 @@ public:
     /// The Next button: writes the active entry and advances.
     StackResult prepare_next();
     /// The copy step of the Next button and of a hotkey paste into `target` (0: whatever
-    /// window is in front when the key is pressed), which presses Ctrl+V only once none of
-    /// `release_keys` (the hotkey's) is held.
+    /// window is in front when the key is pressed), which presses the target's paste keys
+    /// (Ctrl+V, or a terminal's) only once none of `release_keys` (the hotkey's) is held.
     StackResult copy_next(bool direct_paste = false, WindowId target = 0,
                           const QList<Qt::Key>& release_keys = {});
     /// Any thread: queues a hotkey paste into `target`, handled on a later event-loop turn.
@@ -177,6 +180,8 @@ private:
     void on_paste_delay_elapsed();
     void await_key_release();
     void finish_direct_paste(bool keys_released);
+    enum class KeyPress { delivered, not_delivered, primary_not_written };
+    KeyPress press_paste_keys(std::optional<qsizetype> position);
     void end_pending();
     void cancel_direct_paste();
     void drain_deferred();

@@ -3,12 +3,15 @@
 // its key was pressed.
 
 #include "core/capture/payload_writer.h"
+#include "core/input/paste_keys.h"
 #include "core/input/paste_simulation.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/stack/stack_log.h"
 #include "core/stack/stack_names.h"
 #include "core/stack/stack_paste_delay.h"
 #include "platform/input_synth.h"
+#include "utils/config_manager.h"
+#include "utils/settings_keys.h"
 
 #include <QDir>
 
@@ -168,12 +171,9 @@ void ClipboardStack::finish_direct_paste(bool keys_released) {
     const quint64 sequence = get_clipboard_sequence_number(services_.clipboard);
     const bool unchanged =
         paste.noted_sequence == 0 || sequence == 0 || paste.noted_sequence == sequence;
-    bool sent = false;
-    if (unchanged && keys_released) {
-        const WindowId target = paste.request.target;
-        sent = send_ctrl_v(services_.windows, services_.input,
-                           target ? std::optional<WindowId>(target) : std::nullopt);
-    }
+    const KeyPress press =
+        unchanged && keys_released ? press_paste_keys(position) : KeyPress::not_delivered;
+    const bool sent = press == KeyPress::delivered;
     qCInfo(lcStack,
            "Clipboard Stack paste attempt: type=%s target_hwnd=%llu sent=%s clipboard_unchanged=%s",
            qUtf8Printable(type), static_cast<unsigned long long>(paste.request.target), yes_no(sent),
@@ -181,14 +181,40 @@ void ClipboardStack::finish_direct_paste(bool keys_released) {
     if (sent) {
         since_delivery_.start();
         advance(paste.serial);
-    }
-    else
+    } else if (press == KeyPress::primary_not_written) {
+        Q_EMIT paste_failed(stack::REASON_CLIPBOARD);
+    } else {
         Q_EMIT paste_failed(unchanged || !keys_released ? stack::REASON_SEND_INPUT
                                                         : stack::REASON_CLIPBOARD_CHANGED);
+    }
     end_pending();
     drain_deferred();
     if (!requests_.empty())
         QTimer::singleShot(0, this, &ClipboardStack::serve_requests);
+}
+
+// Terminals do not paste on Ctrl+V, and some paste only the primary selection: that gets the
+// entry too.
+ClipboardStack::KeyPress ClipboardStack::press_paste_keys(std::optional<qsizetype> position) {
+    const WindowId target = paste_.request.target;
+    const WindowId receiver = target ? target : get_foreground_window(services_.windows);
+    const QStringList window_class = services_.windows.window_class(receiver);
+    const PasteKeys keys =
+        paste_keys_for(window_class, services_.settings.get(keys::STACK_PASTE_KEYS));
+    if (keys.text != QStringLiteral("ctrl+v"))
+        qCInfo(lcStack, "Clipboard Stack paste keys for %s: %s%s",
+               qUtf8Printable(window_class.join(QLatin1Char('/'))), qUtf8Printable(keys.text),
+               keys.reads_primary ? " on the primary selection" : "");
+    if (keys.reads_primary) {
+        if (!position)
+            return KeyPress::primary_not_written;
+        const Record& entry = entries_.at(*position).data;
+        if (!services_.writer.apply_item_to_primary(entry, formats_of_entry(entry)))
+            return KeyPress::primary_not_written;
+    }
+    const bool sent = send_paste_keys(services_.windows, services_.input, keys.keys,
+                                      target ? std::optional<WindowId>(target) : std::nullopt);
+    return sent ? KeyPress::delivered : KeyPress::not_delivered;
 }
 
 void ClipboardStack::end_pending() {

@@ -52,6 +52,17 @@ private:
     bool cancelled_ = false;  // guarded by gate_->mutex
 };
 
+FakeClipboard::Content content_of(const QMimeData& data) {
+    FakeClipboard::Content written;
+    for (const QString& format : data.formats()) {
+        if (format != QStringLiteral("application/x-qt-image"))
+            written.insert(format, data.data(format));
+    }
+    if (data.hasImage())
+        written.insert(QStringLiteral("image/png"), encode_image(qvariant_cast<QImage>(data.imageData()), "PNG"));
+    return written;
+}
+
 }  // namespace
 
 void FakeClipboard::set_content(const Content& content) {
@@ -124,15 +135,21 @@ void FakeClipboard::run_before_next_open(std::function<void()> action) {
 
 bool FakeClipboard::write(std::unique_ptr<QMimeData> data) {
     ++writes_;
-    Content written;
-    for (const QString& format : data->formats()) {
-        if (format != QStringLiteral("application/x-qt-image"))
-            written.insert(format, data->data(format));
-    }
-    if (data->hasImage())
-        written.insert(QStringLiteral("image/png"), encode_image(qvariant_cast<QImage>(data->imageData()), "PNG"));
-    set_content(written);
+    set_content(content_of(*data));
     return true;
+}
+
+bool FakeClipboard::write_primary(std::unique_ptr<QMimeData> data) {
+    if (!primary_available_)
+        return false;
+    std::lock_guard lock(mutex_);
+    primary_ = content_of(*data);
+    return true;
+}
+
+std::optional<FakeClipboard::Content> FakeClipboard::primary() const {
+    std::lock_guard lock(mutex_);
+    return primary_;
 }
 
 bool FakeClipboard::has_image() const {

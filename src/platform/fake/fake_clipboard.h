@@ -34,6 +34,10 @@ public:
     /// made there lands after the reader took the counter and is what it reads.
     void run_before_next_open(std::function<void()> action);
     int writes() const { return writes_; }
+    /// What was written to the primary selection; absent until then.
+    std::optional<Content> primary() const;
+    /// Whether the platform played has a primary selection (it has by default).
+    void set_primary_available(bool available) { primary_available_ = available; }
     /// Bytes handed to readers so far, every format counted.
     qint64 bytes_read() const { return bytes_read_; }
     /// While held, each read of a format waits until `release_reads` or until its reader is
@@ -54,11 +58,14 @@ public:
     std::optional<quint64> sequence_number() const override;
     std::unique_ptr<ClipboardReader> open() override;
     bool write(std::unique_ptr<QMimeData> data) override;
+    bool write_primary(std::unique_ptr<QMimeData> data) override;
     bool has_image() const override;
 
 private:
     mutable std::mutex mutex_;
     Content content_;
+    std::optional<Content> primary_;  // guarded by mutex_
+    std::atomic<bool> primary_available_{true};
     std::atomic<quint64> sequence_{0};
     std::atomic<bool> sequence_available_{true};
     std::atomic<int> failing_opens_{0};

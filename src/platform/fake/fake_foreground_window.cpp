@@ -57,6 +57,11 @@ std::optional<QString> FakeForegroundWindow::window_title(WindowId window) {
     return std::nullopt;
 }
 
+QStringList FakeForegroundWindow::window_class(WindowId window) {
+    std::lock_guard lock(mutex_);
+    return windows_.value(window).window_class;
+}
+
 std::optional<qint64> FakeForegroundWindow::window_process_id(WindowId window) {
     std::lock_guard lock(mutex_);
     if (const auto it = windows_.constFind(window); it != windows_.cend() && it->pid > 0)

@@ -15,6 +15,7 @@ public:
     struct Window {
         QString title;
         qint64 pid = 0;
+        QStringList window_class = {};  // WM_CLASS: instance, then class
     };
 
     void add_window(WindowId id, const Window& window);
@@ -30,6 +31,7 @@ public:
 
     std::optional<WindowId> active_window() override;
     std::optional<QString> window_title(WindowId window) override;
+    QStringList window_class(WindowId window) override;
     std::optional<qint64> window_process_id(WindowId window) override;
     bool process_info_available() override;
     std::optional<QString> process_file_name(qint64 pid) override;

@@ -182,6 +182,14 @@ bool SystemClipboard::write(std::unique_ptr<QMimeData> data) {
     return true;
 }
 
+bool SystemClipboard::write_primary(std::unique_ptr<QMimeData> data) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return false;
+    clipboard->setMimeData(data.release(), QClipboard::Selection);
+    return true;
+}
+
 bool SystemClipboard::has_image() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     return data && (data->hasImage() || data->hasFormat(QStringLiteral("image/png")));

@@ -26,6 +26,7 @@ public:
     std::optional<quint64> sequence_number() const override;
     std::unique_ptr<ClipboardReader> open() override;
     bool write(std::unique_ptr<QMimeData> data) override;
+    bool write_primary(std::unique_ptr<QMimeData> data) override;
     bool has_image() const override;
 
 private:

@@ -190,6 +190,23 @@ std::optional<QString> X11ForegroundWindow::window_title(WindowId window) {
     return QString::fromUtf8(name->bytes);
 }
 
+QStringList X11ForegroundWindow::window_class(WindowId window) {
+    std::lock_guard lock(mutex_);
+    if (!display_ || window == 0)
+        return {};
+    const std::optional<Property> names =
+        read_property(display_, Window(window), XA_WM_CLASS, XA_STRING);
+    if (!names || names->type != XA_STRING)
+        return {};
+    // Two texts, each ended by a NUL.
+    QStringList parts;
+    for (const QByteArray& part : names->bytes.split('\0')) {
+        if (!part.isEmpty())
+            parts.append(QString::fromLatin1(part));
+    }
+    return parts;
+}
+
 bool X11ForegroundWindow::pid_is_local(WindowId window) {
     // A client of another machine shown on this display names a process of that machine.
     const std::optional<Property> machine =

@@ -19,6 +19,7 @@ public:
 
     std::optional<WindowId> active_window() override;
     std::optional<QString> window_title(WindowId window) override;
+    QStringList window_class(WindowId window) override;
     std::optional<qint64> window_process_id(WindowId window) override;
     bool process_info_available() override;
     std::optional<QString> process_file_name(qint64 pid) override;

@@ -9,10 +9,12 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -101,6 +103,14 @@ private:
             states.append(entry.toMap().value(quarlo::record::STACK_STATE).toString());
         db.close();
         return states;
+    }
+
+    qint64 historyRows() const {
+        quarlo::ConfigManager settings(env_->path(u"seed/config.json"_s), env_->path(u"seed/install_defaults.json"_s));
+        quarlo::Database db(dbPath(), settings, quarlo::system_clock());
+        const qint64 rows = db.item_count();
+        db.close();
+        return rows;
     }
 
     void writeConfig(const QJsonObject& values) const {
@@ -237,6 +247,55 @@ private Q_SLOTS:
         QCOMPARE(target.edit->text(), u"stack text 1"_s);
         QCOMPARE(logCount("sent=true"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(savedStates(), (QStringList{COMPLETED, ACTIVE}), 5000);
+        stopProgram();
+    }
+
+    // Terminals paste nothing on Ctrl+V: each gets its own keys, xterm with the entry on the
+    // primary selection too. What the terminal runs records the bytes it is given.
+    void queuedTextsArriveInOrderInTerminals_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QByteArray>("keysLogged");
+        QTest::newRow("xterm") << u"xterm"_s << QStringList{u"-e"_s} << u"XTerm"_s
+                               << QByteArray("Clipboard Stack paste keys for xterm/XTerm: shift+insert on the primary selection");
+        QTest::newRow("lxterminal (VTE)") << u"lxterminal"_s << QStringList{u"--no-remote"_s, u"-e"_s} << u"Lxterminal"_s
+                                          << QByteArray("Clipboard Stack paste keys for lxterminal/Lxterminal: ctrl+shift+v");
+    }
+    void queuedTextsArriveInOrderInTerminals() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, windowClass);
+        QFETCH(QByteArray, keysLogged);
+        QVERIFY2(!QStandardPaths::findExecutable(program).isEmpty(), "scripts/setup installs the terminals");
+        writeSession(3);
+        startProgram();
+        const QString typed = env_->path(u"typed.txt"_s);
+        QProcess terminal;
+        terminal.start(program, arguments + QStringList{u"sh"_s, u"-c"_s, u"stty -icanon -echo; exec cat > '%1'"_s.arg(typed)});
+        QVERIFY(terminal.waitForStarted());
+        // The file is there once the shell has set the terminal up and cat runs.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(typed), 20000);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"^%1$"_s.arg(windowClass)})
+                                              .section(u'\n', 0, 0)).isEmpty(),
+                                 10000);
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xdotool"_s, {u"getactivewindow"_s}), window, 5000);
+        QByteArray expected;
+        for (int i = 1; i <= 3; ++i) {
+            pressHotkey();
+            expected += "stack text " + QByteArray::number(i);
+            QTRY_COMPARE_WITH_TIMEOUT(quarlo::test::readFile(typed), expected, 8000);
+        }
+        QCOMPARE(logCount("sent=true"), 3);
+        QCOMPARE(logCount(keysLogged), 3);
+        QCOMPARE(popupCount(), 0);
+        // Neither the clipboard writes nor the primary selection's came back as history.
+        QCOMPARE(historyRows(), 0);
+        QCOMPARE(clipboardText(), u"stack text 3"_s);
+        terminal.kill();
+        terminal.waitForFinished();
         stopProgram();
     }
 

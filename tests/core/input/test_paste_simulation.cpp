@@ -1,3 +1,4 @@
+#include "core/input/paste_keys.h"
 #include "core/input/paste_simulation.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
@@ -9,12 +10,14 @@
 namespace test_paste_simulation {
 
 using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
 
 using Stroke = InputSynth::Stroke;
 using KeyList = QList<Qt::Key>;
 
 namespace {
 
+const QList<Qt::Key> CTRL_V = {Qt::Key_Control, Qt::Key_V};
 constexpr WindowId EDITOR = 0x400001;
 constexpr WindowId OTHER = 0x500001;
 
@@ -45,40 +48,98 @@ class TestPasteSimulation : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void heldKeysAreReleasedAroundCtrlV_data() {
+    // Ctrl+V, or a terminal's paste keys, with the hotkey's keys let go around them.
+    void heldKeysAreReleasedAroundThePasteKeys_data() {
+        QTest::addColumn<KeyList>("keys");
         QTest::addColumn<KeyList>("held");
         QTest::addColumn<QList<Stroke>>("expected");
-        QTest::newRow("nothing held") << KeyList{} << PLAIN_CTRL_V;
+        QTest::newRow("nothing held") << CTRL_V << KeyList{} << PLAIN_CTRL_V;
         QTest::newRow("stack hotkey still held")
-            << KeyList{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Space}
+            << CTRL_V << KeyList{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Space}
             << QList<Stroke>{up(Qt::Key_Space), up(Qt::Key_Control), up(Qt::Key_Alt),
                              down(Qt::Key_Control), down(Qt::Key_V), up(Qt::Key_V),
                              up(Qt::Key_Control), down(Qt::Key_Alt), down(Qt::Key_Control)};
         QTest::newRow("shift held")
-            << KeyList{Qt::Key_Shift}
+            << CTRL_V << KeyList{Qt::Key_Shift}
             << QList<Stroke>{up(Qt::Key_Shift), down(Qt::Key_Control), down(Qt::Key_V),
                              up(Qt::Key_V), up(Qt::Key_Control), down(Qt::Key_Shift)};
         QTest::newRow("all five held, v and space stay up")
-            << KeyList{Qt::Key_V, Qt::Key_Space, Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt}
+            << CTRL_V << KeyList{Qt::Key_V, Qt::Key_Space, Qt::Key_Control, Qt::Key_Shift, Qt::Key_Alt}
             << QList<Stroke>{up(Qt::Key_V), up(Qt::Key_Space), up(Qt::Key_Control),
                              up(Qt::Key_Shift), up(Qt::Key_Alt), down(Qt::Key_Control),
                              down(Qt::Key_V), up(Qt::Key_V), up(Qt::Key_Control),
                              down(Qt::Key_Alt), down(Qt::Key_Shift), down(Qt::Key_Control)};
+        QTest::newRow("ctrl+shift+v, stack hotkey held")
+            << KeyList{Qt::Key_Control, Qt::Key_Shift, Qt::Key_V}
+            << KeyList{Qt::Key_Control, Qt::Key_Alt, Qt::Key_Space}
+            << QList<Stroke>{up(Qt::Key_Space), up(Qt::Key_Control), up(Qt::Key_Alt),
+                             down(Qt::Key_Control), down(Qt::Key_Shift), down(Qt::Key_V),
+                             up(Qt::Key_V), up(Qt::Key_Shift), up(Qt::Key_Control),
+                             down(Qt::Key_Alt), down(Qt::Key_Control)};
+        QTest::newRow("shift+insert, shift and insert held")
+            << KeyList{Qt::Key_Shift, Qt::Key_Insert} << KeyList{Qt::Key_Shift, Qt::Key_Insert}
+            << QList<Stroke>{up(Qt::Key_Insert), up(Qt::Key_Shift), down(Qt::Key_Shift),
+                             down(Qt::Key_Insert), up(Qt::Key_Insert), up(Qt::Key_Shift),
+                             down(Qt::Key_Shift)};
     }
-    void heldKeysAreReleasedAroundCtrlV() {
+    void heldKeysAreReleasedAroundThePasteKeys() {
+        QFETCH(KeyList, keys);
         QFETCH(KeyList, held);
         QFETCH(QList<Stroke>, expected);
         Desktop desktop;
         for (const Qt::Key key : held)
             desktop.input.hold(key);
-        QVERIFY(send_ctrl_v(desktop.windows, desktop.input, EDITOR));
+        QVERIFY(send_paste_keys(desktop.windows, desktop.input, keys, EDITOR));
         QCOMPARE(desktop.input.sent(), expected);
         QCOMPARE(desktop.windows.activations(), 0);
     }
 
+    // Terminals are told by either name of their window class, in any letter case; the user's
+    // entries come first, and one that names no keys is passed over.
+    void pasteKeysByWindowClass_data() {
+        QTest::addColumn<QStringList>("windowClass");
+        QTest::addColumn<QVariantMap>("userTable");
+        QTest::addColumn<KeyList>("keys");
+        QTest::addColumn<bool>("primary");
+        const KeyList ctrl_shift_v{Qt::Key_Control, Qt::Key_Shift, Qt::Key_V};
+        const KeyList shift_insert{Qt::Key_Shift, Qt::Key_Insert};
+        const QVariantMap none;
+        QTest::newRow("editor") << QStringList{u"gedit"_s, u"Gedit"_s} << none << CTRL_V << false;
+        QTest::newRow("no class") << QStringList{} << none << CTRL_V << false;
+        QTest::newRow("xterm") << QStringList{u"xterm"_s, u"XTerm"_s} << none << shift_insert << true;
+        QTest::newRow("urxvt") << QStringList{u"urxvt"_s, u"URxvt"_s} << none
+                               << KeyList{Qt::Key_Control, Qt::Key_Alt, Qt::Key_V} << false;
+        QTest::newRow("vte, by its class name")
+            << QStringList{u"gnome-terminal-server"_s, u"Gnome-terminal"_s} << none << ctrl_shift_v << false;
+        QTest::newRow("lxterminal") << QStringList{u"lxterminal"_s, u"Lxterminal"_s} << none << ctrl_shift_v << false;
+        QTest::newRow("user adds a terminal")
+            << QStringList{u"myterm"_s, u"MyTerm"_s} << QVariantMap{{u"MYTERM"_s, u"ctrl+shift+insert"_s}}
+            << KeyList{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Insert} << false;
+        QTest::newRow("user's entry before the table")
+            << QStringList{u"xterm"_s, u"XTerm"_s} << QVariantMap{{u"XTerm"_s, u"ctrl+shift+v"_s}}
+            << ctrl_shift_v << false;
+        QTest::newRow("user's entry on the primary selection")
+            << QStringList{u"oldterm"_s, u"OldTerm"_s} << QVariantMap{{u"oldterm"_s, u" Primary: Shift+Insert "_s}}
+            << shift_insert << true;
+        QTest::newRow("user's entry back to ctrl+v")
+            << QStringList{u"kitty"_s, u"kitty"_s} << QVariantMap{{u"kitty"_s, u"ctrl+v"_s}} << CTRL_V << false;
+        QTest::newRow("entry without keys passed over")
+            << QStringList{u"xterm"_s, u"XTerm"_s} << QVariantMap{{u"xterm"_s, u"primary:"_s}, {u"XTerm"_s, 5}}
+            << shift_insert << true;
+    }
+    void pasteKeysByWindowClass() {
+        QFETCH(QStringList, windowClass);
+        QFETCH(QVariantMap, userTable);
+        QFETCH(KeyList, keys);
+        QFETCH(bool, primary);
+        const PasteKeys found = paste_keys_for(windowClass, userTable);
+        QCOMPARE(found.keys, keys);
+        QCOMPARE(found.reads_primary, primary);
+    }
+
     void withoutTargetTheActiveWindowReceives() {
         Desktop desktop;
-        QVERIFY(send_ctrl_v(desktop.windows, desktop.input));
+        QVERIFY(send_paste_keys(desktop.windows, desktop.input, CTRL_V));
         QCOMPARE(desktop.input.sent(), PLAIN_CTRL_V);
     }
 
@@ -104,7 +165,7 @@ private Q_SLOTS:
             target = OTHER;
         if (explicitZero)
             target = 0;
-        QVERIFY(!send_ctrl_v(desktop.windows, desktop.input, target));
+        QVERIFY(!send_paste_keys(desktop.windows, desktop.input, CTRL_V, target));
         QVERIFY(desktop.input.sent().isEmpty());
         QCOMPARE(desktop.windows.activations(), 0);
     }
@@ -124,7 +185,7 @@ private Q_SLOTS:
         QFETCH(bool, pasted);
         Desktop desktop;
         desktop.windows.set_activation(granted, queriesUntilActive);
-        QCOMPARE(send_ctrl_v(desktop.windows, desktop.input, OTHER), pasted);
+        QCOMPARE(send_paste_keys(desktop.windows, desktop.input, CTRL_V, OTHER), pasted);
         QCOMPARE(desktop.windows.activations(), 1);
         QCOMPARE(desktop.input.sent(), pasted ? PLAIN_CTRL_V : QList<Stroke>{});
     }
@@ -132,13 +193,13 @@ private Q_SLOTS:
     void strokesNotAllInsertedFail() {
         Desktop desktop;
         desktop.input.limit_inserts(3);
-        QVERIFY(!send_ctrl_v(desktop.windows, desktop.input, EDITOR));
+        QVERIFY(!send_paste_keys(desktop.windows, desktop.input, CTRL_V, EDITOR));
     }
 
     void focusLostDuringThePasteFailsThoughKeysWereSent() {
         Desktop desktop;
         desktop.input.after_send([&] { desktop.windows.set_active(OTHER); });
-        QVERIFY(!send_ctrl_v(desktop.windows, desktop.input, EDITOR));
+        QVERIFY(!send_paste_keys(desktop.windows, desktop.input, CTRL_V, EDITOR));
         QCOMPARE(desktop.input.sent(), PLAIN_CTRL_V);
     }
 
@@ -147,7 +208,7 @@ private Q_SLOTS:
         desktop.input.hold(Qt::Key_Control);
         desktop.input.hold(Qt::Key_Alt);
         desktop.input.hold(Qt::Key_Space);
-        QVERIFY(send_ctrl_v(desktop.windows, desktop.input, EDITOR));
+        QVERIFY(send_paste_keys(desktop.windows, desktop.input, CTRL_V, EDITOR));
         QVERIFY(desktop.input.is_key_down(Qt::Key_Control));
         QVERIFY(desktop.input.is_key_down(Qt::Key_Alt));
         QVERIFY(!desktop.input.is_key_down(Qt::Key_Space));

@@ -34,6 +34,7 @@ using namespace quarlo;
 
 namespace {
 
+const QList<Qt::Key> CTRL_V = {Qt::Key_Control, Qt::Key_V};
 void xdotool(const QStringList& arguments) {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), arguments), 0);
 }
@@ -154,7 +155,7 @@ private:
         auto data = std::make_unique<QMimeData>();
         data->setText(text);
         clipboard_->write(std::move(data));
-        return send_ctrl_v(*windows_, *input_, editor.window.winId());
+        return send_paste_keys(*windows_, *input_, CTRL_V, editor.window.winId());
     }
 
 private Q_SLOTS:
@@ -338,7 +339,7 @@ private Q_SLOTS:
             closed = editor.window.winId();
         }
         QTRY_VERIFY(!windows_->is_window(closed));
-        QVERIFY(!send_ctrl_v(*windows_, *input_, closed));
+        QVERIFY(!send_paste_keys(*windows_, *input_, CTRL_V, closed));
     }
 
     // Each press also carries the time stamp of the toolkit's own event for it, which lets

@@ -20,6 +20,7 @@ public:
 
     std::optional<WindowId> active_window() override { return window; }
     std::optional<QString> window_title(WindowId) override { return title; }
+    QStringList window_class(WindowId) override { return {}; }
     std::optional<qint64> window_process_id(WindowId) override { return exe ? std::optional<qint64>(7) : std::nullopt; }
     bool process_info_available() override { return process_info; }
     std::optional<QString> process_file_name(qint64) override { return exe; }

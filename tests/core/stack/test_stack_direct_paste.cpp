@@ -8,6 +8,7 @@
 #include "core/stack/stack_names.h"
 #include "core/stack/stack_paste_delay.h"
 #include "support/stack_parts.h"
+#include "utils/settings_keys.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,7 +62,17 @@ struct Press {
     QString clipboard_text;
     WindowId window = 0;
     qint64 at_ms = 0;
+    QString primary_text;
 };
+
+KeyList pressed_keys(const QList<InputSynth::Stroke>& strokes) {
+    KeyList keys;
+    for (const InputSynth::Stroke& stroke : strokes) {
+        if (stroke.press)
+            keys.append(stroke.key);
+    }
+    return keys;
+}
 
 }  // namespace
 
@@ -111,7 +122,9 @@ private Q_SLOTS:
         clock_.start();
         // The strokes of one batch form one Ctrl+V.
         parts_->input.after_send([this] {
-            presses_.append({clipboard_text(), parts_->windows.active_window().value_or(0), clock_.elapsed()});
+            const auto primary = parts_->clipboard.primary();
+            presses_.append({clipboard_text(), parts_->windows.active_window().value_or(0), clock_.elapsed(),
+                             primary ? QString::fromUtf8(primary->value(u"text/plain"_s)) : QString()});
         });
         stack_ = std::make_unique<ClipboardStack>(nullptr, parts_->services());
     }
@@ -208,6 +221,70 @@ private Q_SLOTS:
         QCOMPARE(failed.size(), 0);
         QCOMPARE(clipboard_text(), u"third"_s);
         QCOMPARE(log.lines().filter(u"Clipboard Stack hotkey request rejected: empty"_s).size(), 1);
+    }
+
+    // A terminal gets its own paste keys; one whose keys paste the primary selection finds the
+    // entry there too when they arrive. Other windows keep Ctrl+V and leave the selection be.
+    void terminalsGetTheirPasteKeys_data() {
+        QTest::addColumn<QStringList>("windowClass");
+        QTest::addColumn<QVariantMap>("userTable");
+        QTest::addColumn<KeyList>("keys");
+        QTest::addColumn<bool>("primary");
+        QTest::newRow("editor") << QStringList{u"gedit"_s, u"Gedit"_s} << QVariantMap() << KeyList{Qt::Key_Control, Qt::Key_V}
+                                << false;
+        QTest::newRow("lxterminal") << QStringList{u"lxterminal"_s, u"Lxterminal"_s} << QVariantMap()
+                                    << KeyList{Qt::Key_Control, Qt::Key_Shift, Qt::Key_V} << false;
+        QTest::newRow("xterm") << QStringList{u"xterm"_s, u"XTerm"_s} << QVariantMap()
+                               << KeyList{Qt::Key_Shift, Qt::Key_Insert} << true;
+        QTest::newRow("the user's terminal")
+            << QStringList{u"myterm"_s, u"MyTerm"_s} << QVariantMap{{u"MyTerm"_s, u"primary:ctrl+shift+insert"_s}}
+            << KeyList{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Insert} << true;
+    }
+    void terminalsGetTheirPasteKeys() {
+        QFETCH(QStringList, windowClass);
+        QFETCH(QVariantMap, userTable);
+        QFETCH(KeyList, keys);
+        QFETCH(bool, primary);
+        parts_->windows.add_window(EDITOR, {u"terminal"_s, 100, windowClass});
+        if (!userTable.isEmpty())
+            QVERIFY(parts_->settings.set(keys::STACK_PASTE_KEYS, userTable));
+        add_texts({u"echo one"_s, u"echo two"_s});
+        QSignalSpy failed(stack_.get(), &ClipboardStack::paste_failed);
+        stack_->request_direct_paste(EDITOR, STACK_HOTKEY);
+        stack_->request_direct_paste(EDITOR, STACK_HOTKEY);
+        QTRY_COMPARE(presses_.size(), 2);
+        wait_idle();
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(stack_->completed());
+        QCOMPARE(pressed_keys(parts_->input.sent()), keys + keys);
+        QCOMPARE(presses_.at(0).clipboard_text, u"echo one"_s);
+        QCOMPARE(presses_.at(1).clipboard_text, u"echo two"_s);
+        QCOMPARE(presses_.at(0).primary_text, primary ? u"echo one"_s : QString());
+        QCOMPARE(presses_.at(1).primary_text, primary ? u"echo two"_s : QString());
+        // The primary selection is no clipboard change: written twice, counted twice.
+        QCOMPARE(parts_->clipboard.writes(), 2);
+    }
+
+    // Without the selection written, the keys would paste whatever the user selected last.
+    void primaryThatCannotBeWrittenFailsAsClipboard_data() {
+        QTest::addColumn<bool>("selectionAvailable");
+        QTest::addColumn<Record>("item");
+        QTest::newRow("no primary selection") << false << entry(u"text"_s, u"echo one"_s);
+        QTest::newRow("an image has no text") << true << entry(u"image"_s, QString(), png_bytes());
+    }
+    void primaryThatCannotBeWrittenFailsAsClipboard() {
+        QFETCH(bool, selectionAvailable);
+        QFETCH(Record, item);
+        parts_->windows.add_window(EDITOR, {u"xterm"_s, 100, {u"xterm"_s, u"XTerm"_s}});
+        parts_->clipboard.set_primary_available(selectionAvailable);
+        QVERIFY(stack_->add(item, stack::ENTITY_MANUAL));
+        QSignalSpy failed(stack_.get(), &ClipboardStack::paste_failed);
+        stack_->request_direct_paste(EDITOR, STACK_HOTKEY);
+        QTRY_COMPARE(failed.size(), 1);
+        wait_idle();
+        QCOMPARE(failed.first().first().toString(), stack::REASON_CLIPBOARD);
+        QVERIFY(parts_->input.sent().isEmpty());
+        QCOMPARE(states(), QStringList{stack::STATE_ACTIVE});
     }
 
     void requestsFromAnotherThreadRunHere() {

@@ -176,6 +176,22 @@ private Q_SLOTS:
         QCOMPARE(windows_->window_title(unnamed), QString());
     }
 
+    // WM_CLASS is two texts, each ended by a NUL; a window without one, or gone, has none.
+    void windowClassIsBothNames() {
+        RawClient client;
+        const xcb_window_t terminal = client.create_window();
+        const QByteArray names("xterm\0XTerm\0", 12);
+        client.set_property(terminal, "WM_CLASS", "STRING", 8, names.constData(), quint32(names.size()));
+        const xcb_window_t unnamed = client.create_window();
+        const xcb_window_t gone = client.create_window();
+        client.destroy(gone);
+        client.sync();
+        QCOMPARE(windows_->window_class(terminal), (QStringList{QStringLiteral("xterm"), QStringLiteral("XTerm")}));
+        QCOMPARE(windows_->window_class(unnamed), QStringList());
+        QCOMPARE(windows_->window_class(gone), QStringList());
+        QCOMPARE(windows_->window_class(0), QStringList());
+    }
+
     void queriesFromSeveralThreadsAtOnce() {
         auto window = shownWindow(QStringLiteral("busy"));
         QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -159,7 +159,7 @@ private Q_SLOTS:
         windows_ = create_foreground_window();
         input_ = create_input_synth();
         stack_ = std::make_unique<ClipboardStack>(
-            &store_->db(), ClipboardStack::Services{*writer_, *clipboard_, *windows_, *input_, app_paths()});
+            &store_->db(), ClipboardStack::Services{*writer_, *clipboard_, *windows_, *input_, app_paths(), store_->settings});
         drawer_ = std::make_unique<StackDrawer>(*stack_, store_->settings);
     }
     void cleanup() {
