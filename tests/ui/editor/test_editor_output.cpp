@@ -19,6 +19,7 @@
 #include "support/editor_fixture.h"
 #include "support/offscreen_screens.h"
 #include "support/test_environment.h"
+#include "ui/kit/file_picker_dialog.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 #include "support/test_suite.h"
@@ -182,6 +183,7 @@ private Q_SLOTS:
         writeFile(path, "the earlier file");
         auto window = open(solid_image(16384, 2, Qt::blue));
         answer_dialog<QFileDialog>([path](QFileDialog* dialog) {
+            QVERIFY(qobject_cast<FilePickerDialog*>(dialog));
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();
         });

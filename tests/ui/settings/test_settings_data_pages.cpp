@@ -5,6 +5,7 @@
 #include "core/store/database.h"
 #include "settings_fixture.h"
 #include "support/dialog_queue.h"
+#include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/settings/counter.h"
 #include "utils/manual_clock.h"
@@ -42,7 +43,8 @@ test::DialogQueue::Hand close_hand() {
 
 test::DialogQueue::Hand file_hand(const QString& path) {
     return [path](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
+        // The program's own picker, which never reads a file to show it.
+        auto* files = qobject_cast<FilePickerDialog*>(dialog);
         QVERIFY(files);
         files->selectFile(path);
         dialog->accept();

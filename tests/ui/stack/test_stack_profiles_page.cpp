@@ -9,6 +9,7 @@
 #include "core/store/stack_profile_file.h"
 #include "dialog_script.h"
 #include "support/stack_parts.h"
+#include "ui/kit/file_picker_dialog.h"
 #include "ui/stack/load_profile_dialog.h"
 #include "ui/stack/profile_editor_dialog.h"
 #include "ui/stack/stack_drawer.h"
@@ -53,7 +54,8 @@ DialogScript::Step save_editor(const QString& name = {}, bool embed = false) {
 
 DialogScript::Step choose_file(const QString& path) {
     return [path](QDialog* d) {
-        auto* files = qobject_cast<QFileDialog*>(d);
+        // The program's own picker, which never reads a file to show it.
+        auto* files = qobject_cast<FilePickerDialog*>(d);
         QVERIFY(files);
         files->selectFile(path);
         static_cast<QDialog*>(files)->accept();
