@@ -5,8 +5,32 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 namespace quarlo {
+namespace {
+
+constexpr int SIZE_COLUMN = 1;
+
+// Qt gives FIFOs, sockets and devices the size -1 ("-1 bytes"): they have none to show.
+class NoSizeOfSpecialEntries : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == SIZE_COLUMN) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QFileInfo info = files->fileInfo(mapToSource(index));
+                if (!info.isFile() && !info.isDir())
+                    return QString();
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+}  // namespace
 
 FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
                                    const QString& directory, const QString& name_filter,
@@ -17,8 +41,10 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
     setOptions(options | DontUseNativeDialog);
     setIconProvider(&icons_);
     // FIFOs, sockets and devices are listed, so that a folder shows what it holds.
-    if (!(options & ShowDirsOnly))
+    if (!(options & ShowDirsOnly)) {
         setFilter(filter() | QDir::System);
+        setProxyModel(new NoSizeOfSpecialEntries(this));
+    }
     setSupportedSchemes({QStringLiteral("file")});
 }
 

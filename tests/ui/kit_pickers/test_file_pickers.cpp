@@ -1,7 +1,7 @@
 // The program's file and folder pickers while the user browses special places: typing /proc
 // paths and listing /proc, /proc/sys, /proc/self and a folder holding a FIFO never stops the
 // interface thread (Qt's own dialog read /proc/kmsg there and never came back), and a FIFO
-// is listed but cannot be chosen.
+// is listed, without a size, but cannot be chosen.
 
 #include "support/beat_watch.h"
 #include "support/test_environment.h"
@@ -146,7 +146,11 @@ private Q_SLOTS:
                 return shown;
             };
             QTRY_VERIFY(names().contains(u"plain.json"_s));
-            listed = names().contains(u"pipe.json"_s);
+            const qsizetype row = names().indexOf(u"pipe.json"_s);
+            listed = row >= 0;
+            // Qt's "-1 bytes" for an entry that has no size is left out.
+            if (listed)
+                QCOMPARE(list->model()->index(int(row), 1, list->rootIndex()).data().toString(), QString());
             message = on_next<QDialog>(
                 [&](QDialog* message) {
                     const QLabel* text = message->findChild<QLabel*>(u"quarloDialogText"_s);
