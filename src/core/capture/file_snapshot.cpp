@@ -6,6 +6,7 @@
 #include "utils/settings_keys.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcSnapshot, "capture.file_snapshot")
 
@@ -182,21 +185,16 @@ WalkResult walk_folder(const QString& root, const DirVisitor& on_dir, const File
 
 // ---- root names -----------------------------------------------------------------------
 
-QString clean_root_name(const QString& raw) {
-    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+// Linux stores any name but these: the copy keeps the name the user gave the file.
+QString storable_root_name(const QString& raw) {
+    if (raw.isEmpty() || raw == QLatin1String(".") || raw == QLatin1String(".."))
+        return {};
     QString name = raw;
     for (QChar& c : name) {
-        if (c.unicode() < 0x20 || forbidden.contains(c))
+        if (c == QLatin1Char('/') || c.unicode() == 0)
             c = QLatin1Char('_');
     }
-    qsizetype start = 0;
-    qsizetype end = name.size();
-    const auto trimmable = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); };
-    while (start < end && trimmable(name.at(start)))
-        ++start;
-    while (end > start && trimmable(name.at(end - 1)))
-        --end;
-    return name.mid(start, end - start);
+    return name;
 }
 
 QString unique_root_name(const QString& path, int position, QSet<QString>& taken) {
@@ -204,22 +202,34 @@ QString unique_root_name(const QString& path, int position, QSet<QString>& taken
     const QString last = trimmed == QLatin1String("/")
                              ? QString()
                              : trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-    QString name = clean_root_name(last);
+    QString name = storable_root_name(last);
     if (name.isEmpty())
         name = QStringLiteral("selection-%1").arg(position);
     QString chosen = name;
-    if (taken.contains(chosen.toLower())) {
+    // Names differing only in letter case are different files here.
+    if (taken.contains(chosen)) {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         const QString stem = dot > 0 ? name.left(dot) : name;
         const QString extension = dot > 0 ? name.mid(dot) : QString();
-        for (int k = 2; taken.contains(chosen.toLower()); ++k)
+        for (int k = 2; taken.contains(chosen); ++k)
             chosen = QStringLiteral("%1 (%2)%3").arg(stem).arg(k).arg(extension);
     }
-    taken.insert(chosen.toLower());
+    taken.insert(chosen);
     return chosen;
 }
 
 // ---- archive writing ------------------------------------------------------------------
+
+// The file's modification time to the 100 ns the archive can hold, so that it comes back
+// with the time it had.
+void record_modification_time(QuaZipNewInfo& info, const QFile& input) {
+    struct stat st {};
+    if (::fstat(input.handle(), &st) != 0)
+        return;
+    const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    info.setFileNTFSmTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC),
+                          int((st.st_mtim.tv_nsec % 1000000) / 100));
+}
 
 class ArchiveWriter {
 public:
@@ -243,6 +253,7 @@ public:
         if (!input.open(QIODevice::ReadOnly))
             throw_snapshot_error(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
         QuaZipNewInfo info(name, source);
+        record_modification_time(info, input);
         QuaZipFile entry(&zip_);
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL))
             throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
@@ -360,6 +371,8 @@ struct ArchiveEntry {
     QString name;
     quint64 size = 0;
     quint32 external_attr = 0;
+    QDateTime modified;  ///< invalid when the archive does not say
+    int modified_ticks = 0;  ///< 100 ns steps below the millisecond
 };
 
 struct ManifestSlot {
@@ -386,7 +399,14 @@ public:
                 fail_damaged(QStringLiteral("unreadable entry header"), zip_.getZipError());
             if (entries_.size() >= std::size_t(max_entries))
                 throw_snapshot_error(QStringLiteral("File snapshot contains too many entries."));
-            entries_.push_back({info.name, info.uncompressedSize, info.externalAttr});
+            int ticks = 0;
+            QDateTime modified = info.getNTFSmTime(&ticks);
+            // Archives of earlier versions hold only the two-second time of the zip format.
+            if (!modified.isValid()) {
+                modified = info.dateTime;
+                ticks = 0;
+            }
+            entries_.push_back({info.name, info.uncompressedSize, info.externalAttr, modified, ticks});
             if (info.name == QLatin1String(SNAPSHOT_MANIFEST))
                 read_manifest(current_, info.uncompressedSize);
             else if (info.name == QLatin1String(LEGACY_SNAPSHOT_MANIFEST))
@@ -488,17 +508,12 @@ QStringList manifest_roots(const std::optional<QByteArray>& manifest) {
     return roots;
 }
 
-// The name would leave the target on some platform: absolute, a drive, or a ".." step with
-// either separator.
+// The name would leave the target: absolute, or a ".." step. Backslashes and colons are
+// ordinary characters of Linux names and lead nowhere.
 bool escapes_by_name(const QString& name) {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    if (name.startsWith(QLatin1Char('/')))
         return true;
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() &&
-        name.at(0).unicode() < 0x80)
-        return true;
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    const QStringList parts = name.split(separators);
-    return parts.contains(QStringLiteral(".."));
+    return name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 // Links, devices, FIFOs and sockets are never restored, whatever the archive claims.
@@ -537,6 +552,24 @@ std::optional<QString> resolve_destination(const QString& target, const QString&
         }
     }
     return current;
+}
+
+// The owner's permission bits the file had (readable at least: it was read to be
+// snapshotted), never any for others; and its modification time. An entry without Unix
+// attributes stays private and takes the time of its writing.
+void give_file_its_attributes(QFile& out, const ArchiveEntry& entry) {
+    if (!out.flush())
+        throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    const quint32 unix_mode = entry.external_attr >> 16;
+    if ((unix_mode & UNIX_TYPE_MASK) == UNIX_REGULAR)
+        ::fchmod(out.handle(), mode_t((unix_mode & S_IRWXU) | S_IRUSR));
+    if (entry.modified.isValid()) {
+        const qint64 ms = entry.modified.toMSecsSinceEpoch();
+        const qint64 seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+        const long nanoseconds = long((ms - seconds * 1000) * 1000000 + std::clamp(entry.modified_ticks, 0, 9999) * 100);
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+        ::futimens(out.handle(), times);
+    }
 }
 
 struct PlannedEntry {
@@ -730,23 +763,28 @@ bool snapshot_has_single_file_root(const QByteArray& blob) {
     try {
         ArchiveReader archive(blob);
         archive.scan(MAX_SNAPSHOT_ENTRIES);
-        QStringList roots;
-        for (QString root : manifest_roots(archive.manifest())) {
-            root.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // Each root as written, and with the separators of other systems made "/" and
+        // trimmed, as manifests of other writers may give it.
+        std::vector<std::pair<QString, QString>> roots;
+        for (const QString& root : manifest_roots(archive.manifest())) {
+            QString normalized = root;
+            normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
             qsizetype start = 0;
-            qsizetype end = root.size();
-            while (start < end && root.at(start) == QLatin1Char('/'))
+            qsizetype end = normalized.size();
+            while (start < end && normalized.at(start) == QLatin1Char('/'))
                 ++start;
-            while (end > start && root.at(end - 1) == QLatin1Char('/'))
+            while (end > start && normalized.at(end - 1) == QLatin1Char('/'))
                 --end;
             if (end > start)
-                roots.append(root.mid(start, end - start));
+                roots.emplace_back(root, normalized.mid(start, end - start));
         }
         if (roots.size() != 1)
             return false;
+        const auto& [literal, normalized] = roots.front();
         const auto& entries = archive.entries();
-        return std::any_of(entries.begin(), entries.end(),
-                           [&](const ArchiveEntry& e) { return e.name == roots.first(); });
+        return std::any_of(entries.begin(), entries.end(), [&](const ArchiveEntry& e) {
+            return e.name == literal || e.name == normalized;
+        });
     } catch (const std::exception&) {
         return false;
     }
@@ -786,10 +824,15 @@ QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_
             return;
         }
         make_private_path(QFileInfo(entry.destination).absolutePath());
+        // A file restored earlier may be read-only: it is replaced, not written into.
+        if (QFileInfo(entry.destination).isFile())
+            QFile::remove(entry.destination);
         QFile out(entry.destination);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, PRIVATE_FILE))
             throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(entry.destination, out.errorString()));
-        archive.copy_current(out, archive.entries().at(index).name, written, limits.max_bytes);
+        const ArchiveEntry& source = archive.entries().at(index);
+        archive.copy_current(out, source.name, written, limits.max_bytes);
+        give_file_its_attributes(out, source);
     });
     return restored_roots(roots, target, limits.max_entries);
 }

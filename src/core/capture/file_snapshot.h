@@ -54,6 +54,9 @@ qint64 configured_snapshot_limit(const ConfigManager& store);
 PathMeasure measure_paths(const QStringList& paths, qint64 limit,
                           int max_entries = MAX_SNAPSHOT_ENTRIES);
 /// Never throws: every refusal gives captured == false, with the measured size when known.
+/// Root names stay as the files are named; only a name Linux cannot store ("", ".", "..")
+/// becomes "selection-<position>", and a name met again gets " (2)", " (3)"... Each file
+/// keeps its permissions and its modification time to 100 ns.
 FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit,
                                   int max_entries = MAX_SNAPSHOT_ENTRIES);
 /// True when the manifest lists exactly one root and the archive holds it as a file.
@@ -63,6 +66,8 @@ bool snapshot_has_single_file_root(const QByteArray& blob);
 QStringList snapshot_entry_names(const QByteArray& blob);
 /// Restores the snapshot into `target_dir` (created when missing) and returns the restored
 /// root paths. Every entry is checked before anything is written; throws FileSnapshotError.
+/// Files come back with their own modification time and their owner's permission bits (at
+/// least readable), folders private to the user.
 QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,
                                   const SnapshotExtractLimits& limits = {});
 

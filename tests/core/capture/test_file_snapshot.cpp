@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest/QtTest>
 
 #include <quazip/quazip.h>
@@ -20,6 +23,7 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -45,6 +49,7 @@ struct RawEntry {
     QByteArray data;
     quint32 unix_mode = REGULAR;
     std::optional<quint64> declared = std::nullopt;
+    QDateTime time = {};  ///< the zip format's own two-second time; now when not given
 };
 
 QByteArray raw_deflate(const QByteArray& data) {
@@ -70,6 +75,8 @@ QByteArray make_zip(const QList<RawEntry>& entries) {
     for (const RawEntry& entry : entries) {
         QuaZipNewInfo info(entry.name);
         info.externalAttr = entry.unix_mode << 16;
+        if (entry.time.isValid())
+            info.dateTime = entry.time;
         QuaZipFile file(&zip);
         if (entry.declared) {
             info.uncompressedSize = ulong(*entry.declared);
@@ -177,6 +184,17 @@ void make_link(const QString& target, const QString& link) {
     QVERIFY2(QFile::link(target, link), qPrintable(link));
 }
 
+struct stat stat_of(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+void set_modification_time(const QString& path, qint64 seconds, long nanoseconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), nanoseconds}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 void make_sparse(const QString& path, qint64 size) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -256,9 +274,13 @@ private Q_SLOTS:
     void singleFileRoot();
 
     void roundTripKeepsTheTree();
+    void restoredFilesKeepNameContentModeAndTime();
+    void archivesOfEarlierVersionsRestoreTheirNamesAndTimes();
     void extractionOverwritesAndKeepsOthers();
     void hostileEntriesAreRefusedBeforeWriting_data();
     void hostileEntriesAreRefusedBeforeWriting();
+    void namesOfOtherSystemsStayInside_data();
+    void namesOfOtherSystemsStayInside();
     void linksInTheTargetAreNotFollowedOut();
     void zipBombsStopAtTheLimits();
     void damagedArchivesGiveAClearError_data();
@@ -348,20 +370,33 @@ void TestFileSnapshot::rootNames_data() {
     // Selected paths relative to the source folder; a trailing "/" makes a folder.
     QTest::addColumn<QStringList>("selection");
     QTest::addColumn<QStringList>("roots");
-    QTest::newRow("case-blind clash keeps the extension")
-        << QStringList{u"a/report.txt"_s, u"b/report.txt"_s, u"c/Report.TXT"_s}
-        << QStringList{u"report.txt"_s, u"report (2).txt"_s, u"Report (3).TXT"_s};
+    QTest::newRow("same name keeps the extension")
+        << QStringList{u"a/report.txt"_s, u"b/report.txt"_s, u"c/report.txt"_s}
+        << QStringList{u"report.txt"_s, u"report (2).txt"_s, u"report (3).txt"_s};
+    QTest::newRow("letter case makes another name")
+        << QStringList{u"a/report.txt"_s, u"sub/Report.txt"_s, u"c/REPORT.TXT"_s}
+        << QStringList{u"report.txt"_s, u"Report.txt"_s, u"REPORT.TXT"_s};
     QTest::newRow("folder with a dot") << QStringList{u"a/data.old/"_s, u"b/data.old/"_s}
                                        << QStringList{u"data.old"_s, u"data (2).old"_s};
     QTest::newRow("clash without extension")
         << QStringList{u"a/notes/"_s, u"b/NOTES"_s, u"c/notes"_s}
-        << QStringList{u"notes"_s, u"NOTES (2)"_s, u"notes (3)"_s};
-    QTest::newRow("only dots and spaces") << QStringList{u"a/x.txt"_s, u"b/. . ./"_s}
-                                          << QStringList{u"x.txt"_s, u"selection-2"_s};
-    QTest::newRow("reserved characters")
-        << QStringList{u"a/we<i>rd:\"na|me?*\x01.txt"_s, u"b/back\\slash"_s}
-        << QStringList{u"we_i_rd__na_me___.txt"_s, u"back_slash"_s};
-    QTest::newRow("ends trimmed") << QStringList{u"a/ .hidden. "_s} << QStringList{u"hidden"_s};
+        << QStringList{u"notes"_s, u"NOTES"_s, u"notes (2)"_s};
+    QTest::newRow("dot files stay dot files")
+        << QStringList{u"a/.env"_s, u"b/.env"_s, u"c/ .hidden. "_s}
+        << QStringList{u".env"_s, u".env (2)"_s, u" .hidden. "_s};
+    QTest::newRow("names of dots") << QStringList{u"a/..."_s, u"b/. . ./"_s}
+                                   << QStringList{u"..."_s, u". . ."_s};
+    QTest::newRow("characters other systems refuse")
+        << QStringList{u"a/meeting 10:30.txt"_s, u"b/Q&A?.md"_s, u"c/we<i>rd\"na|me*\x01.txt"_s,
+                       u"d/back\\slash"_s}
+        << QStringList{u"meeting 10:30.txt"_s, u"Q&A?.md"_s, u"we<i>rd\"na|me*\x01.txt"_s,
+                       u"back\\slash"_s};
+    QTest::newRow("non-ASCII") << QStringList{u"a/straße.txt"_s, u"b/Ünïcødé ファイル/"_s}
+                               << QStringList{u"straße.txt"_s, u"Ünïcødé ファイル"_s};
+    // Only what Linux cannot store as a name is replaced.
+    QTest::newRow("current and parent folder")
+        << QStringList{u"a/x/./"_s, u"b/y/sub/../"_s}
+        << QStringList{u"selection-1"_s, u"selection-2"_s};
 }
 
 void TestFileSnapshot::rootNames() {
@@ -378,7 +413,10 @@ void TestFileSnapshot::rootNames() {
     }
     const FileSnapshot snap = create_file_snapshot(paths, MIB);
     QVERIFY(snap.captured);
-    QCOMPARE(manifest_of(snap.bytes), manifest_json(roots));
+    QJsonArray expected;
+    for (const QString& root : roots)
+        expected.append(root);
+    QCOMPARE(QJsonDocument::fromJson(manifest_of(snap.bytes)).object().value(u"roots"_s).toArray(), expected);
     const QStringList names = entry_names(snap.bytes);
     for (const QString& root : roots)
         QVERIFY2(names.contains(root) || names.contains(root + u'/'), qPrintable(root));
@@ -568,6 +606,8 @@ void TestFileSnapshot::singleFileRoot_data() {
         << make_zip({{u"a.txt"_s, "a"}, {LEGACY_MANIFEST, manifest_json({u"a.txt"_s})}}) << true;
     QTest::newRow("root written with backslashes and slashes")
         << make_zip({{u"a.txt"_s, "a"}, {MANIFEST, manifest_json({u"\\\\a.txt/"_s})}}) << true;
+    QTest::newRow("root with a backslash in its name")
+        << make_zip({{u"back\\slash.txt"_s, "x"}, {MANIFEST, manifest_json({u"back\\\\slash.txt"_s})}}) << true;
     QTest::newRow("root not in the archive")
         << make_zip({{u"b.txt"_s, "b"}, {MANIFEST, manifest_json({u"a.txt"_s})}}) << false;
     QTest::newRow("no manifest") << make_zip({{u"a.txt"_s, "a"}}) << false;
@@ -615,12 +655,75 @@ void TestFileSnapshot::roundTripKeepsTheTree() {
     for (const QString& path : QStringList{out_ + u"/restore"_s, target, resolved + u"/tree/bin"_s,
                                            resolved + u"/tree/bin/noise.bin"_s})
         QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
-    QVERIFY(!(QFile::permissions(resolved + u"/tree/bin/noise.bin"_s) & QFileDevice::ExeOwner));
 
     const FileSnapshot one = create_file_snapshot({src_ + u"/single.txt"_s}, MIB);
     QVERIFY(snapshot_has_single_file_root(one.bytes));
     const FileSnapshot folder = create_file_snapshot({tree + u"/bin"_s}, 16 * MIB);
     QVERIFY(!snapshot_has_single_file_root(folder.bytes));
+}
+
+// Copied as files, the originals deleted, restored: each comes back under its own name with
+// its content, its time to the 100 ns and its owner's permission bits, nothing for others.
+void TestFileSnapshot::restoredFilesKeepNameContentModeAndTime() {
+    struct Case {
+        QString path;
+        int mode;
+        int restored_mode;
+    };
+    const QList<Case> cases = {
+        {u".env"_s, 0644, 0600},
+        {u"meeting 10:30.txt"_s, 0640, 0600},
+        {u"Q&A?.md"_s, 0600, 0600},
+        {u"back\\slash.txt"_s, 0644, 0600},
+        {u"report.txt"_s, 0644, 0600},
+        {u"sub/Report.txt"_s, 0644, 0600},
+        {u"Ünïcødé ファイル.txt"_s, 0644, 0600},
+        {u"..."_s, 0644, 0600},
+        {u"deploy.sh"_s, 0755, 0700},
+        {u"frozen.txt"_s, 0444, 0400},
+    };
+    const qint64 year_2020 = 1583298367;  // 2020-03-04
+    QStringList selection;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString path = src_ + u'/' + cases[i].path;
+        test::writeFile(path, cases[i].path.toUtf8());
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(cases[i].mode)) == 0);
+        set_modification_time(path, year_2020 + i, 123456789);
+        selection.append(path);
+    }
+    const FileSnapshot snap = create_file_snapshot(selection, MIB);
+    QVERIFY(snap.captured);
+    QVERIFY(QDir(src_).removeRecursively());
+
+    const QStringList restored = extract_file_snapshot(snap.bytes, out_);
+    const QString resolved = QFileInfo(out_).canonicalFilePath();
+    QCOMPARE(restored.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString name = QFileInfo(cases[i].path).fileName();
+        QCOMPARE(restored[i], resolved + u'/' + name);
+        QCOMPARE(test::readFile(restored[i]), cases[i].path.toUtf8());
+        const struct stat st = stat_of(restored[i]);
+        QCOMPARE(int(st.st_mode & 07777), cases[i].restored_mode);
+        QCOMPARE(qint64(st.st_mtim.tv_sec), year_2020 + i);
+        QCOMPARE(st.st_mtim.tv_nsec, 123456700L);
+    }
+}
+
+// A snapshot of an earlier version: names made safe for other systems, no precise time, a
+// legacy manifest. It restores the names it holds, with the zip format's own time, private.
+void TestFileSnapshot::archivesOfEarlierVersionsRestoreTheirNamesAndTimes() {
+    const QDateTime written(QDate(2019, 1, 2), QTime(3, 4, 6));
+    const QByteArray blob = make_zip({{u"meeting 10_30.txt"_s, "notes", REGULAR, std::nullopt, written},
+                                      {u"env"_s, "KEY=1", 0, std::nullopt, written},
+                                      {LEGACY_MANIFEST, manifest_json({u"meeting 10_30.txt"_s, u"env"_s})}});
+    const QStringList restored = extract_file_snapshot(blob, out_);
+    const QString resolved = QFileInfo(out_).canonicalFilePath();
+    QCOMPARE(restored, (QStringList{resolved + u"/meeting 10_30.txt"_s, resolved + u"/env"_s}));
+    QCOMPARE(test::readFile(out_ + u"/env"_s), QByteArray("KEY=1"));
+    for (const QString& name : {u"meeting 10_30.txt"_s, u"env"_s}) {
+        QCOMPARE(QFileInfo(out_ + u'/' + name).lastModified(), written);
+        QCOMPARE(int(stat_of(out_ + u'/' + name).st_mode & 0777), 0600);
+    }
 }
 
 void TestFileSnapshot::extractionOverwritesAndKeepsOthers() {
@@ -643,16 +746,6 @@ void TestFileSnapshot::hostileEntriesAreRefusedBeforeWriting_data() {
                                          << "Unsafe snapshot path: a/b/../../../evil.txt";
     QTest::newRow("absolute") << "/tmp/evil.txt" << REGULAR
                               << "Unsafe snapshot path: /tmp/evil.txt";
-    QTest::newRow("drive letter") << "C:/evil.txt" << REGULAR
-                                  << "Unsafe snapshot path: C:/evil.txt";
-    QTest::newRow("drive-relative")
-        << "c:evil.txt" << REGULAR << "Unsafe snapshot path: c:evil.txt";
-    QTest::newRow("backslash parent") << "..\\evil.txt" << REGULAR
-                                      << "Unsafe snapshot path: ..\\evil.txt";
-    QTest::newRow("backslash steps inside") << "a\\..\\..\\evil.txt" << REGULAR
-                                            << "Unsafe snapshot path: a\\..\\..\\evil.txt";
-    QTest::newRow("network path") << "\\\\host\\share\\evil.txt" << REGULAR
-                                  << "Unsafe snapshot path: \\\\host\\share\\evil.txt";
     QTest::newRow("symbolic link") << "link" << quint32(0120777) << "Unsafe snapshot entry: link";
     QTest::newRow("character device") << "tty" << quint32(0020666) << "Unsafe snapshot entry: tty";
     QTest::newRow("block device") << "sda" << quint32(0060660) << "Unsafe snapshot entry: sda";
@@ -671,6 +764,27 @@ void TestFileSnapshot::hostileEntriesAreRefusedBeforeWriting() {
     QCOMPARE(error_of(blob, target), error);
     QCOMPARE(listing(out_), QStringList{u"target"_s});
     QCOMPARE(listing(target), QStringList());
+}
+
+// Drive letters, backslashes and colons mean nothing on Linux: such entries are files with
+// those characters in their names, inside the target.
+void TestFileSnapshot::namesOfOtherSystemsStayInside_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("drive letter") << "C:/evil.txt" << "C:/evil.txt";
+    QTest::newRow("drive-relative") << "c:evil.txt" << "c:evil.txt";
+    QTest::newRow("backslash parent") << "..\\evil.txt" << "..\\evil.txt";
+    QTest::newRow("backslash steps") << "a\\..\\..\\evil.txt" << "a\\..\\..\\evil.txt";
+    QTest::newRow("network path") << "\\\\host\\share\\evil.txt" << "\\\\host\\share\\evil.txt";
+}
+
+void TestFileSnapshot::namesOfOtherSystemsStayInside() {
+    QFETCH(QString, name);
+    QFETCH(QString, restored);
+    const QString target = out_ + u"/target"_s;
+    QCOMPARE(error_of(make_zip({{name, "content"}}), target), QString());
+    QCOMPARE(test::readFile(target + u'/' + restored), QByteArray("content"));
+    QCOMPARE(listing(out_), QStringList{u"target"_s});
 }
 
 void TestFileSnapshot::linksInTheTargetAreNotFollowedOut() {
