@@ -471,9 +471,13 @@ void ClipboardMonitor::store_change(ObservedChange change) {
     AddItemOptions options;
     options.source_app = change.app.source_app;
     if (change.type == QStringLiteral("filepath")) {
+        // Shutdown does not wait for a snapshot of large files: the item keeps its paths.
         const FileSnapshot snapshot = create_file_snapshot(
-            change.paths, snapshot_limit_from_setting(
-                              config.value(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB)));
+            change.paths,
+            snapshot_limit_from_setting(config.value(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB)),
+            MAX_SNAPSHOT_ENTRIES, [this] { return stopping(); });
+        if (snapshot.cancelled)
+            qCInfo(lcMonitor, "File snapshot cancelled at shutdown: the item is kept as paths only.");
         if (snapshot.total_size != 0)
             size = snapshot.total_size;
         options.content_text = change.text;

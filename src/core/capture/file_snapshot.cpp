@@ -23,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include <sys/stat.h>
@@ -94,6 +95,17 @@ QString without_trailing_separators(QString path) {
 
 [[noreturn]] void throw_snapshot_error(const QString& message) {
     throw FileSnapshotError(message.toStdString());
+}
+
+// Ends a snapshot that is being built when its caller no longer wants it.
+class SnapshotCancelled : public std::runtime_error {
+public:
+    SnapshotCancelled() : std::runtime_error("snapshot cancelled") {}
+};
+
+void check_cancel(const SnapshotCancel& cancelled) {
+    if (cancelled && cancelled())
+        throw SnapshotCancelled();
 }
 
 void make_private_path(const QString& path) {
@@ -233,7 +245,8 @@ void record_modification_time(QuaZipNewInfo& info, const QFile& input) {
 
 class ArchiveWriter {
 public:
-    explicit ArchiveWriter(qint64 byte_budget) : zip_(&buffer_), budget_(byte_budget) {
+    ArchiveWriter(qint64 byte_budget, const SnapshotCancel& cancelled)
+        : zip_(&buffer_), cancelled_(cancelled), budget_(byte_budget) {
         zip_.setUtf8Enabled(true);
         if (!zip_.open(QuaZip::mdCreate))
             throw_snapshot_error(QStringLiteral("cannot start the archive (zip error %1)").arg(zip_.getZipError()));
@@ -258,6 +271,7 @@ public:
         if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, DEFLATE_LEVEL))
             throw_snapshot_error(QStringLiteral("cannot add %1 (zip error %2)").arg(name).arg(entry.getZipError()));
         for (;;) {
+            check_cancel(cancelled_);
             const qint64 n = input.read(chunk_.data(), COPY_CHUNK);
             if (n < 0)
                 throw_snapshot_error(QStringLiteral("cannot read %1: %2").arg(source, input.errorString()));
@@ -303,6 +317,7 @@ private:
     QBuffer buffer_;
     QuaZip zip_;
     QByteArray chunk_;
+    const SnapshotCancel& cancelled_;
     qint64 budget_;
     qint64 written_ = 0;
 };
@@ -339,8 +354,8 @@ void add_folder(ArchiveWriter& writer, const QString& root_name, const QString& 
         throw_snapshot_error(QStringLiteral("Unsafe file link in snapshot selection: %1").arg(walked.path));
 }
 
-QByteArray build_archive(const QStringList& paths, qint64 limit) {
-    ArchiveWriter writer(limit);
+QByteArray build_archive(const QStringList& paths, qint64 limit, const SnapshotCancel& cancelled) {
+    ArchiveWriter writer(limit, cancelled);
     QStringList roots;
     QSet<QString> taken;
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -632,6 +647,44 @@ QStringList restored_roots(const QStringList& roots, const QString& target, int 
     return restored;
 }
 
+// measure_paths(), asking `cancelled` at every file and folder.
+PathMeasure measure_selection(const QStringList& paths, qint64 limit, int max_entries,
+                              const SnapshotCancel& cancelled) {
+    if (limit <= 0)
+        return {};
+    PathMeasure measured;
+    // The archive holds an entry per file and folder, and the manifest.
+    const qint64 max_content_entries = qint64(max_entries) - 1;
+    const auto counted = [&] {
+        check_cancel(cancelled);
+        return ++measured.entries <= max_content_entries;
+    };
+    for (const QString& raw : paths) {
+        const QString path = without_trailing_separators(raw);
+        const QFileInfo info(path);
+        if (is_link_or_reparse(info) || !counted())
+            return measured;
+        if (info.isFile()) {
+            measured.total += info.size();
+        } else if (info.isDir()) {
+            const WalkResult walked = walk_folder(
+                path, [&](const QString&, const QFileInfo&) { return counted(); },
+                [&](const QString&, const QFileInfo& f) {
+                    measured.total += f.size();
+                    return measured.total <= limit && counted();
+                });
+            if (walked.stop != WalkStop::None)
+                return measured;
+        } else {
+            return measured;
+        }
+        if (measured.total > limit)
+            return measured;
+    }
+    measured.fits = true;
+    return measured;
+}
+
 }  // namespace
 
 QStringList paths_from_text(const QString& text) {
@@ -700,39 +753,11 @@ qint64 configured_snapshot_limit(const ConfigManager& store) {
 }
 
 PathMeasure measure_paths(const QStringList& paths, qint64 limit, int max_entries) {
-    if (limit <= 0)
-        return {};
-    PathMeasure measured;
-    // The archive holds an entry per file and folder, and the manifest.
-    const qint64 max_content_entries = qint64(max_entries) - 1;
-    const auto counted = [&] { return ++measured.entries <= max_content_entries; };
-    for (const QString& raw : paths) {
-        const QString path = without_trailing_separators(raw);
-        const QFileInfo info(path);
-        if (is_link_or_reparse(info) || !counted())
-            return measured;
-        if (info.isFile()) {
-            measured.total += info.size();
-        } else if (info.isDir()) {
-            const WalkResult walked = walk_folder(
-                path, [&](const QString&, const QFileInfo&) { return counted(); },
-                [&](const QString&, const QFileInfo& f) {
-                    measured.total += f.size();
-                    return measured.total <= limit && counted();
-                });
-            if (walked.stop != WalkStop::None)
-                return measured;
-        } else {
-            return measured;
-        }
-        if (measured.total > limit)
-            return measured;
-    }
-    measured.fits = true;
-    return measured;
+    return measure_selection(paths, limit, max_entries, {});
 }
 
-FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit, int max_entries) {
+FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit, int max_entries,
+                                  const SnapshotCancel& cancelled) {
     QStringList selected;
     for (const QString& path : paths) {
         if (!path.trimmed().isEmpty())
@@ -744,13 +769,18 @@ FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit, int ma
         if (is_link_or_reparse(QFileInfo(path)))
             return {};
     }
-    if (limit <= 0)
-        return {QByteArray(), measure_paths(selected, MAX_FILE_SNAPSHOT_SIZE, max_entries).total, false};
-    const PathMeasure measured = measure_paths(selected, limit, max_entries);
-    if (!measured.fits)
-        return {QByteArray(), measured.total, false};
+    PathMeasure measured;
     try {
-        return {build_archive(selected, limit), measured.total, true};
+        if (limit <= 0) {
+            measured = measure_selection(selected, MAX_FILE_SNAPSHOT_SIZE, max_entries, cancelled);
+            return {QByteArray(), measured.total, false};
+        }
+        measured = measure_selection(selected, limit, max_entries, cancelled);
+        if (!measured.fits)
+            return {QByteArray(), measured.total, false};
+        return {build_archive(selected, limit, cancelled), measured.total, true};
+    } catch (const SnapshotCancelled&) {
+        return {QByteArray(), measured.total, false, true};
     } catch (const std::exception& e) {
         qCDebug(lcSnapshot, "File snapshot failed: %s", e.what());
         return {QByteArray(), measured.total, false};

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace quarlo {
 
 class ConfigManager;
@@ -31,7 +33,11 @@ struct FileSnapshot {
     QByteArray bytes;  ///< null unless captured
     qint64 total_size = 0;
     bool captured = false;
+    bool cancelled = false;  ///< the cancel check ended it
 };
+
+/// Asked at every file, folder and chunk while a snapshot is measured and built; true ends it.
+using SnapshotCancel = std::function<bool()>;
 
 /// Bounds of one extraction; tests shrink them to reach the limits cheaply.
 struct SnapshotExtractLimits {
@@ -58,7 +64,8 @@ PathMeasure measure_paths(const QStringList& paths, qint64 limit,
 /// becomes "selection-<position>", and a name met again gets " (2)", " (3)"... Each file
 /// keeps its permissions and its modification time to 100 ns.
 FileSnapshot create_file_snapshot(const QStringList& paths, qint64 limit,
-                                  int max_entries = MAX_SNAPSHOT_ENTRIES);
+                                  int max_entries = MAX_SNAPSHOT_ENTRIES,
+                                  const SnapshotCancel& cancelled = {});
 /// True when the manifest lists exactly one root and the archive holds it as a file.
 bool snapshot_has_single_file_root(const QByteArray& blob);
 /// The names of the archive's entries in their order, manifests included; throws

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -267,6 +268,34 @@ private Q_SLOTS:
         QCOMPARE(formats.size(), 1);
         QCOMPARE(formats.first().value(record::FORMAT_NAME).toString(), QStringLiteral("html"));
         QCOMPARE(formats.first().value(record::TEXT_VALUE).toString(), QStringLiteral("<b>bold</b>"));
+    }
+
+    // Stopping does not wait for the snapshot of a large file: it is cancelled, the item is
+    // kept with its paths only, and the log says so.
+    void stopDuringASnapshotKeepsThePathsOnly() {
+        const QString file = env_->path(QStringLiteral("files/large.bin"));
+        QByteArray noise(64 * MIB, '\0');
+        quint32 x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        test::writeFile(file, noise);
+        startMonitor();
+        std::atomic<bool> read{false};
+        clipboard_->run_after_next_read([&read] { read = true; });
+        copy({{QStringLiteral("text/uri-list"), QUrl::fromLocalFile(file).toEncoded() + "\r\n"}});
+        QTRY_VERIFY(read.load());
+        QTest::qWait(100);
+        QTest::ignoreMessage(QtInfoMsg, "File snapshot cancelled at shutdown: the item is kept as paths only.");
+        monitor_->stop();
+        QCOMPARE(received(), 1);
+        const Record r = last_received();
+        QCOMPARE(r.value(record::CONTENT_TEXT).toString(), file);
+        QVERIFY(r.value(record::CONTENT_BLOB).toByteArray().isEmpty());
+        QCOMPARE(rows(), 1);
     }
 
     void refusalsAreCountedPausedCopiesAreNot() {
