@@ -38,8 +38,23 @@ QString error_text(const std::error_code& error) {
     return QString::fromLocal8Bit(error.message());
 }
 
+// Every temporary of a backup, whatever follows, begins so: the hidden form of a backup's name.
+const QString TEMPORARY_PREFIX = u".quarlo_clipboard_backup_"_s;
+
 QString temp_name_for(const QString& backup_name) {
     return u'.' + backup_name + u".tmp"_s;
+}
+
+// What backups that were cut off (a kill, a crash, a full disk) left behind: a partial
+// copy of the whole history each, outside the "keep N" rule. Nothing else is touched.
+void remove_interrupted_temporaries(const QString& folder) {
+    int removed = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (info.fileName().startsWith(TEMPORARY_PREFIX) && QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    if (removed)
+        qCInfo(lcBackup, "Removed %d file(s) of interrupted backups.", removed);
 }
 
 // A leftover hot journal would be replayed into the next copy of the same name.
@@ -119,6 +134,8 @@ void BackupManager::start() {
     if (!settings.folder.isEmpty()) {
         for (const QFileInfo& backup : own_backups(settings.folder))
             make_file_private(backup.absoluteFilePath());
+        std::lock_guard serial(backup_mutex_);
+        remove_interrupted_temporaries(settings.folder);
     }
     if (backup_overdue(settings))
         start_worker_backup();
@@ -224,6 +241,7 @@ BackupManager::Result BackupManager::make_backup() {
     if (!QFileInfo(db_path_).isFile())
         return {false, i18n::get(u"backup.messages.db_missing"_s, {{u"path"_s, db_path_}})};
 
+    remove_interrupted_temporaries(s.folder);
     const QString name = backup_file_name(clock_.now_utc());
     const QDir folder(s.folder);
     const QString temp_path = folder.filePath(temp_name_for(name));

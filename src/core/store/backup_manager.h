@@ -3,7 +3,8 @@
 // folder is set, once at start when the newest copy is overdue, and on request. Each copy is
 // made with SQLite's online backup into a hidden temporary file, checked, moved to its final
 // name and followed by pruning to the newest `backup_keep` copies. Backups never overlap: a
-// second one waits for the first.
+// second one waits for the first. What backups cut off half way left (hidden temporaries of
+// the same name form) is removed at start and before each backup.
 
 #include <QDateTime>
 #include <QObject>

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void verifyDatabaseFile_data();
     void verifyDatabaseFile();
     void failedCopyLeavesNoBackupBehind();
+    void interruptedBackupsLeaveNothingBehind_data();
+    void interruptedBackupsLeaveNothingBehind();
     void failuresReportTheirMessages();
 };
 
@@ -181,8 +183,7 @@ void TestBackupManager::pruningKeepsTheNewestOfOursOnly() {
         mine << ours(-day * 24 * HOUR);
         f.placeFile(mine.last(), day * 24 * HOUR);
     }
-    const QStringList others = {s(".quarlo_clipboard_backup_20240101_000000.db.tmp"),
-                                s("brinwick_backup_20200101_000000.db"),
+    const QStringList others = {s("brinwick_backup_20200101_000000.db"),
                                 s("notes.txt"),
                                 s("quarlo_clipboard_backup_20240101_000000.db-wal"),
                                 s("quarlo_clipboard_backup_mine.db"),
@@ -371,6 +372,57 @@ void TestBackupManager::failedCopyLeavesNoBackupBehind() {
     QVERIFY(!m.run_now().first);
     QCOMPARE(f.files(), QStringList{ours(0)});
     QVERIFY(BackupManager::verify_database_file(QDir(f.folder()).filePath(ours(0))).first);
+}
+
+// A backup killed half way leaves its temporary copy (and a journal); the next backup, and
+// the next start, remove those of ours and touch nothing else, and the backups kept stay
+// sound.
+void TestBackupManager::interruptedBackupsLeaveNothingBehind_data() {
+    QTest::addColumn<bool>("at_start");
+    QTest::newRow("next backup") << false;
+    QTest::newRow("next start") << true;
+}
+
+void TestBackupManager::interruptedBackupsLeaveNothingBehind() {
+    QFETCH(bool, at_start);
+    BackupStore f;
+    f.useFolder(f.folder(), 24, 2);
+    {
+        BackupManager earlier(f.dbPath(), f.settings, f.clock);
+        QVERIFY(earlier.run_now().first);
+    }
+    const QString kept = ours(0);
+    const QByteArray live = test::readFile(f.dbPath());
+    const QStringList leftovers = {s(".quarlo_clipboard_backup_20240430_080000.db.tmp"),
+                                   s(".quarlo_clipboard_backup_20240430_080000.db.tmp-journal"),
+                                   s(".quarlo_clipboard_backup_20240429_170512.db.tmp")};
+    for (const QString& name : leftovers)
+        test::writeFile(QDir(f.folder()).filePath(name), live.left(live.size() / 2));
+    const QStringList foreign = {s(".hidden"), s("quarlo_clipboard_backup_notes.txt"),
+                                 s(".brinwick_backup_20240101_000000.db.tmp"), s("holiday.db")};
+    for (const QString& name : foreign)
+        test::writeFile(QDir(f.folder()).filePath(name), "not ours");
+
+    f.clock.advance_secs(3600);
+    BackupManager m(f.dbPath(), f.settings, f.clock);
+    if (at_start) {
+        m.start();  // the newest backup is an hour old: none is made
+        m.stop();
+    } else {
+        QVERIFY(m.run_now().first);
+    }
+    QStringList expected = foreign;
+    expected.append(kept);
+    if (!at_start)
+        expected.append(ours(3600));
+    expected.sort();
+    QCOMPARE(f.files(), expected);
+    for (const QString& name : f.files()) {
+        if (!BackupManager::is_backup_file_name(name))
+            continue;
+        SqliteConnection c(QDir(f.folder()).filePath(name), SqliteConnection::Mode::ReadOnly, 1000);
+        QCOMPARE(c.scalar("PRAGMA quick_check").toString(), s("ok"));
+    }
 }
 
 void TestBackupManager::failuresReportTheirMessages() {
