@@ -177,6 +177,8 @@ std::optional<int> AppShell::start() {
     clipboard_ = create_clipboard_access();
     note_clipboard_ = std::make_unique<NoteClipboard>(*clipboard_, self_copy_guard());
     payload_writer_ = std::make_unique<PayloadWriter>(*clipboard_, self_copy_guard(), app_paths());
+    // Restored files that runs ended by a crash left behind.
+    payload_writer_->restored().sweep_leftovers();
     share_service_ = std::make_unique<WindowsShareService>();
     item_services_ = std::make_unique<ItemServices>(*payload_writer_, *clipboard_, app_paths(), settings_,
                                                     *share_service_);

@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <stdexcept>
@@ -55,7 +54,7 @@ void add_image_formats(QMimeData& data, const QImage& image, const QByteArray& p
 }
 
 PayloadWriter::PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths)
-    : clipboard_(clipboard), guard_(guard), app_paths_(app_paths) {}
+    : clipboard_(clipboard), guard_(guard), restored_(clipboard, app_paths) {}
 
 bool PayloadWriter::write(std::unique_ptr<QMimeData> data, const QString& reason,
                           const std::optional<QByteArray>& payload) {
@@ -80,19 +79,6 @@ bool PayloadWriter::apply_item_to_primary(const Record& item, const QList<Record
     return clipboard_.write_primary(std::move(data));
 }
 
-QString PayloadWriter::new_extraction_folder() {
-    // Snapshots can be large: they go to disk, not to the memory-backed temporary root.
-    const QString root = app_paths_.private_cache_root();
-    if (root.isEmpty())
-        throw std::runtime_error("no private cache folder");
-    QTemporaryDir dir(QDir(root).filePath(QStringLiteral("quarlo-stack-XXXXXX")));
-    if (!dir.isValid())
-        throw std::runtime_error("cannot create " + dir.errorString().toStdString());
-    // The clipboard's file list points into this folder, so it must outlive the write.
-    dir.setAutoRemove(false);
-    return dir.path();
-}
-
 bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Record>& formats,
                                             const QString& reason, const QString& temp_root) {
     try {
@@ -107,6 +93,7 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
         add_formats(*data, formats);
 
         QImage image;
+        QString restored_folder;
         if (type == QStringLiteral("image")) {
             image = QImage::fromData(blob);
             if (image.isNull())
@@ -116,9 +103,14 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
         } else if (type == QStringLiteral("filepath")) {
             QStringList paths = existing_paths_from_text(text);
             if (paths.isEmpty() && !blob.isEmpty()) {
-                const QString target = temp_root.isEmpty() ? new_extraction_folder() : temp_root;
-                QDir().mkpath(target);
-                paths = extract_file_snapshot(blob, target);
+                if (temp_root.isEmpty()) {
+                    const RestoredSnapshots::Restored restored =
+                        restored_.restore(blob, QStringLiteral("quarlo-stack-"));
+                    paths = restored.roots;
+                    restored_folder = restored.folder;
+                } else {
+                    paths = restored_.restore_into(blob, temp_root);
+                }
             }
             if (paths.isEmpty())
                 return false;
@@ -135,6 +127,8 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
             textual && !text.isEmpty() ? std::optional<QByteArray>(text.toUtf8()) : std::nullopt;
         if (!write(std::move(data), reason, payload))
             return false;
+        if (!restored_folder.isEmpty())
+            restored_.note_on_clipboard(restored_folder);
         if (type != QStringLiteral("image") || clipboard_.has_image())
             return true;
         auto retry = std::make_unique<QMimeData>();

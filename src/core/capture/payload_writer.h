@@ -2,6 +2,7 @@
 // Puts one stored item back on the clipboard with every representation it has, inside the
 // self-copy guard so capture does not record it again.
 
+#include "core/capture/restored_snapshots.h"
 #include "core/store/record_keys.h"
 
 #include <QList>
@@ -31,8 +32,9 @@ public:
     PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths);
 
     /// Interface thread only. `formats` are the item's stored extra formats; a snapshot is
-    /// extracted into `temp_root`, or into a new "quarlo-stack-" folder under the private
-    /// cache root. True when the clipboard now holds the item; never throws.
+    /// restored into `temp_root`, or into a "quarlo-stack-" folder of restored() (the one of
+    /// an earlier copy of it while intact). True when the clipboard now holds the item;
+    /// never throws.
     bool apply_item_to_clipboard(const Record& item, const QList<Record>& formats = {},
                                  const QString& reason = QStringLiteral("stack"),
                                  const QString& temp_root = {});
@@ -51,12 +53,13 @@ public:
     /// outside copy. Interface thread only; true when written.
     bool write_new_content(std::unique_ptr<QMimeData> data);
 
-private:
-    QString new_extraction_folder();
+    /// The folders snapshots are restored into for the clipboard and for drops.
+    RestoredSnapshots& restored() { return restored_; }
 
+private:
     ClipboardAccess& clipboard_;
     SelfCopyGuard& guard_;
-    AppPaths& app_paths_;
+    RestoredSnapshots restored_;
 };
 
 }  // namespace quarlo

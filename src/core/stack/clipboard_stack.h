@@ -9,6 +9,7 @@
 #include "core/stack/stack_result.h"
 #include "core/store/record_keys.h"
 #include "platform/foreground_window.h"
+#include "utils/held_folder.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -79,7 +80,7 @@ public:
     /// The store the Stack was built with; null when it has none.
     Database* store() const { return db_; }
     /// The folder file entries are restored into; empty when none could be made.
-    QString temp_root() const { return temp_root_; }
+    QString temp_root() const { return temp_root_.path(); }
 
     /// Copies of the entries in order; `visible_only` leaves out completed and skipped ones
     /// while show-completed is off.
@@ -221,7 +222,7 @@ private:
     QTimer save_timer_;
     std::unique_ptr<WorkerPool> save_worker_;
     bool shutting_down_ = false;
-    QString temp_root_;
+    HeldFolder temp_root_;
 };
 
 }  // namespace quarlo

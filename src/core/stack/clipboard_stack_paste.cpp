@@ -37,7 +37,7 @@ const char* yes_no(bool value) {
 }  // namespace
 
 QString ClipboardStack::extraction_folder(quint64 serial) const {
-    return temp_root_.isEmpty() ? QString() : QDir(temp_root_).filePath(QString::number(serial));
+    return temp_root_.is_null() ? QString() : QDir(temp_root_.path()).filePath(QString::number(serial));
 }
 
 StackResult ClipboardStack::prepare_next() {

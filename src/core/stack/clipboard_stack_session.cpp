@@ -8,8 +8,6 @@
 #include "core/tasks/worker_pool.h"
 #include "platform/app_paths.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <future>
@@ -45,14 +43,12 @@ void ClipboardStack::create_temp_root() {
         qCWarning(lcStack, "Clipboard Stack has no private folder for restored files.");
         return;
     }
-    QTemporaryDir dir(QDir(root).filePath(QStringLiteral("quarlo-stack-session-XXXXXX")));
-    if (!dir.isValid()) {
-        qCWarning(lcStack, "Clipboard Stack folder could not be created: %s",
-                  qUtf8Printable(dir.errorString()));
-        return;
+    // Held while this run lives: the next start removes it only once the run is gone.
+    try {
+        temp_root_ = HeldFolder::create(root, QStringLiteral("quarlo-stack-session-"));
+    } catch (const std::exception& e) {
+        qCWarning(lcStack, "Clipboard Stack folder could not be created: %s", e.what());
     }
-    dir.setAutoRemove(false);
-    temp_root_ = dir.path();
 }
 
 void ClipboardStack::restore_session() {
@@ -133,8 +129,7 @@ void ClipboardStack::shutdown() {
         save_worker_->shutdown();
         save_worker_.reset();
     }
-    if (!temp_root_.isEmpty())
-        QDir(temp_root_).removeRecursively();
+    temp_root_.remove();
 }
 
 }  // namespace quarlo

@@ -6,7 +6,7 @@ ItemServices::ItemServices(PayloadWriter& writer, ClipboardAccess& clipboard, Ap
                            ConfigManager& settings, WindowsShareService& share_service,
                            ThumbnailCache& thumbnails, TempPngRegistry& temp_pngs)
     : clipboard_(writer),
-      files_(clipboard_, paths),
+      files_(clipboard_),
       sharing_(share_service, paths),
       editors_(settings, clipboard, share_service, paths),
       thumbnails_(thumbnails),

@@ -16,6 +16,7 @@
 namespace test_payload_writer {
 
 using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -118,17 +119,52 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(target));
     }
 
-    void missingFilesAreRestoredFromTheSnapshot() {
-        const QString a = env_->path(QStringLiteral("files/a.txt"));
-        test::writeFile(a, "restored");
-        const FileSnapshot snapshot = create_file_snapshot({a}, 1 << 20);
+    // Copied as files, the originals deleted, copied back six times: the files come back with
+    // their own names, contents, times and the owner's permission bits, from one restored
+    // folder under the private cache root.
+    void missingFilesAreRestoredFromTheSnapshotOnce() {
+        const QStringList names = {u".env"_s, u"meeting 10:30.txt"_s, u"Q&A?.md"_s, u"back\\slash.txt"_s,
+                                   u"report.txt"_s, u"sub/Report.txt"_s, u"straße ファイル.txt"_s, u"..."_s,
+                                   u"deploy.sh"_s};
+        QStringList selection;
+        for (const QString& name : names) {
+            const QString path = env_->path(u"files/"_s + name);
+            test::writeFile(path, name.toUtf8());
+            selection.append(path);
+        }
+        const QString script = env_->path(u"files/deploy.sh"_s);
+        QVERIFY(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QDateTime dated(QDate(2020, 6, 1), QTime(8, 30, 15, 250), Qt::UTC);
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(dated, QFileDevice::FileModificationTime));
+        }
+        const FileSnapshot snapshot = create_file_snapshot(selection, 1 << 20);
         QVERIFY(snapshot.captured);
-        QVERIFY(QFile::remove(a));
-        QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), a, snapshot.bytes)));
-        const QStringList written = localPaths(clipboard_->content().value(QStringLiteral("text/uri-list")));
-        QCOMPARE(written.size(), 1);
-        QVERIFY(written.first().startsWith(paths_->private_cache_root() + QStringLiteral("/quarlo-stack-")));
-        QCOMPARE(test::readFile(written.first()), QByteArray("restored"));
+        QVERIFY(QDir(env_->path(u"files"_s)).removeRecursively());
+
+        const Record copied = item(u"filepath"_s, selection.join(u'\n'), snapshot.bytes);
+        for (int copy = 0; copy < 6; ++copy) {
+            QVERIFY(writer_->apply_item_to_clipboard(copied));
+            const QStringList written = localPaths(clipboard_->content().value(u"text/uri-list"_s));
+            QCOMPARE(written.size(), names.size());
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                QCOMPARE(QFileInfo(written[i]).fileName(), QFileInfo(names[i]).fileName());
+                QCOMPARE(test::readFile(written[i]), names[i].toUtf8());
+            }
+            const QFileInfo restored_script(written.last());
+            QVERIFY(restored_script.isExecutable());
+            QCOMPARE(restored_script.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QCOMPARE(restored_script.lastModified().toUTC(), dated);
+        }
+        const QStringList folders =
+            QDir(paths_->private_cache_root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QVERIFY(folders.first().startsWith(u"quarlo-stack-"_s));
     }
 
     void damagedSnapshotFailsWithAWarning() {

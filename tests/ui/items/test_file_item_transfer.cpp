@@ -1,6 +1,7 @@
 // File items to the clipboard and into drags: restored from the snapshot into kept drop
-// folders under the private cache root, the oldest dropped beyond 20, all removed at the
-// end; path-only items; the image copy; every write inside the self-copy guard.
+// folders under the private cache root, one per snapshot, the oldest dropped beyond 20, all
+// removed at the end; path-only items; the image copy; every write inside the self-copy
+// guard.
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -91,7 +92,7 @@ private Q_SLOTS:
         guard_ = std::make_unique<SelfCopyGuard>();
         writer_ = std::make_unique<PayloadWriter>(*clipboard_, *guard_, *paths_);
         item_clipboard_ = std::make_unique<ItemClipboard>(*writer_);
-        transfer_ = std::make_unique<FileItemTransfer>(*item_clipboard_, *paths_);
+        transfer_ = std::make_unique<FileItemTransfer>(*item_clipboard_);
     }
 
     void snapshotCopyRestoresTheFilesAsFiles() {
@@ -115,15 +116,21 @@ private Q_SLOTS:
         QVERIFY(guard_->should_suppress_clipboard(clipboard_->sequence_number(), QString()));
     }
 
+    // The same item copied again comes from the folder of the first copy; 21 different
+    // items keep 20 folders, the oldest going first.
     void dropFoldersAreKeptUpToTheLimitAndRemovedAtTheEnd() {
         QString text;
         const QByteArray snapshot = deleted_selection(&text);
-        QString first;
-        for (int copy = 1; copy <= FileItemTransfer::FILE_DROP_DIR_LIMIT + 1; ++copy) {
+        for (int copy = 0; copy < 3; ++copy)
             QVERIFY(transfer_->copy_file_item_to_clipboard(file_item(text, snapshot)));
-            if (copy == 1)
-                first = transfer_->file_drop_dirs().first();
-            QCOMPARE(drop_folders_on_disk().size(), std::min(copy, FileItemTransfer::FILE_DROP_DIR_LIMIT));
+        QCOMPARE(drop_folders_on_disk().size(), 1);
+        const QString first = transfer_->file_drop_dirs().first();
+        for (int other = 1; other <= FileItemTransfer::FILE_DROP_DIR_LIMIT; ++other) {
+            const QString file = env_->path(u"other/%1.txt"_s.arg(other));
+            test::writeFile(file, QByteArray::number(other));
+            const QByteArray bytes = create_file_snapshot({file}, 1 << 20).bytes;
+            QVERIFY(transfer_->copy_file_item_to_clipboard(file_item(file + u".gone"_s, bytes)));
+            QCOMPARE(drop_folders_on_disk().size(), std::min(other + 1, FileItemTransfer::FILE_DROP_DIR_LIMIT));
         }
         QVERIFY(!QFileInfo::exists(first));
         QCOMPARE(transfer_->file_drop_dirs().size(), FileItemTransfer::FILE_DROP_DIR_LIMIT);
@@ -176,7 +183,9 @@ private Q_SLOTS:
             using FakeAppPaths::FakeAppPaths;
             QString private_cache_root() const override { return {}; }
         } no_cache(env_->path(u"no-cache"_s));
-        FileItemTransfer transfer(*item_clipboard_, no_cache);
+        PayloadWriter writer(*clipboard_, *guard_, no_cache);
+        ItemClipboard item_clipboard(writer);
+        FileItemTransfer transfer(item_clipboard);
         QString text;
         const QByteArray snapshot = deleted_selection(&text);
         QVERIFY(!transfer.copy_file_item_to_clipboard(file_item(text, snapshot)));

@@ -69,7 +69,7 @@ private Q_SLOTS:
         guard_ = std::make_unique<SelfCopyGuard>();
         writer_ = std::make_unique<PayloadWriter>(*clipboard_, *guard_, *paths_);
         item_clipboard_ = std::make_unique<ItemClipboard>(*writer_);
-        files_ = std::make_unique<FileItemTransfer>(*item_clipboard_, *paths_);
+        files_ = std::make_unique<FileItemTransfer>(*item_clipboard_);
     }
     void cleanup() {
         files_->cleanup_file_drop_dirs();

@@ -72,7 +72,7 @@ private Q_SLOTS:
         const std::unique_ptr<ClipboardAccess> clipboard = create_clipboard_access();
         PayloadWriter writer(*clipboard, self_copy_guard(), app_paths());
         ItemClipboard item_clipboard(writer);
-        FileItemTransfer transfer(item_clipboard, app_paths());
+        FileItemTransfer transfer(item_clipboard);
         const QString cache_root = app_paths().private_cache_root();
         QVERIFY(cache_root.startsWith(env.path(u"home/.cache"_s)));
 
@@ -90,7 +90,8 @@ private Q_SLOTS:
             QVERIFY(pasted[0].startsWith(cache_root + u"/quarlo_clipboard_files_"_s));
             QCOMPARE(QString::fromUtf8(xclip_out(u"UTF8_STRING"_s)), u"Quarterly report ü.txt\nphotos"_s);
         }
-        QCOMPARE(transfer.file_drop_dirs().size(), 2);
+        // The second copy is offered from the folder of the first.
+        QCOMPARE(transfer.file_drop_dirs().size(), 1);
         transfer.cleanup_file_drop_dirs();
         QVERIFY(QDir(cache_root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
