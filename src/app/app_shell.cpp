@@ -120,7 +120,8 @@ std::optional<int> AppShell::start() {
     // database, while a copy on another folder (APPDATA pointed elsewhere) is a separate one.
     const QByteArray folder = QCryptographicHash::hash(paths::app_dir().toUtf8(), QCryptographicHash::Sha256);
     single_instance_ = std::make_unique<SingleInstanceCoordinator>(
-        QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') + QString::fromLatin1(folder.toHex().left(12)));
+        QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') + QString::fromLatin1(folder.toHex().left(12)), nullptr,
+        quitting);
     if (!single_instance_->acquire())
         return 0;
 
@@ -549,6 +550,9 @@ void AppShell::on_session_locked() {
 void AppShell::shutdown() {
     if (shutting_down_.exchange(true))
         return;
+    // A start from now on waits for this copy to end, rather than handing it "activate".
+    if (single_instance_)
+        single_instance_->mark_quitting();
     qCInfo(lcMain, "Shutting down…");
     // An open reminder ends unmarked: it is offered again at the next start.
     ReminderPrompt::reject_open_reminders();
@@ -591,8 +595,6 @@ void AppShell::shutdown() {
         }
         stack_->shutdown();
     }
-    if (single_instance_)
-        single_instance_->close();
     if (item_services_)
         item_services_->shutdown();
     const bool had_database = bool(db_);
@@ -619,8 +621,8 @@ void AppShell::shutdown() {
     start_replacement();
 }
 
-// Last of all: the replacement must find the single-instance channel free, the hotkeys
-// released and the store closed, or it would hand itself to this copy and exit.
+// Last of all: the replacement finds this copy quitting and waits until it has ended, so the
+// hotkeys are released and the store closed before it starts.
 void AppShell::start_replacement() {
     if (!restart_arguments_)
         return;

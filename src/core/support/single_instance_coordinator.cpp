@@ -1,9 +1,12 @@
 #include "core/support/single_instance_coordinator.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QThread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +18,11 @@ namespace quarlo {
 namespace {
 
 const QByteArray MESSAGE = "activate\n";
+const QByteArray ANSWER_RUNNING = "ok\n";
+const QByteArray ANSWER_QUITTING = "quitting\n";
+// The answering thread replies at once; a copy that does not is taken as running, as one of
+// an earlier version (which never replies) is.
+constexpr int ANSWER_TIMEOUT_MS = 2000;
 
 // The user on the other end of a connected socket; nullopt when it cannot be told.
 std::optional<uid_t> peer_user(const QLocalSocket& socket) {
@@ -27,20 +35,70 @@ std::optional<uid_t> peer_user(const QLocalSocket& socket) {
 
 // An abstract-namespace socket has no file permissions: anyone on the machine may connect or
 // listen, so only this user's connections and listeners count.
-bool peer_is_this_user(const QLocalSocket& socket) {
-    return peer_user(socket) == ::getuid();
+bool peer_is_this_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
+
+// What a later start sent, up to the first line or 100 ms.
+QByteArray read_request(int fd) {
+    QByteArray request;
+    QElapsedTimer waited;
+    waited.start();
+    while (!request.contains('\n') && request.size() < 256 && waited.elapsed() < 100) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, int(100 - waited.elapsed())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        request.append(buffer, qsizetype(n));
+    }
+    return request;
+}
+
+void send_answer(int fd, const QByteArray& answer) {
+    [[maybe_unused]] const ssize_t sent = ::send(fd, answer.constData(), std::size_t(answer.size()),
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Hands each connection to `answer` as a bare descriptor, which it closes or keeps.
+class AnsweringServer : public QLocalServer {
+public:
+    AnsweringServer(std::function<void(int)> answer, QObject* parent)
+        : QLocalServer(parent), answer_(std::move(answer)) {}
+
+protected:
+    void incomingConnection(quintptr socket) override { answer_(int(socket)); }
+
+private:
+    std::function<void(int)> answer_;
+};
 
 }  // namespace
 
-SingleInstanceCoordinator::SingleInstanceCoordinator(const QString& server_name, QObject* parent)
-    : QObject(parent), server_name_(server_name + QLatin1Char('-') + QString::number(::getuid())) {}
+SingleInstanceCoordinator::SingleInstanceCoordinator(const QString& server_name, QObject* parent,
+                                                     std::function<bool()> quitting)
+    : QObject(parent),
+      server_name_(server_name + QLatin1Char('-') + QString::number(::getuid())),
+      quitting_check_(std::move(quitting)) {}
 
 SingleInstanceCoordinator::~SingleInstanceCoordinator() {
     close();
 }
 
-SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_copy(int timeout_ms) {
+void SingleInstanceCoordinator::mark_quitting() {
+    quitting_ = true;
+}
+
+bool SingleInstanceCoordinator::is_quitting() const {
+    return quitting_ || (quitting_check_ && quitting_check_());
+}
+
+SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_copy(int timeout_ms,
+                                                                                   int quit_wait_ms) {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(server_name_);
@@ -57,70 +115,133 @@ SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_co
     }
     socket.write(MESSAGE);
     socket.waitForBytesWritten(timeout_ms);
-    socket.disconnectFromServer();
-    return Listener::Ours;
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState &&
+           waited.elapsed() < ANSWER_TIMEOUT_MS) {
+        socket.waitForReadyRead(int(ANSWER_TIMEOUT_MS - waited.elapsed()));
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (!answer.startsWith(ANSWER_QUITTING)) {
+        socket.disconnectFromServer();
+        return Listener::Ours;
+    }
+    // The quitting copy keeps this connection open until it has ended.
+    qCInfo(lcInstance, "The running copy is quitting; waiting for it to end.");
+    if (socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForDisconnected(quit_wait_ms);
+    return Listener::Quitting;
 }
 
-bool SingleInstanceCoordinator::acquire(int timeout_ms) {
-    if (server_)
+bool SingleInstanceCoordinator::acquire(int timeout_ms, int quit_wait_ms) {
+    if (thread_)
         return true;
-    switch (notify_running_copy(timeout_ms)) {
-    case Listener::Ours:
-        return false;
-    case Listener::Foreign:
-        return true;
-    case Listener::None:
-        break;
-    }
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server->listen(server_name_)) {
-        const QString error = server->errorString();
-        delete server;
-        // Another copy may have claimed the name in the meantime.
-        switch (notify_running_copy(timeout_ms)) {
+    QElapsedTimer waited;
+    waited.start();
+    bool listen_failed = false;
+    for (;;) {
+        const int wait_left = int(std::max<qint64>(0, quit_wait_ms - waited.elapsed()));
+        switch (notify_running_copy(timeout_ms, wait_left)) {
         case Listener::Ours:
             return false;
         case Listener::Foreign:
             return true;
+        case Listener::Quitting:
+            if (waited.elapsed() >= quit_wait_ms) {
+                qCWarning(lcInstance, "The quitting copy did not end in time, starting without the single-instance name.");
+                return true;
+            }
+            listen_failed = false;
+            continue;
         case Listener::None:
             break;
         }
         // No other copy answers: a broken socket must not keep the user's program from
         // starting; later starts simply cannot hand over to this one.
-        qCWarning(lcInstance, "Single-instance server could not listen, starting without it: %s",
-                  qUtf8Printable(error));
-        return true;
+        if (listen_failed)
+            return true;
+        if (listen()) {
+            qCDebug(lcInstance, "Single-instance name claimed.");
+            return true;
+        }
+        // Another copy may have claimed the name in the meantime: ask again.
+        listen_failed = true;
     }
-    server_ = server;
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstanceCoordinator::accept_connections);
+}
+
+bool SingleInstanceCoordinator::listen() {
+    auto* thread = new QThread();
+    thread->setObjectName(QStringLiteral("single-instance"));
+    auto* context = new QObject();
+    context->moveToThread(thread);
+    thread->start();
+    QString error;
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            auto* server = new AnsweringServer([this](int fd) { answer(fd); }, context);
+            server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            listening = server->listen(server_name_);
+            if (!listening) {
+                error = server->errorString();
+                delete server;
+                return;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        qCWarning(lcInstance, "Single-instance server could not listen: %s", qUtf8Printable(error));
+        QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete thread;
+        return false;
+    }
+    thread_ = thread;
+    context_ = context;
     return true;
 }
 
-void SingleInstanceCoordinator::close() {
-    if (!server_)
+// On the answering thread, for one connection.
+void SingleInstanceCoordinator::answer(int fd) {
+    if (!peer_is_this_user(fd)) {
+        qCWarning(lcInstance, "Ignored an activation request from another user.");
+        ::close(fd);
         return;
-    server_->close();
-    delete server_;
-    server_ = nullptr;
+    }
+    if (!read_request(fd).contains("activate")) {
+        ::close(fd);
+        return;
+    }
+    if (is_quitting()) {
+        send_answer(fd, ANSWER_QUITTING);
+        // Held open until this copy has ended: the later start waits for that.
+        std::lock_guard lock(waiting_mutex_);
+        waiting_.push_back(fd);
+        return;
+    }
+    send_answer(fd, ANSWER_RUNNING);
+    ::close(fd);
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT activation_requested(); }, Qt::QueuedConnection);
 }
 
-void SingleInstanceCoordinator::accept_connections() {
-    bool activate = false;
-    while (server_ && server_->hasPendingConnections()) {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        if (peer_is_this_user(*socket)) {
-            if (socket->bytesAvailable() == 0)
-                socket->waitForReadyRead(100);
-            activate = socket->readAll().contains("activate") || activate;
-        } else {
-            qCWarning(lcInstance, "Ignored an activation request from another user.");
-        }
-        socket->disconnectFromServer();
-        socket->deleteLater();
+void SingleInstanceCoordinator::close() {
+    if (thread_) {
+        QObject* context = context_;
+        QMetaObject::invokeMethod(context, [context] { delete context; }, Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+        context_ = nullptr;
     }
-    if (activate)
-        Q_EMIT activation_requested();
+    std::lock_guard lock(waiting_mutex_);
+    for (const int fd : waiting_)
+        ::close(fd);
+    waiting_.clear();
 }
 
 }  // namespace quarlo

@@ -7,12 +7,15 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 #include "support/test_suite.h"
 
@@ -76,6 +79,61 @@ private Q_SLOTS:
         first.close();
         SingleInstanceCoordinator third(name);
         QVERIFY(third.acquire());
+    }
+
+    // A copy on its way out says so: a later start waits for it to end, then takes the name,
+    // rather than handing "activate" to a copy that is going.
+    void aStartWaitsForAQuittingCopyToEnd_data() {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("shutdown has begun") << true;
+        QTest::newRow("quit was asked") << false;
+    }
+    void aStartWaitsForAQuittingCopyToEnd() {
+        QFETCH(bool, marked);
+        const QString name = uniqueName();
+        std::atomic<bool> quit_asked{false};
+        auto first = std::make_unique<SingleInstanceCoordinator>(name, nullptr, [&] { return quit_asked.load(); });
+        QVERIFY(first->acquire());
+        QSignalSpy first_activated(first.get(), &SingleInstanceCoordinator::activation_requested);
+        if (marked)
+            first->mark_quitting();
+        else
+            quit_asked = true;
+
+        SingleInstanceCoordinator second(name);
+        QSignalSpy second_activated(&second, &SingleInstanceCoordinator::activation_requested);
+        std::atomic<bool> done{false};
+        bool acquired = false;
+        std::thread later([&] {
+            acquired = second.acquire();
+            done = true;
+        });
+        QTest::qWait(500);
+        const bool waited = !done;
+        first.reset();
+        later.join();
+        QVERIFY(waited);
+        QVERIFY(acquired);
+        QCOMPARE(first_activated.count(), 0);
+
+        SingleInstanceCoordinator third(name);
+        QVERIFY(!third.acquire());
+        QVERIFY(second_activated.wait(2000));
+    }
+
+    // A copy that does not end in time is not waited for without end.
+    void aQuittingCopyIsWaitedForAtMostTheGivenTime() {
+        const QString name = uniqueName();
+        SingleInstanceCoordinator first(name);
+        QVERIFY(first.acquire());
+        first.mark_quitting();
+        SingleInstanceCoordinator second(name);
+        QTest::ignoreMessage(QtWarningMsg, "The quitting copy did not end in time, starting without the single-instance name.");
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(second.acquire(250, 600));
+        QVERIFY(waited.elapsed() >= 600);
+        QVERIFY(waited.elapsed() < 5000);
     }
 
     void onlyAnActivateMessageCounts_data() {
