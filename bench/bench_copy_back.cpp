@@ -8,6 +8,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
+#include "sample_content.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,34 +26,6 @@ namespace {
 
 constexpr qint64 SIZE = 60 * 1000 * 1000;
 
-QByteArray noise(qint64 size) {
-    QByteArray out(size, '\0');
-    quint32 x = 2463534242u;
-    for (char& c : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return out;
-}
-
-QByteArray text_like(qint64 size) {
-    static const char* const words[] = {"clipboard ", "snapshot ", "archive ", "folder ", "entry ", "\n",
-                                        "1234 ",      "restore ",  "bytes ",   "quarlo ", "data ",  "manifest "};
-    QByteArray out;
-    out.reserve(size + 16);
-    quint32 x = 7;
-    while (out.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out += words[x % 12];
-    }
-    out.truncate(size);
-    return out;
-}
-
 struct Item {
     QTemporaryDir dir;
     Record record;
@@ -60,7 +33,7 @@ struct Item {
     explicit Item(bool text) {
         const QString path = dir.filePath(QStringLiteral("report.bin"));
         QFile file(path);
-        const QByteArray content = text ? text_like(SIZE) : noise(SIZE);
+        const QByteArray content = text ? bench::text_like(SIZE, 7) : bench::noise(SIZE);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             std::abort();
         file.close();

@@ -3,6 +3,7 @@
 // rose above where it stood before the operation ("peak_rss_MB"), and the archive size.
 
 #include "core/capture/file_snapshot.h"
+#include "sample_content.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 
 using namespace quarlo;
+using quarlo::bench::text_like;
 
 namespace {
 
@@ -67,24 +69,6 @@ private:
     bool resettable_;
     qint64 before_kb_;
 };
-
-// Text-like content: compresses about as well as documents and source code do.
-QByteArray text_like(qint64 size, quint32 seed) {
-    static const char* const words[] = {"clipboard ", "snapshot ", "archive ", "folder ",
-                                        "entry ",     "manifest ", "quarlo ",  "data ",
-                                        "\n",         "1234 ",     "restore ", "bytes "};
-    QByteArray out;
-    out.reserve(size + 16);
-    quint32 x = seed | 1;
-    while (out.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out += words[x % 12];
-    }
-    out.truncate(size);
-    return out;
-}
 
 void write_file(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

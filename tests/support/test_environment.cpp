@@ -49,6 +49,18 @@ QString TestEnvironment::appDir() const {
     return dir_.filePath(QStringLiteral("roaming/Quarlo Clipboard"));
 }
 
+QByteArray noiseBytes(qsizetype size) {
+    QByteArray out(size, '\0');
+    quint32 x = 2463534242u;
+    for (char& c : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return out;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

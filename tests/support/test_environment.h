@@ -27,6 +27,8 @@ private:
     QHash<QByteArray, std::optional<QByteArray>> saved_;
 };
 
+/// `size` bytes that do not compress, the same at every call.
+QByteArray noiseBytes(qsizetype size);
 /// Writes `bytes` to `path`, creating folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

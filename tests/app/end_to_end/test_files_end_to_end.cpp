@@ -20,18 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr qint64 MIB = 1048576;
 
-QByteArray noise(qsizetype size) {
-    QByteArray out(size, '\0');
-    quint32 x = 2463534242u;
-    for (char& c : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return out;
-}
-
 qint64 bytes_read_by(qint64 pid) {
     QFile io(u"/proc/%1/io"_s.arg(pid));
     if (!io.open(QIODevice::ReadOnly))
@@ -119,7 +107,7 @@ private Q_SLOTS:
     // whose files another program offers on the clipboard, until the clipboard is replaced.
     void restoredCopiesNeitherPileUpNorOutliveTheirRun() {
         const QString big = env_->path(u"files/big.bin"_s);
-        const QByteArray content = noise(60 * MIB);
+        const QByteArray content = quarlo::test::noiseBytes(60 * MIB);
         quarlo::test::writeFile(big, content);
         startProgram();
         copyFiles({big});
@@ -168,7 +156,7 @@ private Q_SLOTS:
     // meanwhile waits for it and then runs.
     void exitDuringASnapshotEndsAtOnceAndAStartRightAfterRuns() {
         const QString big = env_->path(u"files/big.bin"_s);
-        quarlo::test::writeFile(big, noise(60 * MIB));
+        quarlo::test::writeFile(big, quarlo::test::noiseBytes(60 * MIB));
         startProgram();
         const qint64 pid = program_->processId();
         const qint64 before = bytes_read_by(pid);

@@ -201,18 +201,6 @@ void make_sparse(const QString& path, qint64 size) {
     QVERIFY(file.resize(size));
 }
 
-QByteArray noise(qsizetype size) {
-    QByteArray out(size, '\0');
-    quint32 x = 2463534242u;
-    for (char& c : out) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return out;
-}
-
 // Relative path -> "<dir>" or the file's bytes, to compare whole trees.
 QMap<QString, QByteArray> tree_of(const QString& root) {
     QMap<QString, QByteArray> tree;
@@ -631,7 +619,7 @@ void TestFileSnapshot::roundTripKeepsTheTree() {
     test::writeFile(tree + u"/Ünïcødé ファイル.txt"_s, u"ünïcødé"_s.toUtf8());
     test::writeFile(tree + u"/папка/вложенная/файл.md"_s, "nested");
     make_dir(tree + u"/empty-dir/also-empty"_s);
-    test::writeFile(tree + u"/bin/noise.bin"_s, noise(3 * MIB + 17));
+    test::writeFile(tree + u"/bin/noise.bin"_s, test::noiseBytes(3 * MIB + 17));
     // Entry names longer than the archive library's 256-character name buffer.
     const QString long_name(200, u'n');
     test::writeFile(tree + u'/' + long_name + u'/' + long_name + u".txt"_s, "long");
@@ -839,7 +827,7 @@ void TestFileSnapshot::zipBombsStopAtTheLimits() {
 void TestFileSnapshot::damagedArchivesGiveAClearError_data() {
     QTest::addColumn<QByteArray>("blob");
     const QByteArray good =
-        make_zip({{u"a.bin"_s, noise(20000)}, {MANIFEST, manifest_json({u"a.bin"_s})}});
+        make_zip({{u"a.bin"_s, test::noiseBytes(20000)}, {MANIFEST, manifest_json({u"a.bin"_s})}});
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not an archive") << QByteArray("just some text, not a zip at all");
     QTest::newRow("cut short") << good.left(good.size() / 2);

@@ -274,15 +274,7 @@ private Q_SLOTS:
     // kept with its paths only, and the log says so.
     void stopDuringASnapshotKeepsThePathsOnly() {
         const QString file = env_->path(QStringLiteral("files/large.bin"));
-        QByteArray noise(64 * MIB, '\0');
-        quint32 x = 2463534242u;
-        for (char& c : noise) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x);
-        }
-        test::writeFile(file, noise);
+        test::writeFile(file, test::noiseBytes(64 * MIB));
         startMonitor();
         std::atomic<bool> read{false};
         clipboard_->run_after_next_read([&read] { read = true; });
