@@ -29,6 +29,14 @@ const QByteArray WHOLE_COLUMNS = LIST_COLUMNS + ", c.content_hash";
 
 const QByteArray PIN_FIRST_ORDER = " ORDER BY c.is_pinned DESC, c.created_at DESC, c.id DESC";
 const QByteArray NEWEST_ORDER = " ORDER BY c.created_at DESC, c.id DESC";
+const QByteArray PIN_FIRST_BACKWARDS = " ORDER BY c.is_pinned ASC, c.created_at ASC, c.id ASC";
+const QByteArray NEWEST_BACKWARDS = " ORDER BY c.created_at ASC, c.id ASC";
+
+QByteArray search_order(const SearchOptions& o) {
+    if (o.backwards)
+        return o.pin_first ? PIN_FIRST_BACKWARDS : NEWEST_BACKWARDS;
+    return o.pin_first ? PIN_FIRST_ORDER : NEWEST_ORDER;
+}
 
 bool given(const std::optional<QString>& value) {
     return value && !value->isEmpty();
@@ -123,11 +131,12 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
     if (o.favorites_only || spec.favorites_only)
         where.add("EXISTS (SELECT 1 FROM favorites f WHERE f.item_id = c.id)");
     if (o.cursor) {
+        const QByteArray beyond = o.backwards ? " > " : " < ";
         if (o.pin_first)
-            where.add("(c.is_pinned, c.created_at, c.id) < (?, ?, ?)",
+            where.add("(c.is_pinned, c.created_at, c.id)" + beyond + "(?, ?, ?)",
                       {o.cursor->is_pinned, o.cursor->created_at, o.cursor->id});
         else
-            where.add("(c.created_at, c.id) < (?, ?)", {o.cursor->created_at, o.cursor->id});
+            where.add("(c.created_at, c.id)" + beyond + "(?, ?)", {o.cursor->created_at, o.cursor->id});
     }
     if (given(spec.domain))
         where.add("c.content_type = 'link' AND " + where.holds("c.content_text", *spec.domain));
@@ -188,8 +197,7 @@ QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const 
     Conditions where(c);
     add_search_conditions(where, c, spec, o, now);
     QByteArray sql = "SELECT " + (o.ids_only ? QByteArray("c.id") : LIST_COLUMNS) +
-                     " FROM clipboard_items c" + where.where() +
-                     (o.pin_first ? PIN_FIRST_ORDER : NEWEST_ORDER);
+                     " FROM clipboard_items c" + where.where() + search_order(o);
     if (o.limit)
         sql += " LIMIT ?";
     SqliteStatement s = c.prepare(sql);

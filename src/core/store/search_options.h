@@ -27,6 +27,9 @@ struct SearchOptions {
     /// At most this many rows (at least 1); nullopt: every match.
     std::optional<int> limit;
     std::optional<Cursor> cursor;
+    /// Reads the order from its far end: the last rows, or with a cursor the rows just before
+    /// it, nearest to that end first.
+    bool backwards = false;
     bool pin_first = true;
     /// Rows carrying only `id`.
     bool ids_only = false;

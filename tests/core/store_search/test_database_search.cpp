@@ -321,19 +321,25 @@ private Q_SLOTS:
         QCOMPARE(ids_of(db().advanced_search_items(query, o)), expected);
     }
 
-    // Keyset paging over rows that share one time gives every row once, in the page order.
+    // Keyset paging over rows that share one time gives every row once, in the page order;
+    // backwards from the far end, in the opposite order.
     void keysetPaging_data() {
         QTest::addColumn<bool>("pinFirst");
         QTest::addColumn<QString>("query");
-        QTest::newRow("pinned first") << true << QString();
-        QTest::newRow("newest first") << false << QString();
-        QTest::newRow("pinned first, full-text query") << true << s(u"item");
-        QTest::newRow("newest first, type filter") << false << s(u"type:text");
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("pinned first") << true << QString() << false;
+        QTest::newRow("newest first") << false << QString() << false;
+        QTest::newRow("pinned first, full-text query") << true << s(u"item") << false;
+        QTest::newRow("newest first, type filter") << false << s(u"type:text") << false;
+        QTest::newRow("pinned first, backwards") << true << QString() << true;
+        QTest::newRow("newest first, backwards") << false << QString() << true;
+        QTest::newRow("backwards, full-text query") << true << s(u"item") << true;
     }
 
     void keysetPaging() {
         QFETCH(bool, pinFirst);
         QFETCH(QString, query);
+        QFETCH(bool, backwards);
         struct Row {
             qint64 id;
             int pinned;
@@ -355,12 +361,15 @@ private Q_SLOTS:
                 return a.seconds > b.seconds;
             return a.id > b.id;
         });
+        if (backwards)
+            std::reverse(rows.begin(), rows.end());
         Ids expected;
         for (const Row& row : rows)
             expected.append(row.id);
 
         SearchOptions o;
         o.pin_first = pinFirst;
+        o.backwards = backwards;
         o.limit = 7;
         Ids seen;
         int pages = 0;
