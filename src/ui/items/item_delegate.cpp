@@ -75,6 +75,15 @@ void draw_source_text(QPainter& painter, const QRect& rect, const QString& text,
                      QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
 }
 
+// The list's current row looks current wherever the keyboard focus is in the panel: keys
+// typed in the search field move it.
+bool current_row(const QStyleOptionViewItem& option, const QModelIndex& index, bool select_mode) {
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        return true;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return !select_mode && view && view->currentIndex() == index;
+}
+
 }  // namespace
 
 ItemDelegate::ItemDelegate(ThumbnailCache& thumbnails, const ConfigManager& settings, QString entity,
@@ -163,7 +172,7 @@ void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     const QRect card = card_rect(outer, row);
     if (gallery_mode_)
-        paint_tile(*painter, option, row, card);
+        paint_tile(*painter, option, index, row, card);
     else
         paint_row(*painter, option, index, row, card);
     painter->restore();
@@ -217,9 +226,7 @@ void ItemDelegate::paint_row(QPainter& painter, const QStyleOptionViewItem& opti
     const bool rtl = option.direction == Qt::RightToLeft;
     const bool select_mode = delegate_row_flag(row, record::SELECT_MODE);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-    const bool focused = option.state.testFlag(QStyle::State_HasFocus) ||
-                         (!select_mode && view && view->hasFocus() && view->currentIndex() == index);
+    const bool focused = current_row(option, index, select_mode);
     paint_card(painter, card, row, hovered, focused);
 
     const QString type = delegate_row_type(row);
@@ -269,12 +276,12 @@ void ItemDelegate::paint_row(QPainter& painter, const QStyleOptionViewItem& opti
         paint_zones(painter, action_rects(card, rtl), row, hovered, focused);
 }
 
-void ItemDelegate::paint_tile(QPainter& painter, const QStyleOptionViewItem& option, const Record& row,
-                              const QRect& card) const {
+void ItemDelegate::paint_tile(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                              const Record& row, const QRect& card) const {
     const bool rtl = option.direction == Qt::RightToLeft;
     const bool select_mode = delegate_row_flag(row, record::SELECT_MODE);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
+    const bool focused = current_row(option, index, select_mode);
     paint_card(painter, card, row, hovered, focused);
 
     const QRect well = card.adjusted(8, 8, -8, -38);

@@ -76,8 +76,8 @@ private:
     const ItemDensity& density() const;
     void paint_row(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                    const Record& row, const QRect& card) const;
-    void paint_tile(QPainter& painter, const QStyleOptionViewItem& option, const Record& row,
-                    const QRect& card) const;
+    void paint_tile(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                    const Record& row, const QRect& card) const;
     void paint_card(QPainter& painter, const QRect& card, const Record& row, bool hovered, bool focused) const;
     void paint_zones(QPainter& painter, const ItemZones& zones, const Record& row, bool hovered,
                      bool focused) const;

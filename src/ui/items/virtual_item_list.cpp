@@ -115,7 +115,8 @@ bool VirtualItemList::laid_out_to_the_end() const {
 
 std::optional<VirtualItemList::ScrollAnchor> VirtualItemList::take_anchor() {
     // A place not yet restored, or asked for, still tells where the user is.
-    if (pending_anchor_ || pending_scroll_row_.isValid() || verticalScrollBar()->value() <= ANCHOR_TOP_SLACK)
+    if (pending_anchor_ || pending_scroll_row_.isValid() ||
+        (!hold_view_ && verticalScrollBar()->value() <= ANCHOR_TOP_SLACK))
         return std::nullopt;
     executeDelayedItemsLayout();
     const QModelIndex at = indexAt(QPoint(4, 4));
@@ -125,6 +126,7 @@ std::optional<VirtualItemList::ScrollAnchor> VirtualItemList::take_anchor() {
 }
 
 void VirtualItemList::keep_anchor(const std::optional<ScrollAnchor>& anchor, bool changed) {
+    hold_view_ = false;
     if (!anchor || !changed)
         return;
     pending_anchor_ = anchor;
@@ -146,6 +148,27 @@ void VirtualItemList::restore_anchor() {
     const QRect rect = visualRect(model_->index(row));
     QScrollBar* bar = verticalScrollBar();
     bar->setValue(std::clamp(bar->value() + rect.top() - anchor.top, bar->minimum(), bar->maximum()));
+}
+
+VirtualItemList::ViewPlace VirtualItemList::take_place() {
+    const bool settled = !pending_anchor_ && !pending_scroll_row_.isValid();
+    ViewPlace place{take_anchor()};
+    const QModelIndex current = currentIndex();
+    place.first_row_current = settled && !place.anchor && verticalScrollBar()->value() <= ANCHOR_TOP_SLACK &&
+                              (!current.isValid() || current.row() == 0);
+    return place;
+}
+
+void VirtualItemList::keep_place(const ViewPlace& place, bool changed) {
+    keep_anchor(place.anchor, changed);
+    // The current row stays with the top as the view does: rows that arrive there come first.
+    // The view stays where it is, also a pixel or two below the top.
+    if (place.first_row_current && model_->rowCount() > 0 && currentIndex().row() != 0) {
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        setCurrentIndex(model_->index(0));
+        setAutoScroll(scrolls);
+    }
 }
 
 void VirtualItemList::finish_pending_scroll() {
@@ -212,34 +235,34 @@ QModelIndex VirtualItemList::moveCursor(CursorAction action, Qt::KeyboardModifie
 }
 
 void VirtualItemList::set_items(const QList<Record>& items) {
-    const std::optional<ScrollAnchor> anchor = take_anchor();
+    const ViewPlace place = take_place();
     const QList<Record> rows = decorated_rows(items);
     sync_layout_mode(int(rows.size()));
     model_->set_items(rows);
-    keep_anchor(anchor, true);
+    keep_place(place, true);
 }
 
 bool VirtualItemList::replace_items_in_place(const QList<Record>& items) {
-    const std::optional<ScrollAnchor> anchor = take_anchor();
+    const ViewPlace place = take_place();
     const QList<Record> rows = decorated_rows(items);
     if (!model_->replace_rows_in_place(rows))
         return false;
     sync_layout_mode(int(rows.size()));
     scheduleDelayedItemsLayout();
     viewport()->update();
-    keep_anchor(anchor, true);
+    keep_place(place, true);
     return true;
 }
 
 void VirtualItemList::upsert_item(int row, const Record& item) {
-    const std::optional<ScrollAnchor> anchor = take_anchor();
+    const ViewPlace place = take_place();
     model_->upsert_item(row, decorated(item));
     sync_layout_mode(model_->rowCount());
-    keep_anchor(anchor, true);
+    keep_place(place, true);
 }
 
 int VirtualItemList::remove_items(const QSet<qint64>& ids, const QString& entity) {
-    const std::optional<ScrollAnchor> anchor = take_anchor();
+    const ViewPlace place = take_place();
     QSet<qint64> removed;
     const int count = model_->remove_rows_if([&](const Record& row) {
         const qint64 id = ItemListModel::item_id(row);
@@ -253,19 +276,19 @@ int VirtualItemList::remove_items(const QSet<qint64>& ids, const QString& entity
         removed.remove(ItemListModel::item_id(row));
     selected_ids_.subtract(removed);
     sync_layout_mode(model_->rowCount());
-    keep_anchor(anchor, count > 0);
+    keep_place(place, count > 0);
     return count;
 }
 
 bool VirtualItemList::move_item(qint64 id, int target) {
-    const std::optional<ScrollAnchor> anchor = take_anchor();
+    const ViewPlace place = take_place();
     const QList<Record>& rows = model_->items();
     const auto found = std::find_if(rows.cbegin(), rows.cend(),
                                     [id](const Record& row) { return ItemListModel::item_id(row) == id; });
     const int from = found == rows.cend() ? -1 : int(found - rows.cbegin());
     const int to = std::clamp(target, 0, std::max(0, int(rows.size()) - 1));
     const bool moved = model_->move_item(id, target);
-    keep_anchor(anchor, moved && from >= 0 && from != to);
+    keep_place(place, moved && from >= 0 && from != to);
     return moved;
 }
 
@@ -299,6 +322,45 @@ QList<qint64> VirtualItemList::visible_item_ids() const {
     }
     return ids;
 }
+
+void VirtualItemList::set_more_rows(bool above, bool below) {
+    more_above_ = above;
+    more_below_ = below;
+}
+
+void VirtualItemList::drop_places_asked_for() {
+    forget_pending_place();
+    hold_view_ = false;
+    smooth_scroll_timer_.stop();
+    scroll_target_.reset();
+}
+
+void VirtualItemList::show_first_row() {
+    drop_places_asked_for();
+    verticalScrollBar()->setValue(0);
+    if (model_->rowCount() > 0)
+        setCurrentIndex(model_->index(0));
+}
+
+void VirtualItemList::show_last_row() {
+    drop_places_asked_for();
+    const int rows = model_->rowCount();
+    if (rows == 0)
+        return;
+    const QModelIndex last = model_->index(rows - 1);
+    setCurrentIndex(last);
+    scrollTo(last, PositionAtBottom);
+}
+
+void VirtualItemList::copy_current() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const Record row = model_->items().at(current.row());
+    Q_EMIT copy_requested(row, row_entity(row));
+}
+
+void VirtualItemList::keyboardSearch(const QString&) {}
 
 void VirtualItemList::set_gallery_mode(bool on) {
     if (on == gallery_mode_)
@@ -563,13 +625,22 @@ void VirtualItemList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void VirtualItemList::keyPressEvent(QKeyEvent* event) {
+    // The rows beyond those shown are read first; the owner then shows the end it asked for.
+    if ((event->key() == Qt::Key_End && more_below_) || (event->key() == Qt::Key_Home && more_above_)) {
+        event->accept();
+        if (event->key() == Qt::Key_End)
+            Q_EMIT end_requested();
+        else
+            Q_EMIT home_requested();
+        return;
+    }
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
         const Record row = model_->items().at(current.row());
         switch (event->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                Q_EMIT copy_requested(row, row_entity(row));
+                copy_current();
                 event->accept();
                 return;
             case Qt::Key_Space:

@@ -72,6 +72,19 @@ public:
     /// The ids of every row in model order, rows without an id left out.
     QList<qint64> visible_item_ids() const;
 
+    /// Whether the result holds rows before the first row shown or after the last one. While
+    /// it does, Home or End asks for them (home_requested, end_requested) instead of moving.
+    void set_more_rows(bool above, bool below);
+    /// The top of the list, with the first row current: where a new result opens.
+    void show_first_row();
+    /// The last row, current and in view.
+    void show_last_row();
+    /// The next update keeps the row at the top of the view in place even at the very top:
+    /// the rows it brings belong above the view.
+    void keep_view_on_next_change() { hold_view_ = true; }
+    /// Asks for the current row to be copied, as Return does.
+    void copy_current();
+
     /// A row the layout has not reached yet is scrolled to once it has.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
@@ -83,6 +96,9 @@ Q_SIGNALS:
     void delete_requested(qint64 id);
     void entity_delete_requested(qint64 id, const QString& entity);
     void selection_changed(qint64 id, bool selected);
+    /// Home or End while rows beyond those shown exist (see set_more_rows).
+    void home_requested();
+    void end_requested();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -100,6 +116,8 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    /// Letters belong to the panel's search field: the list never jumps to a row by its text.
+    void keyboardSearch(const QString& search) override;
     /// Runs the drag; the real one waits for the drop.
     virtual Qt::DropAction exec_drag(QDrag& drag);
 
@@ -107,6 +125,12 @@ private:
     struct ScrollAnchor {
         ItemRowKey key;
         int top = 0;
+    };
+    /// Where the view is before an update: the anchor, or at the top with the first row (or
+    /// none) current, which the first row of the update then is.
+    struct ViewPlace {
+        std::optional<ScrollAnchor> anchor;
+        bool first_row_current = false;
     };
     struct PressedAction {
         QString zone;
@@ -124,11 +148,15 @@ private:
     bool laid_out_to_the_end() const;
     std::optional<ScrollAnchor> take_anchor();
     void keep_anchor(const std::optional<ScrollAnchor>& anchor, bool changed);
+    ViewPlace take_place();
+    void keep_place(const ViewPlace& place, bool changed);
     void restore_anchor();
     /// The place the user asked for while the layout ran, once it has run to the end.
     void finish_pending_scroll();
     /// The user scrolled: where the view was, or was asked to go, no longer counts.
     void forget_pending_place();
+    /// The same for a wheel still turning and a view held for the next change.
+    void drop_places_asked_for();
     /// The active zone ("pin" only in the history list) under `pos` on the row, or empty.
     QString zone_at(const QModelIndex& index, const QPoint& pos) const;
     void set_hot_action(const std::optional<ItemHotAction>& action);
@@ -151,6 +179,9 @@ private:
     std::optional<ScrollAnchor> pending_anchor_;
     QPersistentModelIndex pending_scroll_row_;
     ScrollHint pending_scroll_hint_ = EnsureVisible;
+    bool hold_view_ = false;
+    bool more_above_ = false;
+    bool more_below_ = false;
     QTimer smooth_scroll_timer_;
     QTimer thumbnail_timer_;
 };

@@ -1,7 +1,9 @@
 // The item list widget: pointer and key input on painted rows turned into signals with the
 // row's entity, the inert pin zone outside the history list, bulk-select mode, the smooth
 // wheel, the row at the top kept in place across updates (also while a long list is laid out
-// again in batches, and End and page keys meanwhile), the layout modes, the gallery grid,
+// again in batches, and End and page keys meanwhile), the current row (following the top,
+// drawn as current without the focus, Home and End with rows beyond), the layout modes, the
+// gallery grid,
 // thumbnails repainted once decoded (and not decoded again and again when they fail), drags
 // with the row's bundle, and removal by id and entity.
 
@@ -24,6 +26,7 @@
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
+#include "ui/kit/palette.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -650,6 +653,117 @@ private Q_SLOTS:
         press_key(*list, Qt::Key_End);
         QCOMPARE(list->currentIndex().row(), 39);
         QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    }
+
+    // Letters belong to the panel's search field: the list never jumps to a row by its text.
+    void lettersLeaveTheCurrentRow() {
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 40));
+        settle();
+        list->setCurrentIndex(list->item_model()->index(5));
+        QTest::keyClicks(list.get(), u"row 3"_s);
+        QCOMPARE(list->currentIndex().row(), 5);
+    }
+
+    // While the result holds rows beyond those shown, Home and End ask for them and move
+    // nothing; without, they move to the ends of the rows shown.
+    void homeAndEndAskForRowsBeyond_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<int>("current");
+        QTest::newRow("End with rows below") << int(Qt::Key_End) << true << true << u"end"_s << 5;
+        QTest::newRow("End without") << int(Qt::Key_End) << true << false << QString() << 39;
+        QTest::newRow("Home with rows above") << int(Qt::Key_Home) << true << true << u"home"_s << 5;
+        QTest::newRow("Home without") << int(Qt::Key_Home) << false << true << QString() << 0;
+    }
+    void homeAndEndAskForRowsBeyond() {
+        QFETCH(int, key);
+        QFETCH(bool, above);
+        QFETCH(bool, below);
+        QFETCH(QString, asked);
+        QFETCH(int, current);
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 40));
+        settle();
+        list->set_more_rows(above, below);
+        list->setCurrentIndex(list->item_model()->index(5));
+        QStringList requests;
+        connect(list.get(), &VirtualItemList::end_requested, this, [&] { requests.append(u"end"_s); });
+        connect(list.get(), &VirtualItemList::home_requested, this, [&] { requests.append(u"home"_s); });
+        press_key(*list, key);
+        QCOMPARE(requests, asked.isEmpty() ? QStringList() : QStringList{asked});
+        QCOMPARE(list->currentIndex().row(), current);
+    }
+
+    // At the top with the first row (or none) current, the first row stays current as rows
+    // come in there, as the view stays at the top; a row the user moved to, or a view
+    // scrolled down, keeps its row.
+    void currentRowFollowsTheTop_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("first row current") << 0 << false << qint64(100);
+        QTest::newRow("none current yet") << -1 << false << qint64(100);
+        QTest::newRow("another row chosen") << 3 << false << qint64(4);
+        QTest::newRow("scrolled down") << 0 << true << qint64(1);
+    }
+    void currentRowFollowsTheTop() {
+        QFETCH(int, current);
+        QFETCH(bool, scrolled);
+        QFETCH(qint64, after);
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 40));
+        settle();
+        list->setCurrentIndex(current < 0 ? QModelIndex() : list->item_model()->index(current));
+        if (scrolled)
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        list->upsert_item(0, text_row(100));
+        settle();
+        QCOMPARE(ItemListModel::item_id(*list->item_model()->item(list->currentIndex().row())), after);
+    }
+
+    void firstAndLastRowAreShownCurrent() {
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 1200));
+        QVERIFY(settle_layout(*list));
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        list->setCurrentIndex(list->item_model()->index(600));
+        list->show_first_row();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(list->currentIndex().row(), 0);
+
+        // Also while a long list is laid out again after an update.
+        list->set_items(text_rows(1, 1300));
+        list->show_last_row();
+        QVERIFY(settle_layout(*list));
+        QCOMPARE(list->currentIndex().row(), 1299);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // Keys typed in the panel's search field move the current row: it looks current without
+    // the keyboard focus.
+    void currentRowLooksCurrentWithoutTheFocus() {
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_items(text_rows(1, 4));
+        settle();
+        list->setCurrentIndex(list->item_model()->index(2));
+        list->clearFocus();
+        QVERIFY(!list->hasFocus());
+        const QImage image = list->viewport()->grab().toImage();
+        const auto outline = [&](int row) {
+            const QRect rect = list->visualRect(list->item_model()->index(row));
+            return image.pixelColor(rect.left() + 4, rect.center().y());
+        };
+        QCOMPARE(outline(2), QColor(palette::ACCENT));
+        QCOMPARE(outline(1), QColor(palette::BORDER));
     }
 
     void galleryGridFillsTheWidth_data() {
