@@ -29,9 +29,21 @@ namespace {
 
 const QString PUMP_HISTORY_ENTITY = u"history"_s;
 
+// Rows in the list's order. Read backwards, they are the last rows of the result (or those just
+// before the cursor).
 QList<Record> history_page_read(Database& db, const HistoryQueryContext& context, int limit,
-                                const std::optional<SearchOptions::Cursor>& cursor = std::nullopt) {
-    return attach_entity_tags(db, PUMP_HISTORY_ENTITY, db.advanced_search_items(context.text, context.search_options(limit, cursor)));
+                                const std::optional<SearchOptions::Cursor>& cursor = std::nullopt,
+                                bool backwards = false) {
+    SearchOptions options = context.search_options(limit, cursor);
+    options.backwards = backwards;
+    QList<Record> rows = db.advanced_search_items(context.text, options);
+    if (backwards)
+        std::reverse(rows.begin(), rows.end());
+    return attach_entity_tags(db, PUMP_HISTORY_ENTITY, rows);
+}
+
+SearchOptions::Cursor cursor_of(const Record& row) {
+    return {record::is_pinned(row) ? 1 : 0, row.value(record::CREATED_AT).toString(), record::id(row).value_or(0)};
 }
 
 }  // namespace
@@ -55,6 +67,12 @@ HistoryQueryPump::HistoryQueryPump(const Services& services, QObject* parent)
             &HistoryQueryPump::confirm_external_history_change);
     connect(area_.list()->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &HistoryQueryPump::maybe_load_more_history);
+    connect(area_.list(), &VirtualItemList::end_requested, this, &HistoryQueryPump::load_last_rows);
+    connect(area_.list(), &VirtualItemList::home_requested, this, [this] {
+        show_newest();
+        // Captures that came meanwhile were not merged into the rows read from the end.
+        queue_current_search();
+    });
 }
 
 bool HistoryQueryPump::row_before(const Record& a, const Record& b, bool pin_first) {
@@ -74,7 +92,12 @@ bool HistoryQueryPump::row_before(const Record& a, const Record& b, bool pin_fir
 void HistoryQueryPump::show_page(const QList<Record>& rows, const QString& text) {
     page_items_ = rows;
     all_items_ = rows;
+    draw_page(text);
+}
+
+void HistoryQueryPump::draw_page(const QString& text) {
     host_.draw_history_page(page_items_, text);
+    area_.list()->set_more_rows(has_before_, has_more_);
 }
 
 void HistoryQueryPump::redraw_page() {
@@ -87,7 +110,7 @@ void HistoryQueryPump::replace_loaded_rows(const QList<Record>& rows) {
 }
 
 void HistoryQueryPump::render_history_page() {
-    host_.draw_history_page(page_items_, search_.search_text());
+    draw_page(search_.search_text());
 }
 
 QList<Record> HistoryQueryPump::without_pending(const QList<Record>& rows) const {
@@ -144,7 +167,9 @@ void HistoryQueryPump::restore_rows_locally(QList<PositionedRow> rows) {
     QSet<qint64> loaded;
     for (const Record& row : page_items_)
         loaded.insert(record::id(row).value_or(-1));
-    const int limit = std::max(PAGE_SIZE, int(page_items_.size()));
+    // Rows read from the end run to the result's last row: none may leave.
+    const int limit =
+        has_before_ ? int(page_items_.size() + rows.size()) : std::max(PAGE_SIZE, int(page_items_.size()));
     QList<Record> page = page_items_;
     for (const PositionedRow& entry : rows) {
         if (loaded.contains(record::id(entry.first).value_or(-1)))
@@ -290,15 +315,32 @@ void HistoryQueryPump::on_history_query_ready(int generation, const std::optiona
 }
 
 void HistoryQueryPump::apply_history_query_rows(const QList<Record>& rows, const HistoryQueryContext& context) {
+    const bool fresh = opens_fresh(context);
     has_more_ = false;
     set_page_head(without_pending(rows), PAGE_SIZE);
     page_uses_sql_ = true;
     page_query_ = context;
-    host_.draw_history_page(page_items_, context.text);
+    show_result(context.text, fresh);
+}
+
+bool HistoryQueryPump::opens_fresh(const HistoryQueryContext& context) {
+    // Other filters, or first rows in place of rows read from the end.
+    const bool fresh = has_before_ || !(context == page_query_);
+    has_before_ = false;
+    head_rows_.clear();
+    return fresh;
+}
+
+void HistoryQueryPump::show_result(const QString& text, bool fresh) {
+    draw_page(text);
+    if (fresh)
+        area_.list()->show_first_row();
+    Q_EMIT result_shown();
 }
 
 void HistoryQueryPump::apply_filter(const QString& text) {
     const HistoryQueryContext context = current_context(text);
+    const bool fresh = opens_fresh(context);
     QList<Record> rows;
     bool from_store = false;
     if (db_) {
@@ -317,7 +359,7 @@ void HistoryQueryPump::apply_filter(const QString& text) {
             set_page_head(kept, PAGE_SIZE);
             page_query_ = context;
             page_uses_sql_ = false;
-            host_.draw_history_page(page_items_, text);
+            show_result(text, fresh);
             return;
         }
     } else {
@@ -328,7 +370,7 @@ void HistoryQueryPump::apply_filter(const QString& text) {
     set_page_head(without_pending(rows), PAGE_SIZE);
     page_query_ = context;
     page_uses_sql_ = from_store;
-    host_.draw_history_page(page_items_, text);
+    show_result(text, fresh);
 }
 
 void HistoryQueryPump::refresh_items() {
@@ -404,9 +446,12 @@ void HistoryQueryPump::notify_new_item(const Record& item) {
         queue_history_filter(text);
         return;
     }
+    const HistoryQueryContext context = current_context(text);
+    // Above rows read from the end lie rows that are not loaded: that is where it belongs.
+    if (has_before_ && !page_items_.isEmpty() && row_before(row, page_items_.first(), context.pin_first))
+        return;
     prefetch_capture_thumbnail(row);
     ++query_generation_;
-    const HistoryQueryContext context = current_context(text);
     const qint64 id = record::id(row).value_or(-1);
     QList<Record> rows;
     rows.reserve(page_items_.size() + 1);
@@ -418,12 +463,14 @@ void HistoryQueryPump::notify_new_item(const Record& item) {
     std::stable_sort(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
         return row_before(a, b, context.pin_first);
     });
-    // Rows loaded by scrolling stay loaded; only the last one leaves.
-    set_page_head(std::move(rows), std::max(PAGE_SIZE, int(page_items_.size())));
+    // Rows loaded by scrolling stay loaded; only the last one leaves, unless the rows were read
+    // from the end, where the last one is the result's.
+    const int limit = has_before_ ? int(rows.size()) : std::max(PAGE_SIZE, int(page_items_.size()));
+    set_page_head(std::move(rows), limit);
     page_query_ = context;
     page_uses_sql_ = true;
     const bool at_top = area_.list()->verticalScrollBar()->value() <= 2;
-    host_.draw_history_page(page_items_, text);
+    draw_page(text);
     if (at_top)
         QTimer::singleShot(0, this, &HistoryQueryPump::scroll_to_top);
 }
@@ -466,7 +513,13 @@ void HistoryQueryPump::clear_pending_external_revision(std::optional<qint64> rev
 // ---- Paging ----
 
 void HistoryQueryPump::maybe_load_more_history(int value) {
-    if (!host_.history_tab_active() || !has_more_ || loading_more_)
+    if (!host_.history_tab_active() || loading_more_)
+        return;
+    if (has_before_ && value <= LOAD_MORE_MARGIN_PX) {
+        load_previous_page();
+        return;
+    }
+    if (!has_more_)
         return;
     const VirtualItemList* list = area_.list();
     const QScrollBar* bar = list->verticalScrollBar();
@@ -479,38 +532,36 @@ void HistoryQueryPump::maybe_load_more_history(int value) {
     const QRect last = rows > 0 ? list->visualRect(list->model()->index(rows - 1, 0)) : QRect();
     if (!last.isValid() || last.top() > list->viewport()->height() + LOAD_MORE_MARGIN_PX)
         return;
-    loading_more_ = true;
-    const HistoryQueryContext context = page_query_;
     if (page_uses_sql_ && !page_items_.isEmpty()) {
-        WorkerPool* pool = db_ ? workers_.tasks() : nullptr;
-        if (!pool) {
-            loading_more_ = false;
-            return;
-        }
-        const Record& last = page_items_.last();
-        const SearchOptions::Cursor cursor{record::is_pinned(last) ? 1 : 0,
-                                           last.value(record::CREATED_AT).toString(),
-                                           record::id(last).value_or(0)};
-        Database* db = db_;
-        const int limit = row_limit();
-        const bool submitted = pool->submit([this, db, context, cursor, limit] {
-            std::optional<QList<Record>> rows;
-            QString error;
-            try {
-                rows = history_page_read(*db, context, limit, cursor);
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
-            deliver_queued(this, [this, context, id = cursor.id, rows = std::move(rows), error] {
-                on_next_page_ready(context, id, rows, error);
-            });
-        });
-        if (!submitted)
-            loading_more_ = false;
+        loading_more_ = read_page(cursor_of(page_items_.last()), false, &HistoryQueryPump::on_next_page_ready);
         return;
     }
+    // Drawing the page moves the scroll bar, which must not read the same rows again.
+    loading_more_ = true;
     append_next_page(memory_rows_.mid(page_items_.size(), PAGE_SIZE + 1));
     loading_more_ = false;
+}
+
+bool HistoryQueryPump::read_page(const std::optional<SearchOptions::Cursor>& cursor, bool backwards,
+                                 PageReady ready) {
+    WorkerPool* pool = db_ ? workers_.tasks() : nullptr;
+    if (!pool)
+        return false;
+    const HistoryQueryContext context = page_query_;
+    Database* db = db_;
+    const int limit = row_limit();
+    return pool->submit([this, db, context, cursor, backwards, limit, ready] {
+        std::optional<QList<Record>> rows;
+        QString error;
+        try {
+            rows = history_page_read(*db, context, limit, cursor, backwards);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        deliver_queued(this, [this, ready, context, id = cursor ? cursor->id : 0, rows = std::move(rows), error] {
+            (this->*ready)(context, id, rows, error);
+        });
+    });
 }
 
 void HistoryQueryPump::on_next_page_ready(const HistoryQueryContext& context, qint64 cursor_id,
@@ -546,6 +597,132 @@ void HistoryQueryPump::append_next_page(const QList<Record>& rows) {
         qCDebug(lcPanel, "History page appended: rows=%lld first_id=%lld last_id=%lld loaded=%lld more=%d",
                 qint64(next.size()), record::id(next.first()).value_or(-1), record::id(next.last()).value_or(-1),
                 qint64(page_items_.size()), has_more_ ? 1 : 0);
+}
+
+void HistoryQueryPump::load_previous_page() {
+    if (page_uses_sql_ && !page_items_.isEmpty())
+        loading_more_ = read_page(cursor_of(page_items_.first()), true, &HistoryQueryPump::on_previous_page_ready);
+}
+
+void HistoryQueryPump::on_previous_page_ready(const HistoryQueryContext& context, qint64 cursor_id,
+                                              const std::optional<QList<Record>>& rows, const QString& error) {
+    loading_more_ = false;
+    if (shutting_down_)
+        return;
+    if (!rows) {
+        qCDebug(lcPanel, "Previous history page failed: %s", qUtf8Printable(error));
+        return;
+    }
+    if (!has_before_ || !page_uses_sql_ || !(context == page_query_) || page_items_.isEmpty() ||
+        record::id(page_items_.first()) != cursor_id) {
+        QTimer::singleShot(0, this, [this] {
+            maybe_load_more_history(area_.list()->verticalScrollBar()->value());
+        });
+        return;
+    }
+    QList<Record> page = without_pending(*rows);
+    has_before_ = page.size() > PAGE_SIZE;
+    if (has_before_)
+        page = page.mid(page.size() - PAGE_SIZE);
+    else
+        head_rows_.clear();
+    const qsizetype added = page.size();
+    page.append(page_items_);
+    page_items_ = page;
+    all_items_ = page_items_;
+    // The rows come above the view, which stays on the rows the user is reading.
+    area_.list()->keep_view_on_next_change();
+    render_history_page();
+    qCDebug(lcPanel, "History page prepended: rows=%lld loaded=%lld more_above=%d", qint64(added),
+            qint64(page_items_.size()), has_before_ ? 1 : 0);
+}
+
+void HistoryQueryPump::load_last_rows() {
+    VirtualItemList* list = area_.list();
+    if (!has_more_) {
+        list->show_last_row();
+        return;
+    }
+    if (!page_uses_sql_) {
+        // Rows filtered in memory are all at hand.
+        page_items_.append(without_pending(memory_rows_.mid(page_items_.size())));
+        all_items_ = page_items_;
+        has_more_ = false;
+        render_history_page();
+        list->show_last_row();
+        return;
+    }
+    if (!loading_last_)
+        loading_last_ = read_page(std::nullopt, true, &HistoryQueryPump::on_last_rows_ready);
+}
+
+void HistoryQueryPump::on_last_rows_ready(const HistoryQueryContext& context, qint64,
+                                          const std::optional<QList<Record>>& rows, const QString& error) {
+    loading_last_ = false;
+    if (shutting_down_)
+        return;
+    if (!rows) {
+        qCDebug(lcPanel, "Last history rows failed: %s", qUtf8Printable(error));
+        return;
+    }
+    // Other filters meanwhile: End was for a result no longer shown.
+    if (!page_uses_sql_ || !(context == page_query_))
+        return;
+    VirtualItemList* list = area_.list();
+    if (has_more_) {
+        QList<Record> last = without_pending(*rows);
+        const bool more_above = last.size() > PAGE_SIZE;
+        if (more_above)
+            last = last.mid(last.size() - PAGE_SIZE);
+        QSet<qint64> loaded;
+        for (const Record& row : std::as_const(page_items_))
+            loaded.insert(record::id(row).value_or(-1));
+        const bool meets = std::any_of(last.cbegin(), last.cend(), [&](const Record& row) {
+            return loaded.contains(record::id(row).value_or(-1));
+        });
+        if (meets) {
+            // With the rows loaded from the top they make the whole result.
+            for (const Record& row : std::as_const(last)) {
+                if (!loaded.contains(record::id(row).value_or(-1)))
+                    page_items_.append(row);
+            }
+        } else {
+            // The first rows are kept to come back to at once (Home, the next show).
+            if (more_above)
+                head_rows_ = page_items_;
+            page_items_ = last;
+        }
+        has_more_ = false;
+        all_items_ = page_items_;
+        render_history_page();
+        list->show_last_row();
+        // Only now: the view stood at its top before it moved to the end.
+        has_before_ = !meets && more_above;
+        list->set_more_rows(has_before_, has_more_);
+        if (!page_items_.isEmpty())
+            qCDebug(lcPanel, "History last rows: rows=%lld first_id=%lld last_id=%lld more_above=%d",
+                    qint64(page_items_.size()), record::id(page_items_.first()).value_or(-1),
+                    record::id(page_items_.last()).value_or(-1), has_before_ ? 1 : 0);
+        return;
+    }
+    // The pages reached the end meanwhile.
+    list->show_last_row();
+}
+
+void HistoryQueryPump::show_newest() {
+    if (has_before_) {
+        // The first rows come back at once; the next query brings them up to date.
+        has_before_ = false;
+        page_items_ = without_pending(std::exchange(head_rows_, {}));
+        all_items_ = page_items_;
+        has_more_ = true;
+        render_history_page();
+    }
+    area_.list()->show_first_row();
+}
+
+bool HistoryQueryPump::shows_current_search() const {
+    return page_query_ == current_context(search_.search_text());
 }
 
 // ---- Live refresh ----

@@ -3,9 +3,10 @@
 // request waiting behind it, generations that make older results stale, a small cache keyed
 // by the query and the history revision, keyset pages of 200 rows read near the end of the
 // list, the merge of a fresh capture without a query, the 500 ms revision poll that tells
-// changes made elsewhere from the panel's own writes, and the total count. The loaded page
-// lives here; the item actions edit it through the page operations below. Interface thread
-// only: workers read the store and hand results back queued.
+// changes made elsewhere from the panel's own writes, and the total count. End reads the last
+// rows of the result at once; the rows above them are then read page by page as the user
+// scrolls up. The loaded page lives here; the item actions edit it through the page operations
+// below. Interface thread only: workers read the store and hand results back queued.
 
 #include "core/store/record_keys.h"
 #include "ui/panel/history_query_context.h"
@@ -76,7 +77,10 @@ public:
     /// The loaded rows as pins, selection and removal read them.
     const QList<Record>& all_items() const { return all_items_; }
     bool has_more() const { return has_more_; }
+    /// Rows of the result lie above the loaded ones: End read the last rows.
+    bool has_before() const { return has_before_; }
     bool loading_more() const { return loading_more_; }
+    bool loading_last() const { return loading_last_; }
     bool page_uses_store() const { return page_uses_sql_; }
     /// Makes `rows` the loaded page and draws it for `text`.
     void show_page(const QList<Record>& rows, const QString& text);
@@ -122,6 +126,13 @@ public:
     /// Merges a stored capture (an ItemRecord with `_history_revision` and
     /// `_history_total_count` when known).
     void notify_new_item(const Record& item);
+    /// Whether the page was read for the search bar's text and filters as they are now.
+    bool shows_current_search() const;
+    /// The top of the result with its first row current; rows End read from the end give way
+    /// to the first rows they replaced.
+    void show_newest();
+    /// The last row of the whole result, current: read from the end when not loaded yet.
+    void load_last_rows();
 
     // ---- Paging, live refresh, count ----
     /// The list's scroll value changed.
@@ -149,6 +160,8 @@ public:
 Q_SIGNALS:
     /// The history was changed by something other than the panel.
     void external_change_confirmed();
+    /// A first page (of a query, the cache or the synchronous search) is drawn.
+    void result_shown();
 
 private:
     struct Request {
@@ -172,10 +185,24 @@ private:
     void on_history_query_ready(int generation, const std::optional<QueryResult>& result,
                                 const QString& error, const HistoryQueryContext& context);
     void apply_history_query_rows(const QList<Record>& rows, const HistoryQueryContext& context);
+    /// Whether a first page for `context` opens at the top; it ends a page read from the end.
+    bool opens_fresh(const HistoryQueryContext& context);
+    void show_result(const QString& text, bool fresh);
+    void draw_page(const QString& text);
     void render_history_page();
     void on_next_page_ready(const HistoryQueryContext& context, qint64 cursor_id,
                             const std::optional<QList<Record>>& rows, const QString& error);
     void append_next_page(const QList<Record>& rows);
+    using PageReady = void (HistoryQueryPump::*)(const HistoryQueryContext& context, qint64 cursor_id,
+                                                 const std::optional<QList<Record>>& rows, const QString& error);
+    /// Reads the rows after `cursor` (before it, or the last rows without one, `backwards`) of
+    /// the loaded page's query on the task pool, for `ready` here; false when not started.
+    bool read_page(const std::optional<SearchOptions::Cursor>& cursor, bool backwards, PageReady ready);
+    void load_previous_page();
+    void on_previous_page_ready(const HistoryQueryContext& context, qint64 cursor_id,
+                                const std::optional<QList<Record>>& rows, const QString& error);
+    void on_last_rows_ready(const HistoryQueryContext& context, qint64 cursor_id,
+                            const std::optional<QList<Record>>& rows, const QString& error);
     void on_history_hash_ready(std::optional<qint64> revision);
     void handle_polled_revision(std::optional<qint64> revision);
     void confirm_external_history_change();
@@ -202,6 +229,10 @@ private:
     bool page_uses_sql_ = false;
     HistoryQueryContext page_query_;
     bool loading_more_ = false;
+    bool has_before_ = false;
+    bool loading_last_ = false;
+    /// The rows loaded from the top before End replaced them.
+    QList<Record> head_rows_;
     QSet<qint64> pending_deletions_;
 
     int query_generation_ = 0;

@@ -36,8 +36,8 @@ public:
     QScrollBar& scroll_bar() { return *list().verticalScrollBar(); }
 
     bool idle() {
-        return !pump().query_running() && !pump().loading_more() && !panel->history_mutations().busy() &&
-               !pump().poll_in_flight();
+        return !pump().query_running() && !pump().loading_more() && !pump().loading_last() &&
+               !panel->history_mutations().busy() && !pump().poll_in_flight();
     }
     /// Waits until nothing of the history is outstanding, then lets queued turns run.
     bool settle(int timeout_ms = 5000) {

@@ -1,6 +1,7 @@
 // The history's data path against a real store: the first page at every show, stale and
 // deferred query results, the revision poll against the panel's own writes, the merge of a
-// capture under each chip, paging to the end of a long history and the total count.
+// capture under each chip, paging to the end of a long history, End straight to its last rows
+// and back, new results at the top, and the total count.
 
 #include "history_panel_fixture.h"
 #include "ui/panel/history_mutation_coordinator.h"
@@ -10,6 +11,7 @@
 #include "utils/translator.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -81,6 +83,21 @@ private:
         }
         return f_->page_ids();
     }
+
+    // Scrolls up until the rows read from the end reach the newest; every id, in order.
+    QList<qint64> scroll_to_the_top() {
+        for (int guard = 0; guard < 200 && f_->pump().has_before(); ++guard) {
+            if (f_->scroll_bar().value() == 0)
+                f_->pump().maybe_load_more_history(0);
+            else
+                f_->scroll_bar().setValue(0);
+            if (!f_->settle())
+                break;
+        }
+        return f_->page_ids();
+    }
+
+    void press_in_list(int key) { QTest::keyClick(&f_->list(), Qt::Key(key)); }
 
 private Q_SLOTS:
     void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
@@ -350,6 +367,121 @@ private Q_SLOTS:
         // Nothing was appended twice or out of order.
         const QList<qint64> stored = f_->stored_ids();
         QCOMPARE(f_->page_ids(), stored.mid(0, f_->page_ids().size()));
+    }
+
+    // End reads the result's last rows at once, not page after page; scrolling up from there
+    // reads the rows above, each once, until the list reaches the newest.
+    void endReadsTheLastRowsAtOnce() {
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        const QList<qint64> stored = f_->stored_ids();
+        press_in_list(Qt::Key_End);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids(), stored.mid(1000 - HistoryQueryPump::PAGE_SIZE));
+        QCOMPARE(f_->list_ids(), f_->page_ids());
+        QVERIFY(f_->pump().has_before());
+        QVERIFY(!f_->pump().has_more());
+        QCOMPARE(f_->list().currentIndex().row(), HistoryQueryPump::PAGE_SIZE - 1);
+        QCOMPARE(f_->scroll_bar().value(), f_->scroll_bar().maximum());
+
+        // The row at the top of the view stays there as the rows above arrive.
+        f_->scroll_bar().setValue(0);
+        const qint64 top = f_->page_ids().first();
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 2 * HistoryQueryPump::PAGE_SIZE);
+        QCOMPARE(ItemListModel::item_id(*f_->list().item_model()->item(f_->list().indexAt(QPoint(4, 4)).row())), top);
+
+        QCOMPARE(scroll_to_the_top(), stored);
+        QCOMPARE(f_->list_ids(), stored);
+        QVERIFY(!f_->pump().has_before());
+    }
+
+    // Last rows that meet the loaded ones make one page of the whole result.
+    void endOverAShortResultJoinsTheLoadedRows() {
+        add_texts(300);
+        f_->make_panel();
+        show_and_settle();
+        QCOMPARE(f_->page_ids().size(), HistoryQueryPump::PAGE_SIZE);
+        press_in_list(Qt::Key_End);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids(), f_->stored_ids());
+        QVERIFY(!f_->pump().has_before());
+        QCOMPARE(f_->list().currentIndex().row(), 299);
+    }
+
+    // Home, or the next showing, brings the newest rows back at once (captures made meanwhile
+    // with them once read), the first one current.
+    void homeAndShowingReturnToTheNewestRows_data() {
+        QTest::addColumn<bool>("home");
+        QTest::newRow("Home") << true;
+        QTest::newRow("showing again") << false;
+    }
+    void homeAndShowingReturnToTheNewestRows() {
+        QFETCH(bool, home);
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        const QList<qint64> first = f_->page_ids();
+        press_in_list(Qt::Key_End);
+        QVERIFY(f_->settle());
+        QVERIFY(f_->pump().has_before());
+        // A capture belongs above the rows read from the end: they stay as they are.
+        const QList<qint64> last = f_->page_ids();
+        const qint64 id = insert_row(f_->store, {.text = u"captured meanwhile"_s, .seconds = 5000});
+        panel().notify_new_item(committed_row(f_->db(), id));
+        QCOMPARE(f_->page_ids(), last);
+
+        if (home) {
+            press_in_list(Qt::Key_Home);
+        } else {
+            panel().hide_window();
+            panel().show_window();
+        }
+        QCOMPARE(f_->page_ids(), first);
+        QCOMPARE(f_->scroll_bar().value(), 0);
+        QCOMPARE(f_->list().currentIndex().row(), 0);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().first(), id);
+        QCOMPARE(f_->list().currentIndex().row(), 0);
+        QVERIFY(!f_->pump().has_before());
+    }
+
+    // Another search text, chip or date preset opens its result at the top with the first row
+    // current; the same result read again keeps the place.
+    void newResultsOpenAtTheTop_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("top");
+        QTest::newRow("search text") << u"search"_s << true;
+        QTest::newRow("type chip") << u"chip"_s << true;
+        QTest::newRow("date preset") << u"preset"_s << true;
+        QTest::newRow("the same result again") << u"again"_s << false;
+    }
+    void newResultsOpenAtTheTop() {
+        QFETCH(QString, change);
+        QFETCH(bool, top);
+        // Before the store's clock: inside every preset.
+        add_texts(150, -1000);
+        f_->make_panel();
+        show_and_settle();
+        f_->list().setCurrentIndex(f_->list().item_model()->index(60));
+        const int value = f_->scroll_bar().value();
+        QVERIFY(value > 0);
+        if (change == u"search"_s)
+            panel().search_bar()->search_field()->setText(u"row"_s);
+        else if (change == u"chip"_s)
+            panel().search_bar()->set_type_filter(u"text"_s);
+        else if (change == u"preset"_s)
+            panel().findChild<QComboBox*>(u"historyDateFilter"_s)->setCurrentIndex(3);
+        else {
+            f_->pump().invalidate_queries();
+            f_->pump().queue_current_search();
+        }
+        QTest::qWait(HistorySearchBar::TYPING_DELAY_MS + 20);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 150);
+        QCOMPARE(f_->scroll_bar().value(), top ? 0 : value);
+        QCOMPARE(f_->list().currentIndex().row(), top ? 0 : 60);
     }
 
     void aListShorterThanItsViewNeverLoadsMore() {
