@@ -349,6 +349,8 @@ void CollectionsPanel::select_collection(qint64 collection_id) {
         rows = result_cache_.value(collection_id);
     // While its rows are on their way the list says it is loading, counted or not.
     rebuild_results(rows, !rows);
+    // Another collection opens at its top.
+    list_->show_first_row();
     ++generation_;
     for (const Record& collection : collections) {
         if (record::id(collection) == collection_id)

@@ -14,6 +14,7 @@
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_workers.h"
+#include "ui/panel/queued_delivery.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/panel/row_tags.h"
 #include "ui/panel/search_clear_button.h"
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace quarlo {
 
@@ -131,6 +134,7 @@ FavoritesPanel::FavoritesPanel(QuarloClipboardWindow& window, Database* db, Conf
     connect(list_, &VirtualItemList::delete_requested, this, &FavoritesPanel::remove_favorite);
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &FavoritesPanel::maybe_load_more_favorites);
+    connect(list_, &VirtualItemList::end_requested, this, &FavoritesPanel::load_remaining_favorites);
 }
 
 QWidget* FavoritesPanel::make_search_bar() {
@@ -385,14 +389,23 @@ void FavoritesPanel::on_favorite_query_ready(int generation, const QList<Record>
 void FavoritesPanel::apply_favorite_query_result(const QList<Record>& rows, const FavoriteQueryContext& context) {
     if (!is_current(context))
         return;
+    // Another category, sort or search opens at the top; the same one again keeps the place.
+    FavoriteQueryContext asked = context;
+    asked.generation = 0;
+    const bool fresh = shown_context_ != asked;
+    shown_context_ = asked;
     page_context_ = context;
     page_items_ = rows.mid(0, PAGE_SIZE);
     has_more_ = rows.size() > PAGE_SIZE;
     show_rows();
+    if (fresh)
+        list_->show_first_row();
+    Q_EMIT rows_shown();
 }
 
 void FavoritesPanel::show_rows() {
     list_->set_items(page_items_);
+    list_->set_more_rows(false, has_more_);
     const bool any = !page_items_.isEmpty();
     list_->setVisible(any);
     empty_lbl_->setVisible(!any);
@@ -426,12 +439,50 @@ void FavoritesPanel::maybe_load_more_favorites(int value) {
         return;
     }
     loading_more_ = false;
+    append_favorites(rows, context, PAGE_SIZE);
+}
+
+bool FavoritesPanel::append_favorites(const QList<Record>& rows, const FavoriteQueryContext& context, int page) {
     if (page_context_ != context || !is_current(context))
-        return;
-    page_items_.append(rows.mid(0, PAGE_SIZE));
-    has_more_ = rows.size() > PAGE_SIZE;
+        return false;
+    page_items_.append(rows.mid(0, page));
+    has_more_ = rows.size() > page;
     list_->set_items(page_items_);
+    list_->set_more_rows(false, has_more_);
     update_count_label();
+    return true;
+}
+
+void FavoritesPanel::load_remaining_favorites() {
+    WorkerPool* pool = db_ ? workers_.tasks() : nullptr;
+    if (!pool || !has_more_ || loading_rest_ || !page_context_ || !is_current(*page_context_)) {
+        if (!has_more_)
+            list_->show_last_row();
+        return;
+    }
+    loading_rest_ = true;
+    const FavoriteQueryContext context = *page_context_;
+    const int offset = int(page_items_.size());
+    Database* db = db_;
+    const bool submitted = pool->submit([this, db, context, offset] {
+        std::optional<QList<Record>> rows;
+        try {
+            FavoriteFilter filter = favorite_page_filter(context.text, offset);
+            filter.limit = std::numeric_limits<int>::max();
+            rows = attach_entity_tags(*db, FAVORITES_TAB_ENTITY,
+                                      db->get_favorites(context.category, context.sort, filter));
+        } catch (const std::exception& e) {
+            qCDebug(lcPanel, "Remaining favorites failed: %s", e.what());
+        }
+        deliver_queued(this, [this, context, offset, rows = std::move(rows)] {
+            loading_rest_ = false;
+            // Pages read by scrolling meanwhile make the offset stale.
+            if (rows && int(page_items_.size()) == offset && append_favorites(*rows, context, int(rows->size())))
+                list_->show_last_row();
+        });
+    });
+    if (!submitted)
+        loading_rest_ = false;
 }
 
 void FavoritesPanel::refresh_loaded_tags(const std::optional<QList<qint64>>& ids) {

@@ -98,6 +98,10 @@ public:
     void on_favorite_query_ready(int generation, const QList<Record>& rows, const QString& error,
                                  const FavoriteQueryContext& context);
     bool is_current(const FavoriteQueryContext& context) const;
+    /// Whether the rows shown were read for the category, sort and search on screen now.
+    bool shows_current_search() const { return page_context_ && is_current(*page_context_); }
+    /// End with favorites not loaded yet: the rest are read, then the last one is current.
+    void load_remaining_favorites();
 
     const std::optional<QString>& active_category() const { return active_category_; }
     QString sort_key() const;
@@ -123,6 +127,8 @@ Q_SIGNALS:
     void favorite_removed();
     /// A favorite's content changed: the collections are out of date.
     void favorite_edited();
+    /// The first page of a query is shown.
+    void rows_shown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -136,6 +142,9 @@ private:
     void style_chips();
     void apply_favorite_query_result(const QList<Record>& rows, const FavoriteQueryContext& context);
     void maybe_load_more_favorites(int value);
+    /// Appends the first `page` of `rows` read for `context`; false when the page changed
+    /// meanwhile.
+    bool append_favorites(const QList<Record>& rows, const FavoriteQueryContext& context, int page);
     void show_rows();
     void update_count_label();
     void on_search_changed(const QString& text);
@@ -159,6 +168,9 @@ private:
     bool loading_more_ = false;
     int generation_ = 0;
     std::optional<FavoriteQueryContext> page_context_;
+    /// What the rows on screen were read for, whatever the generation.
+    std::optional<FavoriteQueryContext> shown_context_;
+    bool loading_rest_ = false;
 
     QLineEdit* search_ = nullptr;
     QPushButton* clear_btn_ = nullptr;

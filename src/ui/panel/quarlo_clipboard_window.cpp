@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -46,6 +47,7 @@
 #include "ui/panel/outside_click_filter.h"
 #include "ui/panel/multi_select_toolbar.h"
 #include "ui/panel/panel_header.h"
+#include "ui/panel/panel_key_router.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_workers.h"
@@ -171,6 +173,7 @@ void QuarloClipboardWindow::build_history_data() {
     connect(history_area_->list(), &VirtualItemList::pin_requested, pins_, &HistoryPinWriter::toggle);
     connect(history_area_->list(), &VirtualItemList::delete_requested, deletions_, &HistoryDeletions::delete_item);
     connect(deletions_, &HistoryDeletions::rows_written, tags_, &TagsPanel::refresh);
+    connect(pump_, &HistoryQueryPump::result_shown, this, &QuarloClipboardWindow::on_result_shown);
     wire_collections();
 }
 
@@ -291,6 +294,19 @@ void QuarloClipboardWindow::build_ui() {
     connect(&tag_events(), &TagEvents::catalog_changed, this, &QuarloClipboardWindow::on_tag_catalog_changed);
     connect(&tag_events(), &TagEvents::assignments_changed, this,
             &QuarloClipboardWindow::on_tag_assignments_changed);
+
+    new PanelKeyRouter(
+        *this, {[this] { return open_tab_search_field(); }, [this] { return open_tab_list(); },
+                [this] { copy_current_row(); },
+                [this](const QWidget* widget) {
+                    return stack_drawer_->isAncestorOf(widget) ||
+                           (detail_drawer_ && detail_drawer_->isAncestorOf(widget));
+                }});
+    // An Enter that waits for a result is for the search as it was typed.
+    const auto forget_waiting_copy = [this] { copy_awaits_result_ = false; };
+    connect(search_bar_, &HistorySearchBar::filters_edited, this, forget_waiting_copy);
+    connect(favorites_->search_field(), &QLineEdit::textChanged, this, forget_waiting_copy);
+    connect(favorites_, &FavoritesPanel::rows_shown, this, &QuarloClipboardWindow::on_result_shown);
 }
 
 void QuarloClipboardWindow::build_stack_drawer() {
@@ -364,6 +380,11 @@ void QuarloClipboardWindow::show_window() {
     clamp_size();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    // Every showing opens on the newest rows.
+    if (active_tab_ == u"pano")
+        pump_->show_newest();
+    else
+        open_tab_list()->show_first_row();
     pump_->refresh_items();
     move(placement());
     // A compositing manager may have started or stopped since the last showing.
@@ -372,6 +393,7 @@ void QuarloClipboardWindow::show_window() {
     clamp_size();
     raise();
     activateWindow();
+    focus_open_tab();
     pump_->start_live_refresh();
     opened_before_ = true;
     // The window system may have settled the panel on another screen by then.
@@ -387,6 +409,7 @@ void QuarloClipboardWindow::hide_window() {
     pump_->stop_live_refresh();
     outside_filter_->uninstall();
     hide();
+    copy_awaits_result_ = false;
     search_bar_->clear_search();
     stack_drawer_->hide();
     if (detail_drawer_)
@@ -653,6 +676,7 @@ void QuarloClipboardWindow::on_monitoring_resumed() {
 void QuarloClipboardWindow::switch_tab(const QString& tab) {
     if (!PanelHeader::TABS.contains(tab))
         return;
+    copy_awaits_result_ = false;
     active_tab_ = tab;
     const bool history = tab == u"pano";
     search_bar_->setVisible(history);
@@ -678,6 +702,53 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
     if (collections)
         collections_->refresh();
     apply_responsive_header();
+    focus_open_tab();
+}
+
+QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
+    if (active_tab_ == u"pano")
+        return search_bar_->search_field();
+    if (active_tab_ == u"favorites")
+        return favorites_->search_field();
+    return nullptr;
+}
+
+VirtualItemList* QuarloClipboardWindow::open_tab_list() const {
+    if (active_tab_ == u"favorites")
+        return favorites_->list();
+    if (active_tab_ == u"tags")
+        return tags_->list();
+    if (active_tab_ == u"collections")
+        return collections_->list();
+    return history_area_->list();
+}
+
+void QuarloClipboardWindow::focus_open_tab() {
+    if (QLineEdit* field = open_tab_search_field()) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A list still without rows shows later; meanwhile its tab takes the keys for it.
+    VirtualItemList* list = open_tab_list();
+    QWidget* tab = active_tab_ == u"tags" ? static_cast<QWidget*>(tags_) : collections_;
+    (list->isVisible() ? list : tab)->setFocus(Qt::OtherFocusReason);
+}
+
+void QuarloClipboardWindow::copy_current_row() {
+    const bool settled = active_tab_ == u"pano"        ? pump_->shows_current_search()
+                         : active_tab_ == u"favorites" ? favorites_->shows_current_search()
+                                                       : true;
+    copy_awaits_result_ = !settled;
+    if (!settled)
+        return;
+    VirtualItemList* list = open_tab_list();
+    if (list->isVisible())
+        list->copy_current();
+}
+
+void QuarloClipboardWindow::on_result_shown() {
+    if (copy_awaits_result_ && isVisible())
+        copy_current_row();
 }
 
 void QuarloClipboardWindow::open_new_item() {

@@ -23,6 +23,7 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
+class QLineEdit;
 
 namespace quarlo {
 
@@ -46,6 +47,7 @@ class PanelToast;
 class PauseBanner;
 class StackDrawer;
 class TagsPanel;
+class VirtualItemList;
 class WelcomeBanner;
 class WorkerPool;
 
@@ -88,8 +90,9 @@ public:
     /// Hides the panel when it is visible, else shows it.
     void toggle();
     /// Sizes and places the panel (at the pointer the first time and while `open_at_cursor`
-    /// is on, else where it was last hidden), shows it on top and starts the outside-click
-    /// watch. On a shown panel the whole sequence runs again.
+    /// is on, else where it was last hidden), shows it on top with the open tab at its newest
+    /// row and its search field focused, and starts the outside-click watch. On a shown panel
+    /// the whole sequence runs again.
     void show_window();
     /// Remembers the position, saves the size, stops the outside-click watch, hides, and
     /// empties the history search and closes the drawers.
@@ -168,6 +171,12 @@ public:
     /// "pano" (the history), "favorites", "tags" or "collections".
     void switch_tab(const QString& tab);
     const QString& active_tab() const { return active_tab_; }
+    /// The open tab's search field (none on the Tags and Collections tabs) and list.
+    QLineEdit* open_tab_search_field() const;
+    VirtualItemList* open_tab_list() const;
+    /// Enter in the search field: the current row is copied as a click copies it, once the
+    /// list shows the result of what was typed.
+    void copy_current_row();
 
     /// Makes `rows` the loaded history page and draws it for the search `text`: flat or in
     /// sections, as a gallery under the image chip, the empty state without rows.
@@ -257,6 +266,10 @@ private:
     void on_item_edited(qint64 item_id);
     /// An item changed while the Tags tab is in front: it shows the stored rows again.
     void refresh_shown_tags();
+    /// The keyboard focus to the open tab: its search field, or its list without one.
+    void focus_open_tab();
+    /// A result was drawn: an Enter that waited for it copies now.
+    void on_result_shown();
 
     ConfigManager& settings_;
     ClipboardStack& stack_;
@@ -277,6 +290,7 @@ private:
     PanelToast* toast_ = nullptr;
     StackDrawer* stack_drawer_ = nullptr;
     ItemDetailDrawer* detail_drawer_ = nullptr;
+    bool copy_awaits_result_ = false;
     QTimer geometry_save_timer_;
 
     bool open_at_cursor_ = false;

@@ -340,7 +340,10 @@ private Q_SLOTS:
         const auto panel = make_panel();
         panel->toggle();
         QVERIFY(panel->isVisible());
+        // A letter goes to the search; the first Escape empties it, the next one hides.
         QTest::keyClick(panel.get(), Qt::Key_A);
+        QVERIFY(panel->isVisible());
+        QTest::keyClick(panel.get(), Qt::Key_Escape);
         QVERIFY(panel->isVisible());
         QTest::keyClick(panel.get(), Qt::Key_Escape);
         QVERIFY(!panel->isVisible());

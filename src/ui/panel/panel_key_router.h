@@ -1,0 +1,53 @@
+#pragma once
+// Keys typed anywhere in the panel, so that the hotkey, a few letters and Enter copy what was
+// looked for: letters go to the open tab's search field wherever the focus is (outside other
+// text fields and the drawers), and in that field Up, Down, Page Up and Page Down, Home and
+// End (with an empty field, or with Ctrl) and Enter work the tab's list. On a tab without a
+// search those keys reach its list from wherever the focus is.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+namespace quarlo {
+
+class VirtualItemList;
+
+class PanelKeyRouter : public QObject {
+    Q_OBJECT
+
+public:
+    struct Targets {
+        /// The open tab's search field; null for a tab without one.
+        std::function<QLineEdit*()> search_field;
+        /// The open tab's list.
+        std::function<VirtualItemList*()> list;
+        /// Enter in the search field (the list's own Enter copies at once).
+        std::function<void()> enter;
+        /// Widgets that keep their keys (the drawers).
+        std::function<bool(const QWidget*)> keeps_keys;
+    };
+
+    /// Watches the key presses of the application for those that go to `panel`'s widgets.
+    PanelKeyRouter(QWidget& panel, Targets targets);
+    ~PanelKeyRouter() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool from_search_field(QLineEdit& field, const QKeyEvent& key);
+    /// Up, Down, Page Up and Down, Enter, and Home and End when `home_end`.
+    static bool moves_or_copies(const QKeyEvent& key, bool home_end);
+    void to_list(VirtualItemList& list, const QKeyEvent& key);
+
+    QPointer<QWidget> panel_;
+    Targets targets_;
+};
+
+}  // namespace quarlo
