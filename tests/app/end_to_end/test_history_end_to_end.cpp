@@ -1,9 +1,7 @@
-// The panel's history in the real program under the X session, over a long history written
-// into its database before it starts: End pressed until the list has no more to load, every
-// row read by the pages exactly once, and the view at the oldest row. Each page lays the
-// whole list out again in batches; with 100 000 rows that takes a third of a second, so every
-// press comes while it runs. The suite's own run keeps the history short (and its layouts end
-// before the next press); QUARLO_E2E_HISTORY_ROWS=100000 runs the long one by hand (2-3 min).
+// The panel's history in the real program under the X session: the hotkey, a few letters and
+// Enter copy what was looked for, and every showing opens on the newest copy; over a long
+// history written into its database before it starts, End reaches the oldest row at once.
+// QUARLO_E2E_HISTORY_ROWS=100000 runs End over a long history by hand.
 
 #include "app/support/program_test_case.h"
 #include "core/store/database.h"
@@ -12,7 +10,6 @@
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QtTest>
@@ -31,15 +28,6 @@ constexpr int FIRST_PAGE = 200;
 QString history_text(qint64 id) {
     return u"history row %1"_s.arg(id);
 }
-
-// A next page as the panel logs it.
-struct AppendedPage {
-    qint64 rows = 0;
-    qint64 first_id = 0;
-    qint64 last_id = 0;
-    qint64 loaded = 0;
-    bool more = false;
-};
 
 }  // namespace
 
@@ -70,18 +58,6 @@ private:
         db.close();
     }
 
-    QList<AppendedPage> appendedPages() const {
-        static const QRegularExpression line(
-            uR"(History page appended: rows=(\d+) first_id=(-?\d+) last_id=(-?\d+) loaded=(\d+) more=([01]))"_s);
-        QList<AppendedPage> pages;
-        for (auto it = line.globalMatch(QString::fromUtf8(log())); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            pages.append({m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong(),
-                          m.captured(4).toLongLong(), m.captured(5) == u"1"_s});
-        }
-        return pages;
-    }
-
     QRect panelGeometry() const {
         const QString panel = panelWindow();
         for (const XWindow& window : ourVisibleWindows()) {
@@ -93,6 +69,19 @@ private:
 
     void saveScreen(const QString& name) const { quarlo::test::save_screen_area(panelGeometry(), name); }
 
+    void copyAndWait(const QByteArray& text) {
+        const qint64 before = queryInt("SELECT COUNT(*) FROM clipboard_items");
+        copyText(text);
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), before + 1, 5000);
+    }
+
+    // Keys typed before the window manager handed the panel the focus would go elsewhere.
+    void openFocusedPanel() {
+        openPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
+        QTest::qWait(300);
+    }
+
 private Q_SLOTS:
     void init() {
         env_ = std::make_unique<quarlo::test::TestEnvironment>();
@@ -100,49 +89,81 @@ private Q_SLOTS:
     }
     void cleanup() { endAll(); }
 
-    void endReachesTheOldestRowLoadingEveryRowOnce() {
+    // Five copies: the hotkey, a word of the third and Enter copy the third; the hotkey, Down
+    // and Enter the second newest. 40 more, the 30th row copied by keys and a new copy: the
+    // next hotkey and Enter copy the new one.
+    void hotkeyLettersAndEnterCopy() {
+        // No support reminder takes the focus at the 20th copy: one was shown a moment ago.
+        const QString now = QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
+        writeConfig({{quarlo::keys::FIRST_RUN, false},
+                     {quarlo::keys::REMINDER_CYCLE_STARTED_AT, now},
+                     {quarlo::keys::REMINDER_LAST_PROMPT_AT, now}});
+        startProgram();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QByteArray> five{"apple pie", "banana split", "cherry tart", "date loaf", "elder cordial"};
+        for (const QByteArray& text : five)
+            copyAndWait(text);
+        const auto clipboard = [this] { return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}); };
+
+        openFocusedPanel();
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"cherry"_s});
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"cherry tart"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+
+        openFocusedPanel();
+        xdotool({u"key"_s, u"Down"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"date loaf"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+
+        for (int i = 1; i <= 40; ++i)
+            copyAndWait("copy " + QByteArray::number(i));
+        openFocusedPanel();
+        QStringList keys{u"key"_s, u"--delay"_s, u"25"_s};
+        for (int i = 1; i < 30; ++i)
+            keys.append(u"Down"_s);
+        keys.append(u"Return"_s);
+        xdotool(keys);
+        // Newest first: copy 40 is row 1, copy 11 row 30.
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"copy 11"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+
+        copyAndWait("the newest copy");
+        openFocusedPanel();
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"the newest copy"_s, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(46));
+        stopProgram();
+    }
+
+    void endReachesTheOldestRowAtOnce() {
         const int rows = qEnvironmentVariableIsSet("QUARLO_E2E_HISTORY_ROWS")
                              ? qEnvironmentVariableIntValue("QUARLO_E2E_HISTORY_ROWS")
                              : DEFAULT_ROWS;
-        QVERIFY(rows > FIRST_PAGE);
+        QVERIFY(rows > 2 * FIRST_PAGE);
         writeConfig({{quarlo::keys::HISTORY_MAX_ITEMS, 100000}, {quarlo::keys::AUTO_DELETE, false}});
         seedHistory(rows);
         startProgram();
         if (QTest::currentTestFailed())
             return;
-        openPanel();
-        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
-        // The list closes the panel's focus chain: Shift+Tab from its first widget reaches it.
-        xdotool({u"key"_s, u"shift+Tab"_s});
+        openFocusedPanel();
 
-        // With a long history each press comes while the list is laid out again after the page
-        // before, and must still reach the new last row, which reads the next page.
-        QElapsedTimer clock;
-        clock.start();
-        while (appendedPages().isEmpty() || appendedPages().last().more) {
-            const qsizetype pages = appendedPages().size();
-            xdotool({u"key"_s, u"End"_s});
-            QVERIFY2(QTest::qWaitFor([&] { return appendedPages().size() > pages; }, 10000),
-                     qPrintable(u"End read no page after %1 pages"_s.arg(pages)));
-        }
-        qInfo("%d rows: %lld pages appended in %lld ms", rows, qint64(appendedPages().size()), clock.elapsed());
+        // The search field has the focus and is empty: End moves the list, to its oldest row.
         xdotool({u"key"_s, u"End"_s});
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("History last rows: "), 10000);
+        QTest::qWait(500);
         saveScreen(u"history_end_of_%1_rows"_s.arg(rows));
-
-        // Each page starts right after the one before: every row once, in order, to the oldest.
-        const QList<AppendedPage> pages = appendedPages();
-        qint64 next_id = rows - FIRST_PAGE;
-        qint64 loaded = FIRST_PAGE;
-        for (const AppendedPage& page : pages) {
-            QCOMPARE(page.first_id, next_id);
-            QCOMPARE(page.last_id, page.first_id - page.rows + 1);
-            loaded += page.rows;
-            QCOMPARE(page.loaded, loaded);
-            next_id = page.last_id - 1;
-        }
-        QCOMPARE(loaded, qint64(rows));
-        QCOMPARE(next_id, qint64(0));
+        static const QRegularExpression line(
+            uR"(History last rows: rows=(\d+) first_id=(-?\d+) last_id=(-?\d+) more_above=([01]))"_s);
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(log()));
+        QVERIFY(m.hasMatch());
+        QCOMPARE(m.captured(1).toInt(), FIRST_PAGE);
+        QCOMPARE(m.captured(2).toLongLong(), qint64(FIRST_PAGE));
+        QCOMPARE(m.captured(3).toLongLong(), qint64(1));
+        QCOMPARE(m.captured(4), u"1"_s);
+        QVERIFY(!log().contains("History page appended"));
 
         // Return copies the current row: End made the oldest one current.
         xdotool({u"key"_s, u"Return"_s});
