@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""How soon the panel shows what a key asked for, measured from outside in a private X session,
+with 10 000 and with 100 000 history rows:
+
+- alt+v to the panel painted with its first page: median and p95 of 20 openings (the first
+  opening, which builds the native window, apart);
+- End, pressed in the search field, to the last row of the whole history painted: median and
+  p95 of 10 presses, each from a panel freshly opened at its top.
+
+"Painted" is read off the screen: the pixels of the panel's list are grabbed as fast as the X server hands
+them over, and a press counts until the first grab that already shows what the screen settles
+on (checked again 600 ms later, so a paint in two steps counts until its last step).
+
+Usage: bench/panel_paint_bench.py       (builds the Release program in build-release)
+QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
+Run on demand; it is not part of scripts/test.
+"""
+
+import ctypes
+import hashlib
+import json
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import startup_bench as sb  # noqa: E402
+
+OPEN_RUNS = 20
+END_RUNS = 10
+SETTLE = 0.6
+# The list's area in the panel (header 52, search bar 82, the list's margin 8; bottom bar 18).
+LIST_TOP = 142
+LIST_BOTTOM = 26
+ALL_PLANES = ctypes.c_ulong(-1)
+Z_PIXMAP = 2
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+    ]
+
+
+class Screen(sb.Display):
+    """The start-up bench's display, with grabs of a screen area."""
+
+    def __init__(self):
+        super().__init__()
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+    def geometry(self, window):
+        attrs = self.attributes(window)
+        return (attrs.x, attrs.y, attrs.width, attrs.height) if attrs else None
+
+    def grab(self, area):
+        """A digest of the pixels of `area` (x, y, w, h) on the root window as shown now."""
+        x, y, w, h = area
+        self.x.XSync(self.dpy, 0)
+        image = self.x.XGetImage(self.dpy, self.root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            size = image.contents.bytes_per_line * image.contents.height
+            return hashlib.blake2b(ctypes.string_at(image.contents.data, size), digest_size=16).digest()
+        finally:
+            self.x.XDestroyImage(image)
+
+
+def time_to_paint(screen, area, press, ready=lambda: True, timeout=10):
+    """Seconds from `press()` to the first grab of `area` that equals what it settles on;
+    None when it settles on what it showed before."""
+    before = screen.grab(area) if ready() else None
+    frames = []
+    started = time.monotonic()
+    press()
+    deadline = started + timeout
+    while time.monotonic() < deadline:
+        if ready():
+            frames.append((time.monotonic(), screen.grab(area)))
+            if len(frames) > 1 and frames[-1][0] - frames[0][0] > SETTLE and \
+                    all(f[1] == frames[-1][1] for f in frames if f[0] > frames[-1][0] - SETTLE):
+                break
+        else:
+            time.sleep(0.0005)
+    final = frames[-1][1]
+    if final == before:
+        return None
+    first = next(t for t, digest in frames if digest == final and
+                 all(d == final for t2, d in frames if t2 >= t))
+    return first - started
+
+
+def p95(values):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
+
+
+def figures(name, values, rows):
+    if None in values:
+        print(f"{rows:>7} rows: {name}: the list did not change ({values.count(None)} of "
+              f"{len(values)})", flush=True)
+        return
+    print(f"{rows:>7} rows: {name}: median {sb.ms(statistics.median(values))}, "
+          f"p95 {sb.ms(p95(values))} of {len(values)} (min {sb.ms(min(values))}, "
+          f"max {sb.ms(max(values))}; load {sb.load()})", flush=True)
+
+
+def bench_rows(screen, program, rows):
+    profile = sb.Profile(program)
+    profile.fill(rows)
+    path = profile.app_dir / "config.json"
+    config = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
+    config.update({"history_max_items": 100000, "auto_delete": False, "first_run": False,
+                   "close_on_outside_click": False})
+    path.write_text(json.dumps(config, indent=2), encoding="utf-8")
+    profile.start()
+    profile.wait_running()
+    time.sleep(3)
+
+    def toggle():
+        screen.press(b"Alt_L", b"v")
+
+    toggle()
+    if not sb.wait_until(lambda: screen.panel() is not None, 10, 0.001):
+        sys.exit("panel_paint_bench: the hotkey did not open the panel")
+    panel = screen.panel()
+    time.sleep(1)
+    # The list's part of the panel: below the header and the search bar, whose text cursor
+    # blinks, and above the bottom bar.
+    x, y, w, h = screen.geometry(panel)
+    area = (x + 8, y + LIST_TOP, w - 16, h - LIST_TOP - LIST_BOTTOM)
+    toggle()
+    sb.wait_until(lambda: not screen.mapped(panel), 5)
+
+    opens = []
+    for _ in range(OPEN_RUNS):
+        time.sleep(0.3)
+        opens.append(time_to_paint(screen, area, toggle, lambda: screen.mapped(panel)))
+        toggle()
+        sb.wait_until(lambda: not screen.mapped(panel), 5)
+    figures("alt+v to the panel painted with its first page", opens, rows)
+
+    ends = []
+    for _ in range(END_RUNS):
+        time.sleep(0.3)
+        toggle()
+        sb.wait_until(lambda: screen.mapped(panel), 5)
+        time.sleep(SETTLE)
+        ends.append(time_to_paint(screen, area, lambda: screen.press(b"End")))
+        toggle()
+        sb.wait_until(lambda: not screen.mapped(panel), 5)
+    figures("End to the last row painted", ends, rows)
+    profile.stop()
+
+
+def main():
+    program = sb.program_in_session(__file__)
+    screen = Screen()
+    for rows in (10000, 100000):
+        bench_rows(screen, program, rows)
+
+
+if __name__ == "__main__":
+    main()
