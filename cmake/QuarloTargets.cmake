@@ -19,6 +19,17 @@ if(QUARLO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QUARLO_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QUARLO_FUZZ needs clang (libFuzzer); QUARLO_FUZZ_REPLAY works with any compiler")
+    endif()
+    if(QUARLO_FUZZ_REPLAY)
+        message(FATAL_ERROR "QUARLO_FUZZ and QUARLO_FUZZ_REPLAY exclude each other")
+    endif()
+    # Coverage feedback in every library the targets link; libFuzzer's main only in the targets.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # quarlo_add_layer(<name> [DEPS ...]): one static library per source folder, its sources
 # collected from the folder so that adding a file needs no edit here.
 function(quarlo_add_layer name)
