@@ -2,16 +2,10 @@
 // the number of rows that are there afterwards.
 
 #include "core/store/data_transfer.h"
-#include "support/fuzz_world.h"
+#include "support/counted_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace quarlo;
-    fuzz::StoreWorld& world = fuzz::store_world();
-    const QString path = fuzz::write_private_file(QStringLiteral("import/history.json"),
-                                                  fuzz::input_bytes(data, size));
-    const TransferOutcome outcome = import_json(world.db, path);
-    if (outcome.count != world.count_rows("clipboard_items"))
-        fuzz::fail("the import counted rows that are not stored");
-    world.empty();
+    quarlo::fuzz::import_counted(data, size, QStringLiteral("history.json"), &quarlo::import_json,
+                                 "clipboard_items");
     return 0;
 }

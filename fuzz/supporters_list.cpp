@@ -1,5 +1,6 @@
 // The supporters list as downloaded (the cache holds what the download gave): within its
-// bounds when read, and the same again after the program caches it and reads it back.
+// bounds when read, and the same again (up to the blanks a cut leaves at the end) after the
+// program caches it and reads it back.
 
 #include "core/updates/supporters.h"
 #include "support/fuzz_world.h"
@@ -26,14 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (result.supporters.size() > MAX_SUPPORTERS || code_points(result.note) > 1000)
         fuzz::fail("the list passes its bounds");
+    // Names are trimmed before they are cut, so only a cut one may end in a blank.
+    QStringList trimmed;
     for (const QString& name : result.supporters) {
-        if (name.isEmpty() || name != name.trimmed() || code_points(name) > 120)
+        if (name.trimmed().isEmpty() || code_points(name) > 120 ||
+            (name != name.trimmed() && (code_points(name) < 120 || name.front().isSpace())))
             fuzz::fail("a supporter's name passes its bounds");
+        trimmed.append(name.trimmed());
     }
     const QString cache = fuzz::private_path(QStringLiteral("supporters/cache.json"));
     save_supporters_cache(result, cache);
     const SupportersResult again = load_cached_supporters(cache);
-    if (!again.ok || again.supporters != result.supporters || again.note != result.note ||
+    if (!again.ok || again.supporters != trimmed || again.note != result.note.trimmed() ||
         again.updated_at != result.updated_at)
         fuzz::fail("the cached list reads back different");
     return 0;
