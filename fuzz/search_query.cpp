@@ -1,11 +1,14 @@
 // Whatever is typed into the search box or saved as a smart collection's query, run over a
 // small history: the store's search, a collection over history and favorites, and the
-// panel's own filter of a new row all answer without an error.
+// panel's own filter of a new row all answer without an error, and the search finds the same
+// rows in one go, page by page and in either order.
 
 #include "core/store/database.h"
 #include "support/fuzz_world.h"
 #include "ui/panel/local_history_filter.h"
 #include "utils/search_syntax.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,20 +53,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Database& db = history.world.db;
 
     parse_search_query(query);
+    // Page by page (one row a page, each after the last row of the one before) the search
+    // gives what it gives in one go, in the same order.
+    QList<qint64> whole;
+    for (const Record& row : db.advanced_search_items(query))
+        whole.append(row.value(record::ID).toLongLong());
+    QList<qint64> paged;
     SearchOptions page;
-    page.limit = 2;
-    const QList<Record> found = db.advanced_search_items(query, page);
-    if (!found.isEmpty()) {
-        SearchOptions next;
-        next.cursor = SearchOptions::Cursor{found.last().value(record::IS_PINNED).toInt(),
-                                            found.last().value(record::CREATED_AT).toString(),
-                                            found.last().value(record::ID).toLongLong()};
-        db.advanced_search_items(query, next);
+    page.limit = 1;
+    for (;;) {
+        const QList<Record> found = db.advanced_search_items(query, page);
+        if (found.isEmpty() || paged.size() > whole.size())
+            break;
+        const Record& last = found.last();
+        paged.append(last.value(record::ID).toLongLong());
+        page.cursor = SearchOptions::Cursor{last.value(record::IS_PINNED).toInt(),
+                                            last.value(record::CREATED_AT).toString(),
+                                            last.value(record::ID).toLongLong()};
     }
+    if (paged != whole)
+        fuzz::fail("the search pages through other rows than it finds at once");
     SearchOptions flat;
     flat.pin_first = false;
     flat.ids_only = true;
-    db.advanced_search_items(query, flat);
+    QList<qint64> unordered;
+    for (const Record& row : db.advanced_search_items(query, flat))
+        unordered.append(row.value(record::ID).toLongLong());
+    std::sort(unordered.begin(), unordered.end());
+    std::sort(whole.begin(), whole.end());
+    if (unordered != whole)
+        fuzz::fail("the order of the search changes which rows it finds");
     db.evaluate_collection({{record::SCOPE, QStringLiteral("both")},
                             {record::MATCH_MODE, QStringLiteral("any")},
                             {record::QUERY_TEXT, query}});
