@@ -1,17 +1,20 @@
 // The settings file and the install defaults as anyone may have left them, read the way the
 // program reads them: the typed readers, the pause state, the privacy rules over a copied
-// text, and a write, after which every key read before is still there.
+// text, the paste keys of terminals, and a write, after which every key read before is
+// still there.
 //
 // The input is NUL-separated: settings file, install defaults (absent without a first NUL),
-// and the copied text the privacy rules judge.
+// and the copied text the privacy rules judge (its words also name a window class).
 
 #include "core/capture/capture_pause.h"
 #include "core/capture/file_snapshot.h"
+#include "core/input/paste_keys.h"
 #include "support/fuzz_world.h"
 #include "utils/config_manager.h"
 #include "utils/hotkey_text.h"
 #include "utils/manual_clock.h"
 #include "utils/privacy_rules.h"
+#include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
 #include <QDateTime>
@@ -55,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     get_pause_state(settings, clock);
     should_store_clip(clip, QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor"),
                       QStringLiteral("text"), before);
+    paste_keys_for({QStringLiteral("urxvt"), QStringLiteral("URxvt")},
+                   before.value(keys::STACK_PASTE_KEYS));
+    paste_keys_for(clip.split(QLatin1Char(' ')), before.value(keys::STACK_PASTE_KEYS));
 
     if (!settings.set(QStringLiteral("fuzz_probe"), QStringLiteral("written")))
         fuzz::fail("a setting could not be written");
