@@ -1,7 +1,7 @@
 // Whatever is typed into the search box or saved as a smart collection's query, run over a
 // small history: the store's search, a collection over history and favorites, and the
 // panel's own filter of a new row all answer without an error, and the search finds the same
-// rows in one go, page by page and in either order.
+// rows in one go, page by page from either end, and in either order.
 
 #include "core/store/database.h"
 #include "support/fuzz_world.h"
@@ -44,6 +44,29 @@ struct History {
     QList<Record> rows;
 };
 
+// The ids of the rows the search pages through one row at a time, after (or, backwards,
+// before) the row read last, in the order of the whole search; at most one more than `most`.
+QList<qint64> paged_ids(Database& db, const QString& query, bool backwards, qsizetype most) {
+    QList<qint64> ids;
+    SearchOptions page;
+    page.limit = 1;
+    page.backwards = backwards;
+    while (ids.size() <= most) {
+        const QList<Record> found = db.advanced_search_items(query, page);
+        if (found.isEmpty())
+            break;
+        const Record& row = found.last();
+        const qint64 id = row.value(record::ID).toLongLong();
+        if (backwards)
+            ids.prepend(id);
+        else
+            ids.append(id);
+        page.cursor = SearchOptions::Cursor{row.value(record::IS_PINNED).toInt(),
+                                            row.value(record::CREATED_AT).toString(), id};
+    }
+    return ids;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,26 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Database& db = history.world.db;
 
     parse_search_query(query);
-    // Page by page (one row a page, each after the last row of the one before) the search
-    // gives what it gives in one go, in the same order.
+    // Page by page, one row a page from either end, the search gives what it gives in one
+    // go, in the same order.
     QList<qint64> whole;
     for (const Record& row : db.advanced_search_items(query))
         whole.append(row.value(record::ID).toLongLong());
-    QList<qint64> paged;
-    SearchOptions page;
-    page.limit = 1;
-    for (;;) {
-        const QList<Record> found = db.advanced_search_items(query, page);
-        if (found.isEmpty() || paged.size() > whole.size())
-            break;
-        const Record& last = found.last();
-        paged.append(last.value(record::ID).toLongLong());
-        page.cursor = SearchOptions::Cursor{last.value(record::IS_PINNED).toInt(),
-                                            last.value(record::CREATED_AT).toString(),
-                                            last.value(record::ID).toLongLong()};
-    }
-    if (paged != whole)
+    if (paged_ids(db, query, false, whole.size()) != whole)
         fuzz::fail("the search pages through other rows than it finds at once");
+    if (paged_ids(db, query, true, whole.size()) != whole)
+        fuzz::fail("the search pages back through other rows than it finds at once");
     SearchOptions flat;
     flat.pin_first = false;
     flat.ids_only = true;
