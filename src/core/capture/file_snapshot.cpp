@@ -810,7 +810,9 @@ bool snapshot_has_single_file_root(const QByteArray& blob) {
         }
         if (roots.size() != 1)
             return false;
-        const auto& [literal, normalized] = roots.front();
+        // Named, not bound: clang 14 cannot capture structured bindings in a lambda.
+        const QString& literal = roots.front().first;
+        const QString& normalized = roots.front().second;
         const auto& entries = archive.entries();
         return std::any_of(entries.begin(), entries.end(), [&](const ArchiveEntry& e) {
             return e.name == literal || e.name == normalized;
