@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcThumbnails, "item_card")
 
@@ -26,8 +27,26 @@ QImage shrunk_to_fit(const QImage& image, int width, int height) {
     return rgba.scaled(QSize(width, height), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-// Decodes at the size that fits the box (the reader skips most of the full-size work);
-// `enlarge` lets a small image grow to the box. The reader's error text on failure.
+// Whether the reader's own downscale gives the picture: for palette and 1-bit images it
+// works on the colour indices (a 1-bit palette comes out as black and white dither) and
+// drops a palette's transparency, and it loses the alpha of 16-bit images.
+bool reader_scales_faithfully(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Decodes at the size that fits the box (the reader skips most of the full-size work where
+// its downscale is faithful; other images are decoded whole and scaled after); `enlarge`
+// lets a small image grow to the box. The reader's error text on failure.
 QImage read_fitted(const QByteArray& blob, int width, int height, bool enlarge, QString* error) {
     QBuffer buffer;
     buffer.setData(blob);
@@ -35,17 +54,26 @@ QImage read_fitted(const QByteArray& blob, int width, int height, bool enlarge, 
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize source = reader.size();
+    // The orientation is applied after scaling: a turned image fits the turned box.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    std::optional<QSize> fitted;
     if (source.isValid() && !source.isEmpty()) {
-        // The orientation is applied after scaling: a turned image fits the turned box.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize box = turned ? QSize(height, width) : QSize(width, height);
         if (enlarge || source.width() > box.width() || source.height() > box.height())
-            reader.setScaledSize(source.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            fitted = source.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     }
-    const QImage image = reader.read();
+    const bool reader_scales = fitted && reader_scales_faithfully(reader.imageFormat());
+    if (reader_scales)
+        reader.setScaledSize(*fitted);
+    QImage image = reader.read();
     if (image.isNull()) {
         *error = reader.errorString();
         return {};
+    }
+    if (fitted && !reader_scales) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                    .scaled(turned ? fitted->transposed() : *fitted, Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation);
     }
     return image.convertToFormat(QImage::Format_RGBA8888);
 }

@@ -463,6 +463,97 @@ private Q_SLOTS:
         QVERIFY(has_colour(render(*delegate, row, {420, 70}), box, red_pixel));
     }
 
+    // Thumbnails of every PNG layout look like their picture, in list rows and gallery tiles:
+    // the painted pixels against the whole image decoded, scaled into the box and drawn over
+    // the well (the seams between the quarters left out, where scalers may differ).
+    void everyPngLayoutLooksLikeItsPicture_data() {
+        QTest::addColumn<int>("colour_type");
+        QTest::addColumn<int>("bit_depth");
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::addColumn<bool>("gallery");
+        using test::PngColourType;
+        const QColor orange(255, 165, 0);
+        const QColor blue(30, 60, 200);
+        const QColor glassy_blue(30, 60, 200, 128);
+        const QColor light(220, 220, 220);
+        const QColor dark_glassy(40, 40, 40, 128);
+        struct Layout {
+            const char* name;
+            PngColourType type;
+            int depth;
+            QColor first;
+            QColor second;
+        };
+        const Layout layouts[] = {
+            {"palette 1-bit", PngColourType::Palette, 1, orange, blue},
+            {"palette 2-bit", PngColourType::Palette, 2, orange, blue},
+            {"palette 4-bit", PngColourType::Palette, 4, orange, blue},
+            {"palette 8-bit", PngColourType::Palette, 8, orange, blue},
+            {"palette 8-bit with transparency", PngColourType::Palette, 8, orange, glassy_blue},
+            {"grey 1-bit", PngColourType::Grey, 1, Qt::white, Qt::black},
+            {"grey 8-bit", PngColourType::Grey, 8, light, Qt::black},
+            {"grey 16-bit", PngColourType::Grey, 16, light, Qt::black},
+            {"grey and alpha 8-bit", PngColourType::GreyAlpha, 8, light, dark_glassy},
+            {"grey and alpha 16-bit", PngColourType::GreyAlpha, 16, light, dark_glassy},
+            {"RGB 8-bit", PngColourType::Rgb, 8, orange, blue},
+            {"RGB 16-bit", PngColourType::Rgb, 16, orange, blue},
+            {"RGBA 8-bit", PngColourType::Rgba, 8, orange, glassy_blue},
+            {"RGBA 16-bit", PngColourType::Rgba, 16, orange, glassy_blue},
+        };
+        for (const Layout& layout : layouts) {
+            for (const bool gallery : {false, true}) {
+                QTest::addRow("%s, %s", layout.name, gallery ? "tile" : "list row")
+                    << int(layout.type) << layout.depth << layout.first << layout.second << gallery;
+            }
+        }
+    }
+    void everyPngLayoutLooksLikeItsPicture() {
+        QFETCH(int, colour_type);
+        QFETCH(int, bit_depth);
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        QFETCH(bool, gallery);
+        const QByteArray png =
+            test::png_of_quarters(test::PngColourType(colour_type), bit_depth, {150, 150}, first, second);
+        const auto delegate = delegate_for();
+        delegate->set_gallery_mode(gallery);
+        Record row = row_of(u"image"_s, QString());
+        row.insert(record::CONTENT_BLOB, png);
+        // Tile: the well (12, 10, 160 x 134) of a 184 px tile; row: the balanced preview box.
+        const QSize canvas = gallery ? QSize(184, 184) : QSize(420, 70);
+        const QRect box = gallery ? QRect(12, 10, 160, 134) : QRect(14, 8, 72, 54);
+        const QSize request = gallery ? QSize(152, 126) : QSize(66, 48);
+        const QColor well(gallery ? u"#10131B"_s : u"#11141D"_s);
+        render(*delegate, row, canvas);
+        QVERIFY(delivered(*thumbnails_,
+                          ThumbnailCache::thumbnail_key({u"history"_s, 7}, png, request.width(), request.height())));
+        const QImage painted = render(*delegate, row, canvas);
+
+        const QImage whole = QImage::fromData(png);
+        QVERIFY(!whole.isNull());
+        const QSize shown = whole.size().scaled(request, Qt::KeepAspectRatio);
+        QImage reference(shown, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(well);
+        QPainter painter(&reference);
+        painter.drawImage(0, 0, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                    .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.end();
+        const QPoint origin(box.x() + (box.width() - shown.width()) / 2,
+                            box.y() + (box.height() - shown.height()) / 2);
+        const auto near_seam = [](int at, int length) { return at < 2 || at >= length - 2 || std::abs(at - length / 2) < 3; };
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (near_seam(x, shown.width()) || near_seam(y, shown.height()))
+                    continue;
+                const QColor got = painted.pixelColor(origin + QPoint(x, y));
+                const QColor wanted = reference.pixelColor(x, y);
+                if (!near(got, wanted, 8))
+                    QFAIL(qPrintable(u"pixel %1,%2 is %3, the picture has %4"_s.arg(x).arg(y).arg(got.name(), wanted.name())));
+            }
+        }
+    }
+
     void galleryTileShowsItsPictureAndBox_data() {
         QTest::addColumn<bool>("rtl");
         QTest::newRow("left to right") << false;
