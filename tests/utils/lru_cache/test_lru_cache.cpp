@@ -49,6 +49,35 @@ private Q_SLOTS:
         QVERIFY(!cache.contains(2));
         QVERIFY(cache.contains(4) && cache.contains(5) && cache.contains(6));
     }
+
+    // Values weighed by their length: the oldest go until a new one fits beside the rest,
+    // replaced, removed and shrunk-away values give their weight back.
+    void costLimitDropsTheOldestUntilTheValueFits() {
+        LruCache<int, QByteArray> cache(10, 10, [](const QByteArray& v) { return qint64(v.size()); });
+        cache.insert(1, QByteArray(4, 'a'));
+        cache.insert(2, QByteArray(4, 'b'));
+        cache.find(1);  // 2 is now the oldest
+        cache.insert(3, QByteArray(3, 'c'));
+        QVERIFY(!cache.contains(2));
+        QCOMPARE(cache.total_cost(), 7);
+        cache.insert(1, QByteArray(1, 'a'));
+        QCOMPARE(cache.total_cost(), 4);
+        QCOMPARE(cache.remove_if([](int key) { return key == 3; }), 1);
+        QCOMPARE(cache.total_cost(), 1);
+        // Heavier than the whole limit: kept alone.
+        cache.insert(4, QByteArray(12, 'd'));
+        QCOMPARE(cache.size(), 1);
+        QCOMPARE(cache.total_cost(), 12);
+        cache.insert(5, QByteArray(2, 'e'));
+        cache.insert(6, QByteArray(2, 'f'));
+        cache.insert(7, QByteArray(2, 'g'));
+        cache.shrink_to_cost(3);
+        QCOMPARE(cache.size(), 1);
+        QVERIFY(cache.contains(7));
+        QCOMPARE(cache.total_cost(), 2);
+        cache.clear();
+        QCOMPARE(cache.total_cost(), 0);
+    }
 };
 
 }  // namespace test_lru_cache
