@@ -26,6 +26,17 @@ const QByteArray LIST_COLUMNS_NO_BLOB =
     "c.id, c.content_type, c.content_text, NULL AS content_blob, c.source_app, c.created_at, "
     "c.updated_at, c.is_pinned, c.size_bytes, c.normalized_hash, c.is_sensitive";
 const QByteArray WHOLE_COLUMNS = LIST_COLUMNS + ", c.content_hash";
+// Image rows without their bytes: only their fingerprint, under the names and with the
+// byte count of record::BLOB_LENGTH, BLOB_HEAD, BLOB_TAIL and BLOB_FINGERPRINT_BYTES.
+const QByteArray LIST_COLUMNS_IMAGE_FINGERPRINTS =
+    "c.id, c.content_type, c.content_text, "
+    "CASE WHEN c.content_type = 'image' THEN NULL ELSE c.content_blob END AS content_blob, "
+    "c.source_app, c.created_at, c.updated_at, c.is_pinned, c.size_bytes, c.normalized_hash, "
+    "c.is_sensitive, "
+    "CASE WHEN c.content_type = 'image' THEN length(c.content_blob) END AS _blob_length, "
+    "CASE WHEN c.content_type = 'image' THEN substr(c.content_blob, 1, 12) END AS _blob_head, "
+    "CASE WHEN c.content_type = 'image' AND length(c.content_blob) > 12 "
+    "THEN substr(c.content_blob, -12) END AS _blob_tail";
 
 const QByteArray PIN_FIRST_ORDER = " ORDER BY c.is_pinned DESC, c.created_at DESC, c.id DESC";
 const QByteArray NEWEST_ORDER = " ORDER BY c.created_at DESC, c.id DESC";
@@ -190,20 +201,39 @@ QList<Record> read_rows(SqliteStatement& s) {
     return out;
 }
 
+// Rows read with LIST_COLUMNS_IMAGE_FINGERPRINTS: only image rows with bytes keep a
+// fingerprint, and a short image's tail is empty rather than missing.
+QList<Record> with_fingerprints_of_images(QList<Record> rows) {
+    for (Record& row : rows) {
+        if (row.value(record::BLOB_LENGTH).toLongLong() <= 0) {
+            row.remove(record::BLOB_LENGTH);
+            row.remove(record::BLOB_HEAD);
+            row.remove(record::BLOB_TAIL);
+        } else if (record::is_missing(row.value(record::BLOB_TAIL))) {
+            row.insert(record::BLOB_TAIL, QByteArray());
+        }
+    }
+    return rows;
+}
+
 }  // namespace
 
 QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
                              const QDateTime& now) {
     Conditions where(c);
     add_search_conditions(where, c, spec, o, now);
-    QByteArray sql = "SELECT " + (o.ids_only ? QByteArray("c.id") : LIST_COLUMNS) +
-                     " FROM clipboard_items c" + where.where() + search_order(o);
+    const QByteArray columns = o.ids_only      ? QByteArray("c.id")
+                               : o.image_bytes ? LIST_COLUMNS
+                                               : LIST_COLUMNS_IMAGE_FINGERPRINTS;
+    QByteArray sql = "SELECT " + columns + " FROM clipboard_items c" + where.where() + search_order(o);
     if (o.limit)
         sql += " LIMIT ?";
     SqliteStatement s = c.prepare(sql);
     const int next = where.bind(s);
     if (o.limit)
         s.bind(next, std::max(1, *o.limit));
+    if (!o.ids_only && !o.image_bytes)
+        return with_fingerprints_of_images(read_rows(s));
     return read_rows(s);
 }
 

@@ -43,6 +43,10 @@ std::optional<QByteArray> content_blob(const Record& r) {
     return value.toByteArray();
 }
 
+bool blob_left_out(const Record& r) {
+    return r.contains(BLOB_LENGTH);
+}
+
 QList<qint64> ids_of(const QList<Record>& rows) {
     QList<qint64> ids;
     ids.reserve(rows.size());

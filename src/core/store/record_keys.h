@@ -31,6 +31,12 @@ inline const QString IS_SENSITIVE = QStringLiteral("is_sensitive");
 inline const QString HISTORY_TOTAL_COUNT = QStringLiteral("_history_total_count");
 /// Added to a committed row: the history revision read in the same snapshot.
 inline const QString HISTORY_REVISION = QStringLiteral("_history_revision");
+/// In place of the bytes of an image row read without them: their length and their first
+/// and last BLOB_FINGERPRINT_BYTES bytes (the last empty for bytes no longer than that).
+inline const QString BLOB_LENGTH = QStringLiteral("_blob_length");
+inline const QString BLOB_HEAD = QStringLiteral("_blob_head");
+inline const QString BLOB_TAIL = QStringLiteral("_blob_tail");
+inline constexpr int BLOB_FINGERPRINT_BYTES = 12;
 
 // Extra clipboard formats of a history item.
 inline const QString ITEM_ID = QStringLiteral("item_id");
@@ -112,6 +118,8 @@ std::optional<QString> content_text(const Record& r);
 std::optional<QString> source_app(const Record& r);
 /// Bytes; nullopt when absent or null.
 std::optional<QByteArray> content_blob(const Record& r);
+/// Whether the row was read with its bytes left out (BLOB_LENGTH and the rest in their place).
+bool blob_left_out(const Record& r);
 /// Flags stored as 0/1; absent or unusable values count as false.
 bool is_pinned(const Record& r);
 bool is_sensitive(const Record& r);

@@ -33,6 +33,9 @@ struct SearchOptions {
     bool pin_first = true;
     /// Rows carrying only `id`.
     bool ids_only = false;
+    /// False: image rows come without their bytes, which can run to megabytes a row, and
+    /// with their fingerprint (`record::BLOB_LENGTH` and the rest) in their place.
+    bool image_bytes = true;
     /// Only rows carrying at least one of these tags; empty adds no condition.
     QList<qint64> any_tag_ids;
 };

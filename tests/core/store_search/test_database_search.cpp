@@ -424,6 +424,38 @@ private Q_SLOTS:
                  QByteArray("PNG-BYTES"));
     }
 
+    // Read without image bytes, an image row carries the fingerprint of its bytes instead;
+    // an image row without bytes carries none, and other rows keep what they have.
+    void imageRowsReadWithoutTheirBytes() {
+        const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\nheader") + QByteArray(300, 'x') + "-last-bytes-";
+        QCOMPARE(insert_rows(f(), {{.type = s(u"image"), .seconds = 1, .size = picture.size(), .blob = picture},
+                                   {.type = s(u"image"), .seconds = 2, .size = 5, .blob = QByteArray("short")},
+                                   {.type = s(u"image"), .seconds = 3, .size = 0},
+                                   {.type = s(u"filepath"), .text = s(u"/home/u/a.txt"), .seconds = 4, .size = 3,
+                                    .blob = QByteArray("zip")},
+                                   {.text = s(u"words"), .seconds = 5}}),
+                 (Ids{1, 2, 3, 4, 5}));
+        SearchOptions o;
+        o.image_bytes = false;
+        const QList<Record> rows = db().advanced_search_items({}, o);
+        QCOMPARE(ids_of(rows), (Ids{5, 4, 3, 2, 1}));
+        const Record& large = rows.at(4);
+        QVERIFY(record::blob_left_out(large));
+        QVERIFY(record::is_missing(large.value(record::CONTENT_BLOB)));
+        QCOMPARE(large.value(record::BLOB_LENGTH).toLongLong(), picture.size());
+        QCOMPARE(large.value(record::BLOB_HEAD).toByteArray(), picture.left(12));
+        QCOMPARE(large.value(record::BLOB_TAIL).toByteArray(), picture.right(12));
+        const Record& small = rows.at(3);
+        QCOMPARE(small.value(record::BLOB_HEAD).toByteArray(), QByteArray("short"));
+        QVERIFY(small.value(record::BLOB_TAIL).isValid());
+        QVERIFY(small.value(record::BLOB_TAIL).toByteArray().isEmpty());
+        QVERIFY(!record::blob_left_out(rows.at(2)));
+        QCOMPARE(sorted_keys(rows.at(2)), LIST_KEYS);
+        QCOMPARE(rows.at(1).value(record::CONTENT_BLOB).toByteArray(), QByteArray("zip"));
+        QCOMPARE(sorted_keys(rows.at(1)), LIST_KEYS);
+        QCOMPARE(sorted_keys(rows.at(0)), LIST_KEYS);
+    }
+
     void itemsByIds() {
         fillMixedHistory();
         const QList<Record> rows = db().get_items_by_ids({6, 1, 6, 999});
