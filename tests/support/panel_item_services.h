@@ -1,7 +1,8 @@
 #pragma once
 // The item views' services a panel under test is built with, over a suite's Stack parts
-// (their scripted clipboard and real payload writer) and settings. Suites that include it
-// link quarlo_ui.
+// (their scripted clipboard and real payload writer) and settings, with a thumbnail cache of
+// its own: the process-wide one decodes nothing more once a shutdown stopped it. Suites that
+// include it link quarlo_ui.
 
 #include "core/share/windows_share_service.h"
 #include "support/stack_parts.h"
@@ -11,12 +12,13 @@ namespace quarlo::test {
 
 struct PanelItemServices {
     PanelItemServices(StackParts& parts, ConfigManager& settings)
-        : items(parts.writer, parts.clipboard, parts.paths, settings, share) {}
+        : items(parts.writer, parts.clipboard, parts.paths, settings, share, thumbnails) {}
     ~PanelItemServices() { items.shutdown(); }
     PanelItemServices(const PanelItemServices&) = delete;
     PanelItemServices& operator=(const PanelItemServices&) = delete;
 
     WindowsShareService share;
+    ThumbnailCache thumbnails;
     ItemServices items;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/items/item_delegate.h"
 
 #include "ui/items/item_row_painting.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/thumbnail_cache.h"
 #include "ui/kit/palette.h"
 #include "utils/clock.h"
@@ -150,11 +151,15 @@ QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 }
 
 QPixmap ItemDelegate::thumbnail(const Record& row, const QSize& size) const {
-    const QByteArray blob = row.value(record::CONTENT_BLOB).toByteArray();
-    if (blob.isEmpty())
+    const ThumbnailCacheKey key{row_entity(row), ItemListModel::item_id(row)};
+    if (const QByteArray blob = row.value(record::CONTENT_BLOB).toByteArray(); !blob.isEmpty())
+        return thumbnails_.request_thumbnail(key, blob, size.width(), size.height());
+    const std::optional<ImageFingerprint> fingerprint = ImageFingerprint::of_row(row);
+    if (!fingerprint || !stored_bytes_)
         return {};
-    return thumbnails_.request_thumbnail({row_entity(row), ItemListModel::item_id(row)}, blob, size.width(),
-                                         size.height());
+    return thumbnails_.request_thumbnail(
+        key, *fingerprint, [bytes = stored_bytes_, id = key.id] { return bytes->read(id); }, size.width(),
+        size.height());
 }
 
 void ItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -11,12 +11,14 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <optional>
 
 namespace quarlo {
 
 class Clock;
 class ConfigManager;
+class StoredItemBytes;
 class ThumbnailCache;
 
 /// The zone under the pointer or being pressed: the row's key and "pin" or "delete".
@@ -70,6 +72,9 @@ public:
     const QString& entity() const { return entity_; }
     /// The clock the rows' ages are told by.
     void set_clock(const Clock& clock) { clock_ = &clock; }
+    /// Where the thumbnails of rows read without their bytes get them from; without it such
+    /// rows show the placeholder.
+    void set_stored_bytes(std::shared_ptr<const StoredItemBytes> bytes) { stored_bytes_ = std::move(bytes); }
 
 private:
     /// The density setting, read once per turn of the event loop.
@@ -87,6 +92,7 @@ private:
     const ConfigManager& settings_;
     const QString entity_;
     const Clock* clock_;
+    std::shared_ptr<const StoredItemBytes> stored_bytes_;
     bool gallery_mode_ = false;
     int gallery_tile_ = DEFAULT_GALLERY_TILE;
     std::optional<ItemHotAction> hot_action_;

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -95,17 +96,30 @@ ThumbnailCache::~ThumbnailCache() {
     shutdown_workers();
 }
 
+ImageFingerprint ImageFingerprint::of(const QByteArray& blob) {
+    ImageFingerprint fingerprint;
+    fingerprint.length = blob.size();
+    fingerprint.head = blob.left(ThumbnailCache::FINGERPRINT_BYTES);
+    if (blob.size() > ThumbnailCache::FINGERPRINT_BYTES)
+        fingerprint.tail = blob.right(ThumbnailCache::FINGERPRINT_BYTES);
+    return fingerprint;
+}
+
+std::optional<ImageFingerprint> ImageFingerprint::of_row(const Record& row) {
+    if (!record::blob_left_out(row))
+        return std::nullopt;
+    return ImageFingerprint{row.value(record::BLOB_LENGTH).toLongLong(), row.value(record::BLOB_HEAD).toByteArray(),
+                            row.value(record::BLOB_TAIL).toByteArray()};
+}
+
 ThumbnailKey ThumbnailCache::thumbnail_key(const ThumbnailCacheKey& cache_key,
                                            const QByteArray& blob, int width, int height) {
-    ThumbnailKey key;
-    key.cache_key = cache_key;
-    key.length = blob.size();
-    key.head = blob.left(FINGERPRINT_BYTES);
-    if (blob.size() > FINGERPRINT_BYTES)
-        key.tail = blob.right(FINGERPRINT_BYTES);
-    key.width = width;
-    key.height = height;
-    return key;
+    return thumbnail_key(cache_key, ImageFingerprint::of(blob), width, height);
+}
+
+ThumbnailKey ThumbnailCache::thumbnail_key(const ThumbnailCacheKey& cache_key,
+                                           const ImageFingerprint& fingerprint, int width, int height) {
+    return {cache_key, fingerprint.length, fingerprint.head, fingerprint.tail, width, height};
 }
 
 QImage ThumbnailCache::decode_thumbnail_image(const QByteArray& blob, int width, int height) {
@@ -138,12 +152,26 @@ void ThumbnailCache::store(const ThumbnailKey& key, const QPixmap& pixmap) {
     cache_.insert(key, pixmap);
 }
 
+qint64 ThumbnailCache::pixmap_bytes(const QPixmap& pixmap) {
+    return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
+}
+
 QPixmap ThumbnailCache::request_thumbnail(const ThumbnailCacheKey& cache_key,
                                           const QByteArray& blob, int width, int height) {
     const ThumbnailKey key = thumbnail_key(cache_key, blob, width, height);
     if (const QPixmap* cached = cache_.find(key))
         return *cached;
-    submit(key, blob, false);
+    submit(key, [blob] { return blob; }, false);
+    return {};
+}
+
+QPixmap ThumbnailCache::request_thumbnail(const ThumbnailCacheKey& cache_key,
+                                          const ImageFingerprint& fingerprint, ByteSource source,
+                                          int width, int height) {
+    const ThumbnailKey key = thumbnail_key(cache_key, fingerprint, width, height);
+    if (const QPixmap* cached = cache_.find(key))
+        return *cached;
+    submit(key, std::move(source), false);
     return {};
 }
 
@@ -152,10 +180,10 @@ void ThumbnailCache::prefetch_thumbnail(const ThumbnailCacheKey& cache_key,
     const ThumbnailKey key = thumbnail_key(cache_key, blob, width, height);
     if (cache_.find(key))
         return;
-    submit(key, blob, true);
+    submit(key, [blob] { return blob; }, true);
 }
 
-void ThumbnailCache::submit(const ThumbnailKey& key, const QByteArray& blob, bool priority) {
+void ThumbnailCache::submit(const ThumbnailKey& key, ByteSource bytes, bool priority) {
     if (stopped_ || pending_.contains(key))
         return;
     std::unique_ptr<WorkerPool>& pool = priority ? priority_pool_ : decode_pool_;
@@ -165,15 +193,23 @@ void ThumbnailCache::submit(const ThumbnailKey& key, const QByteArray& blob, boo
                                                        THUMBNAIL_DECODE_THREADS);
     }
     pending_.insert(key);
-    const bool queued = pool->submit([results = results_, decoder = decoder_, key, blob] {
+    const bool queued = pool->submit([results = results_, delivery = delivery_.get(), decoder = decoder_, key,
+                                      bytes = std::move(bytes)] {
         QImage image;
         try {
-            image = decoder(blob, key.width, key.height);
+            image = decoder(bytes(), key.width, key.height);
         } catch (const std::exception& e) {
             qCDebug(lcThumbnails, "Async thumbnail failed: %s", e.what());
         }
-        std::lock_guard lock(results->mutex);
-        results->queue.emplace_back(key, std::move(image));
+        bool first = false;
+        {
+            std::lock_guard lock(results->mutex);
+            first = results->queue.empty();
+            results->queue.emplace_back(key, std::move(image));
+        }
+        // One word per batch: the drain takes the whole queue.
+        if (first)
+            Q_EMIT delivery->results_ready();
     });
     if (!queued)
         pending_.remove(key);
@@ -218,6 +254,10 @@ void ThumbnailCache::shutdown_workers() {
     if (priority_pool_)
         priority_pool_->shutdown();
     pending_.clear();
+}
+
+void ThumbnailCache::trim() {
+    cache_.shrink_to_cost(THUMB_CACHE_HIDDEN_BYTES);
 }
 
 void ThumbnailCache::clear() {

@@ -3,6 +3,7 @@
 #include "ui/items/item_drag_bundle.h"
 #include "ui/items/item_images.h"
 #include "ui/items/item_services.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/kit/styles.h"
 #include "utils/translator.h"
 
@@ -63,8 +64,11 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
     smooth_scroll_timer_.setTimerType(Qt::PreciseTimer);
     smooth_scroll_timer_.setInterval(SMOOTH_SCROLL_TICK_MS);
     connect(&smooth_scroll_timer_, &QTimer::timeout, this, &VirtualItemList::advance_smooth_scroll);
-    thumbnail_timer_.setInterval(THUMBNAIL_DRAIN_MS);
-    connect(&thumbnail_timer_, &QTimer::timeout, this, &VirtualItemList::drain_thumbnails);
+    // Decodes that finish while the list is hidden wait for its next showing.
+    connect(&services.thumbnails().delivery(), &ThumbnailDelivery::results_ready, this, [this] {
+        if (isVisible())
+            drain_thumbnails();
+    });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { forget_pending_place(); });
 }
 
@@ -405,6 +409,11 @@ void VirtualItemList::update_gallery_grid() {
     setGridSize(QSize(tile, tile));
 }
 
+void VirtualItemList::set_stored_bytes(const std::shared_ptr<StoredItemBytes>& bytes) {
+    stored_bytes_ = bytes;
+    delegate_->set_stored_bytes(bytes);
+}
+
 void VirtualItemList::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     update_gallery_grid();
@@ -413,12 +422,6 @@ void VirtualItemList::resizeEvent(QResizeEvent* event) {
 void VirtualItemList::showEvent(QShowEvent* event) {
     QListView::showEvent(event);
     drain_thumbnails();
-    thumbnail_timer_.start();
-}
-
-void VirtualItemList::hideEvent(QHideEvent* event) {
-    thumbnail_timer_.stop();
-    QListView::hideEvent(event);
 }
 
 void VirtualItemList::drain_thumbnails() {
@@ -669,7 +672,8 @@ void VirtualItemList::startDrag(Qt::DropActions) {
     if (!current.isValid())
         return;
     drag_started_ = true;
-    const Record row = model_->items().at(current.row());
+    const Record& shown = model_->items().at(current.row());
+    const Record row = stored_bytes_ ? stored_bytes_->completed(shown) : shown;
     items::ItemDragBundle bundle =
         items::build_drag_mime(row, row_entity(row), services_.temp_pngs(), services_.files());
     if (!bundle.mime)

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QDrag;
@@ -21,6 +22,7 @@ class QDrag;
 namespace quarlo {
 
 class ItemServices;
+class StoredItemBytes;
 
 class VirtualItemList : public QListView {
     Q_OBJECT
@@ -31,7 +33,6 @@ public:
     static constexpr int WHEEL_NOTCH_PX = 104;
     static constexpr int SMOOTH_SCROLL_TICK_MS = 12;
     static constexpr int SCROLL_SINGLE_STEP = 32;
-    static constexpr int THUMBNAIL_DRAIN_MS = 16;
     static constexpr int GALLERY_TILE_MIN = 168;
     static constexpr int GALLERY_TILE_MAX = 190;
     static constexpr int GALLERY_SPACING = 4;
@@ -85,6 +86,9 @@ public:
     /// Asks for the current row to be copied, as Return does.
     void copy_current();
 
+    /// Where rows read without their bytes get them: their thumbnails, and the drag of one.
+    void set_stored_bytes(const std::shared_ptr<StoredItemBytes>& bytes);
+
     /// A row the layout has not reached yet is scrolled to once it has.
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
@@ -109,7 +113,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
     void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
@@ -182,8 +185,8 @@ private:
     bool hold_view_ = false;
     bool more_above_ = false;
     bool more_below_ = false;
+    std::shared_ptr<StoredItemBytes> stored_bytes_;
     QTimer smooth_scroll_timer_;
-    QTimer thumbnail_timer_;
 };
 
 }  // namespace quarlo

@@ -1,6 +1,7 @@
 #include "ui/panel/history_deletions.h"
 
 #include "core/store/database.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/thumbnail_cache.h"
 #include "ui/panel/history_mutation_coordinator.h"
 #include "ui/panel/panel_toast.h"
@@ -153,13 +154,20 @@ void HistoryDeletions::submit_history_delete(Operation& operation) {
     }
     mutations_.begin();
     const QList<qint64> ids(operation.ids.begin(), operation.ids.end());
+    QList<qint64> without_bytes;
+    for (const PositionedRow& row : std::as_const(operation.rows)) {
+        if (record::blob_left_out(row.first))
+            without_bytes.append(record::id(row.first).value_or(-1));
+    }
     Database* db = db_;
-    const bool submitted = pool->submit([this, db, token, ids] {
+    const bool submitted = pool->submit([this, db, token, ids, without_bytes] {
         std::optional<DeleteResult> result;
         QString error;
         try {
             DeleteResult read;
             // What an undo puts back, read before the rows and their links go.
+            for (const Record& row : db->get_items_by_ids(without_bytes))
+                read.image_bytes.insert(record::id(row).value_or(-1), record::content_blob(row).value_or(QByteArray()));
             const QMap<qint64, QList<Record>> tags = db->get_entity_tags_bulk(DELETION_ENTITY, ids);
             for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
                 for (const Record& tag : it.value())
@@ -201,6 +209,12 @@ void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteR
             Operation& operation = *found;
             operation.tag_ids = result->tag_ids;
             operation.formats = result->formats;
+            for (PositionedRow& row : operation.rows) {
+                if (record::blob_left_out(row.first)) {
+                    row.first = StoredItemBytes::left_in(row.first,
+                                                         result->image_bytes.value(record::id(row.first).value_or(-1)));
+                }
+            }
             if (result->deleted != operation.ids.size()) {
                 // Some rows were gone already: the page follows the store, and an undo
                 // still brings back every row the user deleted.

@@ -8,6 +8,7 @@
 #include "core/store/record_keys.h"
 #include "ui/panel/history_query_pump.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -98,6 +99,8 @@ private:
         qint64 revision = 0;
         QMap<qint64, QList<qint64>> tag_ids;
         QMap<qint64, QList<Record>> formats;
+        /// The bytes of the rows the page held without them.
+        QHash<qint64, QByteArray> image_bytes;
     };
 
     void submit_history_delete(Operation& operation);

@@ -4,6 +4,7 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/tag_picker_dialog.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/dialogs.h"
@@ -269,16 +270,23 @@ void HistoryMultiSelect::selected_history_items(bool with_bytes, std::function<v
         if (const std::optional<qint64> id = record::id(row); id && selected_ids_.contains(*id))
             loaded.insert(*id, row);
     }
+    // Rows the page holds without their bytes are read again when the bytes are wanted.
     QList<qint64> missing;
     for (const qint64 id : order) {
-        if (!loaded.contains(id))
+        const auto it = loaded.constFind(id);
+        if (it == loaded.cend() || (with_bytes && record::blob_left_out(*it)))
             missing.append(id);
     }
     const auto assemble = [this, order, loaded, done](const QList<Record>& read) {
         QHash<qint64, Record> rows = loaded;
         for (const Record& row : read) {
-            if (const std::optional<qint64> id = record::id(row))
-                rows.insert(*id, row);
+            const std::optional<qint64> id = record::id(row);
+            if (!id)
+                continue;
+            const auto shown = loaded.constFind(*id);
+            rows.insert(*id, shown == loaded.cend()
+                                 ? row
+                                 : StoredItemBytes::left_in(*shown, record::content_blob(row).value_or(QByteArray())));
         }
         const QSet<qint64>& pending = window_.history_pending_deletions();
         QList<Record> out;

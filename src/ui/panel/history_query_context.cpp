@@ -25,6 +25,8 @@ SearchOptions HistoryQueryContext::search_options(int limit,
     options.limit = limit;
     options.cursor = cursor;
     options.pin_first = pin_first;
+    // A page of screenshots would hold their bytes, once per cached result.
+    options.image_bytes = false;
     return options;
 }
 

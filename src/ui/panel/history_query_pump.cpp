@@ -2,6 +2,7 @@
 
 #include "core/store/database.h"
 #include "ui/items/item_delegate.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/thumbnail_cache.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
@@ -451,6 +452,7 @@ void HistoryQueryPump::notify_new_item(const Record& item) {
     if (has_before_ && !page_items_.isEmpty() && row_before(row, page_items_.first(), context.pin_first))
         return;
     prefetch_capture_thumbnail(row);
+    row = StoredItemBytes::left_out(row);
     ++query_generation_;
     const qint64 id = record::id(row).value_or(-1);
     QList<Record> rows;

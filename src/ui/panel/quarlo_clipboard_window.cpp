@@ -28,6 +28,7 @@
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_services.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
@@ -124,6 +125,7 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
       stack_(services.stack),
       items_(services.items),
       db_(services.db),
+      stored_bytes_(std::make_shared<StoredItemBytes>(services.db)),
       clock_(services.clock),
       open_callbacks_(std::move(callbacks)),
       workers_(std::make_unique<PanelWorkers>()) {
@@ -156,6 +158,7 @@ QuarloClipboardWindow::~QuarloClipboardWindow() {
     // The watch's and the pools' threads must end before the parts they report to are gone.
     outside_filter_->uninstall();
     workers_->shutdown_all();
+    stored_bytes_->close();
 }
 
 void QuarloClipboardWindow::build_history_data() {
@@ -248,6 +251,7 @@ void QuarloClipboardWindow::build_ui() {
     rows->addWidget(welcome_banner_);
 
     history_area_ = new HistoryListArea(items_, container);
+    history_area_->list()->set_stored_bytes(stored_bytes_);
     connect(history_area_->list(), &VirtualItemList::copy_requested, this,
             &QuarloClipboardWindow::virtual_copy);
     connect(history_area_->list(), &VirtualItemList::context_requested, this,
@@ -415,6 +419,7 @@ void QuarloClipboardWindow::hide_window() {
     if (detail_drawer_)
         detail_drawer_->hide();
     deletions_->flush_undo_stack();
+    items_.thumbnails().trim();
     qCDebug(lcPanel, "Window hidden.");
 }
 
@@ -798,7 +803,8 @@ void QuarloClipboardWindow::clear_all_search_filters() {
     pump_->apply_filter(QString());
 }
 
-void QuarloClipboardWindow::virtual_copy(const Record& item, const QString& entity) {
+void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entity) {
+    const Record item = stored_bytes_->completed(row);
     const std::optional<qint64> id = record::id(item);
     QList<Record> formats;
     if (entity == u"history" && db_ && id) {
@@ -882,7 +888,7 @@ ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QSt
 
 void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
                                                  const QPoint& global_pos) {
-    ItemCard* card = make_context_card(item, entity);
+    ItemCard* card = make_context_card(stored_bytes_->completed(item), entity);
     card->show_context_menu(card->mapFromGlobal(global_pos));
     // Actions the menu started may still reach the card until the event loop turns.
     card->deleteLater();
@@ -904,7 +910,7 @@ void QuarloClipboardWindow::show_item_details(const Record& item, const QString&
         return;
     stack_drawer_->hide();
     position_drawers();
-    detail_drawer_->show_item(item, entity);
+    detail_drawer_->show_item(stored_bytes_->completed(item), entity);
 }
 
 void QuarloClipboardWindow::toggle_stack_drawer() {

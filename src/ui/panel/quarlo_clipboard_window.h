@@ -40,6 +40,7 @@ class HistorySearchBar;
 class ItemCard;
 class ItemDetailDrawer;
 class ItemServices;
+class StoredItemBytes;
 class OutsideClickFilter;
 class PanelHeader;
 class PanelWorkers;
@@ -275,6 +276,8 @@ private:
     ClipboardStack& stack_;
     ItemServices& items_;
     Database* db_;
+    /// The bytes that the history's rows are read without.
+    std::shared_ptr<StoredItemBytes> stored_bytes_;
     const Clock& clock_;
     OpenCallbacks open_callbacks_;
     OutsideClickFilter* outside_filter_ = nullptr;

@@ -1,5 +1,6 @@
 // The shared thumbnail cache: keys and fingerprints, one decode per pending key, delivery
-// through the drain, the 192-entry limit with least-recent eviction, failed decodes that are
+// through the drain, the 192-entry and the byte limits with least-recent eviction and the
+// trim for a hidden panel, decodes that read their bytes themselves, failed decodes that are
 // never remembered, the two decode paths' scaling, eviction of an item, and the pools' threads.
 
 #include <QElapsedTimer>
@@ -174,6 +175,49 @@ private Q_SLOTS:
         QVERIFY(cache.contains(ThumbnailCache::thumbnail_key(history(1), png, 90, 60)));
         QVERIFY(!cache.contains(ThumbnailCache::thumbnail_key(history(2), png, 90, 60)));
         QVERIFY(cache.contains(ThumbnailCache::thumbnail_key(history(3), png, 90, 60)));
+    }
+
+    // Gallery tiles weigh 75 KiB each: the byte limit holds fewer than 192 of them, and the
+    // trim of a hidden panel keeps the newest.
+    void bytesBoundTheCacheAndTheTrimKeepsTheNewest() {
+        ThumbnailCache cache;
+        const QByteArray png = test::pngOf({152, 126}, Qt::cyan);
+        const qint64 tile = 152 * 126 * 4;
+        const auto key = [&png](qint64 id) { return ThumbnailCache::thumbnail_key(history(id), png, 152, 126); };
+        for (int id = 1; id <= ThumbnailCache::THUMB_CACHE_MAX; ++id)
+            QVERIFY(!cache.get_thumbnail(history(id), png, 152, 126).isNull());
+        QCOMPARE(cache.size(), int(ThumbnailCache::THUMB_CACHE_MAX_BYTES / tile));
+        QCOMPARE(cache.bytes(), cache.size() * tile);
+        QVERIFY(cache.contains(key(ThumbnailCache::THUMB_CACHE_MAX)));
+        QVERIFY(!cache.contains(key(1)));
+        cache.trim();
+        QCOMPARE(cache.size(), int(ThumbnailCache::THUMB_CACHE_HIDDEN_BYTES / tile));
+        QVERIFY(cache.contains(key(ThumbnailCache::THUMB_CACHE_MAX)));
+        cache.clear_item(ThumbnailCache::THUMB_CACHE_MAX);
+        QCOMPARE(cache.bytes(), cache.size() * tile);
+    }
+
+    // A row that holds only the fingerprint: its decode reads the bytes through the source on
+    // a pool thread and lands under the key the bytes themselves give; bytes that are gone
+    // give nothing, and nothing is kept.
+    void aFingerprintRequestReadsItsBytesOffTheGuiThread() {
+        ThumbnailCache cache;
+        const QByteArray png = test::pngOf({40, 20}, Qt::red);
+        std::atomic<QThread*> reader{nullptr};
+        const auto source = [&reader, png] {
+            reader = QThread::currentThread();
+            return png;
+        };
+        QVERIFY(cache.request_thumbnail(history(4), ImageFingerprint::of(png), source, 66, 48).isNull());
+        const ThumbnailKey key = ThumbnailCache::thumbnail_key(history(4), png, 66, 48);
+        QCOMPARE(drain_until(cache, 1), QSet<ThumbnailKey>{key});
+        QVERIFY(reader.load() && reader.load() != QThread::currentThread());
+        QCOMPARE(cache.request_thumbnail(history(4), png, 66, 48).size(), QSize(66, 33));
+
+        QVERIFY(cache.request_thumbnail(history(5), ImageFingerprint::of(png), [] { return QByteArray(); }, 66, 48)
+                    .isNull());
+        drain_until(cache, 1);
+        QVERIFY(!cache.contains(ThumbnailCache::thumbnail_key(history(5), png, 66, 48)));
     }
 
     void undecodableBytesAreNeverCached() {

@@ -5,12 +5,14 @@
 // drawn as current without the focus, Home and End with rows beyond), the layout modes, the
 // gallery grid,
 // thumbnails repainted once decoded (and not decoded again and again when they fail), drags
-// with the row's bundle, and removal by id and entity.
+// with the row's bundle (rows read without their bytes drawn and dragged from the store),
+// and removal by id and entity.
 
 #include <QDrag>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -19,12 +21,14 @@
 #include "core/capture/payload_writer.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/share/windows_share_service.h"
+#include "history_rows.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/item_services.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/palette.h"
 #include "utils/config_manager.h"
@@ -60,6 +64,7 @@ public:
     int drags = 0;
     QByteArray stack_item;
     QStringList formats;
+    QByteArray png;
     bool with_pixmap = false;
 
 protected:
@@ -67,6 +72,7 @@ protected:
         ++drags;
         stack_item = drag.mimeData()->data(items::STACK_ITEM_MIME);
         formats = drag.mimeData()->formats();
+        png = drag.mimeData()->data(u"image/png"_s);
         with_pixmap = !drag.pixmap().isNull();
         return Qt::CopyAction;
     }
@@ -842,6 +848,18 @@ private Q_SLOTS:
         QCOMPARE(thumbnails_->size(), 1);  // drained at once when shown
     }
 
+    // A decode that finishes while the list is shown is taken in as soon as the cache says
+    // so, not at some later poll.
+    void aFinishedDecodeIsTakenInWhenAnnounced() {
+        const auto list = shown_list();
+        QVERIFY(list);
+        QSignalSpy announced(&thumbnails_->delivery(), &ThumbnailDelivery::results_ready);
+        list->set_items({Record{{record::ID, 6}, {record::CONTENT_TYPE, u"image"_s},
+                                {record::CONTENT_BLOB, test::pngOf({30, 30}, Qt::green)}}});
+        QVERIFY(announced.wait());
+        QCOMPARE(thumbnails_->size(), 1);
+    }
+
     void imageDragLeavesAPrivatePngForLaterDeletion() {
         const auto list = shown_list();
         QVERIFY(list);
@@ -864,6 +882,33 @@ private Q_SLOTS:
         QCOMPARE(pending.size(), 1);
         QCOMPARE(QFileInfo(pending.first()).absolutePath(), paths_->private_temp_root());
         QVERIFY(QFileInfo::exists(pending.first()));
+    }
+
+    void aRowWithoutItsBytesIsDrawnAndDraggedFromTheStore() {
+        test::StoreFixture store;
+        store.db().init_db();
+        const QByteArray picture = test::pngOf({40, 30}, Qt::blue);
+        const qint64 id = test::insert_row(store, {.type = u"image"_s, .size = picture.size(), .blob = picture});
+        const auto bytes = std::make_shared<StoredItemBytes>(&store.db());
+        const auto closed = qScopeGuard([&bytes] { bytes->close(); });
+        const auto list = shown_list();
+        QVERIFY(list);
+        list->set_stored_bytes(bytes);
+        const Record row = StoredItemBytes::left_out(
+            {{record::ID, id}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, picture}});
+        QVERIFY(record::blob_left_out(row));
+        list->set_items({row});
+        settle();
+        QTRY_VERIFY(thumbnails_->contains(ThumbnailCache::thumbnail_key({u"history"_s, id}, picture, 66, 48)));
+        const QPoint from = body_point(*list, 0);
+        send_mouse(*list, QEvent::MouseButtonPress, Qt::LeftButton, from, Qt::LeftButton);
+        send_mouse(*list, QEvent::MouseMove, Qt::NoButton, from + QPoint(2, 0), Qt::LeftButton);
+        send_mouse(*list, QEvent::MouseMove, Qt::NoButton, from + QPoint(40, 0), Qt::LeftButton);
+        send_mouse(*list, QEvent::MouseButtonRelease, Qt::LeftButton, from + QPoint(40, 0));
+        QCOMPARE(list->drags, 1);
+        const QImage dragged = QImage::fromData(list->png);
+        QCOMPARE(dragged.size(), QSize(40, 30));
+        QCOMPARE(dragged.pixelColor(5, 5), QColor(Qt::blue));
     }
 
     // Deleting history 7 from a collection list leaves favorite 7 on screen; the selection

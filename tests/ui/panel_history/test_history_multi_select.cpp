@@ -1,7 +1,8 @@
 // Select mode of the history against a real store: select all over rows that are not loaded,
 // rows being deleted left out, one delete and one undo for the whole selection, the controls'
 // states, the select-all button after search changes, the joined copy with its guard reason,
-// bulk tags with the store's limit, the select-by-tag menu and the locked Stack.
+// bulk tags with the store's limit, the select-by-tag menu, the locked Stack and the stored
+// picture of an image row for the Stack.
 
 #include "history_panel_fixture.h"
 #include "support/dialog_queue.h"
@@ -514,6 +515,22 @@ private Q_SLOTS:
         QCOMPARE(stacked, (QList<qint64>{ids[0], ids[2]}));
         QCOMPARE(toast().text(), u"Added to the Clipboard Stack: 2"_s);
         QVERIFY(!select().select_mode());
+    }
+
+    // The page holds an image row without its bytes: the Stack gets the stored picture.
+    void aSelectedImageGoesToTheStackWithItsPicture() {
+        const QByteArray picture = pngOf({60, 40}, Qt::magenta);
+        const qint64 id = insert_rows(f_->store, {{.type = u"image"_s, .size = picture.size(), .blob = picture}}).first();
+        add_rows(1);
+        open();
+        QVERIFY(record::blob_left_out(f_->pump().page_items().at(1)));
+        enter();
+        tick(1);
+        press(bar().stack_button());
+        QCOMPARE(f_->stack.entries().size(), 1);
+        const Record& entry = f_->stack.entries().first();
+        QCOMPARE(record::id(entry), std::optional<qint64>(id));
+        QCOMPARE(record::content_blob(entry).value_or(QByteArray()), picture);
     }
 };
 

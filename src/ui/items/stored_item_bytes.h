@@ -1,0 +1,43 @@
+#pragma once
+// The image bytes that the panel's history rows are read without (a page of screenshots would
+// otherwise hold a few hundred KiB a row, once per cached query), read back from the store by
+// item id: on a pool thread when a thumbnail is decoded, on the interface thread when an
+// action needs the whole row. Shared by the panel and the decodes it queued; once closed
+// (the panel going away) it reads nothing more.
+
+#include "core/store/record_keys.h"
+
+#include <QByteArray>
+
+#include <shared_mutex>
+
+namespace quarlo {
+
+class Database;
+
+class StoredItemBytes {
+public:
+    explicit StoredItemBytes(Database* db);
+    StoredItemBytes(const StoredItemBytes&) = delete;
+    StoredItemBytes& operator=(const StoredItemBytes&) = delete;
+
+    /// The stored bytes of the history item; empty when it has none, is gone, or the store
+    /// fails. Any thread.
+    QByteArray read(qint64 id) const;
+    /// The history row with its bytes in place when it was read without them; any other row
+    /// as it is.
+    Record completed(const Record& row) const;
+    /// The row read without its bytes, with `bytes` in their place (none when empty).
+    static Record left_in(const Record& row, const QByteArray& bytes);
+    /// The row as the panel's history reads give it: an image's bytes replaced by their
+    /// fingerprint (record::BLOB_LENGTH and the rest).
+    static Record left_out(const Record& row);
+    /// Waits for a read under way; later reads give nothing.
+    void close();
+
+private:
+    mutable std::shared_mutex mutex_;
+    Database* db_;
+};
+
+}  // namespace quarlo
