@@ -24,13 +24,8 @@
 #include <numeric>
 #include <vector>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "ui/items/item_services.h"
+#include "list_host.h"
 #include "ui/items/virtual_item_list.h"
 #include "utils/config_manager.h"
 #include "utils/manual_clock.h"
@@ -88,21 +83,7 @@ QList<Record> history_rows(int count) {
     return rows;
 }
 
-// What the list needs of the program, with fakes where the list never reaches the system.
-struct ListHost {
-    QTemporaryDir dir;
-    FakeAppPaths paths{dir.filePath(u"paths"_s)};
-    ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    PayloadWriter writer{clipboard, guard, paths};
-    WindowsShareService share;
-    ThumbnailCache thumbnails;
-    TempPngRegistry temp_pngs{paths};
-    ItemServices services{writer, clipboard, paths, settings, share, thumbnails, temp_pngs};
-
-    ~ListHost() { services.shutdown(); }
-};
+using bench::ListHost;
 
 // Rows as they come from the store, set on an empty model; then the same through the list,
 // which adds the selection flags, as the panel sets its first page of a long history.
