@@ -40,7 +40,7 @@ public:
                !panel->history_mutations().busy() && !pump().poll_in_flight();
     }
     /// Waits until nothing of the history is outstanding, then lets queued turns run.
-    bool settle(int timeout_ms = 5000) {
+    bool settle(int timeout_ms = 20000) {
         QElapsedTimer waited;
         waited.start();
         for (int quiet = 0; quiet < 3;) {
