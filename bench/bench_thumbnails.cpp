@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include <malloc.h>
@@ -374,8 +376,13 @@ void BM_ThousandImageRowsScrolled(benchmark::State& state) {
                 }
                 return true;
             };
-            while (!page_drawn() && waited.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            // Waits in an event loop, as the interface thread does, rather than spinning:
+            // a spinning thread is the one the scheduler makes wait on a loaded machine.
+            while (!page_drawn() && waited.elapsed() < 10000) {
+                QEventLoop idle;
+                QTimer::singleShot(2, &idle, &QEventLoop::quit);
+                idle.exec();
+            }
             peak_entries = std::max(peak_entries, host.thumbnails.size());
             peak_bytes = std::max(peak_bytes, host.thumbnails.bytes());
             if (value >= bar->maximum())
