@@ -43,6 +43,7 @@
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/direction_alignment.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/rounded_tooltip_filter.h"
@@ -250,6 +251,7 @@ void AppShell::install_translations() {
     i18n::init(paths::locale_dir(), settings_);
     qt_i18n::install();
     QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    direction_alignment::install();
 }
 
 // SIGTERM or SIGINT came before the event loop: the run ends here as Exit would end it.

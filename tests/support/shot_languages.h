@@ -1,6 +1,7 @@
 #pragma once
 // Windows are looked at in English, in German (long words) and in right-to-left Arabic.
 
+#include "ui/kit/direction_alignment.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 
@@ -22,6 +23,7 @@ inline void add_language_rows() {
 inline void use_language(const QString& language) {
     i18n::init(paths::locale_dir(), language);
     QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    direction_alignment::install();
 }
 
 }  // namespace quarlo::test

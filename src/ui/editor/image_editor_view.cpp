@@ -47,17 +47,26 @@ void ImageEditorWindow::_apply_zoom(double zoom) {
     const QPointF image_point = QPointF(_canvas->mapFrom(view, centre.toPoint())) / _canvas->zoom();
     _canvas->set_zoom(zoom);
     // The scroll area has taken the canvas's new size and its bars their new ranges.
-    _scroll->horizontalScrollBar()->setValue(
-        int(std::lround(image_point.x() * _canvas->zoom() - centre.x())));
+    _set_view_left(int(std::lround(image_point.x() * _canvas->zoom() - centre.x())));
     _scroll->verticalScrollBar()->setValue(
         int(std::lround(image_point.y() * _canvas->zoom() - centre.y())));
 }
 
 void ImageEditorWindow::_pan_canvas(QPoint delta) {
-    QScrollBar* horizontal = _scroll->horizontalScrollBar();
     QScrollBar* vertical = _scroll->verticalScrollBar();
-    horizontal->setValue(horizontal->value() - delta.x());
+    _set_view_left(_view_left() - delta.x());
     vertical->setValue(vertical->value() - delta.y());
+}
+
+// A right-to-left scroll area counts its horizontal bar from the right edge of the canvas.
+int ImageEditorWindow::_view_left() const {
+    const QScrollBar* bar = _scroll->horizontalScrollBar();
+    return _scroll->isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
+}
+
+void ImageEditorWindow::_set_view_left(int x) {
+    QScrollBar* bar = _scroll->horizontalScrollBar();
+    bar->setValue(_scroll->isRightToLeft() ? bar->maximum() - x : x);
 }
 
 void ImageEditorWindow::_rotate(bool clockwise) {

@@ -207,10 +207,11 @@ ImageEditorWindow::ImageEditorWindow(const ImageSource& source, const ImageEdito
 
     _canvas = new Canvas(_orig);
     _canvas->setObjectName(u"imageEditorCanvas"_s);
+    // The image has no reading direction; the view around it has, and so its scroll bar
+    // stands at the left in a right-to-left window.
+    _canvas->setLayoutDirection(Qt::LeftToRight);
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(u"imageEditorView"_s);
-    // The image has no reading direction: panning and zooming keep their sense in every language.
-    _scroll->setLayoutDirection(Qt::LeftToRight);
     _scroll->setAlignment(Qt::AlignCenter);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport,"

@@ -127,6 +127,9 @@ private:
     void _apply_zoom(double zoom);
     void _show_zoom_entry(double zoom);
     void _pan_canvas(QPoint delta);
+    /// The canvas x shown at the view's left edge, in either layout direction.
+    int _view_left() const;
+    void _set_view_left(int x);
     void _rotate(bool clockwise);
     void _flip(bool horizontal);
     void _resize_image();

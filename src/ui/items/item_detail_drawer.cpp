@@ -129,7 +129,8 @@ ItemDetailDrawer::ItemDetailDrawer(Database& db, QWidget* parent) : QFrame(paren
     setFixedWidth(DRAWER_WIDTH);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(u"QFrame#itemDetail { background: "_s % BG %
-                  u"; border: none; border-left: 1px solid "_s % BORDER % u"; "_s %
+                  u"; border: none; "_s % (isRightToLeft() ? u"border-right"_s : u"border-left"_s) %
+                  u": 1px solid "_s % BORDER % u"; "_s %
                   styles::family_rule() % u" }\nQLabel { background: transparent; }"_s);
 
     auto* root = new QVBoxLayout(this);

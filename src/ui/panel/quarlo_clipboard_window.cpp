@@ -931,7 +931,8 @@ void QuarloClipboardWindow::position_drawers() {
         const int drawer_width =
             panel_width <= DRAWER_FULL_WIDTH_UP_TO ? panel_width : std::min(natural_width, panel_width);
         drawer->setFixedWidth(drawer_width);
-        drawer->setGeometry(panel_width - drawer_width, 0, drawer_width, height());
+        // A drawer covers the rows' trailing side, away from where their text begins.
+        drawer->setGeometry(isRightToLeft() ? 0 : panel_width - drawer_width, 0, drawer_width, height());
     };
     place(stack_drawer_, STACK_DRAWER_WIDTH);
     if (detail_drawer_)

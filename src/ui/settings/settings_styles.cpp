@@ -59,6 +59,17 @@ QString nav_button_style(bool current) {
            u"QPushButton:hover { background: "_s % BG_HOVER % u"; color: "_s % TEXT % u"; }\n"_s;
 }
 
+// Style sheets place the sub-page left of the handle and the add-page right of it whatever the
+// direction, while a right-to-left slider has its minimum at the right.
+QString slider_style(bool right_to_left) {
+    const QString filled = right_to_left ? u"add-page"_s : u"sub-page"_s;
+    return u"QSlider::groove:horizontal { height: 4px; background: "_s % BG_HOVER %
+           u"; border-radius: 2px; }\n"
+           u"QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; "
+           u"background: "_s % ACCENT % u"; }\n"
+           u"QSlider::"_s % filled % u":horizontal { background: "_s % ACCENT % u"; border-radius: 2px; }\n"_s;
+}
+
 QString slider_text(int hours) {
     if (hours < 24)
         return i18n::get(u"settings.auto_delete_hours_label"_s, {{u"count"_s, hours}});

@@ -18,6 +18,9 @@ QString hotkey_lbl_style(bool active);
 QString language_btn_style(bool active);
 /// A sidebar button; `current` marks the page shown.
 QString nav_button_style(bool current);
+/// The settings window's horizontal sliders: the accent fills the groove from the minimum to
+/// the handle, which is the right end when `right_to_left`.
+QString slider_style(bool right_to_left);
 /// The History page's age caption: hours below a day, else days with one decimal.
 QString slider_text(int hours);
 

@@ -187,11 +187,7 @@ SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* 
 
     setStyleSheet(u"QDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; "_s % styles::family_rule() %
                   u" }\n"
-                  u"QLabel { background: transparent; }\n"
-                  u"QSlider::groove:horizontal { height: 4px; background: "_s % BG_HOVER % u"; border-radius: 2px; }\n"
-                  u"QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; background: "_s %
-                  ACCENT % u"; }\n"
-                  u"QSlider::sub-page:horizontal { background: "_s % ACCENT % u"; border-radius: 2px; }\n"_s);
+                  u"QLabel { background: transparent; }\n"_s % settings_ui::slider_style(isRightToLeft()));
     build_frame();
     show_page(0);
     apply_responsive_layout();

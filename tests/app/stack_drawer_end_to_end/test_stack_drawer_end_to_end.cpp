@@ -26,7 +26,6 @@ namespace {
 // The panel at its first size (700 x 660), in its own coordinates; the drawer covers its right
 // 390 px. The Stack button is clicked near its right end: its label's width varies by language.
 constexpr int PANEL_WIDTH = 700;
-constexpr int DRAWER_LEFT = PANEL_WIDTH - 390;
 constexpr QPoint STACK_BUTTON{578, 27};
 constexpr QPoint DRAWER_STACK_TAB{413, 67};
 constexpr QPoint DRAWER_PROFILES_TAB{597, 67};
@@ -178,10 +177,11 @@ private:
     }
 
     // How the row markers of the Stack page look on screen, row by row: "number" (accent),
-    // "done" (the green ✓) or "none"; `mirrored` for a right-to-left drawer.
+    // "done" (the green ✓) or "none"; `mirrored` for a right-to-left panel, whose drawer
+    // opens on the left.
     QStringList shownMarkers(int rows, bool mirrored = false) const {
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const int x = mirrored ? DRAWER_LEFT + PANEL_WIDTH - STACK_MARKER_X : STACK_MARKER_X;
+        const int x = mirrored ? PANEL_WIDTH - STACK_MARKER_X : STACK_MARKER_X;
         QStringList markers;
         for (int row = 0; row < rows; ++row) {
             const QPoint centre = panel_.geometry.topLeft() + QPoint(x, STACK_FIRST_ROW_Y + row * STACK_ROW_PITCH);
@@ -333,17 +333,14 @@ private Q_SLOTS:
         writeConfig(settings);
         startProgram({u"--startup"_s});
         openThePanel();
-        // The header mirrors across the panel, the drawer's contents across the drawer.
-        const auto in_header = [mirrored](const QPoint& ltr) {
+        // The whole panel mirrors, the drawer with it: it opens on the left.
+        const auto mirror = [mirrored](const QPoint& ltr) {
             return mirrored ? QPoint(PANEL_WIDTH - ltr.x(), ltr.y()) : ltr;
         };
-        const auto in_drawer = [mirrored](const QPoint& ltr) {
-            return mirrored ? QPoint(DRAWER_LEFT + PANEL_WIDTH - ltr.x(), ltr.y()) : ltr;
-        };
-        clickPanel(in_header(STACK_BUTTON));
+        clickPanel(mirror(STACK_BUTTON));
         QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(4, mirrored), (QStringList{u"done"_s, u"done"_s, u"done"_s, u"none"_s}), 3000);
         savePanelShot(u"stack_drawer_done_"_s + language);
-        clickPanel(in_drawer(DRAWER_PROFILES_TAB));
+        clickPanel(mirror(DRAWER_PROFILES_TAB));
         savePanelShot(u"stack_profiles_page_"_s + language);
     }
 };

@@ -45,6 +45,12 @@ void choose_zoom(QWidget* window, const QString& text) {
     Q_EMIT box->activated(index);
 }
 
+void add_direction_rows() {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
 QPointF image_point_at_view_centre(QWidget* window) {
     QWidget* viewport = view_of(window)->viewport();
     Canvas* canvas = canvas_of(window);
@@ -458,8 +464,13 @@ private Q_SLOTS:
         QCOMPARE(box->currentText(), u"400%"_s);
     }
 
+    // The view mirrors in a right-to-left window (its scroll bar at the left); the image and
+    // what zoom and pan do to it do not.
+    void zoomKeepsTheCentreOfTheView_data() { add_direction_rows(); }
     void zoomKeepsTheCentreOfTheView() {
+        QFETCH(Qt::LayoutDirection, direction);
         auto window = open(pattern_image(2400, 1600), QSize(1200, 800));
+        window->setLayoutDirection(direction);
         QScrollArea* view = view_of(window.get());
         view->horizontalScrollBar()->setValue(700);
         view->verticalScrollBar()->setValue(500);
@@ -476,14 +487,23 @@ private Q_SLOTS:
         }
     }
 
-    void panScrollsByTheNegativeDelta() {
+    void panMovesTheImageWithThePointer_data() { add_direction_rows(); }
+    void panMovesTheImageWithThePointer() {
+        QFETCH(Qt::LayoutDirection, direction);
         auto window = open(pattern_image(2400, 1600), QSize(1200, 800));
+        window->setLayoutDirection(direction);
         QScrollArea* view = view_of(window.get());
         view->horizontalScrollBar()->setValue(300);
         view->verticalScrollBar()->setValue(300);
-        Q_EMIT canvas_of(window.get())->pan_requested(QPoint(40, -25));
-        QCOMPARE(view->horizontalScrollBar()->value(), 260);
-        QCOMPARE(view->verticalScrollBar()->value(), 325);
+        Canvas* canvas = canvas_of(window.get());
+        const QPoint before = canvas->pos();
+        Q_EMIT canvas->pan_requested(QPoint(40, -25));
+        QCOMPARE(canvas->pos(), before + QPoint(40, -25));
+        QCOMPARE(canvas->layoutDirection(), Qt::LeftToRight);
+        const QScrollBar* bar = view->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->mapTo(view, bar->rect().center()).x() < view->viewport()->geometry().center().x(),
+                 direction == Qt::RightToLeft);
     }
 
     void transforms() {

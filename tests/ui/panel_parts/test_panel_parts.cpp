@@ -611,6 +611,34 @@ private Q_SLOTS:
         QVERIFY(drawer.isHidden());
     }
 
+    // Row texts begin at the right in a right-to-left panel, so the drawers open on the left.
+    void drawersOpenOnTheTrailingSide_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<int>("stack_x");
+        QTest::addColumn<int>("detail_x");
+        QTest::newRow("left to right") << Qt::LeftToRight << 1000 - 390 << 1000 - 340;
+        QTest::newRow("right to left") << Qt::RightToLeft << 0 << 0;
+    }
+
+    void drawersOpenOnTheTrailingSide() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(int, stack_x);
+        QFETCH(int, detail_x);
+        const QList<qint64> ids = insert_rows(world_->store, {{.text = u"the whole text"_s}});
+        panel().setLayoutDirection(direction);
+        panel().show_window();
+        panel().resize(1000, 600);
+        panel().toggle_stack_drawer();
+        QCOMPARE(panel().stack_drawer()->geometry(), QRect(stack_x, 0, 390, 600));
+        panel().show_item_details(*db().get_item(ids[0]));
+        QCOMPARE(panel().detail_drawer()->geometry(), QRect(detail_x, 0, 340, 600));
+        panel().resize(1040, 640);
+        QCOMPARE(panel().detail_drawer()->geometry(),
+                 QRect(direction == Qt::RightToLeft ? 0 : 1040 - 340, 0, 340, 640));
+        panel().hide_window();
+        panel().setLayoutDirection(Qt::LeftToRight);
+    }
+
     void detailDrawerPlacesAndSwapsWithTheStack_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("drawer_width");

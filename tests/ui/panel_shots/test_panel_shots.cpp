@@ -1,6 +1,7 @@
 // The panel on a real X display with a window manager, in English and right-to-left Arabic:
 // the history flat, grouped by source and by day and as a gallery, with tag badges; the
-// welcome banner, the pause banner, a toast with Undo and the detail drawer. Each scene
+// welcome banner, the pause banner, a toast with Undo, the detail drawer and the Stack drawer,
+// which open on the rows' trailing side. Each scene
 // checks that the header's controls are not cut off and that what the scene shows is on
 // screen; with QUARLO_SHOT_DIR set each is saved there as a PNG (scripts/panel-shots).
 
@@ -17,6 +18,7 @@
 #include "support/shot_languages.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/virtual_item_list.h"
+#include "ui/stack/stack_drawer.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/panel_header.h"
@@ -94,7 +96,7 @@ private:
              {.type = u"image"_s, .source = u"Screenshot"_s, .created_at = ago(2 * HOUR),
               .size = 24000, .blob = pngOf(QSize(320, 200), QColor(60, 170, 230))},
              {.text = u"SELECT id, name FROM customers WHERE active = 1;"_s,
-              .source = u"Terminal"_s, .created_at = ago(DAY + HOUR)},
+              .source = u"python3 — ~/notes/todo.txt* (3.11.7)"_s, .created_at = ago(DAY + HOUR)},
              {.type = u"filepath"_s, .text = u"/home/sam/Documents/quarterly-report.pdf"_s,
               .source = u"Files"_s, .created_at = ago(3 * DAY)},
              {.text = u"Thanks, see you tomorrow!"_s, .source = u"Firefox"_s,
@@ -140,6 +142,7 @@ private Q_SLOTS:
             }
             QTest::newRow(qPrintable(u"panel_wide_"_s + language)) << language << u"wide"_s << 1100;
             QTest::newRow(qPrintable(u"panel_details_"_s + language)) << language << u"details"_s << 900;
+            QTest::newRow(qPrintable(u"panel_stack_"_s + language)) << language << u"stack"_s << 900;
         }
     }
 
@@ -189,7 +192,9 @@ private Q_SLOTS:
             panel.render_history_page(rows, text);
         }
         if (scene == u"details")
-            panel.show_item_details(rows.first());
+            panel.show_item_details(rows.at(3));
+        if (scene == u"stack")
+            panel.toggle_stack_drawer();
         if (scene == u"undo")
             panel.toast()->show_message(i18n::get(u"stack.added"_s), 60000, {},
                                         i18n::get(u"common.undo"_s), [] {});
@@ -218,9 +223,15 @@ private Q_SLOTS:
             QVERIFY(panel.rect().contains(toast));
             QCOMPARE(toast.y(), 56);
         }
+        // A drawer covers the rows' trailing side, never where their text begins.
+        const int drawer_x = language == u"ar"_s ? 0 : width - (scene == u"stack" ? 390 : 340);
         if (scene == u"details") {
             QVERIFY(panel.detail_drawer()->isVisible());
-            QCOMPARE(panel.detail_drawer()->geometry(), QRect(width - 340, 0, 340, panel.height()));
+            QCOMPARE(panel.detail_drawer()->geometry(), QRect(drawer_x, 0, 340, panel.height()));
+        }
+        if (scene == u"stack") {
+            QVERIFY(panel.stack_drawer()->isVisible());
+            QCOMPARE(panel.stack_drawer()->geometry(), QRect(drawer_x, 0, 390, panel.height()));
         }
         const QStringList faults = cut_off_header_parts(*panel.header());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));

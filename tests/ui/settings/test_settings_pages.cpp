@@ -5,11 +5,13 @@
 #include "support/dialog_hand.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/no_wheel_spin_box.h"
+#include "ui/kit/palette.h"
 #include "ui/settings/captured_hotkey.h"
 #include "ui/settings/toggle.h"
 #include "utils/settings_keys.h"
 #include "utils/runtime.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +287,34 @@ private Q_SLOTS:
         QVERIFY(!fixture_->settings.all().contains(keys::AUTO_DELETE_HOURS));
         QTRY_COMPARE_WITH_TIMEOUT(fixture_->log, QStringList({u"cleanup:100:1"_s}), 2000);
         QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE_HOURS).toInt(), 100);
+    }
+
+    // The accent fills the groove from the slider's minimum, which a right-to-left layout puts
+    // at the right end, up to the handle.
+    void ageSliderFillsFromItsMinimum_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+    void ageSliderFillsFromItsMinimum() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QApplication::setLayoutDirection(direction);
+        auto window = fixture_->window();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        window->show_section(u"history"_s);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* slider = window->findChild<QSlider*>(u"settingsAgeSlider"_s);
+        slider->setValue(slider->minimum() + (slider->maximum() - slider->minimum()) / 2);
+        const QImage image = slider->grab().toImage();
+        const int y = image.height() / 2;
+        const QColor near_left = image.pixelColor(image.width() / 8, y);
+        const QColor near_right = image.pixelColor(image.width() * 7 / 8, y);
+        const QColor accent(palette::ACCENT);
+        const QColor groove(palette::BG_HOVER);
+        const bool rtl = direction == Qt::RightToLeft;
+        QCOMPARE(near_left, rtl ? groove : accent);
+        QCOMPARE(near_right, rtl ? accent : groove);
     }
 
     void switchingOffAppliesAtOnceAndCancelsThePending() {

@@ -1,0 +1,14 @@
+#pragma once
+// Text that reads left to right by nature (a path, a file name, a URL, a size, a hotkey, a
+// version, a time) keeps its order inside right-to-left text: it is shown as an isolated
+// left-to-right run, which the bidirectional algorithm lays out as one unit.
+
+#include <QString>
+
+namespace quarlo {
+
+/// `text` between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE; empty text stays empty,
+/// and a text that is already one isolated run is not wrapped again.
+QString ltr_run(const QString& text);
+
+}  // namespace quarlo
