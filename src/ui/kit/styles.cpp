@@ -2,9 +2,11 @@
 
 #include "ui/kit/palette.h"
 #include "utils/paths.h"
+#include "utils/translator.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace quarlo::styles {
@@ -18,11 +20,29 @@ namespace {
 const QStringList FALLBACK_FAMILIES = {u"Noto Sans"_s, u"Cantarell"_s, u"Ubuntu"_s,
                                        u"Liberation Sans"_s, u"DejaVu Sans"_s};
 
-QString find_family() {
+// The script each interface language is written in.
+QFontDatabase::WritingSystem writing_system_of(const QString& language) {
+    static const QHash<QString, QFontDatabase::WritingSystem> systems = {
+        {u"zh_CN"_s, QFontDatabase::SimplifiedChinese}, {u"ja"_s, QFontDatabase::Japanese},
+        {u"ko"_s, QFontDatabase::Korean},               {u"hi"_s, QFontDatabase::Devanagari},
+        {u"ar"_s, QFontDatabase::Arabic},               {u"ru"_s, QFontDatabase::Cyrillic},
+        {u"uk"_s, QFontDatabase::Cyrillic}};
+    return systems.value(language, QFontDatabase::Latin);
+}
+
+// The usual face when it covers the script, else the first installed face that does: Qt warns
+// "OpenType support missing" each time a face without Devanagari is asked to shape it.
+QString find_family(QFontDatabase::WritingSystem system) {
     const QString preferred = u"Segoe UI"_s;
-    if (QFontDatabase::hasFamily(preferred))
-        return preferred;
-    for (const QString& family : FALLBACK_FAMILIES) {
+    QStringList candidates{preferred};
+    candidates += FALLBACK_FAMILIES;
+    for (const QString& family : std::as_const(candidates)) {
+        if (QFontDatabase::hasFamily(family) && QFontDatabase::writingSystems(family).contains(system))
+            return family;
+    }
+    if (const QStringList covering = QFontDatabase::families(system); !covering.isEmpty())
+        return covering.first();
+    for (const QString& family : std::as_const(candidates)) {
         if (QFontDatabase::hasFamily(family))
             return family;
     }
@@ -45,8 +65,15 @@ QString asset_url(const QString& name) {
 }  // namespace
 
 QString interface_font_family() {
-    static const QString family = find_family();
-    return family;
+    return font_family_for(i18n::current_language());
+}
+
+QString font_family_for(const QString& language) {
+    static QHash<QString, QString> chosen;
+    const auto found = chosen.constFind(language);
+    if (found != chosen.cend())
+        return *found;
+    return *chosen.insert(language, find_family(writing_system_of(language)));
 }
 
 QString family_rule() {

@@ -7,10 +7,14 @@
 
 namespace quarlo::styles {
 
-/// "Segoe UI" when installed, else the first installed of a short list of common sans fonts
-/// (still "Segoe UI" when none is; style sheets add the generic sans-serif family).
-/// Needs a QGuiApplication; the answer is found once per process.
+/// font_family_for() the interface language.
 QString interface_font_family();
+/// "Segoe UI" when installed, else the first installed of a short list of common sans fonts,
+/// taking only faces that cover the script of `language` (a language code) while one does,
+/// else any installed face that covers it (still "Segoe UI" when none is; style sheets add the
+/// generic sans-serif family). Needs a QGuiApplication; each language's answer is found once
+/// per process, on the interface thread.
+QString font_family_for(const QString& language);
 /// The "font-family" rule naming that family, with sans-serif behind it.
 QString family_rule();
 /// A dark window's background, its text colour and font, and transparent labels.

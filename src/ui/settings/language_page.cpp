@@ -40,7 +40,7 @@ QWidget* SettingsWindow::section_language() {
         button->setMinimumWidth(0);
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(settings_ui::language_btn_style(language.code == language_));
+        button->setStyleSheet(settings_ui::language_btn_style(language.code, language.code == language_));
         const QString code = language.code;
         connect(button, &QPushButton::clicked, this, [this, code] { change_language(code); });
         grid->addWidget(button, int(i / 2), int(i % 2));

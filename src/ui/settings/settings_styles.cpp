@@ -35,9 +35,9 @@ QString hotkey_lbl_style(bool active) {
            u"; }"_s;
 }
 
-QString language_btn_style(bool active) {
-    const QString base = u"border-radius: 10px; padding: 8px 12px; "_s % styles::family_rule() %
-                         u" font-size: 11px; text-align: left;"_s;
+QString language_btn_style(const QString& language, bool active) {
+    const QString base = u"border-radius: 10px; padding: 8px 12px; font-family: \""_s %
+                         styles::font_family_for(language) % u"\", sans-serif; font-size: 11px; text-align: left;"_s;
     if (active)
         return u"QPushButton { "_s % base % u" background: "_s % ACCENT % u"; border: 1px solid "_s % ACCENT %
                u"; color: white; font-weight: 700; }\n"

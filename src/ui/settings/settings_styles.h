@@ -14,8 +14,9 @@ namespace quarlo::settings_ui {
 QString btn_style(const QString& bg, const QString& bg_dim = {}, const QString& fg = QStringLiteral("white"));
 /// The Hotkey page's hotkey display, dashed while a capture runs.
 QString hotkey_lbl_style(bool active);
-/// A Languages page button; `active` marks the interface language.
-QString language_btn_style(bool active);
+/// A Languages page button in a face that covers the script of `language`; `active` marks the
+/// interface language.
+QString language_btn_style(const QString& language, bool active);
 /// A sidebar button; `current` marks the page shown.
 QString nav_button_style(bool current);
 /// The settings window's horizontal sliders: the accent fills the groove from the minimum to

@@ -120,6 +120,29 @@ private Q_SLOTS:
         QCOMPARE(button.font().weight(), QFont::Bold);
     }
 
+    // Each interface language gets a face that has its script, and Latin languages the usual
+    // one: a face without Devanagari makes Qt warn whenever it is asked to shape Hindi.
+    void eachLanguageHasAFaceForItsScript_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("system");
+        QTest::newRow("en") << u"en"_s << int(QFontDatabase::Latin);
+        QTest::newRow("ru") << u"ru"_s << int(QFontDatabase::Cyrillic);
+        QTest::newRow("ar") << u"ar"_s << int(QFontDatabase::Arabic);
+        QTest::newRow("zh_CN") << u"zh_CN"_s << int(QFontDatabase::SimplifiedChinese);
+        QTest::newRow("ja") << u"ja"_s << int(QFontDatabase::Japanese);
+        QTest::newRow("ko") << u"ko"_s << int(QFontDatabase::Korean);
+        QTest::newRow("hi") << u"hi"_s << int(QFontDatabase::Devanagari);
+    }
+    void eachLanguageHasAFaceForItsScript() {
+        QFETCH(QString, language);
+        QFETCH(int, system);
+        const QString family = styles::font_family_for(language);
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::WritingSystem(system)),
+                 qPrintable(family));
+        if (system == QFontDatabase::Latin || system == QFontDatabase::Cyrillic || system == QFontDatabase::Arabic)
+            QCOMPARE(family, styles::font_family_for(u"de"_s));
+    }
+
     void buttonsDrawTheirColours_data() {
         QTest::addColumn<StyleFn>("style");
         QTest::addColumn<QString>("fill");

@@ -12,10 +12,13 @@
 #include "utils/runtime.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTextLayout>
 #include <QtTest>
 #include "support/test_suite.h"
 
@@ -354,6 +357,29 @@ private Q_SLOTS:
         QVERIFY(accept.seen());
         QCOMPARE(fixture_->settings.get(keys::LANGUAGE).toString(), u"de"_s);
         QCOMPARE(fixture_->log, QStringList({u"restart:--show-window"_s}));
+    }
+
+    // Every language's own name is drawn in its own script: a glyph for each letter, and none
+    // of Qt's complaints about a font that cannot shape it.
+    void everyNativeNameHasItsGlyphs() {
+        QTest::failOnWarning(QRegularExpression(u"OpenType support missing"_s));
+        auto window = fixture_->window();
+        window->show_section(u"languages"_s);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->grab();
+        for (const LanguageInfo& language : i18n::available_languages()) {
+            const QPushButton* button = test::button_named(window.get(), u"settingsLanguage_"_s + language.code);
+            QVERIFY(button->text().startsWith(language.native_name + u'\n'));
+            QTextLayout layout(language.native_name, button->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (const quint32 glyph : run.glyphIndexes())
+                    QVERIFY2(glyph != 0, qPrintable(language.code + u": no glyph in "_s + run.rawFont().familyName()));
+            }
+        }
     }
 
     void withoutARestartHandlerTheWindowStartsTheCopy() {
