@@ -56,6 +56,7 @@
 #include "ui/recovery/database_recovery_dialog.h"
 #include "ui/settings/settings_window.h"
 #include "ui/tray/quarlo_clipboard_tray.h"
+#include "utils/bidi_text.h"
 #include "utils/build_endpoints.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -810,7 +811,7 @@ bool AppShell::on_hotkey_changed(const QString& hotkey) {
     if (!hotkey_manager_->change_hotkey(hotkey, [this] { Q_EMIT ui_bridge_->panel_toggle(); }))
         return false;
     show_balloon(i18n::get(QStringLiteral("notifications.hotkey_changed"),
-                           {{QStringLiteral("hotkey"), hotkey.toUpper()}}));
+                           {{QStringLiteral("hotkey"), ltr_run(hotkey.toUpper())}}));
     return true;
 }
 

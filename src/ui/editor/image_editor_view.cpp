@@ -7,6 +7,7 @@
 #include "ui/editor/image_editor_window.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/qt_i18n.h"
+#include "utils/bidi_text.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -91,7 +92,7 @@ void ImageEditorWindow::_resize_image() {
     const std::optional<QSize> size = parse_resize_answer(answer);
     if (!size) {
         dialogs::message(this, editor::text(u"image_editor.resize"_s),
-                         editor::text(u"image_editor.resize_invalid"_s));
+                         editor::text(u"image_editor.resize_invalid"_s, {{u"example"_s, ltr_run(u"1920 x 1080"_s)}}));
         return;
     }
     if (_canvas->resize_image(size->width(), size->height()))

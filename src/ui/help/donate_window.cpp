@@ -5,6 +5,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/build_endpoints.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
@@ -117,7 +118,7 @@ DonateWindow::DonateWindow(QWidget* parent) : QDialog(parent) {
         42));
     right->addWidget(donate_label(i18n::get(u"donate.footer"_s), donate_text_style(TEXT_DIM, 9.5)));
     auto* follow = donate_link(
-        i18n::get(u"donate.follow_x"_s, {{u"handle"_s, QString::fromLatin1(SOCIAL_X_HANDLE)}}),
+        i18n::get(u"donate.follow_x"_s, {{u"handle"_s, ltr_run(QString::fromLatin1(SOCIAL_X_HANDLE))}}),
         QString::fromLatin1(SOCIAL_X_URL),
         u"QPushButton { background: transparent; color: "_s % TEXT_DIM % u"; border: 1px solid "_s % BORDER %
             u"; border-radius: 6px; font-size: 10px; font-weight: 700; padding: 0 10px; text-align: left; }\n"

@@ -3,6 +3,7 @@
 #include "ui/kit/compact_dialog.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -40,12 +41,6 @@ QPushButton* update_button(const QString& text, const QString& style, const QStr
     // Long translations widen the dialog rather than cut the button's text.
     button->setMinimumWidth(button->sizeHint().width());
     return button;
-}
-
-// A version keeps its left-to-right order inside right-to-left text ("2.1.0-rc1", not
-// "rc1-2.1.0").
-QString left_to_right(const QString& text) {
-    return QChar(0x2066) + text + QChar(0x2069);
 }
 
 QLabel* update_label(const QString& text, const QString& name, QWidget* parent) {
@@ -86,8 +81,8 @@ UpdateDialog::UpdateDialog(const UpdateCheckResult& result, QWidget* parent) : Q
     layout->addWidget(update_label(i18n::literal(u"Update Available"_s), u"quarloUpdateHeading"_s, this));
 
     const QString body = i18n::literal(u"A newer version of Quarlo Clipboard is available."_s) % u"\n\n"_s %
-                         i18n::literal(u"Current Version"_s) % u": "_s % left_to_right(result.current_version) % u"\n"_s %
-                         i18n::literal(u"Latest Version"_s) % u": "_s % left_to_right(result.latest_version);
+                         i18n::literal(u"Current Version"_s) % u": "_s % ltr_run(result.current_version) % u"\n"_s %
+                         i18n::literal(u"Latest Version"_s) % u": "_s % ltr_run(result.latest_version);
     layout->addWidget(update_label(body, u"quarloUpdateBody"_s, this));
 
     auto* card = new QFrame(this);

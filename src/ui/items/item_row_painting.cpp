@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QFontMetrics>
@@ -90,7 +91,8 @@ QString row_title(const Record& row) {
 }
 
 QString row_source_line(const Record& row, const Clock& clock) {
-    QString source = record::text_or_empty(row.value(record::SOURCE_APP));
+    // A program's name ("python3 — notes.txt (3.11.7)") keeps its order beside translated text.
+    QString source = ltr_run(record::text_or_empty(row.value(record::SOURCE_APP)));
     if (source.isEmpty())
         source = i18n::get(QStringLiteral("common.unknown"));
     const QString age = fmt_time(record::text_or_empty(row.value(record::CREATED_AT)), clock);

@@ -1,6 +1,7 @@
 #include "ui/kit/file_picker_dialog.h"
 
 #include "ui/kit/dialogs.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ void FilePickerDialog::accept() {
                 dialogs::message(this, windowTitle(),
                                  i18n::get(QStringLiteral("dialogs.not_a_regular_file"),
                                            {{QStringLiteral("name"),
-                                             QDir::toNativeSeparators(info.fileName())}}));
+                                             ltr_run(QDir::toNativeSeparators(info.fileName()))}}));
                 return;
             }
         }

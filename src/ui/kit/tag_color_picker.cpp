@@ -2,6 +2,7 @@
 
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 
 #include <QColor>
 #include <QIcon>
@@ -14,12 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int SWATCH = 18;
-
-// A colour code keeps its left-to-right order inside right-to-left text ("#FF5C7A", not
-// "FF5C7A#").
-QString left_to_right_code(const QString& code) {
-    return QChar(0x2066) + code + QChar(0x2069);
-}
 
 QIcon swatch(const QString& color) {
     QPixmap pixmap(SWATCH, SWATCH);
@@ -40,7 +35,7 @@ TagColorPicker::TagColorPicker(QWidget* parent, const std::optional<QString>& no
         addItem(*none_label, u""_s);
     for (QLatin1StringView color : palette::TAG_COLORS) {
         const QString text(color);
-        addItem(swatch(text), left_to_right_code(text), text);
+        addItem(swatch(text), ltr_run(text), text);
     }
 }
 

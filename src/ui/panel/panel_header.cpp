@@ -5,6 +5,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/panel/stack_drop_button.h"
+#include "utils/bidi_text.h"
 #include "utils/constants.h"
 #include "utils/translator.h"
 
@@ -159,7 +160,7 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
     x_btn_->setStyleSheet(header_x_style());
     x_btn_->setCursor(Qt::PointingHandCursor);
     x_btn_->setFocusPolicy(Qt::TabFocus);
-    const QString follow = i18n::get(u"donate.follow_x"_s, {{u"handle"_s, handle}});
+    const QString follow = i18n::get(u"donate.follow_x"_s, {{u"handle"_s, ltr_run(handle)}});
     x_btn_->setToolTip(follow);
     x_btn_->setAccessibleName(follow);
     connect(x_btn_, &QPushButton::clicked, this, &PanelHeader::follow_x_requested);

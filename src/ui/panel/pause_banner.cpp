@@ -3,6 +3,7 @@
 #include "core/capture/capture_pause.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ void PauseBanner::refresh() {
         const QString until = format_pause_until_local(state.until);
         label_->setText(until.isEmpty()
                             ? i18n::get(u"main.pause_label"_s)
-                            : i18n::get(u"main.pause_until"_s, {{u"time"_s, until}}));
+                            : i18n::get(u"main.pause_until"_s, {{u"time"_s, ltr_run(until)}}));
     }
     setVisible(state.paused);
 }

@@ -12,6 +12,7 @@
 
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 
@@ -23,8 +24,6 @@ using namespace palette;
 namespace {
 
 constexpr QChar ZERO_WIDTH_SPACE(0x200B);
-constexpr QChar LEFT_TO_RIGHT_ISOLATE(0x2066);
-constexpr QChar POP_DIRECTIONAL_ISOLATE(0x2069);
 
 // A folder path has no blanks to wrap at: allow breaks after its separators, and keep it in
 // left-to-right order inside right-to-left text.
@@ -35,7 +34,7 @@ QString breakable_path(const QString& path) {
         if (c == u'/' || c == u'\\' || c == u'-' || c == u'_')
             out += ZERO_WIDTH_SPACE;
     }
-    return LEFT_TO_RIGHT_ISOLATE + out + POP_DIRECTIONAL_ISOLATE;
+    return ltr_run(out);
 }
 
 QString dialog_style() {

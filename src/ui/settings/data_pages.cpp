@@ -16,6 +16,7 @@
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
@@ -362,7 +363,7 @@ void SettingsWindow::refresh_storage_stats_label() {
             const StorageStats stats = value.value<StorageStats>();
             const auto line = [](const char* key, qint64 bytes) -> QString {
                 // The size keeps its reading order inside right-to-left text.
-                return i18n::get(QString::fromLatin1(key)) % u": \u2066"_s % fmt_bytes(bytes) % u"\u2069"_s;
+                return i18n::get(QString::fromLatin1(key)) % u": "_s % ltr_run(fmt_bytes(bytes));
             };
             storage_stats_label_->setText(QStringList{
                 line("settings.storage.database", stats.database_bytes),
@@ -410,7 +411,7 @@ void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
             const QuotaPreview preview = value.value<QuotaPreview>();
             if (line)
                 line->setText(i18n::get(u"settings.storage.cleanup_preview"_s,
-                                        {{u"count"_s, preview.count}, {u"size"_s, fmt_bytes(preview.estimated_bytes)}}));
+                                        {{u"count"_s, preview.count}, {u"size"_s, ltr_run(fmt_bytes(preview.estimated_bytes))}}));
             if (preview.count <= 0 ||
                 !dialogs::confirm(this, title, i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, preview.count}}),
                                   u"common.yes"_s, u"common.no"_s, true))
@@ -437,7 +438,7 @@ void SettingsWindow::change_db_path() {
         return;
     if (!folder_accepts_files(folder)) {
         msg_info(i18n::get(u"settings.storage.change_path"_s),
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, QDir::toNativeSeparators(folder)}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}}));
         return;
     }
     const QString path = QDir(folder).filePath(QString::fromLatin1(DB_FILE_NAME));
@@ -446,7 +447,7 @@ void SettingsWindow::change_db_path() {
         return;
     }
     show_pending_db_path(path);
-    msg_info(i18n::get(u"settings.path_changed_title"_s), i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, path}}));
+    msg_info(i18n::get(u"settings.path_changed_title"_s), i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(path)}}));
 }
 
 void SettingsWindow::reset_db_path() {

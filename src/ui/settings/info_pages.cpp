@@ -6,6 +6,7 @@
 #include "ui/kit/palette.h"
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
+#include "utils/bidi_text.h"
 #include "utils/build_endpoints.h"
 #include "utils/constants.h"
 #include "utils/translator.h"
@@ -50,18 +51,23 @@ QString supporters_address_text() {
 QWidget* SettingsWindow::section_about() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"About"_s, 10);
+    // A rich text block takes its direction from its first letters, here the Latin name.
     const QString lines =
-        u"<b>"_s % QString::fromUtf8(APP_NAME).toHtmlEscaped() % u"</b>&nbsp;&nbsp;v"_s % QString::fromLatin1(APP_VERSION) %
-        u"<br>"_s % i18n::literal(u"Quarlo Clipboard Manager - offline clipboard manager for your desktop."_s).toHtmlEscaped() %
-        u"<br>"_s % i18n::literal(u"Made with care by the Quarlo team, for everyone who copies a lot."_s).toHtmlEscaped();
+        u"<div dir=\""_s % (isRightToLeft() ? u"rtl"_s : u"ltr"_s) % u"\"><b>"_s %
+        QString::fromUtf8(APP_NAME).toHtmlEscaped() % u"</b>&nbsp;&nbsp;"_s %
+        ltr_run(u"v"_s % QString::fromLatin1(APP_VERSION)) % u"<br>"_s %
+        i18n::literal(u"Quarlo Clipboard Manager - offline clipboard manager for your desktop."_s).toHtmlEscaped() %
+        u"<br>"_s % i18n::literal(u"Made with care by the Quarlo team, for everyone who copies a lot."_s).toHtmlEscaped() %
+        u"</div>"_s;
     QLabel* about = settings_ui::text_label(lines, QString(TEXT_DIM), 11);
     about->setObjectName(u"settingsAboutText"_s);
     about->setTextFormat(Qt::RichText);
     layout->addWidget(about);
     layout->addWidget(settings_ui::separator_line());
     const QString dot = u"  \u00B7  "_s;
-    QLabel* contact = settings_ui::text_label(QString::fromLatin1(MAKER_DOMAIN) % dot % QString::fromLatin1(CONTACT_EMAIL) %
-                                                  dot % QString::fromLatin1(SOCIAL_X_HANDLE),
+    QLabel* contact = settings_ui::text_label(ltr_run(QString::fromLatin1(MAKER_DOMAIN)) % dot %
+                                                  ltr_run(QString::fromLatin1(CONTACT_EMAIL)) % dot %
+                                                  ltr_run(QString::fromLatin1(SOCIAL_X_HANDLE)),
                                               QString(TEXT_DIM), 10);
     contact->setTextFormat(Qt::PlainText);
     layout->addWidget(contact);
@@ -191,9 +197,9 @@ QString SettingsWindow::update_status_text(const std::optional<UpdateCheckResult
     if (!result->ok)
         return i18n::get(u"settings.update_status_failed"_s);
     if (result->skipped)
-        return i18n::get(u"settings.update_status_skipped"_s, {{u"version"_s, result->latest_version}});
+        return i18n::get(u"settings.update_status_skipped"_s, {{u"version"_s, ltr_run(result->latest_version)}});
     if (result->update_available)
-        return i18n::get(u"settings.update_status_available"_s, {{u"version"_s, result->latest_version}});
+        return i18n::get(u"settings.update_status_available"_s, {{u"version"_s, ltr_run(result->latest_version)}});
     return i18n::get(u"settings.update_status_current"_s);
 }
 
@@ -315,7 +321,7 @@ void SettingsWindow::apply_supporters_result(const SupportersResult& result) {
         supporters_status_->setText(i18n::get(u"supporters.unavailable"_s));
         return;
     }
-    const QString updated = result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : result.updated_at;
+    const QString updated = result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : ltr_run(result.updated_at);
     supporters_status_->setText(
         i18n::get(result.cached ? u"supporters.loaded_cached"_s : u"supporters.loaded"_s, {{u"updated"_s, updated}}));
     if (result.supporters.isEmpty()) {

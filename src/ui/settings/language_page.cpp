@@ -4,6 +4,7 @@
 #include "ui/kit/palette.h"
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
@@ -34,7 +35,8 @@ QWidget* SettingsWindow::section_language() {
     const QList<LanguageInfo>& languages = i18n::available_languages();
     for (qsizetype i = 0; i < languages.size(); ++i) {
         const LanguageInfo& language = languages[i];
-        auto* button = new QPushButton(language.native_name + u'\n' + language.name);
+        // The English name keeps its brackets in place in a right-to-left window.
+        auto* button = new QPushButton(language.native_name + u'\n' + ltr_run(language.name));
         button->setObjectName(u"settingsLanguage_"_s + language.code);
         button->setFixedHeight(54);
         button->setMinimumWidth(0);

@@ -13,6 +13,7 @@
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/privacy_rules.h"
 #include "utils/settings_keys.h"
@@ -308,7 +309,7 @@ void SettingsWindow::test_privacy_regex(const QString& text, const QString& rule
     for (const QString& rule : comma_list(rules_text)) {
         try {
             if (custom_pattern_matches(rule, text)) {
-                result_label->setText(i18n::get(u"settings.privacy.regex_matches"_s, {{u"rule"_s, rule}}));
+                result_label->setText(i18n::get(u"settings.privacy.regex_matches"_s, {{u"rule"_s, ltr_run(rule)}}));
                 return;
             }
         } catch (const UnsafeCustomRegex&) {

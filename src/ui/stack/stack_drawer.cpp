@@ -9,6 +9,7 @@
 #include "ui/stack/stack_preview_cache.h"
 #include "ui/stack/stack_profiles_page.h"
 #include "ui/stack/stack_texts.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -470,7 +471,7 @@ void StackDrawer::update_status() {
 void StackDrawer::update_badge() {
     const bool active = hotkey_enabled_ && stack_.remaining() > 0;
     const QString text =
-        active ? i18n::get(u"stack.shortcut"_s, {{u"hotkey"_s, stack_view::format_hotkey(hotkey_)}})
+        active ? i18n::get(u"stack.shortcut"_s, {{u"hotkey"_s, ltr_run(stack_view::format_hotkey(hotkey_))}})
                : i18n::get(u"stack.shortcut_disabled"_s);
     badge_->setText(text);
     badge_->setToolTip(text);

@@ -5,6 +5,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/stack/stack_texts.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -84,7 +85,7 @@ StackProfileCard::StackProfileCard(const Record& profile, int missing_files, QWi
     const QString last_used = record::text_or_empty(profile.value(record::LAST_USED_AT));
     if (!last_used.isEmpty())
         usage.append(i18n::get(u"stack.profile_last_used"_s,
-                               {{u"time"_s, items::fmt_time(last_used)}}));
+                               {{u"time"_s, ltr_run(items::fmt_time(last_used))}}));
     if (missing_files > 0)
         usage.append(i18n::get(u"stack.profile_missing_files"_s, {{u"count"_s, missing_files}}));
     if (!usage.isEmpty()) {

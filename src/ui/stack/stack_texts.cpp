@@ -4,6 +4,7 @@
 #include "ui/items/item_texts.h"
 #include "ui/kit/palette.h"
 #include "utils/ascii_chars.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QRegularExpression>
@@ -75,7 +76,7 @@ QString entry_meta_line(const Record& entry, const Clock& clock) {
     const QStringList parts{
         i18n::get(u"stack.state_"_s + entry_state(entry)),
         type_label(entry_type(entry)),
-        record::text_or_empty(entry.value(record::SOURCE_APP)).trimmed(),
+        ltr_run(record::text_or_empty(entry.value(record::SOURCE_APP)).trimmed()),
         items::fmt_time(record::text_or_empty(entry.value(record::CREATED_AT)), clock),
     };
     QStringList shown;

@@ -20,6 +20,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -198,7 +199,7 @@ void QuarloClipboardTray::set_monitoring_paused(bool paused, const QString& unti
     paused_ = paused;
     QString state;
     if (paused && !until_text.isEmpty())
-        state = i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, until_text}});
+        state = i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, ltr_run(until_text)}});
     else if (paused)
         state = i18n::get(u"tray.monitoring_paused"_s);
     else

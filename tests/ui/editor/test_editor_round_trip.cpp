@@ -33,6 +33,7 @@
 #include "support/test_environment.h"
 #include "ui/editor/image_share_executor.h"
 #include "ui/items/image_editor_launcher.h"
+#include "utils/bidi_text.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         answer_save_dialog_with_xdotool(editor_text(u"image_editor.save_as"_s), path);
         control<QPushButton>(window, "imageEditorSave")->click();
-        QCOMPARE(status_of(window), u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, path}}) +
+        QCOMPARE(status_of(window), u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, ltr_run(path)}}) +
                                         editor_text(u"image_editor.status.undo_remaining"_s, {{u"count"_s, 1}}));
         QImageReader reader(path);
         QCOMPARE(reader.format(), format);
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QStringList texts;
         answer_message_titled(editor_text(u"image_editor.save_failed_title"_s), &texts);
         control<QPushButton>(window, "imageEditorSave")->click();
-        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, path}})));
+        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, ltr_run(path)}})));
         QCOMPARE(readFile(path), QByteArray("an earlier picture, byte for byte"));
     }
 

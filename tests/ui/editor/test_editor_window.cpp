@@ -541,7 +541,8 @@ private Q_SLOTS:
             dialog->accept();
         });
         trigger(window.get(), "resize");
-        QVERIFY(shown.contains(txt(u"image_editor.resize_invalid"_s)));
+        // The example stays "1920 x 1080" inside right-to-left text.
+        QVERIFY(shown.contains(txt(u"image_editor.resize_invalid"_s, {{u"example"_s, u"\u20661920 x 1080\u2069"_s}})));
         QCOMPARE(window->image().size(), QSize(30, 20));
 
         answer_next_text({}, false);

@@ -203,13 +203,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("source");
         QTest::newRow("text, blanks collapsed")
-            << row_of(u"text"_s, u"  two\n\tlines  "_s) << u"two lines"_s << u"Editor  \u00B7  2 h ago"_s;
+            << row_of(u"text"_s, u"  two\n\tlines  "_s) << u"two lines"_s << u"\u2066Editor\u2069  \u00B7  2 h ago"_s;
         QTest::newRow("three files") << row_of(u"filepath"_s, u"/a/report.txt\n/a/b.png\nC:\\c\\d.zip"_s)
-                                     << u"report.txt  +2"_s << u"Editor  \u00B7  2 h ago"_s;
-        QTest::newRow("file item without paths") << row_of(u"filepath"_s, u"  "_s) << u"File"_s << u"Editor  \u00B7  2 h ago"_s;
+                                     << u"report.txt  +2"_s << u"\u2066Editor\u2069  \u00B7  2 h ago"_s;
+        QTest::newRow("file item without paths") << row_of(u"filepath"_s, u"  "_s) << u"File"_s << u"\u2066Editor\u2069  \u00B7  2 h ago"_s;
         QTest::newRow("favorite with its own title")
             << row_of(u"text"_s, u"long stored text"_s, {{record::DISPLAY_TITLE, u"Bank IBAN"_s}}) << u"Bank IBAN"_s
-            << u"Editor  \u00B7  2 h ago"_s;
+            << u"\u2066Editor\u2069  \u00B7  2 h ago"_s;
         QTest::newRow("image without text, unknown source, bad time")
             << row_of(u"image"_s, QString(), {{record::SOURCE_APP, QVariant()}, {record::CREATED_AT, u"soon"_s}})
             << u"Image"_s << u"Unknown"_s;

@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(answer, chosen ? path : QString());
         QCOMPARE(refusal.isEmpty(), chosen);
         if (!chosen)
-            QVERIFY2(refusal.contains(u"“pipe.json” is not a regular file"_s), qPrintable(refusal));
+            QVERIFY2(refusal.contains(u"“\u2066pipe.json\u2069” is not a regular file"_s), qPrintable(refusal));
     }
 };
 

@@ -262,7 +262,7 @@ private Q_SLOTS:
         pause_clipboard(world_->store.settings, world_->store.clock, 30, u"30m"_s);
         panel().refresh_pause_banner();
         QVERIFY(!banner.isHidden());
-        QCOMPARE(banner.text(), u"Clipboard capture is paused until 12:30. New copies are not saved."_s);
+        QCOMPARE(banner.text(), u"Clipboard capture is paused until \u206612:30\u2069. New copies are not saved."_s);
 
         pause_clipboard(world_->store.settings, world_->store.clock, std::nullopt, u"manual"_s);
         panel().refresh_pause_banner();
@@ -778,9 +778,9 @@ private Q_SLOTS:
         const auto badge = [&] {
             return panel().stack_drawer()->findChild<QLabel*>(u"stackHotkeyBadge"_s)->text();
         };
-        QCOMPARE(badge(), u"Paste next: Ctrl + Alt + SPACE"_s);
+        QCOMPARE(badge(), u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s);
         panel().set_stack_hotkey(u"ctrl+shift+q"_s, true);
-        QCOMPARE(badge(), u"Paste next: Ctrl + Shift + Q"_s);
+        QCOMPARE(badge(), u"Paste next: \u2066Ctrl + Shift + Q\u2069"_s);
         panel().set_stack_hotkey(u"ctrl+shift+q"_s, false);
         QCOMPARE(badge(), u"Paste hotkey off"_s);
     }

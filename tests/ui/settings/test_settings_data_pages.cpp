@@ -188,7 +188,7 @@ private Q_SLOTS:
         preview->click();
         QTRY_VERIFY(declined.done());
         QCOMPARE(line->text(), i18n::get(u"settings.storage.cleanup_preview"_s,
-                                         {{u"count"_s, 1}, {u"size"_s, u"40.0 MB"_s}}));
+                                         {{u"count"_s, 1}, {u"size"_s, u"\u206640.0 MB\u2069"_s}}));
         QCOMPARE(declined.shown.value(0).text,
                  i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, 1}}));
         QCOMPARE(db_->item_count(), 4);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         test::button_named(window_.get(), u"settingsChangeDbPath"_s)->click();
         QTRY_VERIFY(refused.done());
         QCOMPARE(refused.shown.value(1).text,
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, u"/proc"_s}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, u"\u2066/proc\u2069"_s}}));
         QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
 
         const QString folder = fixture_->env.path(u"elsewhere"_s);

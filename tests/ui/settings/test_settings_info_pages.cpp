@@ -81,7 +81,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), 10000);
         QCOMPARE(label_text(page, u"settingsLatestVersion"_s), u"2.1.0"_s);
         QCOMPARE(label_text(page, u"settingsUpdateStatus"_s),
-                 i18n::get(u"settings.update_status_available"_s, {{u"version"_s, u"2.1.0"_s}}));
+                 i18n::get(u"settings.update_status_available"_s, {{u"version"_s, u"\u20662.1.0\u2069"_s}}));
         QVERIFY(label_text(page, u"settingsLastChecked"_s).endsWith(u'Z'));
         manager.shutdown();
     }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         // The window is hidden: the page follows the check anyway.
         manager.start();
         QTRY_COMPARE_WITH_TIMEOUT(label_text(window.section_page(13), u"settingsUpdateStatus"_s),
-                                  i18n::get(u"settings.update_status_skipped"_s, {{u"version"_s, u"2.1.0"_s}}),
+                                  i18n::get(u"settings.update_status_skipped"_s, {{u"version"_s, u"\u20662.1.0\u2069"_s}}),
                                   10000);
         manager.shutdown();
     }
@@ -140,7 +140,8 @@ private Q_SLOTS:
         auto window = fixture_->window();
         window->show_section(u"about"_s);
         const QString text = label_text(window->section_page(12), u"settingsAboutText"_s);
-        QVERIFY(text.startsWith(u"<b>Quarlo Clipboard</b>&nbsp;&nbsp;v2.0.1<br>"_s));
+        QVERIFY2(text.startsWith(u"<div dir=\"ltr\"><b>Quarlo Clipboard</b>&nbsp;&nbsp;\u2066v2.0.1\u2069<br>"_s),
+                 qPrintable(text));
         QVERIFY(!text.contains(u"Windows"_s));
     }
 
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QWidget* page = window->section_page(14);
         QCOMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.loading"_s));
         QTRY_COMPARE(label_text(page, u"settingsSupportersStatus"_s),
-                     i18n::get(u"supporters.loaded_cached"_s, {{u"updated"_s, u"2026-12-01"_s}}));
+                     i18n::get(u"supporters.loaded_cached"_s, {{u"updated"_s, u"\u20662026-12-01\u2069"_s}}));
         QVERIFY(test::button_named(page, u"settingsSupportersRefresh"_s)->isEnabled());
         QCOMPARE(supporter_names(page), QStringList({u"• Ada"_s, u"• <b>Bold</b> & <img src=x>"_s}));
     }

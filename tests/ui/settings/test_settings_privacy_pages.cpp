@@ -133,7 +133,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
         QTest::newRow("first match") << u"^zzz, tok_[0-9]+"_s << u"tok_42"_s
-                                     << i18n::get(u"settings.privacy.regex_matches"_s, {{u"rule"_s, u"tok_[0-9]+"_s}});
+                                     << i18n::get(u"settings.privacy.regex_matches"_s, {{u"rule"_s, u"\u2066tok_[0-9]+\u2069"_s}});
         QTest::newRow("unsafe rule before a match") << u"(a+)+, tok"_s << u"tok"_s
                                                     << i18n::get(u"settings.privacy.regex_unsafe"_s);
         QTest::newRow("no match") << u"^zzz"_s << u"tok"_s << i18n::get(u"settings.privacy.regex_no_match"_s);

@@ -180,7 +180,7 @@ private Q_SLOTS:
             actual += child<QPushButton>(QLatin1String(name))->isEnabled() ? u'1' : u'0';
         QCOMPARE(actual, enabled);
         const QString badge = child<QLabel>(u"stackHotkeyBadge"_s)->text();
-        QCOMPARE(badge, badge_on ? u"Paste next: Ctrl + Alt + SPACE"_s : u"Paste hotkey off"_s);
+        QCOMPARE(badge, badge_on ? u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s : u"Paste hotkey off"_s);
         QVERIFY(list_message().startsWith(message));
         const bool locked = script.contains(u'l');
         QCOMPARE(child<QPushButton>(u"stackLock"_s)->isChecked(), locked);
@@ -193,9 +193,9 @@ private Q_SLOTS:
     void hotkeyFollowsSetHotkey() {
         add_texts({u"one"_s});
         drawer_->set_hotkey(u"ctrl-alt-v"_s, true);
-        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: Ctrl + Alt + V"_s);
+        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: \u2066Ctrl + Alt + V\u2069"_s);
         drawer_->set_hotkey(QString(), true);
-        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: Ctrl + Alt + SPACE"_s);
+        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s);
     }
 
     void statusAndProfileLines() {
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(statuses.size(), 20);
         QCOMPARE(statuses.first(), u"20 items · 1 done · 0 skipped · 19 left"_s);
         QCOMPARE(statuses.last(), u"20 items · 20 done · 0 skipped · 0 left"_s);
-        QCOMPARE(badges.first(), u"Paste next: Ctrl + Alt + SPACE"_s);
+        QCOMPARE(badges.first(), u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s);
         QCOMPARE(badges.last(), u"Paste hotkey off"_s);
         for (StackRow* row : rows())
             QCOMPARE(row->marker(), u"\u2713"_s);

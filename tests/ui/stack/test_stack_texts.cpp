@@ -67,7 +67,7 @@ private Q_SLOTS:
                           {record::SOURCE_APP, u"  Firefox "_s},
                           {record::CREATED_AT, u"2024-05-01T11:55:00Z"_s}};
         QCOMPARE(stack_view::entry_meta_line(full, clock),
-                 u"Done  \u00B7  Link  \u00B7  Firefox  \u00B7  5 min ago"_s);
+                 u"Done  \u00B7  Link  \u00B7  \u2066Firefox\u2069  \u00B7  5 min ago"_s);
         // An unknown state reads pending; no source and no time leave no gaps.
         const Record bare{{record::STACK_STATE, u"odd"_s}};
         QCOMPARE(stack_view::entry_meta_line(bare, clock), u"Waiting  \u00B7  Text"_s);

@@ -295,7 +295,7 @@ private Q_SLOTS:
             << false << u"10:45"_s << i18n::get(u"tray.monitoring_active"_s);
         QTest::newRow("paused until a time")
             << true << u"10:45"_s
-            << i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, u"10:45"_s}});
+            << i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, u"\u206610:45\u2069"_s}});
         QTest::newRow("paused until resumed")
             << true << QString() << i18n::get(u"tray.monitoring_paused"_s);
     }
@@ -354,7 +354,7 @@ private Q_SLOTS:
         const QString end = clock_->now_utc().addSecs(15 * 60).toLocalTime().toString(u"HH:mm"_s);
 
         menu->popup(QPoint(200, 200));
-        expect_state(*tray, true, i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, end}}));
+        expect_state(*tray, true, i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, QString(u"\u2066"_s + end + u"\u2069"_s)}}));
         menu->hide();
 
         // Once the pause is over, the next opening shows capture running and ends the pause.

@@ -17,6 +17,7 @@
 #include "support/test_environment.h"
 #include "tray_test_support.h"
 #include "ui/tray/quarlo_clipboard_tray.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/manual_clock.h"
 #include "utils/paths.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(log_.calls, QStringList{u"pause"_s});
         QTRY_VERIFY_WITH_TIMEOUT(!menu()->isVisible(), WAIT_MS);
 
-        const QString state = i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, end}});
+        const QString state = i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, ltr_run(end)}});
         QCOMPARE(menu()->actions().first()->text(), state);
         QCOMPARE(pause_menu()->actions().first()->text(), state);
         QVERIFY(!test::action_for(pause_menu(), u"tray.pause_15"_s)->isEnabled());
