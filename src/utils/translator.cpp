@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "utils/json_bridge.h"
+#include "utils/plural_rules.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
@@ -131,6 +132,26 @@ bool is_field_name(QStringView name) {
     });
 }
 
+// A text that varies with a number is an object of plural categories, "other" among them.
+const QString PLURAL_COUNT = u"count"_s;
+const QString PLURAL_OTHER = u"other"_s;
+
+bool is_plural_text(const QVariantMap& forms) {
+    if (!forms.contains(PLURAL_OTHER))
+        return false;
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        if (!plural::is_category(it.key()))
+            return false;
+    }
+    return true;
+}
+
+// The form the language gives `count`, else "other".
+const QVariant& plural_form(const QVariantMap& forms, const QString& language, const QVariant& count) {
+    const auto found = forms.constFind(plural::category(language, count));
+    return found != forms.cend() ? *found : *forms.constFind(PLURAL_OTHER);
+}
+
 enum class FillError { None, MissingValue, Malformed };
 
 // Named fields "{name}" take their value; "{{" and "}}" stand for single braces.
@@ -245,6 +266,8 @@ const QVariant* Translator::resolve(const QString& key) const {
 
 QString Translator::get(const QString& key, const QVariantMap& values) const {
     const QVariant* node = resolve(key);
+    if (const QVariantMap* forms = node ? as_map(*node) : nullptr; forms && is_plural_text(*forms))
+        node = &plural_form(*forms, language_, values.value(PLURAL_COUNT));
     if (!node || node->typeId() != QMetaType::QString) {
         qCWarning(lcI18n, "Translation key '%s' does not resolve to a string.",
                   qUtf8Printable(key));

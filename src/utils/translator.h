@@ -26,7 +26,9 @@ public:
     bool load(const QString& language);
 
     /// The text at the dotted key with its placeholders filled, or the key itself when it
-    /// names no text. Placeholders are filled only when `values` is not empty.
+    /// names no text. Placeholders are filled only when `values` is not empty. A key that
+    /// names plural forms (an object of CLDR categories, "other" among them) gives the form
+    /// the language uses for the value "count", else "other".
     QString get(const QString& key, const QVariantMap& values = {}) const;
     /// The raw member at the key, or `fallback` when it is missing or null.
     QVariant data(const QString& key, const QVariant& fallback = {}) const;

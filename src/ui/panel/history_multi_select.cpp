@@ -488,9 +488,13 @@ void HistoryMultiSelect::finish_copy(const QList<Record>& rows) {
         return;
     }
     exit_select_mode();
-    window_.show_copy_toast(skipped > 0 ? i18n::get(u"main.multicopy_mixed"_s,
-                                                    {{u"copied"_s, qint64(texts.size())}, {u"skipped"_s, qint64(skipped)}})
-                                        : i18n::get(u"main.multicopy_done"_s, {{u"count"_s, qint64(texts.size())}}));
+    // Each count takes its own plural form.
+    const QString copied = i18n::get(u"main.multicopy_done"_s, {{u"count"_s, qint64(texts.size())}});
+    window_.show_copy_toast(
+        skipped > 0 ? i18n::get(u"main.multicopy_mixed"_s,
+                                {{u"copied"_s, copied},
+                                 {u"skipped"_s, i18n::get(u"main.multicopy_skipped"_s, {{u"count"_s, qint64(skipped)}})}})
+                    : copied);
 }
 
 void HistoryMultiSelect::multiselect_add_to_stack() {

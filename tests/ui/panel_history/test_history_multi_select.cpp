@@ -318,7 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("toast_text");
         QTest::newRow("texts") << false << u"text 0\ntext 3\ntext 2"_s << u"Copied 3 items"_s;
         QTest::newRow("two texts and an image")
-            << true << u"text 3\ntext 2"_s << u"Copied 2 items, skipped 1 images"_s;
+            << true << u"text 3\ntext 2"_s << u"Copied 2 items, skipped 1 image"_s;
     }
     void copyJoinsTheTextsInTickOrder() {
         QFETCH(bool, image_ticked);

@@ -228,7 +228,7 @@ private Q_SLOTS:
         drawer_->show_profiles_page();
         auto* usage = page().cards().first()->findChild<QLabel*>(u"stackProfileUsage"_s);
         QVERIFY(usage);
-        QCOMPARE(usage->text(), u"1 missing files"_s);
+        QCOMPARE(usage->text(), u"1 missing file"_s);
         QVERIFY(usage->styleSheet().contains(u"#FF4C4C"_s));
         DialogScript script({go_on ? CONFIRM : DialogScript::reject()});
         page().load_profile(page().cards().first()->profile_id());

@@ -258,7 +258,7 @@ private Q_SLOTS:
             DialogScript script({choose_file(exported), DialogScript::accept()});
             drawer_->findChild<QPushButton*>(u"stackExportProfiles"_s)->click();
             QCOMPARE(script.seen().size(), 2);
-            QVERIFY(script.seen().at(1).texts.contains(u"1 profiles exported."_s));
+            QVERIFY(script.seen().at(1).texts.contains(u"1 profile exported."_s));
         }
         QVERIFY(QDir(store_->env.path(u"orig"_s)).removeRecursively());
         {

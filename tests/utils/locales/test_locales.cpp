@@ -11,6 +11,7 @@
 #include "support/test_environment.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
+#include "utils/plural_rules.h"
 #include "utils/translator.h"
 #include "support/test_suite.h"
 
@@ -23,7 +24,23 @@ namespace {
 
 const QString PRODUCT_NAME = u"Quarlo Clipboard"_s;
 
+// An object of CLDR plural categories with "other" among them: one text in several forms.
+bool is_plural_forms(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap forms = value.toMap();
+    if (!forms.contains(u"other"_s))
+        return false;
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        if (!plural::is_category(it.key()) || it.value().typeId() != QMetaType::QString)
+            return false;
+    }
+    return true;
+}
+
 QString kind_of(const QVariant& value) {
+    if (is_plural_forms(value))
+        return u"plural forms"_s;
     switch (value.typeId()) {
         case QMetaType::QVariantMap:
             return u"an object"_s;
@@ -43,7 +60,7 @@ QString kind_of(const QVariant& value) {
 void flatten(const QVariant& node, const QString& path, QMap<QString, QVariant>* out) {
     if (!path.isEmpty())
         out->insert(path, node);
-    if (node.typeId() == QMetaType::QVariantMap) {
+    if (node.typeId() == QMetaType::QVariantMap && !is_plural_forms(node)) {
         const QVariantMap map = node.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (path.isEmpty() && it.key() == u"literals"_s)
@@ -83,6 +100,33 @@ QStringList check_text(const QString& where, const QString& english, const QStri
         problems << u"%1 has placeholder {%2}, which the English text lacks"_s.arg(where, name);
     if (english.contains(PRODUCT_NAME) && !text.contains(PRODUCT_NAME))
         problems << u"%1 lacks the product name \"%2\""_s.arg(where, PRODUCT_NAME);
+    return problems;
+}
+
+// Plural forms give exactly the language's categories; "other" holds what the English
+// "other" holds and no form holds more (a form may leave the number out: "two images").
+QStringList check_plural_forms(const QString& where, const QString& code, const QVariantMap& english,
+                               const QVariantMap& forms) {
+    QStringList problems;
+    QStringList given = forms.keys();
+    QStringList wanted = plural::categories(code);
+    std::sort(given.begin(), given.end());
+    std::sort(wanted.begin(), wanted.end());
+    if (given != wanted)
+        problems << u"%1 gives the forms %2, the language uses %3"_s.arg(where, given.join(u", "_s),
+                                                                         wanted.join(u", "_s));
+    const QString other = english.value(u"other"_s).toString();
+    problems << check_text(where + u" (other)"_s, other, forms.value(u"other"_s).toString());
+    const QSet<QString> allowed = placeholders(other);
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        const QString form = it.value().toString();
+        if (form.isEmpty())
+            problems << u"%1 (%2) is empty"_s.arg(where, it.key());
+        QStringList foreign = (placeholders(form) - allowed).values();
+        foreign.sort();
+        for (const QString& name : std::as_const(foreign))
+            problems << u"%1 (%2) has placeholder {%3}, which the English text lacks"_s.arg(where, it.key(), name);
+    }
     return problems;
 }
 
@@ -127,6 +171,8 @@ QStringList check_locale(const QString& dir, const QString& code) {
                                                               kind_of(it.value()));
         else if (mine.typeId() == QMetaType::QString)
             problems << check_text(where, it.value().toString(), mine.toString());
+        else if (is_plural_forms(mine))
+            problems << check_plural_forms(where, code, it.value().toMap(), mine.toMap());
     }
     for (auto it = have.cbegin(); it != have.cend(); ++it) {
         if (!want.contains(it.key()))
@@ -162,6 +208,7 @@ QStringList check_locale(const QString& dir, const QString& code) {
 
 const QByteArray FIXTURE_ENGLISH = R"({
   "a": {"b": "{count} items", "c": "Quarlo Clipboard is ready"},
+  "n": {"p": {"one": "{count} image", "other": "{count} images"}},
   "literals": {"Open {name}": "Open {name}"}
 })";
 
@@ -190,8 +237,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("german");
         QTest::addColumn<QStringList>("expected");
         const QByteArray literals = R"("literals": {"Open {name}": "Öffne {name}"})";
-        const auto with_a = [&](const QByteArray& a) -> QByteArray {
-            return "{\"a\": " + a + ", " + literals + "}";
+        const QByteArray sound_n = R"({"p": {"one": "{count} Bild", "other": "{count} Bilder"}})";
+        const auto with_a = [&](const QByteArray& a, const QByteArray& n = {}) -> QByteArray {
+            return "{\"a\": " + a + ", \"n\": " + (n.isEmpty() ? sound_n : n) + ", " + literals + "}";
         };
         QTest::newRow("sound")
             << with_a(R"({"b": "{count} Elemente", "c": "Quarlo Clipboard ist bereit"})")
@@ -219,17 +267,30 @@ private Q_SLOTS:
             << with_a(R"({"b": "{count} Elemente", "c": "Quarlo-Zwischenablage ist bereit"})")
             << QStringList{u"de.json: 'a.c' lacks the product name \"Quarlo Clipboard\""_s};
         QTest::newRow("literal placeholder lost")
-            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"},
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"}, "n": {"p": {"one": "{count}", "other": "{count}"}},
                              "literals": {"Open {name}": "Öffnen"}})")
             << QStringList{u"de.json: literal 'Open {name}' lacks placeholder {name}"_s};
         QTest::newRow("literal missing and extra")
-            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"},
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"}, "n": {"p": {"one": "{count}", "other": "{count}"}},
                              "literals": {"Open": "Öffnen"}})")
             << QStringList{u"de.json: literal 'Open {name}' is missing"_s,
                            u"de.json: literal 'Open' is not in en.json"_s};
         QTest::newRow("no literals table")
-            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"}})")
+            << QByteArray(R"({"a": {"b": "{count}", "c": "Quarlo Clipboard"}, "n": {"p": {"one": "{count}", "other": "{count}"}}})")
             << QStringList{u"de.json: no literals table"_s};
+        const QByteArray sound_a = R"({"b": "{count} Elemente", "c": "Quarlo Clipboard"})";
+        QTest::newRow("plural form the language lacks")
+            << with_a(sound_a, R"({"p": {"one": "{count} Bild", "few": "x", "other": "{count} Bilder"}})")
+            << QStringList{u"de.json: 'n.p' gives the forms few, one, other, the language uses one, other"_s};
+        QTest::newRow("plural other loses the count")
+            << with_a(sound_a, R"({"p": {"one": "ein Bild", "other": "Bilder"}})")
+            << QStringList{u"de.json: 'n.p' (other) lacks placeholder {count}"_s};
+        QTest::newRow("plural form with a foreign placeholder")
+            << with_a(sound_a, R"({"p": {"one": "{total} Bild", "other": "{count} Bilder"}})")
+            << QStringList{u"de.json: 'n.p' (one) has placeholder {total}, which the English text lacks"_s};
+        QTest::newRow("plain text where English has plural forms")
+            << with_a(sound_a, R"({"p": "{count} Bilder"})")
+            << QStringList{u"de.json: 'n.p' is a text, the English one plural forms"_s};
         QTest::newRow("invalid JSON") << QByteArray(R"({"a": )")
                                       << QStringList{u"de.json: cannot be read as a JSON object"_s};
     }

@@ -403,6 +403,46 @@ private Q_SLOTS:
         QVERIFY(!i18n::is_rtl());
     }
 
+    // A text of plural forms gives the one the language uses for "count"; a form the file
+    // lacks falls back to "other", and an object that is not plural forms is no text.
+    void pluralFormsFollowTheCount_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("expected");
+        const auto count = [](const QVariant& n) { return QVariantMap{{u"count"_s, n}}; };
+        QTest::newRow("en one") << u"en"_s << u"skipped"_s << count(1) << u"skipped 1 image"_s;
+        QTest::newRow("en other") << u"en"_s << u"skipped"_s << count(2) << u"skipped 2 images"_s;
+        QTest::newRow("en zero") << u"en"_s << u"skipped"_s << count(0) << u"skipped 0 images"_s;
+        QTest::newRow("en decimal") << u"en"_s << u"days"_s << count(u"1.0"_s) << u"1.0 days"_s;
+        QTest::newRow("en without count") << u"en"_s << u"skipped"_s << QVariantMap{} << u"skipped {count} images"_s;
+        QTest::newRow("pl few") << u"pl"_s << u"skipped"_s << count(22) << u"pominięto 22 obrazy"_s;
+        QTest::newRow("pl many") << u"pl"_s << u"skipped"_s << count(12) << u"pominięto 12 obrazów"_s;
+        QTest::newRow("pl one") << u"pl"_s << u"skipped"_s << count(1) << u"pominięto 1 obraz"_s;
+        QTest::newRow("ar two, without the number") << u"ar"_s << u"skipped"_s << count(2) << u"تخطي صورتين"_s;
+        QTest::newRow("ar many falls back to other") << u"ar"_s << u"skipped"_s << count(11) << u"تخطي 11 صورة"_s;
+        QTest::newRow("not plural forms") << u"en"_s << u"group"_s << count(1) << u"group"_s;
+    }
+    void pluralFormsFollowTheCount() {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, expected);
+        writeLocale(language, R"({
+          "skipped": {"one": "skipped {count} image", "other": "skipped {count} images"},
+          "days": {"one": "{count} day", "other": "{count} days"},
+          "group": {"one": "x", "text": "y"}
+        })");
+        if (language == u"pl")
+            writeLocale(language, R"({"skipped": {"one": "pominięto {count} obraz", "few": "pominięto {count} obrazy",
+                                      "many": "pominięto {count} obrazów", "other": "pominięto {count} obrazu"}})");
+        if (language == u"ar")
+            writeLocale(language, R"({"skipped": {"one": "تخطي صورة واحدة", "two": "تخطي صورتين",
+                                      "other": "تخطي {count} صورة"}})");
+        i18n::init(localeDir(), language);
+        QCOMPARE(i18n::get(key, values), expected);
+    }
+
     void lookupsAfterInitTouchNoFile() {
         writeLocale(u"ja"_s, RICH_ENGLISH);
         i18n::init(localeDir(), u"ja"_s);
