@@ -9,6 +9,7 @@
 #include "ui/help/help_topic_card.h"
 #include "ui/help/help_topics.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/line_wrapping.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
@@ -212,7 +213,8 @@ void HelpWindow::add_topics(QVBoxLayout* content) {
         button->setToolTip(topic.title);
         button->setStyleSheet(button_style);
         button->ensurePolished();
-        const QString shown = button->fontMetrics().elidedText(topic.title, Qt::ElideMiddle, text_width);
+        // The column holds two lines of a title; only a longer one loses its end.
+        const QString shown = wrap_lines(topic.title, button->font(), text_width, 2);
         button->setText(QString(shown).replace(u"&"_s, u"&&"_s));
         connect(button, &QPushButton::clicked, this, [this, card] { show_topic(card); });
         navigation_layout_->addWidget(button);

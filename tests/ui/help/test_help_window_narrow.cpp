@@ -35,12 +35,20 @@ private Q_SLOTS:
         QCOMPARE(help.size(), QSize(668, 460));
         QCOMPARE(help.minimumSize(), QSize(520, 460));
         QCOMPARE(help.navigation()->width(), 168);
-        // Titles are shortened in the middle to the column's room, never cut at the edge.
+        // Titles wrap onto two lines of the column's room, whole words kept, never cut at the edge.
         for (const HelpTopicCard* card : help.topic_cards()) {
             const QPushButton* button = help.contents_button(card->topic().name);
-            const QString shown = button->text().replace(u"&&"_s, u"&"_s);
-            QVERIFY2(button->fontMetrics().horizontalAdvance(shown) <= 104, qPrintable(shown));
+            const QStringList lines = button->text().replace(u"&&"_s, u"&"_s).split(u'\n');
+            QVERIFY2(lines.size() <= 2, qPrintable(lines.join(u'|')));
+            for (const QString& line : lines)
+                QVERIFY2(button->fontMetrics().horizontalAdvance(line) <= 104, qPrintable(line));
+            if (!lines.last().endsWith(QChar(0x2026)))
+                QCOMPARE(lines.join(u' '), card->topic().title);
             QCOMPARE(button->toolTip(), card->topic().title);
+        }
+        if (language == u"en") {
+            const QString basics = help.contents_button(u"basics"_s)->text().replace(u"&&"_s, u"&"_s);
+            QCOMPARE(basics.split(u'\n').join(u' '), u"Getting Started & Privacy"_s);
         }
     }
 };
