@@ -64,7 +64,6 @@ TagPickerDialog::TagPickerDialog(Database& db, const QList<qint64>& selected_ids
       bulk_mode_(bulk_mode) {
     setProperty("geometryKey", u"TagPickerDialog"_s);
     setWindowTitle(i18n::get(u"tags.choose"_s));
-    setMinimumSize(420, 460);
     setStyleSheet(u"QDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; "_s %
                   styles::family_rule() % u" }"_s);
 
@@ -127,6 +126,9 @@ TagPickerDialog::TagPickerDialog(Database& db, const QList<qint64>& selected_ids
         });
     }
     layout->addLayout(buttons);
+    // An explicit minimum size stops the layout from enforcing its own, which would let the
+    // buttons' texts be cut in the longer languages.
+    setMinimumSize(layout->minimumSize().expandedTo(QSize(420, 460)));
     render();
 }
 

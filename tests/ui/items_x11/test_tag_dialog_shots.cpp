@@ -80,6 +80,11 @@ private Q_SLOTS:
         QVERIFY(markup_plain);
         check_and_save(picker, u"tag_picker_"_s + language);
 
+        // At its smallest, the bulk picker's four buttons still show their whole texts.
+        TagPickerDialog bulk(f.db(), {}, nullptr, true);
+        bulk.resize(bulk.minimumSize());
+        check_and_save(bulk, u"tag_picker_bulk_"_s + language);
+
         ManageTagsDialog manager(f.db());
         manager.resize(560, 400);
         bool count_shown = false;
