@@ -205,6 +205,8 @@ QString combo_style(bool compact, int min_width) {
            u"QComboBox:focus { border-color: "_s % ACCENT %
            u"; }\n"
            u"QComboBox::drop-down { border: none; width: 20px; }\n"
+           u"QComboBox::down-arrow { image: "_s %
+           asset_url(u"spin-down.svg"_s) % u"; width: 12px; height: 8px; }\n"
            u"QComboBox QAbstractItemView { background: "_s % BG_CARD % u"; color: "_s % TEXT %
            u"; selection-background-color: "_s % ACCENT %
            u"; selection-color: white; border: 1px solid "_s % BORDER %

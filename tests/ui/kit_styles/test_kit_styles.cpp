@@ -219,6 +219,33 @@ private Q_SLOTS:
         w->grab();  // draws every rule the widget uses; warnings fail the test
     }
 
+    void comboBoxDrawsItsArrowAtTheTrailingEdge_data() {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("left to right") << Qt::LeftToRight;
+        QTest::newRow("right to left") << Qt::RightToLeft;
+    }
+
+    void comboBoxDrawsItsArrowAtTheTrailingEdge() {
+        QFETCH(Qt::LayoutDirection, direction);
+        QComboBox box;
+        box.setLayoutDirection(direction);
+        box.setStyleSheet(styles::combo_style());
+        box.resize(160, 30);
+        const QImage image = box.grab().toImage();
+        // The arrow is the light stroke in the 20 px drop-down, on the side the text ends.
+        const auto light_pixels = [&image](int from_x) {
+            int count = 0;
+            for (int x = from_x; x < from_x + 20; ++x) {
+                for (int y = 4; y < image.height() - 4; ++y)
+                    count += image.pixelColor(x, y).lightness() > 150 ? 1 : 0;
+            }
+            return count;
+        };
+        const bool rtl = direction == Qt::RightToLeft;
+        QVERIFY(light_pixels(rtl ? 1 : image.width() - 21) > 4);
+        QCOMPARE(light_pixels(rtl ? image.width() - 21 : 1), 0);
+    }
+
     void assetsResolveToFiles_data() {
         QTest::addColumn<StyleFn>("style");
         QTest::addColumn<QStringList>("files");
@@ -226,6 +253,8 @@ private Q_SLOTS:
                                    << QStringList{u"check.svg"_s};
         QTest::newRow("spin box") << StyleFn(styles::spinbox_style)
                                   << QStringList{u"spin-up.svg"_s, u"spin-down.svg"_s};
+        QTest::newRow("combo box") << StyleFn([] { return styles::combo_style(); })
+                                   << QStringList{u"spin-down.svg"_s};
     }
 
     void assetsResolveToFiles() {
