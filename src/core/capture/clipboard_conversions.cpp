@@ -50,6 +50,18 @@ std::optional<qint64> header_field(const QByteArray& bytes, const char* name) {
 
 }  // namespace
 
+bool image_size_allowed(QSize size, const char* kind) {
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    if (size.width() > MAX_IMAGE_EDGE || size.height() > MAX_IMAGE_EDGE ||
+        qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+        qCInfo(lcConvert, "Clipboard image too large (%dx%d px, %s) - skipped.", size.width(),
+               size.height(), kind);
+        return false;
+    }
+    return true;
+}
+
 qint64 dib_pixel_offset(const QByteArray& dib) {
     if (dib.size() < 12)
         throw std::invalid_argument("DIB header is too short.");
@@ -89,9 +101,7 @@ std::optional<QByteArray> dib_to_png(const QByteArray& dib) {
         source.open(QIODevice::ReadOnly);
         QImageReader reader(&source, "BMP");
         // Checked before decoding, so a hostile header cannot make us allocate a huge image.
-        const QSize size = reader.size();
-        if (size.width() <= 0 || size.height() <= 0 || size.width() > MAX_IMAGE_EDGE ||
-            size.height() > MAX_IMAGE_EDGE || qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
+        if (!image_size_allowed(reader.size(), "BMP"))
             throw std::invalid_argument("DIB image dimensions exceed the safe limit");
         const QImage image = reader.read();
         if (image.isNull())

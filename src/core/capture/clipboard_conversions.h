@@ -3,6 +3,7 @@
 // to PNG, and the HTML transport header removed from HTML clipboard data.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -12,6 +13,9 @@ namespace quarlo {
 inline constexpr int MAX_IMAGE_EDGE = 16384;
 inline constexpr qint64 MAX_IMAGE_PIXELS = 40000000;
 
+/// Whether an image of `size`, read from its header, may be decoded and kept. One above the
+/// limits is logged at info level with its kind ("PNG", "BMP") and dimensions.
+bool image_size_allowed(QSize size, const char* kind);
 /// Offset of the pixel data inside a DIB (header, masks and palette); throws
 /// std::invalid_argument with the reason when the header is unusable.
 qint64 dib_pixel_offset(const QByteArray& dib);

@@ -67,9 +67,7 @@ std::optional<QByteArray> checked_png(const QByteArray& png) {
     buffer.setData(png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "PNG");
-    const QSize size = reader.size();
-    if (size.width() <= 0 || size.height() <= 0 || size.width() > MAX_IMAGE_EDGE ||
-        size.height() > MAX_IMAGE_EDGE || qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS) {
+    if (!image_size_allowed(reader.size(), "PNG")) {
         qCDebug(lcMonitor, "PNG image dimensions exceed the safe limit.");
         return std::nullopt;
     }

@@ -41,6 +41,17 @@ QByteArray png(int w, int h) {
     return bytes;
 }
 
+// A large image that costs little: one bit a pixel, all of them blank.
+QByteArray blankImage(int w, int h, const char* format) {
+    QImage image(w, h, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 Content text(const QByteArray& t) {
     return {{QStringLiteral("text/plain"), t}};
 }
@@ -309,6 +320,33 @@ private Q_SLOTS:
         QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("after resume"));
         QCOMPARE(rows(), 1);
         QCOMPARE(db_->get_privacy_stats().size(), 2);
+    }
+
+    // An image above the limits is dropped for the text beside it, and the log says why in one
+    // line at the default level, with its kind and size and nothing of its content.
+    void aRefusedImageSaysSoInOneLine_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("PNG above the pixel limit")
+            << QStringLiteral("image/png") << blankImage(8000, 8000, "PNG")
+            << QStringLiteral("Clipboard image too large (8000x8000 px, PNG) - skipped.");
+        QTest::newRow("PNG above the edge limit")
+            << QStringLiteral("image/png") << blankImage(16385, 2, "PNG")
+            << QStringLiteral("Clipboard image too large (16385x2 px, PNG) - skipped.");
+        QTest::newRow("bitmap above the pixel limit")
+            << QStringLiteral("image/bmp") << blankImage(8000, 8000, "BMP")
+            << QStringLiteral("Clipboard image too large (8000x8000 px, BMP) - skipped.");
+    }
+    void aRefusedImageSaysSoInOneLine() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, image);
+        QFETCH(QString, line);
+        startMonitor();
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        copy({{format, image}, {QStringLiteral("text/plain"), "caption"}});
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
     }
 
     void ownGuardedWriteIsNotCaptured() {
