@@ -6,7 +6,10 @@
 
 #include <QObject>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QMimeData;
@@ -34,9 +37,24 @@ public:
     /// Whether the clipboard now offers an image. Interface thread only.
     virtual bool has_image() const = 0;
 
+    /// Calls `listener` at each change, right after the counter was raised, on the thread that
+    /// noticed the change: for another program's copy that is none of the interface thread's
+    /// business, so it comes however busy that thread is. It must only wake someone. Returns
+    /// the id to remove it with; once `remove_change_listener` returns it is not called again.
+    int add_change_listener(std::function<void()> listener);
+    void remove_change_listener(int id);
+
 Q_SIGNALS:
     /// The clipboard changed; emitted on the interface thread.
     void changed();
+
+protected:
+    void notify_change_listeners();
+
+private:
+    std::mutex listeners_mutex_;
+    std::map<int, std::function<void()>> listeners_;
+    int next_listener_ = 0;
 };
 
 /// The clipboard of this platform for the running application (X11 when the application

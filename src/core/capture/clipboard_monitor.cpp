@@ -219,20 +219,29 @@ void ClipboardMonitor::set_store_failure_callback(StoreFailureCallback on_store_
 }
 
 void ClipboardMonitor::start() {
-    std::lock_guard lock(mutex_);
-    if (thread_.joinable())
-        return;
-    stop_set_ = false;
-    wake_set_ = false;
-    // Only the counter is taken here; the content is read by the worker, since another
-    // program may take its time to hand it over.
-    seed_sequence_ = services_.clipboard.sequence_number();
-    notices_at_start_ = notices_;
-    thread_ = std::thread([this] { run(); });
+    {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable())
+            return;
+        stop_set_ = false;
+        wake_set_ = false;
+        // Only the counter is taken here; the content is read by the worker, since another
+        // program may take its time to hand it over.
+        seed_sequence_ = services_.clipboard.sequence_number();
+        notices_at_start_ = notices_;
+        thread_ = std::thread([this] { run(); });
+    }
+    // Straight from the thread that noticed a change, never by way of the interface thread.
+    // Outside the lock: a listener is called under the clipboard's own lock.
+    listener_ = services_.clipboard.add_change_listener([this] { notify_clipboard_changed(); });
     qCInfo(lcMonitor, "ClipboardMonitor started (interval=%.2fs).", double(interval_.count()) / 1000.0);
 }
 
 void ClipboardMonitor::stop() {
+    if (listener_) {
+        services_.clipboard.remove_change_listener(*listener_);
+        listener_.reset();
+    }
     std::thread thread;
     {
         std::lock_guard lock(mutex_);

@@ -98,6 +98,7 @@ private:
     quint64 notices_at_start_ = 0;
     ClipboardReader* current_reader_ = nullptr;
     std::thread thread_;
+    std::optional<int> listener_;  // interface thread only
 };
 
 }  // namespace quarlo

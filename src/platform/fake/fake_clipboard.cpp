@@ -71,6 +71,7 @@ void FakeClipboard::set_content(const Content& content) {
         content_ = content;
     }
     sequence_.fetch_add(1);
+    notify_change_listeners();
     Q_EMIT changed();
 }
 

@@ -21,7 +21,8 @@ class FakeClipboard : public ClipboardAccess {
 public:
     using Content = QMap<QString, QByteArray>;
 
-    /// Replaces the content as a copy in another program does: counter, then `changed`.
+    /// Replaces the content as a copy in another program does: counter, listeners, then
+    /// `changed`. Callable from any thread.
     void set_content(const Content& content);
     Content content() const;
     /// The next `count` opens fail.

@@ -1,6 +1,11 @@
 #include "platform/x11/system_clipboard.h"
 
+#include "platform/x11/x11_content_probe.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_selection_reader.h"
+#include "platform/x11/x11_selection_watcher.h"
+#include "platform/x11/x11_text_targets.h"
+#include "utils/constants.h"
 #include "utils/image_bytes.h"
 
 #include <QClipboard>
@@ -9,18 +14,17 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <xcb/xcb.h>
+
 #include <functional>
 
 namespace quarlo {
 namespace {
 
 const QString TEXT = QStringLiteral("text/plain");
-// Text targets in order of preference; STRING is Latin-1.
-const QStringList TEXT_TARGETS = {QStringLiteral("text/plain;charset=utf-8"),
-                                  QStringLiteral("UTF8_STRING"), TEXT, QStringLiteral("STRING")};
 
 QStringList with_text_alias(QStringList formats) {
-    for (const QString& target : TEXT_TARGETS) {
+    for (const QString& target : x11_text_targets()) {
         if (formats.contains(target)) {
             if (!formats.contains(TEXT))
                 formats.append(TEXT);
@@ -42,7 +46,7 @@ public:
     explicit OwnContentReader(QMap<QString, QByteArray> content) : content_(std::move(content)) {}
     QStringList formats() override { return with_text_alias(content_.keys()); }
     std::optional<QByteArray> data(const QString& format, qsizetype max_bytes) override {
-        for (const QString& name : format == TEXT ? TEXT_TARGETS : QStringList{format}) {
+        for (const QString& name : format == TEXT ? x11_text_targets() : QStringList{format}) {
             if (const auto it = content_.constFind(name); it != content_.cend())
                 return cut_after_limit(*it, max_bytes);
         }
@@ -53,20 +57,31 @@ private:
     QMap<QString, QByteArray> content_;
 };
 
+// What a read of another program's content tells the layer around it.
+struct ForeignReadHooks {
+    /// True once this program owns the clipboard again.
+    std::function<bool()> superseded;
+    /// The targets and text form read, with the limit the text was read with.
+    std::function<void(const QStringList& targets, const QByteArray& text, qsizetype max_bytes)> saw_text;
+    std::function<void()> ended;
+    /// The read is cancelled: whatever holds the reader up ends too.
+    std::function<void()> cancelled;
+};
+
 // Reads another program's content over the selection reader. Once this program has written
 // the clipboard itself, the requests may be answered by our own window: nothing more is
 // taken, so what the read gives is the other program's content or nothing.
 class ForeignReader : public ClipboardReader {
 public:
-    ForeignReader(X11SelectionReader& reader, std::function<bool()> superseded)
-        : reader_(reader), superseded_(std::move(superseded)) {}
+    ForeignReader(X11SelectionReader& reader, ForeignReadHooks hooks)
+        : reader_(reader), hooks_(std::move(hooks)) {}
+    ~ForeignReader() override { hooks_.ended(); }
     QStringList formats() override {
         if (!formats_) {
-            QStringList targets;
             // An owner that does not answer costs one time-out; the rest of this read is empty.
-            const SelectionReply reply = reader_.targets(&targets, cancelled_);
-            dead_ = reply.gave_up || superseded_();
-            formats_ = dead_ ? QStringList() : with_text_alias(targets);
+            const SelectionReply reply = reader_.targets(&targets_, cancelled_);
+            dead_ = reply.gave_up || hooks_.superseded();
+            formats_ = dead_ ? QStringList() : with_text_alias(targets_);
         }
         return *formats_;
     }
@@ -76,10 +91,12 @@ public:
             return std::nullopt;
         if (format != TEXT)
             return offered.contains(format) ? read(format, max_bytes) : std::nullopt;
-        for (const QString& target : TEXT_TARGETS) {
+        for (const QString& target : x11_text_targets()) {
             if (!offered.contains(target))
                 continue;
             std::optional<QByteArray> bytes = read(target, max_bytes);
+            if (bytes)
+                hooks_.saw_text(targets_, *bytes, max_bytes);
             if (bytes && target == QStringLiteral("STRING"))
                 return QString::fromLatin1(*bytes).toUtf8();
             if (bytes || dead_)
@@ -89,23 +106,25 @@ public:
     }
     void cancel() override {
         cancelled_ = true;
+        hooks_.cancelled();
         reader_.interrupt();
     }
 
 private:
     std::optional<QByteArray> read(const QString& target, qsizetype max_bytes) {
-        if (superseded_()) {
+        if (hooks_.superseded()) {
             dead_ = true;
             return std::nullopt;
         }
         SelectionReply reply = reader_.read(target, max_bytes, cancelled_);
-        dead_ = reply.gave_up || superseded_();
+        dead_ = reply.gave_up || hooks_.superseded();
         return dead_ ? std::nullopt : std::move(reply.bytes);
     }
 
     X11SelectionReader& reader_;
-    std::function<bool()> superseded_;
+    ForeignReadHooks hooks_;
     std::atomic<bool> cancelled_{false};
+    QStringList targets_;
     std::optional<QStringList> formats_;
     bool dead_ = false;
 };
@@ -116,25 +135,148 @@ public:
     std::optional<QByteArray> data(const QString&, qsizetype) override { return std::nullopt; }
 };
 
+// What we offer, in the forms other programs and our own reads ask for.
+QMap<QString, QByteArray> served_content_of(const QMimeData& data) {
+    QMap<QString, QByteArray> copy;
+    for (const QString& format : data.formats())
+        copy.insert(format, data.data(format));
+    if (data.hasText())
+        copy.insert(x11_text_targets().first(), data.text().toUtf8());
+    if (data.hasImage() && !copy.contains(QStringLiteral("image/png"))) {
+        if (const QByteArray png = encode_image(qvariant_cast<QImage>(data.imageData()), "PNG");
+            !png.isEmpty())
+            copy.insert(QStringLiteral("image/png"), png);
+    }
+    if (data.hasUrls() && !copy.contains(QStringLiteral("text/uri-list"))) {
+        QByteArray list;
+        for (const QUrl& url : data.urls())
+            list += url.toEncoded() + "\r\n";
+        copy.insert(QStringLiteral("text/uri-list"), list);
+    }
+    copy.remove(QStringLiteral("application/x-qt-image"));
+    return copy;
+}
+
 }  // namespace
 
 SystemClipboard::SystemClipboard(std::unique_ptr<X11SelectionReader> foreign, QObject* parent)
     : ClipboardAccess(parent), foreign_(std::move(foreign)) {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
-            on_changed();
+            on_qt_changed();
     });
+    if (!foreign_ || !foreign_->is_connected() || !x11_display_available())
+        return;
+    // Windows of this process are Qt's, made on its connection: their ids carry its base.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    own_resource_base_ = setup->resource_id_base;
+    own_resource_mask_ = setup->resource_id_mask;
+    probe_ = std::make_unique<X11ContentProbe>(
+        *foreign_, [this](quint64 sequence) { return on_content_probed(sequence); });
+    watcher_ = std::make_unique<X11SelectionWatcher>(
+        [this](quint32 named, const std::function<quint32()>& owner_now) {
+            on_owner_notice(named, owner_now);
+        });
+    if (!watcher_->is_running())
+        watcher_.reset();
 }
 
-SystemClipboard::~SystemClipboard() = default;
+SystemClipboard::~SystemClipboard() {
+    // Their threads call back into this object.
+    watcher_.reset();
+    probe_.reset();
+}
 
-void SystemClipboard::on_changed() {
-    if (!QGuiApplication::clipboard()->ownsClipboard()) {
-        std::lock_guard lock(own_mutex_);
-        own_.reset();
+bool SystemClipboard::is_ours(quint32 window) const {
+    return window != 0 && own_resource_mask_ != 0 &&
+           (window & ~own_resource_mask_) == own_resource_base_;
+}
+
+void SystemClipboard::forget_own_content_locked() {
+    own_.reset();
+    own_source_ = nullptr;
+}
+
+// On the watcher's thread, in the server's order of events.
+void SystemClipboard::on_owner_notice(quint32 named, const std::function<quint32()>& owner_now) {
+    {
+        std::lock_guard lock(state_mutex_);
+        // Our own write was counted as it was made. A change that our write has already
+        // replaced is gone: what a read would find is ours.
+        if (is_ours(named))
+            return;
+        const quint32 owner = owner_now();
+        if (is_ours(owner))
+            return;
+        forget_own_content_locked();
+        const quint64 sequence = sequence_.fetch_add(1) + 1;
+        if (owner != 0)
+            probe_->watch(sequence);
+        else
+            probe_->unwatch();
     }
-    // The counter first: whoever is woken by the signal must see the new number.
-    sequence_.fetch_add(1);
+    announce_from_another_thread();
+}
+
+// On the probe's thread: the owner kept the clipboard and changed what it offers.
+bool SystemClipboard::on_content_probed(quint64 sequence) {
+    {
+        std::lock_guard lock(state_mutex_);
+        if (sequence_.load() != sequence)
+            return false;
+        sequence_.fetch_add(1);
+    }
+    announce_from_another_thread();
+    return true;
+}
+
+void SystemClipboard::announce_from_another_thread() {
+    notify_change_listeners();
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
+}
+
+void SystemClipboard::on_qt_changed() {
+    if (writing_)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsClipboard()) {
+        // A copy from one of our own widgets: Qt wrote it without us. A notice about data
+        // we already serve (an owner that went away just before our write) changes nothing.
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        if (!data)
+            return;
+        {
+            std::lock_guard lock(state_mutex_);
+            if (data == own_source_)
+                return;
+        }
+        take_own_content(served_content_of(*data), data);
+        return;
+    }
+    // Another program's change; the watcher counts those, and Qt's notice is all there is
+    // without one.
+    if (watcher_)
+        return;
+    {
+        std::lock_guard lock(state_mutex_);
+        forget_own_content_locked();
+        sequence_.fetch_add(1);
+    }
+    notify_change_listeners();
+    Q_EMIT changed();
+}
+
+void SystemClipboard::take_own_content(Content content, const QMimeData* source) {
+    {
+        std::lock_guard lock(state_mutex_);
+        own_ = std::move(content);
+        own_source_ = source;
+        if (probe_)
+            probe_->unwatch();
+        sequence_.fetch_add(1);
+    }
+    notify_change_listeners();
     Q_EMIT changed();
 }
 
@@ -143,42 +285,55 @@ std::optional<quint64> SystemClipboard::sequence_number() const {
 }
 
 std::unique_ptr<ClipboardReader> SystemClipboard::open() {
+    quint64 sequence = 0;
     {
-        std::lock_guard lock(own_mutex_);
+        std::lock_guard lock(state_mutex_);
         if (own_)
             return std::make_unique<OwnContentReader>(*own_);
+        sequence = sequence_.load();
     }
-    if (foreign_ && foreign_->is_connected())
-        return std::make_unique<ForeignReader>(*foreign_, [this] {
-            std::lock_guard lock(own_mutex_);
-            return own_.has_value();
-        });
-    return std::make_unique<EmptyReader>();
+    if (!foreign_ || !foreign_->is_connected())
+        return std::make_unique<EmptyReader>();
+    ForeignReadHooks hooks;
+    hooks.superseded = [this] {
+        std::lock_guard lock(state_mutex_);
+        return own_.has_value();
+    };
+    hooks.saw_text = [this, sequence](const QStringList& targets, const QByteArray& text,
+                                      qsizetype max_bytes) {
+        if (probe_ && max_bytes == MAX_ITEM_SIZE)
+            probe_->saw(sequence, targets, text);
+    };
+    hooks.ended = [this] {
+        if (probe_)
+            probe_->read_ended();
+    };
+    hooks.cancelled = [this] {
+        if (probe_)
+            probe_->cancel_asking();
+    };
+    if (probe_)
+        probe_->read_started();
+    return std::make_unique<ForeignReader>(*foreign_, std::move(hooks));
 }
 
 bool SystemClipboard::write(std::unique_ptr<QMimeData> data) {
-    QMap<QString, QByteArray> copy;
-    for (const QString& format : data->formats())
-        copy.insert(format, data->data(format));
-    if (data->hasText())
-        copy.insert(TEXT_TARGETS.first(), data->text().toUtf8());
-    if (data->hasImage() && !copy.contains(QStringLiteral("image/png"))) {
-        if (const QByteArray png = encode_image(qvariant_cast<QImage>(data->imageData()), "PNG");
-            !png.isEmpty())
-            copy.insert(QStringLiteral("image/png"), png);
-    }
-    if (data->hasUrls() && !copy.contains(QStringLiteral("text/uri-list"))) {
-        QByteArray list;
-        for (const QUrl& url : data->urls())
-            list += url.toEncoded() + "\r\n";
-        copy.insert(QStringLiteral("text/uri-list"), list);
-    }
-    copy.remove(QStringLiteral("application/x-qt-image"));
+    Content copy = served_content_of(*data);
     {
-        std::lock_guard lock(own_mutex_);
+        // Held through the change of owner, so the watcher asks who owns the clipboard either
+        // before our write (and forgets nothing of it) or after it.
+        std::lock_guard lock(state_mutex_);
         own_ = std::move(copy);
+        own_source_ = data.get();
+        if (probe_)
+            probe_->unwatch();
+        writing_ = true;
+        QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
+        writing_ = false;
+        sequence_.fetch_add(1);
     }
-    QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
+    notify_change_listeners();
+    Q_EMIT changed();
     return true;
 }
 

@@ -6,16 +6,21 @@
 #include <QMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 namespace quarlo {
 
+class X11ContentProbe;
 class X11SelectionReader;
+class X11SelectionWatcher;
 
-/// The application's QClipboard for writes and change notices; reads of another program's
-/// content go through `foreign` (when given) off the interface thread, and reads of our own
-/// content are served from the copy we keep of what we wrote.
+/// The application's QClipboard for writes; reads of another program's content go through
+/// `foreign` (when given) off the interface thread, and reads of our own content are served
+/// from the copy we keep of what we own. On an X display, another program's changes are heard
+/// and probed for on threads of the layer's own, so they are counted however busy the
+/// interface thread is.
 class SystemClipboard : public ClipboardAccess {
     Q_OBJECT
 
@@ -30,12 +35,29 @@ public:
     bool has_image() const override;
 
 private:
-    void on_changed();
+    using Content = QMap<QString, QByteArray>;
+
+    void on_qt_changed();
+    void on_owner_notice(quint32 named, const std::function<quint32()>& owner_now);
+    bool on_content_probed(quint64 sequence);
+    void take_own_content(Content content, const QMimeData* source);
+    void forget_own_content_locked();
+    void announce_from_another_thread();
+    bool is_ours(quint32 window) const;
 
     std::unique_ptr<X11SelectionReader> foreign_;
+    std::unique_ptr<X11ContentProbe> probe_;
+    std::unique_ptr<X11SelectionWatcher> watcher_;
+    quint32 own_resource_base_ = 0;
+    quint32 own_resource_mask_ = 0;
+    bool writing_ = false;  // interface thread only
+
+    // Guards what we own and every raise of the counter, so that a change another program
+    // made is never counted against content this program has just put there.
+    mutable std::mutex state_mutex_;
     std::atomic<quint64> sequence_{0};
-    mutable std::mutex own_mutex_;
-    std::optional<QMap<QString, QByteArray>> own_;  // what we wrote, while we own the clipboard
+    std::optional<Content> own_;             // what we offer, while we own the clipboard
+    const QMimeData* own_source_ = nullptr;  // the data `own_` was taken from, never followed
 };
 
 }  // namespace quarlo

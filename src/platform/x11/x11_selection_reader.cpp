@@ -170,7 +170,8 @@ X11SelectionReader::Wait X11SelectionReader::wait_for(
 }
 
 SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
-                                           const std::atomic<bool>& cancelled) {
+                                           const std::atomic<bool>& cancelled, GiveUps give_ups) {
+    const bool log = give_ups == GiveUps::Logged;
     const auto started = SteadyClock::now();
     const auto request_end = started + request_deadline_;
     const auto answer_deadline = [&] {
@@ -200,7 +201,7 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
             return true;
         });
     if (notified != Wait::Matched) {
-        if (notified == Wait::TimedOut)
+        if (notified == Wait::TimedOut && log)
             qCWarning(lcSelection, "Clipboard owner did not answer within %lld ms",
                       ms_between(started, SteadyClock::now()));
         return give_up(notified);
@@ -238,11 +239,11 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
         }
         if (more != Wait::Matched) {
             const auto now = SteadyClock::now();
-            if (more == Wait::TimedOut && now >= request_end)
+            if (more == Wait::TimedOut && log && now >= request_end)
                 qCWarning(lcSelection,
                           "Clipboard transfer abandoned after %lld ms with %lld bytes received",
                           ms_between(started, now), static_cast<long long>(whole.size()));
-            else if (more == Wait::TimedOut)
+            else if (more == Wait::TimedOut && log)
                 qCWarning(lcSelection,
                           "Clipboard owner stopped sending after %lld bytes: nothing within %lld ms",
                           static_cast<long long>(whole.size()),
@@ -271,7 +272,8 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
     }
 }
 
-SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<bool>& cancelled) {
+SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<bool>& cancelled,
+                                           GiveUps give_ups) {
     std::lock_guard lock(mutex_);
     out->clear();
     if (!connection_)
@@ -280,7 +282,8 @@ SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<b
         connection_, xcb_get_selection_owner(connection_, clipboard_), nullptr));
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return {QByteArray(), false};
-    SelectionReply reply = convert(atom(QStringLiteral("TARGETS")), MAX_TARGETS_BYTES, cancelled);
+    SelectionReply reply =
+        convert(atom(QStringLiteral("TARGETS")), MAX_TARGETS_BYTES, cancelled, give_ups);
     if (!reply.bytes || reply.bytes->size() > MAX_TARGETS_BYTES)
         return {std::nullopt, reply.gave_up};
     const auto* atoms = reinterpret_cast<const quint32*>(reply.bytes->constData());
@@ -293,11 +296,11 @@ SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<b
 }
 
 SelectionReply X11SelectionReader::read(const QString& target, qsizetype max_bytes,
-                                        const std::atomic<bool>& cancelled) {
+                                        const std::atomic<bool>& cancelled, GiveUps give_ups) {
     std::lock_guard lock(mutex_);
     if (!connection_)
         return {};
-    return convert(atom(target), max_bytes, cancelled);
+    return convert(atom(target), max_bytes, cancelled, give_ups);
 }
 
 }  // namespace quarlo

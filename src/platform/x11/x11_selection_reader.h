@@ -29,6 +29,9 @@ struct SelectionReply {
 
 class X11SelectionReader {
 public:
+    /// Whether an owner that fails to answer in time is logged as a warning.
+    enum class GiveUps { Logged, Quiet };
+
     /// `answer_timeout` bounds each wait for the owner, `request_deadline` a whole request
     /// (an incremental transfer included).
     explicit X11SelectionReader(
@@ -40,12 +43,13 @@ public:
 
     bool is_connected() const { return connection_ != nullptr; }
     /// The owner's targets; an empty list when there is no owner.
-    SelectionReply targets(QStringList* out, const std::atomic<bool>& cancelled);
+    SelectionReply targets(QStringList* out, const std::atomic<bool>& cancelled,
+                           GiveUps give_ups = GiveUps::Logged);
     /// The selection converted to `target`. At most `max_bytes` + 1 bytes are kept: a longer
     /// content is cut there, so a result longer than `max_bytes` means "too large" (the rest
     /// of an incremental transfer is drained, unkept, until it ends or the deadline passes).
     SelectionReply read(const QString& target, qsizetype max_bytes,
-                        const std::atomic<bool>& cancelled);
+                        const std::atomic<bool>& cancelled, GiveUps give_ups = GiveUps::Logged);
     /// Wakes a request waiting on another thread, which then looks at its `cancelled` flag.
     /// Callable from any thread.
     void interrupt();
@@ -56,7 +60,7 @@ private:
     quint32 atom(const QString& name);
     QString atom_name(quint32 atom);
     SelectionReply convert(quint32 target, qsizetype max_bytes,
-                           const std::atomic<bool>& cancelled);
+                           const std::atomic<bool>& cancelled, GiveUps give_ups);
     Wait wait_for(int response_type, std::chrono::steady_clock::time_point deadline,
                   const std::atomic<bool>& cancelled, const std::function<bool(const void*)>& match);
     void create_requestor();
@@ -74,6 +78,8 @@ private:
     quint32 incr_ = 0;
     QHash<QString, quint32> atoms_;
     QHash<quint32, QString> names_;
+    // One request at a time, whichever thread asks: an owner that serves one transfer at a
+    // time drops what it is asked meanwhile.
     std::mutex mutex_;
 };
 

@@ -27,8 +27,10 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include "support/test_suite.h"
 
 namespace test_capture_x11 {
@@ -120,10 +122,21 @@ private:
     std::unique_ptr<WindowsEventBridge> bridge_;
     std::mutex received_mutex_;
     QList<Record> received_;
+    QList<std::chrono::steady_clock::time_point> received_at_;
 
     QList<Record> received() {
         std::lock_guard lock(received_mutex_);
         return received_;
+    }
+    QList<std::chrono::steady_clock::time_point> receivedAt() {
+        std::lock_guard lock(received_mutex_);
+        return received_at_;
+    }
+    QStringList receivedTexts() {
+        QStringList texts;
+        for (const Record& item : received())
+            texts.append(item.value(record::CONTENT_TEXT).toString());
+        return texts;
     }
     int receivedCount() { return int(received().size()); }
     Record lastReceived() { return received().last(); }
@@ -177,12 +190,14 @@ private Q_SLOTS:
         {
             std::lock_guard lock(received_mutex_);
             received_.clear();
+            received_at_.clear();
         }
         monitor_ = std::make_unique<ClipboardMonitor>(
             ClipboardMonitor::Services{*db_, *clipboard_, *guard_, *detector_, *settings_, system_clock()},
             [this](const Record& item) {
                 std::lock_guard lock(received_mutex_);
                 received_.append(item);
+                received_at_.append(std::chrono::steady_clock::now());
             });
         monitor_->start();
         session_ = std::make_unique<FakeSessionEvents>();
@@ -333,6 +348,77 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), COPIES);
         for (int i = 0; i < COPIES; ++i)
             QVERIFY2(texts.contains(QStringLiteral("paced copy %1").arg(i)), qPrintable(QString::number(i)));
+    }
+
+    // Tk takes the clipboard at its first copy and only changes what it serves at the next
+    // ones: each copy is still stored once, soon, and nothing more while it keeps the last.
+    void copiesOfAnOwnerThatKeepsTheClipboardAreEachStored() {
+        const QStringList texts = {QStringLiteral("tk copy one"), QStringLiteral("tk copy two"),
+                                   QStringLiteral("tk copy three")};
+        QProcess tk;
+        tk.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--every"),
+                             QStringLiteral("1.5"), QStringLiteral("--hold"), QStringLiteral("20")} +
+                     texts);
+        QVERIFY(tk.waitForStarted());
+        QList<double> copied_at;
+        QByteArray output;
+        const auto take_output = [&] {
+            output += tk.readAllStandardOutput();
+            for (qsizetype end; (end = output.indexOf('\n')) >= 0; output.remove(0, end + 1)) {
+                const QList<QByteArray> words = output.left(end).split(' ');
+                if (words.size() == 3 && words[0] == "copied")
+                    copied_at.append(words[2].toDouble());
+            }
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT((take_output(), copied_at.size() == texts.size()),
+                                  tk.readAllStandardError().constData(), 20000);
+        QVERIFY2(tk.waitForFinished(40000), "the Tk owner did not end");
+        QCOMPARE(tk.exitCode(), 0);
+        QCOMPARE(receivedTexts(), texts);
+        QCOMPARE(rows(), qint64(texts.size()));
+        const QList<std::chrono::steady_clock::time_point> at = receivedAt();
+        for (int i = 0; i < texts.size(); ++i) {
+            const double copy_s = copied_at[i];
+            const double stored_s = std::chrono::duration<double>(at[i].time_since_epoch()).count();
+            QVERIFY2(stored_s - copy_s < 2.0, qPrintable(QStringLiteral("%1 stored %2 s after its copy")
+                                                              .arg(texts[i]).arg(stored_s - copy_s)));
+        }
+    }
+
+    // Capture hears of a copy on its own connection and reads it on its own thread: copies
+    // that live 150 ms are stored while the interface thread is blocked 300 ms of every 400.
+    void copiesAreStoredWhileTheInterfaceThreadIsBusy() {
+        constexpr int COPIES = 50;
+        bool blocking = true;
+        QTimer blocker;
+        blocker.setSingleShot(true);
+        connect(&blocker, &QTimer::timeout, &blocker, [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (blocking)
+                blocker.start(100);
+        });
+        QProcess owner;
+        owner.start(QStringLiteral(QUARLO_SLOW_OWNER), {QStringLiteral("series"), QString::number(COPIES),
+                                                         QStringLiteral("150")});
+        QVERIFY(owner.waitForStarted());
+        const auto end_owner = qScopeGuard([&] {
+            owner.kill();
+            owner.waitForFinished();
+        });
+        blocker.start(0);
+        // By the clock: QTRY counts its waits, and each one here lasts up to 300 ms longer.
+        QElapsedTimer waited;
+        waited.start();
+        while (receivedCount() < COPIES && waited.elapsed() < 30000)
+            QTest::qWait(50);
+        blocking = false;
+        QTest::qWait(500);
+        QStringList expected;
+        for (int i = 0; i < COPIES; ++i)
+            expected.append(QStringLiteral("series copy %1").arg(i));
+        QCOMPARE(receivedTexts(), expected);
+        QCOMPARE(rows(), qint64(COPIES));
     }
 
     void aBurstStoresNothingTwiceAndEndsWithTheLastCopy() {

@@ -2,6 +2,7 @@
 #include "platform/x11/x11_selection_reader.h"
 #include "support/png_bytes.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -78,13 +79,21 @@ ReadResult readOffThread(ClipboardAccess& clipboard, const QStringList& formats)
     return result;
 }
 
-// A clipboard owner of the tests' own that misbehaves as `mode` says, once it owns the clipboard.
-std::unique_ptr<QProcess> startSlowOwner(const QString& mode) {
+// A clipboard owner of the tests' own that behaves as `mode` says, once it owns the clipboard.
+std::unique_ptr<QProcess> startSlowOwner(const QString& mode, const QStringList& arguments = {}) {
     auto owner = std::make_unique<QProcess>();
-    owner->start(QStringLiteral(QUARLO_SLOW_OWNER), {mode});
+    owner->start(QStringLiteral(QUARLO_SLOW_OWNER), QStringList{mode} + arguments);
     if (!owner->waitForStarted() || !owner->waitForReadyRead(5000) || owner->readLine().trimmed() != "owned")
         return nullptr;
     return owner;
+}
+
+// Lines the owner printed so far that read `line`, taking them from its output.
+int takeLines(QProcess& owner, const QByteArray& line) {
+    int n = 0;
+    while (owner.canReadLine())
+        n += owner.readLine().trimmed() == line ? 1 : 0;
+    return n;
 }
 
 void endOwner(std::unique_ptr<QProcess>& owner) {
@@ -167,6 +176,77 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(clipboard_->sequence_number().value(), before + 1);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // A copy from one of our own widgets goes through Qt, not through `write`: it is counted,
+    // and a read gets that copy, not what we wrote before it.
+    void aCopyFromOurOwnWidgetIsReadAsItIs() {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("written by us"));
+        QVERIFY(clipboard_->write(std::move(data)));
+        const quint64 before = clipboard_->sequence_number().value();
+        QGuiApplication::clipboard()->setText(QStringLiteral("copied in a field"));
+        QCOMPARE(clipboard_->sequence_number().value(), before + 1);
+        const ReadResult read = readOffThread(*clipboard_, {QStringLiteral("text/plain")});
+        QCOMPARE(read.data.value(QStringLiteral("text/plain")), QByteArray("copied in a field"));
+        QTest::qWait(200);
+        QCOMPARE(clipboard_->sequence_number().value(), before + 1);
+    }
+
+    // An owner that keeps the clipboard and changes what it serves gets no notice from the
+    // server: the change is still counted once, soon, and nothing is counted while the
+    // content stays, nor once our own write has taken the clipboard over.
+    void aKeptOwnersChangeIsCountedOnce() {
+        std::unique_ptr<QProcess> owner = startSlowOwner(QStringLiteral("keep"), {QStringLiteral("100")});
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        QTest::qWait(700);
+        const quint64 before = clipboard_->sequence_number().value();
+        owner->write("next\n");
+        int changed = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((changed += takeLines(*owner, "changed")) > 0, 5000);
+        QElapsedTimer since;
+        since.start();
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard_->sequence_number().value(), before + 1, 3000);
+        QVERIFY2(since.elapsed() < 1000, qPrintable(QString::number(since.elapsed())));
+        const ReadResult read = readOffThread(*clipboard_, {QStringLiteral("text/plain")});
+        QVERIFY2(read.data.value(QStringLiteral("text/plain")).startsWith("kept text 1 "),
+                 read.data.value(QStringLiteral("text/plain")).constData());
+        QTest::qWait(1500);
+        QCOMPARE(clipboard_->sequence_number().value(), before + 1);
+
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("ours again"));
+        QVERIFY(clipboard_->write(std::move(data)));
+        QVERIFY(owner->waitForFinished(5000));
+        QTest::qWait(1000);
+        QCOMPARE(clipboard_->sequence_number().value(), before + 2);
+    }
+
+    // Asking costs the owner a conversion each time: a small text is asked for often, a large
+    // one seldom, so keeping a big copy costs next to nothing.
+    void aKeptOwnerIsAskedAsOftenAsItsSizeAllows_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        QTest::newRow("small text") << 100 << 5 << 100;
+        QTest::newRow("1 MiB text") << 1024 * 1024 << 1 << 1;
+    }
+    void aKeptOwnerIsAskedAsOftenAsItsSizeAllows() {
+        QFETCH(int, bytes);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        std::unique_ptr<QProcess> owner = startSlowOwner(QStringLiteral("keep"), {QString::number(bytes)});
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        // Asked once, so its copy has been counted.
+        int asked = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((asked += takeLines(*owner, "asked")) > 0, 5000);
+        const quint64 before = clipboard_->sequence_number().value();
+        QTest::qWait(3000);
+        asked += takeLines(*owner, "asked");
+        QVERIFY2(asked >= least && asked <= most, qPrintable(QString::number(asked)));
+        QCOMPARE(clipboard_->sequence_number().value(), before);
     }
 
     void secretHintIsReported() {

@@ -7,11 +7,22 @@
 //   slow_clipboard_owner stall     answers TARGETS and starts the INCR transfer, then never
 //                                  sends a chunk
 //   slow_clipboard_owner prompt    answers everything at once, as a well-behaved owner does
+//   slow_clipboard_owner series N MS
+//                                  takes the clipboard again every MS milliseconds with a new
+//                                  text, "series copy 0" to "series copy N-1", and keeps the last
+//   slow_clipboard_owner keep BYTES
+//                                  takes the clipboard once and keeps it, as Tk does: serves a
+//                                  text of BYTES bytes (through INCR when it is large), prints
+//                                  "asked" for each request of the text, and for each line
+//                                  "next" on its input serves another text of the same size
+//                                  without taking the clipboard again, then prints "changed"
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +38,27 @@ constexpr auto TRICKLE_PAUSE = std::chrono::milliseconds(900);
 // What the INCR header announces: far more than will ever arrive.
 constexpr uint32_t ANNOUNCED_BYTES = 64u * 1024u * 1024u;
 
-enum class Mode { Trickle, Silent, Stall, Prompt };
+enum class Mode { Trickle, Silent, Stall, Prompt, Series, Keep };
 
 constexpr char PROMPT_TEXT[] = "from a prompt owner";
+// Larger texts go through INCR in chunks of this size.
+constexpr size_t KEEP_CHUNK_BYTES = 64 * 1024;
 
 struct Transfer {
     xcb_window_t requestor = 0;
     xcb_atom_t property = 0;
     bool chunk_due = false;
     SteadyClock::time_point due_at;
+    // keep: the text being sent and how much of it went, or npos once the end was sent.
+    std::string text;
+    size_t sent = 0;
 };
+
+std::string kept_text(size_t bytes, int version) {
+    std::string text = "kept text " + std::to_string(version) + " ";
+    text.resize(std::max(bytes, text.size()), char('a' + version % 26));
+    return text;
+}
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -73,8 +95,17 @@ int main(int argc, char** argv) {
         mode = Mode::Stall;
     else if (name == "prompt")
         mode = Mode::Prompt;
+    else if (name == "series" && argc >= 4)
+        mode = Mode::Series;
+    else if (name == "keep" && argc >= 3)
+        mode = Mode::Keep;
     else
         return 2;
+    const int series_count = mode == Mode::Series ? std::atoi(argv[2]) : 0;
+    const auto series_pause = std::chrono::milliseconds(mode == Mode::Series ? std::atoi(argv[3]) : 0);
+    const size_t kept_bytes = mode == Mode::Keep ? size_t(std::atoll(argv[2])) : 0;
+    int version = 0;
+    std::string served = mode == Mode::Keep ? kept_text(kept_bytes, version) : "series copy 0";
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -98,6 +129,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<Transfer> transfers;
+    int series_next = 1;
+    auto series_due = SteadyClock::now() + series_pause;
+    std::string input;
     const int fd = xcb_get_file_descriptor(c);
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
@@ -119,15 +153,48 @@ int main(int argc, char** argv) {
                                         request->property, utf8, 8,
                                         uint32_t(std::strlen(PROMPT_TEXT)), PROMPT_TEXT);
                     notify(c, request, request->property);
+                } else if (request->target == utf8 && (mode == Mode::Series || mode == Mode::Keep)) {
+                    if (mode == Mode::Keep) {
+                        std::puts("asked");
+                        std::fflush(stdout);
+                    }
+                    if (served.size() <= KEEP_CHUNK_BYTES) {
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                            request->property, utf8, 8, uint32_t(served.size()),
+                                            served.data());
+                    } else {
+                        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                        xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
+                        const auto size = uint32_t(served.size());
+                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                            request->property, incr, 32, 1, &size);
+                        transfers.push_back({request->requestor, request->property, false, {}, served, 0});
+                    }
+                    notify(c, request, request->property);
                 } else if (request->target == utf8) {
                     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
                                         request->property, incr, 32, 1, &ANNOUNCED_BYTES);
                     notify(c, request, request->property);
-                    transfers.push_back({request->requestor, request->property, false, {}});
+                    transfers.push_back({request->requestor, request->property, false, {}, {}, 0});
                 } else {
                     notify(c, request, XCB_ATOM_NONE);
+                }
+            } else if (type == XCB_PROPERTY_NOTIFY && mode == Mode::Keep) {
+                // The requestor took the last chunk: the next one, or the empty end.
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                for (auto t = transfers.begin(); t != transfers.end(); ++t) {
+                    if (t->requestor != change->window || t->property != change->atom ||
+                        change->state != XCB_PROPERTY_DELETE)
+                        continue;
+                    const size_t n = std::min(KEEP_CHUNK_BYTES, t->text.size() - t->sent);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, t->requestor, t->property, utf8,
+                                        8, uint32_t(n), t->text.data() + t->sent);
+                    t->sent += n;
+                    if (n == 0)
+                        transfers.erase(t);
+                    break;
                 }
             } else if (type == XCB_PROPERTY_NOTIFY && mode == Mode::Trickle) {
                 // The requestor deleted the last value: the next byte follows after a pause.
@@ -146,6 +213,14 @@ int main(int argc, char** argv) {
             return 1;
         auto wait = std::chrono::milliseconds(1000);
         const auto now = SteadyClock::now();
+        if (mode == Mode::Series && series_next < series_count) {
+            if (series_due <= now) {
+                served = "series copy " + std::to_string(series_next++);
+                xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+                series_due += series_pause;
+            }
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(series_due - now));
+        }
         for (Transfer& t : transfers) {
             if (!t.chunk_due)
                 continue;
@@ -160,7 +235,21 @@ int main(int argc, char** argv) {
             }
         }
         xcb_flush(c);
-        pollfd pfd{fd, POLLIN, 0};
-        ::poll(&pfd, 1, int(wait.count()));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {mode == Mode::Keep ? STDIN_FILENO : -1, POLLIN, 0}};
+        ::poll(fds, 2, int(std::max<long long>(0, wait.count())));
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                return 0;
+            input.append(buffer, size_t(n));
+            for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+                if (input.compare(0, end, "next") != 0)
+                    continue;
+                served = kept_text(kept_bytes, ++version);
+                std::puts("changed");
+                std::fflush(stdout);
+            }
+        }
     }
 }
