@@ -1,9 +1,9 @@
 #include "utils/duplicate_normalizer.h"
 
 #include "utils/ascii_chars.h"
+#include "utils/sha256.h"
 #include "utils/url_parts.h"
 
-#include <QCryptographicHash>
 #include <QList>
 #include <QStringList>
 
@@ -204,7 +204,7 @@ QString normalize_text_for_duplicate(const QString& text, const NormalizeOptions
 QString normalized_hash(const QString& text, const NormalizeOptions& options) {
     // toUtf8 writes "?" for a lone surrogate.
     const QByteArray bytes = normalize_text_for_duplicate(text, options).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return sha256_hex(bytes);
 }
 
 }  // namespace quarlo

@@ -16,9 +16,9 @@
 #include "utils/privacy_rules.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
+#include "utils/sha256.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -55,10 +55,6 @@ const QString URI_LIST = QStringLiteral("text/uri-list");
 const QString TEXT = QStringLiteral("text/plain");
 const QString HTML = QStringLiteral("text/html");
 const QString RTF = QStringLiteral("text/rtf");
-
-QString sha256(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 // A PNG another program offers, kept as it is once its size is known to be safe and it
 // decodes; the size comes from the header, before any pixel is decoded.
@@ -322,7 +318,7 @@ void ClipboardMonitor::seed() {
             const bool unchanged = services_.clipboard.sequence_number() == seed_sequence_ &&
                                    !noticed_a_change_since_start();
             if (!seed.identity.isEmpty() && unchanged && !stopping())
-                last_hash_ = sha256(seed.identity);
+                last_hash_ = sha256_hex(seed.identity);
         }
         last_sequence_ = seed_sequence_;
         raced_sequence_.reset();
@@ -390,7 +386,7 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
             last_sequence_ = seen;
         return std::nullopt;
     }
-    const QString hash = sha256(change.identity);
+    const QString hash = sha256_hex(change.identity);
     if (!observed && hash == last_hash_)
         return std::nullopt;
     // The owner may already have answered with that newer copy: read again at its counter, the

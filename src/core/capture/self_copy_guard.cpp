@@ -1,8 +1,8 @@
 #include "core/capture/self_copy_guard.h"
 
 #include "platform/clipboard_access.h"
+#include "utils/sha256.h"
 
-#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QStringDecoder>
 
@@ -24,7 +24,7 @@ QString SelfCopyGuard::payload_identity(const std::optional<QByteArray>& payload
         uniform.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         bytes = uniform.toUtf8();
     }
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return sha256_hex(bytes);
 }
 
 void SelfCopyGuard::suppress_clipboard_write(ClipboardAccess& clipboard, const QString& reason,
@@ -64,15 +64,23 @@ bool SelfCopyGuard::should_suppress_clipboard(std::optional<quint64> sequence,
     const auto now = clock_();
     while (!entries_.empty() && entries_.front().expires_at <= now)
         entries_.pop_front();
-    const QString uniform_hash = payload_identity(raw_payload);
+    // Made only when an entry needs it: decoding and hashing a large copy takes a while, and
+    // most changes meet an empty list.
+    std::optional<QString> uniform_hash;
+    const auto matches_uniform = [&](const QString& payload_hash) {
+        if (!uniform_hash)
+            uniform_hash = payload_identity(raw_payload);
+        return payload_hash == *uniform_hash;
+    };
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        const bool identity_matches =
-            !it->payload_hash.isEmpty() &&
-            (it->payload_hash == raw_hash || it->payload_hash == uniform_hash);
+        const auto identity_matches = [&] {
+            return !it->payload_hash.isEmpty() &&
+                   (it->payload_hash == raw_hash || matches_uniform(it->payload_hash));
+        };
         const bool matches = (it->sequence && sequence)
                                  ? *it->sequence == *sequence &&
-                                       (it->payload_hash.isEmpty() || identity_matches)
-                                 : identity_matches;
+                                       (it->payload_hash.isEmpty() || identity_matches())
+                                 : identity_matches();
         if (matches) {
             entries_.erase(it);
             return true;

@@ -1,6 +1,6 @@
 #include "core/store/store_routines.h"
 
-#include <QCryptographicHash>
+#include "utils/sha256.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -9,10 +9,6 @@ namespace quarlo {
 namespace {
 
 const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
-
-QString sha256_hex(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
 
 }  // namespace
 
