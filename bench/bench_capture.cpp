@@ -1,8 +1,9 @@
 // Capture on a real X display (run under scripts/xvfb-session): from the moment another
 // program's copy is on the clipboard (xclip has exited) to the committed history row, for a
-// text and for a 4K screenshot, with the peak memory of the image capture and the longest
-// stall of the interface thread meanwhile; and an edit copied from the image editor, from
-// the Copy click to its committed row.
+// small text, a 1 MiB text and a 4K screenshot, with the peak memory of the image capture and
+// the longest stall of the interface thread meanwhile; and an edit copied from the image
+// editor, from the Copy click to its committed row. A row committed before xclip's exit was
+// seen counts as a negative time.
 
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/self_copy_guard.h"
@@ -28,14 +29,16 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,44 @@ using namespace quarlo;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
+
+// Runs xclip with `bytes` as its input and returns when it exited: its child then owns the copy.
+// Waited for with waitpid, not through the event loop, so the time is the exit's own, whatever
+// capture does meanwhile.
+std::optional<SteadyClock::time_point> xclip_in(const QByteArray& bytes, const QString& target) {
+    int input[2];
+    if (::pipe(input) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    const QByteArray type = target.toUtf8();
+    char* argv[] = {const_cast<char*>("xclip"), const_cast<char*>("-selection"),
+                    const_cast<char*>("clipboard"), const_cast<char*>("-t"),
+                    const_cast<char*>(type.constData()), const_cast<char*>("-i"), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "xclip", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (spawned != 0) {
+        ::close(input[1]);
+        return std::nullopt;
+    }
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(input[1], bytes.constData() + written, size_t(bytes.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    ::close(input[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const SteadyClock::time_point exited = SteadyClock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return exited;
+}
 
 // Capture as the program assembles it, on a fresh database.
 struct Capture {
@@ -60,7 +101,10 @@ struct Capture {
     std::unique_ptr<SessionEvents> session = create_session_events();
     std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<WindowsEventBridge> bridge;
-    QEventLoop* waiting = nullptr;
+    // Lives on the interface thread: the capture thread tells the waiting loop through it,
+    // never touching the loop itself, which may be gone (or another) by then.
+    QObject gate;
+    QEventLoop* waiting = nullptr;  // interface thread only
     std::atomic<SteadyClock::rep> committed_at{0};
     std::atomic<int> committed{0};
     /// Runs on the capture thread after each committed row, as the entry point's count does.
@@ -73,8 +117,13 @@ struct Capture {
             [this](const Record&) {
                 committed_at = SteadyClock::now().time_since_epoch().count();
                 ++committed;
-                if (waiting)
-                    QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &gate,
+                    [this] {
+                        if (waiting)
+                            waiting->quit();
+                    },
+                    Qt::QueuedConnection);
                 if (after_commit)
                     after_commit();
             });
@@ -89,37 +138,55 @@ struct Capture {
         monitor.reset();
     }
 
-    // Copies with xclip and returns the milliseconds from its exit to the committed row;
-    // negative when nothing was committed within 10 s.
-    double copy_and_wait(const QByteArray& bytes, const QString& target,
-                         const std::function<void()>& on_exited = {}) {
+    // Copies with xclip and returns the milliseconds from its exit to the committed row
+    // (negative when the row was committed before the exit); nullopt when nothing was
+    // committed within 10 s.
+    std::optional<double> copy_and_wait(const QByteArray& bytes, const QString& target,
+                                        const std::function<void()>& on_exited = {}) {
         const int before = committed;
-        QProcess p;
-        p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                          QStringLiteral("-t"), target, QStringLiteral("-i")});
-        p.waitForStarted();
-        p.write(bytes);
-        p.closeWriteChannel();
-        p.waitForFinished();
-        const SteadyClock::time_point exited = SteadyClock::now();
+        const std::optional<SteadyClock::time_point> exited = xclip_in(bytes, target);
+        if (!exited)
+            return std::nullopt;
         if (on_exited)
             on_exited();
-        QEventLoop loop;
-        waiting = &loop;
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        if (committed == before)
-            loop.exec();
-        waiting = nullptr;
-        if (committed == before)
-            return -1;
+        if (!wait_for_commit(before, 10000))
+            return std::nullopt;
         const SteadyClock::time_point at{SteadyClock::duration(committed_at.load())};
-        return std::chrono::duration<double, std::milli>(at - exited).count();
+        return std::chrono::duration<double, std::milli>(at - *exited).count();
+    }
+
+    // Whether a row is committed after the `before`th within `timeout_ms`. A loop may be ended
+    // by the notice of an earlier row: it is waited on again.
+    bool wait_for_commit(int before, int timeout_ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (committed == before && waited.elapsed() < timeout_ms) {
+            QEventLoop loop;
+            waiting = &loop;
+            QTimer::singleShot(int(timeout_ms - waited.elapsed()), &loop, &QEventLoop::quit);
+            if (committed == before)
+                loop.exec();
+            waiting = nullptr;
+        }
+        return committed != before;
     }
 };
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// Adds one measured copy; false (and the benchmark is skipped) when it was not committed.
+bool take_sample(benchmark::State& state, const std::optional<double>& ms,
+                 std::vector<double>& latencies, const char* lost) {
+    if (!ms) {
+        state.SkipWithError(lost);
+        return false;
+    }
+    latencies.push_back(*ms);
+    state.SetIterationTime(std::max(0.0, *ms) / 1000.0);
+    return true;
 }
 
 long max_rss_kib() {
@@ -161,18 +228,35 @@ void BM_TextCopyToCommitted(benchmark::State& state) {
     std::vector<double> latencies;
     int n = 0;
     for (auto _ : state) {
-        const double ms = capture.copy_and_wait("latency sample " + QByteArray::number(++n), QStringLiteral("UTF8_STRING"));
-        if (ms < 0) {
-            state.SkipWithError("copy not committed");
+        if (!take_sample(state, capture.copy_and_wait("latency sample " + QByteArray::number(++n),
+                                                      QStringLiteral("UTF8_STRING")),
+                         latencies, "copy not committed"))
             return;
-        }
-        latencies.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
     }
     state.counters["median_ms"] = percentile(latencies, 0.5);
     state.counters["p95_ms"] = percentile(latencies, 0.95);
 }
 BENCHMARK(BM_TextCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A 1 MiB text of lines, each copy a new one, from xclip's exit to the committed row.
+void BM_LargeTextCopyToCommitted(benchmark::State& state) {
+    Capture capture;
+    const QByteArray line = "A long copied text, line after line, with words to index and a number ";
+    std::vector<double> latencies;
+    int n = 0;
+    for (auto _ : state) {
+        QByteArray text = QByteArray::number(++n) + " ";
+        while (text.size() < 1024 * 1024)
+            text += line + QByteArray::number(text.size()) + "\n";
+        text.truncate(1024 * 1024);
+        if (!take_sample(state, capture.copy_and_wait(text, QStringLiteral("UTF8_STRING")), latencies,
+                         "copy not committed"))
+            return;
+    }
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+BENCHMARK(BM_LargeTextCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same paced copies with the support-reminder count after each row (one settings read
 // and one write on the capture thread); its own time is reported too.
@@ -188,13 +272,10 @@ void BM_TextCopyToCommittedCountingReminders(benchmark::State& state) {
     std::vector<double> latencies;
     int n = 0;
     for (auto _ : state) {
-        const double ms = capture.copy_and_wait("reminder sample " + QByteArray::number(++n), QStringLiteral("UTF8_STRING"));
-        if (ms < 0) {
-            state.SkipWithError("copy not committed");
+        if (!take_sample(state, capture.copy_and_wait("reminder sample " + QByteArray::number(++n),
+                                                      QStringLiteral("UTF8_STRING")),
+                         latencies, "copy not committed"))
             return;
-        }
-        latencies.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
     }
     capture.monitor->stop();
     state.counters["median_ms"] = percentile(latencies, 0.5);
@@ -227,19 +308,15 @@ void BM_ScreenshotCopyToCommitted(benchmark::State& state) {
             gap = std::max(gap, double(since_tick.nsecsElapsed()) / 1e6);
             since_tick.restart();
         });
-        const double ms = capture.copy_and_wait(copies[n++], QStringLiteral("image/png"), [&] {
+        const std::optional<double> ms = capture.copy_and_wait(copies[n++], QStringLiteral("image/png"), [&] {
             since_tick.start();
             ticker.start(5);
         });
         gap = std::max(gap, double(since_tick.nsecsElapsed()) / 1e6);
         ticker.stop();
-        if (ms < 0) {
-            state.SkipWithError("image not committed");
+        if (!take_sample(state, ms, latencies, "image not committed"))
             return;
-        }
-        latencies.push_back(ms);
         longest_gap_ms = std::max(longest_gap_ms, gap);
-        state.SetIterationTime(ms / 1000.0);
     }
     state.counters["png_MiB"] = double(png.size()) / (1024.0 * 1024.0);
     state.counters["median_ms"] = percentile(latencies, 0.5);
@@ -269,13 +346,7 @@ void BM_EditorCopyToCommitted(benchmark::State& state) {
         const int before = capture.committed;
         const SteadyClock::time_point clicked = SteadyClock::now();
         copy->click();
-        QEventLoop loop;
-        capture.waiting = &loop;
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        if (capture.committed == before)
-            loop.exec();
-        capture.waiting = nullptr;
-        if (capture.committed == before) {
+        if (!capture.wait_for_commit(before, 20000)) {
             state.SkipWithError("edit not committed");
             return;
         }
