@@ -1,12 +1,11 @@
 #include "platform/x11/x11_pointer_watch.h"
 
+#include "platform/x11/poll_until_woken.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_error_handler.h"
 
-#include <cerrno>
 #include <future>
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -75,10 +74,7 @@ void watch(int wake_fd, const PointerWatch::PressCallback& on_press,
             if (press)
                 on_press(time);
         }
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP)))
+        if (!poll_until_woken(ConnectionNumber(display), wake_fd))
             break;
     }
     XCloseDisplay(display);
