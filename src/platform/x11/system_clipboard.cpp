@@ -173,7 +173,11 @@ SystemClipboard::SystemClipboard(std::unique_ptr<X11SelectionReader> foreign, QO
     own_resource_base_ = setup->resource_id_base;
     own_resource_mask_ = setup->resource_id_mask;
     probe_ = std::make_unique<X11ContentProbe>(
-        *foreign_, [this](quint64 sequence) { return on_content_probed(sequence); });
+        *foreign_, [this](quint64 sequence) { return on_content_probed(sequence); },
+        [this] {
+            if (watcher_)
+                watcher_->sync();
+        });
     watcher_ = std::make_unique<X11SelectionWatcher>(
         [this](quint32 named, const std::function<quint32()>& owner_now) {
             on_owner_notice(named, owner_now);
@@ -183,7 +187,9 @@ SystemClipboard::SystemClipboard(std::unique_ptr<X11SelectionReader> foreign, QO
 }
 
 SystemClipboard::~SystemClipboard() {
-    // Their threads call back into this object.
+    // Their threads call back into this object and into each other.
+    if (probe_)
+        probe_->stop();
     watcher_.reset();
     probe_.reset();
 }

@@ -30,19 +30,25 @@ std::chrono::milliseconds text_interval(qsizetype text_size) {
 
 }  // namespace
 
-X11ContentProbe::X11ContentProbe(X11SelectionReader& reader, ChangeCallback on_change)
-    : on_change_(std::move(on_change)), reader_(reader) {
+X11ContentProbe::X11ContentProbe(X11SelectionReader& reader, ChangeCallback on_change,
+                                 std::function<void()> settle)
+    : on_change_(std::move(on_change)), settle_(std::move(settle)), reader_(reader) {
     thread_ = std::thread([this] { run(); });
 }
 
 X11ContentProbe::~X11ContentProbe() {
+    stop();
+}
+
+void X11ContentProbe::stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
         interrupt_locked();
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void X11ContentProbe::interrupt_locked() {
@@ -50,6 +56,9 @@ void X11ContentProbe::interrupt_locked() {
     reader_.interrupt();
 }
 
+// Neither watch nor unwatch cuts short a request under way; what it brings is dropped as
+// stale. Cut short, its requestor window would go, and an owner that then answers into a
+// window that is gone may die of the error (xclip does), taking the new copy with it.
 void X11ContentProbe::watch(quint64 sequence) {
     {
         std::lock_guard lock(mutex_);
@@ -57,7 +66,6 @@ void X11ContentProbe::watch(quint64 sequence) {
         seen_.reset();
         interval_ = FIRST_INTERVAL;
         due_ = Clock::now() + interval_;
-        interrupt_locked();
     }
     wake_.notify_all();
 }
@@ -66,7 +74,6 @@ void X11ContentProbe::unwatch() {
     std::lock_guard lock(mutex_);
     sequence_.reset();
     seen_.reset();
-    interrupt_locked();
 }
 
 void X11ContentProbe::saw(quint64 sequence, const QStringList& targets, QByteArrayView text) {
@@ -162,7 +169,10 @@ void X11ContentProbe::run() {
             due_ = Clock::now() + interval_;
             continue;
         }
+        // A notice of a new owner may still be on its way, and the answer may be the new
+        // owner's: once it is in, the sequence has moved on and the answer is dropped.
         lock.unlock();
+        settle_();
         const bool taken = on_change_(sequence);
         lock.lock();
         if (taken && sequence_ == sequence) {

@@ -27,13 +27,19 @@ public:
     using ChangeCallback = std::function<bool(quint64 sequence)>;
 
     /// Asks over `reader`, which the reads of the content share: an owner that serves one
-    /// transfer at a time would drop a request made during another.
-    X11ContentProbe(X11SelectionReader& reader, ChangeCallback on_change);
+    /// transfer at a time would drop a request made during another. `settle` returns once the
+    /// server's notices sent so far have been handled: an answer that differs may come from a
+    /// new owner whose notice is still on its way.
+    X11ContentProbe(X11SelectionReader& reader, ChangeCallback on_change,
+                    std::function<void()> settle);
     ~X11ContentProbe();
+    /// Ends the probe's thread; the rest may still be called, and asks nothing.
+    void stop();
     X11ContentProbe(const X11ContentProbe&) = delete;
     X11ContentProbe& operator=(const X11ContentProbe&) = delete;
 
-    /// Another program owns the clipboard; its content is the one of change `sequence`.
+    /// Another program owns the clipboard; its content is the one of change `sequence`. What
+    /// is asked meanwhile of the owner before is dropped once it comes.
     void watch(quint64 sequence);
     /// This program or nobody owns the clipboard: nothing is asked.
     void unwatch();
@@ -61,6 +67,7 @@ private:
     void interrupt_locked();
 
     ChangeCallback on_change_;
+    std::function<void()> settle_;
     X11SelectionReader& reader_;
     std::atomic<bool> cancelled_{false};
 

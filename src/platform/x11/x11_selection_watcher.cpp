@@ -1,14 +1,12 @@
 #include "platform/x11/x11_selection_watcher.h"
 
+#include "platform/x11/poll_until_woken.h"
 #include "platform/x11/x11_error_handler.h"
 
 #include <QLoggingCategory>
 
-#include <cerrno>
-#include <future>
 #include <memory>
 
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -20,10 +18,45 @@
 Q_LOGGING_CATEGORY(lcWatch, "platform.clipboard")
 
 namespace quarlo {
-namespace {
 
-void watch(int wake_fd, const X11SelectionWatcher::NoticeCallback& on_notice,
-           std::promise<bool>& ready) {
+X11SelectionWatcher::X11SelectionWatcher(NoticeCallback on_notice)
+    : on_notice_(std::move(on_notice)) {
+    install_x11_error_handler();
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
+    sync_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd_ < 0 || sync_fd_ < 0)
+        return;
+    // Shared: the thread may still be inside set_value when the wait below ends.
+    auto ready = std::make_shared<std::promise<bool>>();
+    std::future<bool> started = ready->get_future();
+    thread_ = std::thread([this, ready] { run(*ready); });
+    if (!started.get())
+        thread_.join();
+}
+
+X11SelectionWatcher::~X11SelectionWatcher() {
+    if (thread_.joinable()) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
+        thread_.join();
+    }
+    for (const int fd : {wake_fd_, sync_fd_}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void X11SelectionWatcher::sync() {
+    std::unique_lock lock(sync_mutex_);
+    if (ended_ || !thread_.joinable())
+        return;
+    const quint64 mine = ++syncs_asked_;
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(sync_fd_, &one, sizeof one);
+    synced_.wait(lock, [&] { return ended_ || syncs_done_ >= mine; });
+}
+
+void X11SelectionWatcher::run(std::promise<bool>& ready) {
     pthread_setname_np(pthread_self(), "ClipboardWatch");
     Display* display = XOpenDisplay(nullptr);
     int event_base = 0;
@@ -49,7 +82,7 @@ void watch(int wake_fd, const X11SelectionWatcher::NoticeCallback& on_notice,
     const std::function<quint32()> owner_now = [display, clipboard] {
         return quint32(XGetSelectionOwner(display, clipboard));
     };
-    for (;;) {
+    const auto handle_pending = [&] {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -57,42 +90,36 @@ void watch(int wake_fd, const X11SelectionWatcher::NoticeCallback& on_notice,
                 continue;
             const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             if (notice.selection == clipboard)
-                on_notice(quint32(notice.owner), owner_now);
+                on_notice_(quint32(notice.owner), owner_now);
         }
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+    };
+    for (;;) {
+        handle_pending();
+        if (!poll_until_woken(ConnectionNumber(display), wake_fd_, sync_fd_))
             break;
-        if (fds[1].revents || (fds[0].revents & (POLLERR | POLLHUP)))
-            break;
+        quint64 asked = 0;
+        if (::read(sync_fd_, &asked, sizeof asked) <= 0)
+            continue;
+        quint64 covered = 0;
+        {
+            std::lock_guard lock(sync_mutex_);
+            covered = syncs_asked_;
+        }
+        // The round trip brings in whatever the server sent before it.
+        XSync(display, False);
+        handle_pending();
+        {
+            std::lock_guard lock(sync_mutex_);
+            syncs_done_ = covered;
+        }
+        synced_.notify_all();
     }
+    {
+        std::lock_guard lock(sync_mutex_);
+        ended_ = true;
+    }
+    synced_.notify_all();
     XCloseDisplay(display);
-}
-
-}  // namespace
-
-X11SelectionWatcher::X11SelectionWatcher(NoticeCallback on_notice) {
-    install_x11_error_handler();
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wake_fd_ < 0)
-        return;
-    // Shared: the thread may still be inside set_value when the wait below ends.
-    auto ready = std::make_shared<std::promise<bool>>();
-    std::future<bool> started = ready->get_future();
-    thread_ = std::thread([wake_fd = wake_fd_, on_notice = std::move(on_notice), ready] {
-        watch(wake_fd, on_notice, *ready);
-    });
-    if (!started.get())
-        thread_.join();
-}
-
-X11SelectionWatcher::~X11SelectionWatcher() {
-    if (thread_.joinable()) {
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
-        thread_.join();
-    }
-    if (wake_fd_ >= 0)
-        ::close(wake_fd_);
 }
 
 }  // namespace quarlo

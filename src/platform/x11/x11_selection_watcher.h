@@ -4,8 +4,10 @@
 
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <functional>
-#include <memory>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace quarlo {
@@ -25,9 +27,22 @@ public:
     X11SelectionWatcher& operator=(const X11SelectionWatcher&) = delete;
 
     bool is_running() const { return thread_.joinable(); }
+    /// Returns once every notice that the server sent before this call has been handled, so
+    /// an answer got from the selection's owner on another connection can be told stale.
+    /// Another thread than the watcher's; returns at once when the watcher does not run.
+    void sync();
 
 private:
+    void run(std::promise<bool>& ready);
+
+    NoticeCallback on_notice_;
     int wake_fd_ = -1;
+    int sync_fd_ = -1;
+    std::mutex sync_mutex_;
+    std::condition_variable synced_;
+    quint64 syncs_asked_ = 0;
+    quint64 syncs_done_ = 0;
+    bool ended_ = false;
     std::thread thread_;
 };
 

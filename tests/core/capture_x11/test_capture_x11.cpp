@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::unique_ptr<FakeSessionEvents> session_;
     std::unique_ptr<WindowsEventBridge> bridge_;
+    std::unique_ptr<QTemporaryDir> memory_;
     std::mutex received_mutex_;
     QList<Record> received_;
     QList<std::chrono::steady_clock::time_point> received_at_;
@@ -162,6 +164,37 @@ private:
         QCOMPARE(lastReceived().value(record::CONTENT_TEXT).toString(), QString::fromUtf8(marker));
     }
 
+    // Capture as the program assembles it, storing into the database at `db_path`.
+    void startCapture(const QString& db_path) {
+        db_ = std::make_unique<Database>(db_path, *settings_, system_clock());
+        db_->init_db();
+        guard_ = std::make_unique<SelfCopyGuard>();
+        {
+            std::lock_guard lock(received_mutex_);
+            received_.clear();
+            received_at_.clear();
+        }
+        monitor_ = std::make_unique<ClipboardMonitor>(
+            ClipboardMonitor::Services{*db_, *clipboard_, *guard_, *detector_, *settings_, system_clock()},
+            [this](const Record& item) {
+                std::lock_guard lock(received_mutex_);
+                received_.append(item);
+                received_at_.append(std::chrono::steady_clock::now());
+            });
+        monitor_->start();
+        session_ = std::make_unique<FakeSessionEvents>();
+        bridge_ = std::make_unique<WindowsEventBridge>(*clipboard_, *session_);
+        connect(bridge_.get(), &WindowsEventBridge::clipboard_changed, this,
+                [this] { monitor_->notify_clipboard_changed(); });
+        monitor_->set_native_events_active(bridge_->start());
+    }
+    void stopCapture() {
+        bridge_.reset();
+        session_.reset();
+        monitor_.reset();
+        db_.reset();
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -184,34 +217,12 @@ private Q_SLOTS:
         env_ = std::make_unique<test::TestEnvironment>();
         settings_ = std::make_unique<ConfigManager>(env_->path(QStringLiteral("config.json")),
                                                     env_->path(QStringLiteral("none.json")));
-        db_ = std::make_unique<Database>(env_->path(QStringLiteral("data/data.db")), *settings_, system_clock());
-        db_->init_db();
-        guard_ = std::make_unique<SelfCopyGuard>();
-        {
-            std::lock_guard lock(received_mutex_);
-            received_.clear();
-            received_at_.clear();
-        }
-        monitor_ = std::make_unique<ClipboardMonitor>(
-            ClipboardMonitor::Services{*db_, *clipboard_, *guard_, *detector_, *settings_, system_clock()},
-            [this](const Record& item) {
-                std::lock_guard lock(received_mutex_);
-                received_.append(item);
-                received_at_.append(std::chrono::steady_clock::now());
-            });
-        monitor_->start();
-        session_ = std::make_unique<FakeSessionEvents>();
-        bridge_ = std::make_unique<WindowsEventBridge>(*clipboard_, *session_);
-        connect(bridge_.get(), &WindowsEventBridge::clipboard_changed, this,
-                [this] { monitor_->notify_clipboard_changed(); });
-        monitor_->set_native_events_active(bridge_->start());
+        startCapture(env_->path(QStringLiteral("data/data.db")));
     }
 
     void cleanup() {
-        bridge_.reset();
-        session_.reset();
-        monitor_.reset();
-        db_.reset();
+        stopCapture();
+        memory_.reset();
         settings_.reset();
         env_.reset();
     }
@@ -390,6 +401,13 @@ private Q_SLOTS:
     // that live 150 ms are stored while the interface thread is blocked 300 ms of every 400.
     void copiesAreStoredWhileTheInterfaceThreadIsBusy() {
         constexpr int COPIES = 50;
+        // The database in memory: on a loaded machine a flush to disk can take longer than
+        // these copies live, and the disk is not what this is about.
+        memory_ = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/quarlo-capture-XXXXXX"));
+        if (memory_->isValid()) {
+            stopCapture();
+            startCapture(memory_->filePath(QStringLiteral("data.db")));
+        }
         bool blocking = true;
         QTimer blocker;
         blocker.setSingleShot(true);
