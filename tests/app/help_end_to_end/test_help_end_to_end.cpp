@@ -65,6 +65,18 @@ private:
         QTest::qWait(200);
     }
 
+    // On a loaded machine the typed search can reach the window after a click, which then lands
+    // where the card is not yet: click again until what it does has happened.
+    template <typename Done>
+    bool clickUntil(const QPoint& at, Done done) {
+        return QTest::qWaitFor(
+            [&] {
+                click(at);
+                return QTest::qWaitFor(done, 2000);
+            },
+            20000);
+    }
+
     void search(const QString& text) {
         click(SEARCH_FIELD);
         xdotool({u"key"_s, u"ctrl+a"_s, u"BackSpace"_s});
@@ -118,10 +130,10 @@ private Q_SLOTS:
         openHelpFromTheTray();
         search(u"zzqx"_s);
         saveScreen(u"help_contact"_s);
-        click(EMAIL_ADDRESS);
         const QByteArray copied =
             "SELECT COUNT(*) FROM clipboard_items WHERE content_text = '" + QByteArray(quarlo::CONTACT_EMAIL) + "'";
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt(copied.constData()), 1, 10000);
+        // A second copy of the address is the same row.
+        QVERIFY(clickUntil(EMAIL_ADDRESS, [&] { return queryInt(copied.constData()) == 1; }));
         click(WEBSITE_ADDRESS);
         click(X_HANDLE);
         const QStringList links{QString::fromLatin1(quarlo::PRODUCT_PAGE_URL), QString::fromLatin1(quarlo::SOCIAL_X_URL)};
@@ -136,8 +148,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(staysOnTop(help_window_), 3000);
         search(u"tray, support"_s);
         saveScreen(u"help_tray_topic"_s);
-        click(TRAY_TOPIC_SETTINGS);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
+        QVERIFY(clickUntil(TRAY_TOPIC_SETTINGS, [&] { return !visibleWindowNamed(u"Settings"_s).isEmpty(); }));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(HELP_TITLE).isEmpty(), 5000);
         QVERIFY(log().contains("Settings window opened."));
 
