@@ -47,7 +47,7 @@ inline void trigger(QWidget* window, const char* name) {
 }
 
 /// Runs `answer` on the next visible modal dialog for which `wanted` holds (gives up after
-/// 10 s). Arm it before the action that opens the dialog; an answer may arm the next one.
+/// 30 s). Arm it before the action that opens the dialog; an answer may arm the next one.
 inline void answer_dialog_when(std::function<bool(QDialog*)> wanted,
                                std::function<void(QDialog*)> answer) {
     auto* poll = new QTimer;
@@ -56,7 +56,7 @@ inline void answer_dialog_when(std::function<bool(QDialog*)> wanted,
     QObject::connect(poll, &QTimer::timeout, [poll, waited, wanted, answer] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         const bool shown = dialog && dialog->isVisible() && wanted(dialog);
-        if (!shown && waited->elapsed() < 10000)
+        if (!shown && waited->elapsed() < 30000)
             return;
         poll->stop();
         poll->deleteLater();

@@ -1,12 +1,14 @@
 // The editor as the program assembles it, on a real X display: capture on the real clipboard
 // and a real database, copies made with xclip, the editor opened on a stored row as the
-// item's "Edit Image" opens it, and the file dialog answered with xdotool. An edit copied
+// item's "Edit Image" opens it, and the file dialog answered in its name field. An edit copied
 // from the editor comes back as a new row; Save As writes every offered format; Share ends
 // without a package identity and leaves no folder behind.
 
 #include <QDir>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -69,17 +71,18 @@ void xclip_in(const QByteArray& bytes, const QString& target) {
     QCOMPARE(p.exitCode(), 0);
 }
 
-// Types `path` into the save dialog titled `title` once it shows and presses Return, from
-// outside the program as a user would.
-void answer_save_dialog_with_xdotool(const QString& title, const QString& path) {
-    // The window manager marks the dialog active before it hands it the input focus; keys
-    // typed in between reach the window that had it.
-    const QString script =
-        u"w=$(xdotool search --sync --onlyvisible --name \"^$1$\" | head -n 1)"
-        " && xdotool windowactivate --sync \"$w\""
-        " && for i in $(seq 100); do [ \"$(xdotool getwindowfocus)\" = \"$w\" ] && break; sleep 0.05; done"
-        " && xdotool key ctrl+a && xdotool type --clearmodifiers --delay 40 \"$2\" && xdotool key Return"_s;
-    QProcess::startDetached(u"sh"_s, {u"-c"_s, script, u"sh"_s, title, path});
+// Enters `path` in the save dialog titled `title` once it shows and presses Return in it.
+// In process: keys typed from outside reach whichever window holds the X focus, which a
+// loaded machine hands to the dialog late.
+void answer_save_dialog(const QString& title, const QString& path) {
+    answer_dialog_when(
+        [title](QDialog* dialog) { return qobject_cast<QFileDialog*>(dialog) && dialog->windowTitle() == title; },
+        [path](QDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+            QVERIFY(name);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
 }
 
 // Whether every `block` x `block` square of `area` holds one colour.
@@ -245,10 +248,9 @@ private Q_SLOTS:
         ImageEditorWindow* window = capture_and_edit(test::pngOf(picture));
         QVERIFY(window);
         drag(canvas_of(window), QPoint(0, 0), QPoint(199, 119));  // the edited size: 200 x 120
-        // A folder of its own: the dialog's completion would take keys for earlier files.
-        const QString path = env_->path(u"saved/%1/%2"_s.arg(QString::fromLatin1(format), name));
+        const QString path = env_->path(u"saved/"_s + name);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        answer_save_dialog_with_xdotool(editor_text(u"image_editor.save_as"_s), path);
+        answer_save_dialog(editor_text(u"image_editor.save_as"_s), path);
         control<QPushButton>(window, "imageEditorSave")->click();
         QCOMPARE(status_of(window), u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, ltr_run(path)}}) +
                                         editor_text(u"image_editor.status.undo_remaining"_s, {{u"count"_s, 1}}));
@@ -271,7 +273,7 @@ private Q_SLOTS:
         ImageEditorWindow* window = capture_and_edit(test::pngOf(wide));
         QVERIFY(window);
         const QString title = editor_text(u"image_editor.save_as"_s);
-        answer_save_dialog_with_xdotool(title, path);
+        answer_save_dialog(title, path);
         // The dialog asks before replacing the file.
         answer_dialog_when([title](QDialog* dialog) { return qobject_cast<QMessageBox*>(dialog) && dialog->windowTitle() == title; },
                            [](QDialog* dialog) { static_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click(); });
