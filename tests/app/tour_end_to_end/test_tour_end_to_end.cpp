@@ -549,7 +549,8 @@ private Q_SLOTS:
 
     // The Export page's JSON export through its file dialog: every row goes out.
     void exportsTheHistory() {
-        const XWindow settings = *windowNamed(u"Settings"_s);
+        const XWindow settings = waitForWindow(u"Settings"_s);
+        QVERIFY(!settings.id.isEmpty());
         clickIn(settings, NAV_EXPORT);
         clickIn(settings, EXPORT_JSON);
         const QString path = env_->path(u"export/history.json"_s);
