@@ -528,7 +528,7 @@ private Q_SLOTS:
         tick(1);
         press(bar().stack_button());
         QCOMPARE(f_->stack.entries().size(), 1);
-        const Record& entry = f_->stack.entries().first();
+        const Record entry = f_->stack.entries().first();
         QCOMPARE(record::id(entry), std::optional<qint64>(id));
         QCOMPARE(record::content_blob(entry).value_or(QByteArray()), picture);
     }
