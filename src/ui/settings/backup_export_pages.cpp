@@ -6,9 +6,9 @@
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
-#include "ui/settings/counter.h"
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
 #include "utils/config_manager.h"
@@ -82,11 +82,16 @@ QWidget* SettingsWindow::section_backup() {
     schedule->addWidget(backup_heading(i18n::literal(u"Backup Schedule"_s)));
     const int hours = setting_int(settings_, keys::BACKUP_HOURS, defaults::BACKUP_HOURS, 1, BACKUP_HOURS_MAX);
     const int keep = setting_int(settings_, keys::BACKUP_KEEP, defaults::BACKUP_KEEP, 1, BACKUP_KEEP_MAX);
-    backup_hours_input_ = new Counter(1, BACKUP_HOURS_MAX, hours);
+    // Changing a number stores nothing: Save Schedule and choosing a folder read them.
+    backup_hours_input_ = new NoWheelSpinBox;
     backup_hours_input_->setObjectName(u"settingsBackupHours"_s);
-    backup_keep_input_ = new Counter(1, BACKUP_KEEP_MAX, keep);
+    backup_hours_input_->setRange(1, BACKUP_HOURS_MAX);
+    backup_hours_input_->setValue(hours);
+    backup_keep_input_ = new NoWheelSpinBox;
     backup_keep_input_->setObjectName(u"settingsBackupKeep"_s);
-    const std::pair<QString, Counter*> counters[] = {
+    backup_keep_input_->setRange(1, BACKUP_KEEP_MAX);
+    backup_keep_input_->setValue(keep);
+    const std::pair<QString, QSpinBox*> counters[] = {
         {i18n::literal(u"Backup interval (hours)"_s), backup_hours_input_},
         {i18n::literal(u"Backups to keep"_s), backup_keep_input_},
     };

@@ -12,7 +12,6 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
-#include "ui/settings/number_stepper.h"
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
@@ -142,11 +141,15 @@ QWidget* SettingsWindow::section_smart_cleanup() {
 
     auto* length_row = new QHBoxLayout;
     length_row->addWidget(settings_ui::text_label(i18n::get(u"settings.smart_cleanup.min_length"_s), QString(TEXT), 12), 1);
-    auto* stepper = new NumberStepper(setting_int(settings_, keys::SMART_MIN_TEXT_LENGTH, 0, 0, 500), 0, 500,
-                                      [this](int value) { settings_.set(keys::SMART_MIN_TEXT_LENGTH, value); });
-    stepper->setObjectName(u"settingsMinTextLength"_s);
-    length_row->addWidget(stepper);
+    auto* min_length = new NoWheelSpinBox;
+    min_length->setObjectName(u"settingsMinTextLength"_s);
+    min_length->setRange(0, 500);
+    min_length->setValue(setting_int(settings_, keys::SMART_MIN_TEXT_LENGTH, 0, 0, 500));
+    min_length->setKeyboardTracking(false);
+    length_row->addWidget(min_length);
     layout->addLayout(length_row);
+    connect(min_length, &QSpinBox::valueChanged, this,
+            [this](int value) { settings_.set(keys::SMART_MIN_TEXT_LENGTH, value); });
 
     if (!services_.db)
         return card;

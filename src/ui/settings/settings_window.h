@@ -25,6 +25,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QThread;
 class QVBoxLayout;
@@ -38,7 +39,6 @@ class ConfigManager;
 class Database;
 class FetchAbort;
 class NoteClipboard;
-class Counter;
 class ProcessLauncher;
 class Toggle;
 class UpdateManager;
@@ -322,8 +322,8 @@ private:
     int storage_stats_generation_ = 0;
     QString backup_dir_path_;
     QPointer<QLabel> backup_dir_lbl_;
-    QPointer<Counter> backup_hours_input_;
-    QPointer<Counter> backup_keep_input_;
+    QPointer<QSpinBox> backup_hours_input_;
+    QPointer<QSpinBox> backup_keep_input_;
     QPointer<QLabel> privacy_stats_label_;
     QPointer<VaultWindow> vault_window_;
 

@@ -7,7 +7,6 @@
 #include "support/dialog_queue.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/no_wheel_combo_box.h"
-#include "ui/settings/counter.h"
 #include "utils/manual_clock.h"
 #include "utils/settings_keys.h"
 
@@ -247,13 +246,13 @@ private Q_SLOTS:
     void countersStayInRange() {
         fixture_->settings.set(keys::BACKUP_HOURS, 500);
         open(u"backup"_s);
-        auto* hours = window_->findChild<Counter*>(u"settingsBackupHours"_s);
-        auto* keep = window_->findChild<Counter*>(u"settingsBackupKeep"_s);
+        auto* hours = window_->findChild<QSpinBox*>(u"settingsBackupHours"_s);
+        auto* keep = window_->findChild<QSpinBox*>(u"settingsBackupKeep"_s);
         QCOMPARE(hours->value(), 168);
-        hours->plus_button()->click();
+        hours->stepUp();
         QCOMPARE(hours->value(), 168);
         for (int i = 0; i < 10; ++i)
-            keep->minus_button()->click();
+            keep->stepDown();
         QCOMPARE(keep->value(), 1);
         // Counting stores nothing.
         QCOMPARE(fixture_->settings.get(keys::BACKUP_KEEP, 7).toInt(), 7);
@@ -267,11 +266,11 @@ private Q_SLOTS:
         BackupManager manager(db_->path(), fixture_->settings, *clock_);
         backup_manager_ = &manager;
         open(u"backup"_s);
-        auto* hours = window_->findChild<Counter*>(u"settingsBackupHours"_s);
-        auto* keep = window_->findChild<Counter*>(u"settingsBackupKeep"_s);
-        hours->minus_button()->click();
+        auto* hours = window_->findChild<QSpinBox*>(u"settingsBackupHours"_s);
+        auto* keep = window_->findChild<QSpinBox*>(u"settingsBackupKeep"_s);
+        hours->stepDown();
         for (int i = 0; i < 5; ++i)
-            keep->minus_button()->click();
+            keep->stepDown();
         const QString folder = fixture_->env.path(u"backups"_s);
         QVERIFY(QDir().mkpath(folder));
         test::DialogQueue pick({file_hand(folder)});
@@ -281,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(fixture_->settings.get(keys::BACKUP_HOURS).toInt(), 23);
         QCOMPARE(fixture_->settings.get(keys::BACKUP_KEEP).toInt(), 2);
 
-        keep->minus_button()->click();
+        keep->stepDown();
         for (int run = 0; run < 3; ++run) {
             clock_->advance_secs(60);
             test::DialogQueue message({close_hand()});

@@ -3,8 +3,7 @@
 
 #include "settings_fixture.h"
 #include "support/dialog_hand.h"
-#include "ui/kit/palette.h"
-#include "ui/settings/number_stepper.h"
+#include "ui/kit/styles.h"
 #include "ui/settings/toggle.h"
 #include "utils/settings_keys.h"
 
@@ -13,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QtTest>
 #include "support/test_suite.h"
 
@@ -292,23 +292,26 @@ private Q_SLOTS:
         QVERIFY(button.isEnabled());
     }
 
-    void stepperAtItsEndsStillReports() {
-        QList<int> values;
-        NumberStepper stepper(12, 1, 10, [&](int v) { values.append(v); });
-        QCOMPARE(stepper.value(), 10);
-        QVERIFY(values.isEmpty());
-        stepper.plus_button()->click();
-        stepper.minus_button()->click();
-        QCOMPARE(values, QList<int>({10, 9}));
-    }
-
-    // The page names the stepper for itself; its box is drawn all the same.
-    void stepperNamedByItsPageKeepsItsBox() {
-        NumberStepper stepper(0, 0, 500, {});
-        stepper.setObjectName(u"settingsMinTextLength"_s);
-        const QImage image = stepper.grab().toImage();
-        QCOMPARE(image.pixelColor(0, image.height() / 2), QColor(palette::ACCENT_DIM));
-        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), QColor(palette::BG));
+    // Every number of the settings window is one kind of spin box in one style: no page
+    // draws its own "+" and "-" buttons.
+    void everyNumberBoxLooksTheSame() {
+        auto window = fixture_->window();
+        QStringList names;
+        for (int page = 0; window->navigation_button(page); ++page) {
+            window->navigation_button(page)->click();  // pages are built when first shown
+            const QWidget* content = window->section_page(page);
+            for (const QSpinBox* box : content->findChildren<QSpinBox*>()) {
+                QCOMPARE(box->styleSheet(), styles::spinbox_style());
+                names << box->objectName();
+            }
+            for (const QPushButton* button : content->findChildren<QPushButton*>()) {
+                const QString text = button->text();
+                QVERIFY2(text != u"+"_s && text != u"-"_s && text != u"\u2212"_s, qPrintable(button->objectName()));
+            }
+        }
+        names.sort();
+        QCOMPARE(names, QStringList({u"settingsBackupHours"_s, u"settingsBackupKeep"_s, u"settingsMaxItems"_s,
+                                     u"settingsMinTextLength"_s}));
     }
 
     void toggleShowsItsState() {
