@@ -5,7 +5,7 @@
 // entries the target packs into a well-formed archive itself, so that names, kinds and the
 // manifest are tried beyond what a damaged central directory reaches. Such entries are
 // NUL-separated fields, a name then its content; the name's first byte picks the kind the
-// entry claims (file, folder, link, FIFO, reparse point).
+// entry claims (file, folder, link, FIFO, reparse point, set-user-ID file open to all).
 
 #include "core/capture/file_snapshot.h"
 #include "support/fuzz_world.h"
@@ -13,18 +13,26 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace quarlo;
 
-constexpr quint32 CLAIMED_KINDS[] = {0, 0100644u << 16, 040755u << 16, 0120777u << 16,
-                                     010644u << 16, (0100644u << 16) | 0x400u};
+constexpr quint32 CLAIMED_KINDS[] = {0,
+                                     0100644u << 16,
+                                     040755u << 16,
+                                     0120777u << 16,
+                                     010644u << 16,
+                                     (0100644u << 16) | 0x400u,
+                                     0106777u << 16};
 
 QByteArray packed_archive(const QByteArray& spec) {
     QBuffer buffer;
@@ -53,7 +61,19 @@ QByteArray packed_archive(const QByteArray& spec) {
 const QString OUTER = QStringLiteral("snapshot");
 const QString TARGET = QStringLiteral("snapshot/a/b/target");
 
-void check_nothing_escaped() {
+// Whatever modes the archive claims, what it restores is a plain file or folder of the owner's
+// alone.
+void check_private(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        fuzz::fail("a restored entry is neither a file nor a folder");
+    if (st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | S_IRWXG | S_IRWXO))
+        fuzz::fail("a restored entry is open to others or runs as its owner");
+}
+
+void check_restored() {
     const QString outer = fuzz::private_path(OUTER);
     const QString target = fuzz::private_path(TARGET);
     QDirIterator it(outer, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -63,6 +83,8 @@ void check_nothing_escaped() {
         if (path != target && !path.startsWith(target + QLatin1Char('/')) &&
             !target.startsWith(path + QLatin1Char('/')))
             fuzz::fail("a restored entry landed outside the target folder");
+        if (path.startsWith(target + QLatin1Char('/')))
+            check_private(path);
     }
 }
 
@@ -86,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         roots = extract_file_snapshot(blob, target, {1000, 4 * 1048576});
     } catch (const FileSnapshotError&) {
     }
-    check_nothing_escaped();
+    check_restored();
     // The roots name the folder as given or as resolved.
     const QString resolved = QFileInfo(target).canonicalFilePath();
     for (const QString& root : roots) {
