@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,6 +38,9 @@ struct Process {
         }
         QFile::setPermissions(QFile::decodeName(path + "/xdg_runtime_dir"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // OpenSSL keeps what its first use allocates for the thread that used it; on a
+        // target's capture thread that is lost when the thread ends, and LeakSanitizer says so.
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
         // Each input would otherwise write its refusals to the terminal.
         QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
         static int argc = 1;
