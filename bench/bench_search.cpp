@@ -1,9 +1,11 @@
 // The panel searches on every keystroke and polls the history revision every half second:
 // a first page must come back fast at 100 000 rows, a later page must cost no more than the
 // first, and the revision read must stay a one-row read. The history holds mixed texts of
-// 50 to 500 characters, a fifth of them links, from a dozen applications.
+// 50 to 500 characters, a fifth of them links, from a dozen applications, and in every 997th
+// row one of the texts in other scripts and punctuation the query table looks for.
 
 #include "core/store/database.h"
+#include "core/store/search_query_table.h"
 #include "core/store/store_routines.h"
 #include "utils/config_manager.h"
 #include "utils/manual_clock.h"
@@ -49,6 +51,8 @@ QString mixed_text(std::mt19937_64& random, qint64 n, bool link) {
     const int length = 50 + int(random() % 451);
     QString text = link ? u"https://site%1.example.com/page/%2?q="_s.arg(random() % 400).arg(n)
                         : u"item %1 "_s.arg(n);
+    if (n % 997 == 3)
+        text += test::SEARCH_SPECIAL_TEXTS.at(int((n / 997) % test::SEARCH_SPECIAL_TEXTS.size())) + u" "_s;
     if (random() % 3 == 0)
         text += u"report "_s;
     if (random() % 5 == 0)
@@ -91,6 +95,16 @@ struct Store {
         db->compact_storage();
     }
 };
+
+// The rows as the search reads them without the substring index, which it leaves unused while
+// its progress says rows wait.
+void use_substring_index(Database& db, bool use) {
+    db.transaction([use](SqliteConnection& c) {
+        SqliteStatement s = c.prepare("UPDATE clips_trigram_progress SET indexed_from = ?");
+        s.bind_all(use ? 0 : 1);
+        s.run();
+    });
+}
 
 Store& store_of(qint64 rows) {
     static std::map<qint64, std::unique_ptr<Store>> stores;
@@ -180,6 +194,134 @@ void BM_LaterPageApp(benchmark::State& state) {
     later_page(state, u"app:slack"_s);
 }
 
+// One letter of `word` a turn, as typed: each prefix's first page.
+void typed_letters(benchmark::State& state, const QString& word, bool index) {
+    Store& store = store_of(state.range(0));
+    use_substring_index(*store.db, index);
+    int letter = 0;
+    measure(state, [&] {
+        letter = letter % int(word.size()) + 1;
+        return store.db->advanced_search_items(word.left(letter), page_after(std::nullopt));
+    });
+    use_substring_index(*store.db, true);
+}
+
+// The store opened anew before each word: its first letters meet a cold page cache.
+void first_word_after_open(benchmark::State& state, bool index) {
+    Store& store = store_of(state.range(0));
+    use_substring_index(*store.db, index);
+    const QString word = u"zanzibar"_s;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.db->close();
+        store.db->get_history_revision();
+        state.ResumeTiming();
+        for (int letter = 1; letter <= word.size(); ++letter) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(
+                store.db->advanced_search_items(word.left(letter), page_after(std::nullopt)));
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    report(state, micros);
+    use_substring_index(*store.db, true);
+}
+
+void BM_TypingRareWord(benchmark::State& state) {
+    typed_letters(state, u"zanzibar"_s, state.range(1) != 0);
+}
+void BM_TypingCommonWord(benchmark::State& state) {
+    typed_letters(state, u"report"_s, state.range(1) != 0);
+}
+void BM_TypingRareWordAfterOpen(benchmark::State& state) {
+    first_word_after_open(state, state.range(1) != 0);
+}
+
+// Every query of the table, whole and as first pages in both orders, through the index and
+// by reading the rows: a single differing row is an error.
+void BM_SameRowsAsReadingEveryRow(benchmark::State& state) {
+    Store& store = store_of(state.range(0));
+    const auto shape = [](bool pin_first, std::optional<int> limit) {
+        SearchOptions o;
+        o.pin_first = pin_first;
+        o.limit = limit;
+        o.ids_only = true;
+        return o;
+    };
+    const QList<SearchOptions> shapes = {shape(true, std::nullopt), shape(true, PAGE),
+                                         shape(false, PAGE)};
+    int differing = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        for (const QString& query : test::SEARCH_QUERY_TABLE) {
+            for (const SearchOptions& o : shapes) {
+                use_substring_index(*store.db, true);
+                const QList<Record> indexed = store.db->advanced_search_items(query, o);
+                use_substring_index(*store.db, false);
+                const QList<Record> read = store.db->advanced_search_items(query, o);
+                rows += indexed.size();
+                if (indexed != read) {
+                    ++differing;
+                    fprintf(stderr, "differs: \"%s\" %lld rows through the index, %lld read\n",
+                            qUtf8Printable(query), qint64(indexed.size()), qint64(read.size()));
+                }
+            }
+        }
+    }
+    use_substring_index(*store.db, true);
+    state.counters["queries"] = double(test::SEARCH_QUERY_TABLE.size());
+    state.counters["rows_compared"] = double(rows);
+    state.counters["differing"] = differing;
+    if (differing > 0)
+        state.SkipWithError("a query found other rows through the index");
+}
+
+// A store written before the index existed: the time to index all its rows in the batches
+// the program runs, and the longest batch (what a search may wait behind).
+void BM_IndexOlderStore(benchmark::State& state) {
+    Store& store = store_of(state.range(0));
+    std::vector<double> batches;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.db->transaction([](SqliteConnection& c) {
+            c.exec("DROP TRIGGER clips_trigram_ai; DROP TRIGGER clips_trigram_ad; "
+                   "DROP TRIGGER clips_trigram_au; DROP TABLE clips_trigram; "
+                   "DROP TABLE clips_trigram_progress;");
+        });
+        store.db->init_db();
+        state.ResumeTiming();
+        const auto began = Clock::now();
+        bool more = true;
+        while (more) {
+            const auto start = Clock::now();
+            more = store.db->fill_substring_index(400);
+            batches.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        total += std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+    }
+    std::sort(batches.begin(), batches.end());
+    state.counters["total_ms"] = total / double(state.iterations());
+    state.counters["batch_p95_us"] = batches[batches.size() * 95 / 100];
+    state.counters["batch_max_us"] = batches.back();
+}
+
+// The file's bytes per table and index, from dbstat, in KiB.
+void BM_DiskPerTable(benchmark::State& state) {
+    Store& store = store_of(state.range(0));
+    for (auto _ : state) {
+        store.db->transaction([&](SqliteConnection& c) {
+            SqliteStatement s =
+                c.prepare("SELECT name, SUM(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC");
+            while (s.step())
+                state.counters[s.column(0).toString().toStdString()] =
+                    double(s.column_int(1)) / 1024.0;
+        });
+    }
+}
+
 void BM_HistoryRevision(benchmark::State& state) {
     Store& store = store_of(state.range(0));
     measure(state, [&] { return store.db->get_history_revision(); });
@@ -213,6 +355,24 @@ BENCHMARK(BM_LaterPageTypeLink)
     ->Args({100000, 51})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaterPageApp)->Args({100000, 11})->Args({100000, 51})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingRareWord)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(80)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingCommonWord)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingRareWordAfterOpen)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(10)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameRowsAsReadingEveryRow)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiskPerTable)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_IndexOlderStore)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryRevision)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeHash)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemCount)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -20,6 +20,7 @@
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
 #include "core/store/database_health_gate.h"
+#include "core/store/substring_index_filler.h"
 #include "core/support/single_instance_coordinator.h"
 #include "core/support/reminder_coordinator.h"
 #include "core/support/startup_sync.h"
@@ -280,6 +281,7 @@ std::optional<int> AppShell::open_database() {
     try {
         db_ = std::make_unique<Database>(path, settings_, clock_);
         db_->init_db();
+        substring_filler_ = std::make_unique<SubstringIndexFiller>(*db_);
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), e.what());
         dialogs::message(nullptr, TITLE,
@@ -608,6 +610,7 @@ void AppShell::shutdown() {
             qCWarning(lcMain, "DB wipe failed: %s", e.what());
         }
     }
+    substring_filler_.reset();
     if (db_)
         db_->close();
     if (reset_keeps_store_review_) {

@@ -49,6 +49,7 @@ class SettingsWindow;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
 class SupportersStartupFetch;
+class SubstringIndexFiller;
 class UiBridge;
 class UpdateManager;
 class UpdatePrompt;
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<SingleInstanceCoordinator> single_instance_;
     BrandIconManager* brand_icons_ = nullptr;
     std::unique_ptr<Database> db_;
+    std::unique_ptr<SubstringIndexFiller> substring_filler_;
     std::unique_ptr<BackupManager> backup_manager_;
     std::unique_ptr<VaultManager> vault_;
     std::unique_ptr<ClipboardAccess> clipboard_;

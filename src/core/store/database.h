@@ -106,6 +106,9 @@ public:
                               HistoryImportProgress& progress);
     /// Checkpoint and optimise, then VACUUM when asked. Logs its failures, never throws them.
     void compact_storage(bool vacuum = false);
+    /// Indexes up to `rows` of the stored rows the substring index lacks, in one transaction.
+    /// False once it holds them all.
+    bool fill_substring_index(int rows);
 
     // ---- History reads and search (database_search.cpp) ----
 

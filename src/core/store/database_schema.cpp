@@ -3,6 +3,7 @@
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
 #include "core/store/store_routines.h"
+#include "core/store/substring_index.h"
 #include "utils/clock.h"
 #include "utils/duplicate_normalizer.h"
 
@@ -561,6 +562,7 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
     for (const char* name : HISTORY_TRIGGERS)
         triggers_installed = triggers_installed && schema_entry_exists(c, "trigger", name);
     check_fts(c, previous_version < Database::SCHEMA_VERSION || !had_fts || !triggers_installed);
+    install_substring_index(c);
 
     c.exec(HISTORY_TRACKING_STEP);
     if (previous_version != Database::SCHEMA_VERSION)

@@ -6,6 +6,7 @@
 #include "core/store/sql_placeholders.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
+#include "core/store/substring_index.h"
 #include "utils/clock.h"
 #include "utils/search_syntax.h"
 
@@ -188,8 +189,14 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
         if (full_text_usable(c, spec.text))
             any += "c.id IN (SELECT rowid FROM clips_fts WHERE clips_fts MATCH " +
                    where.value(spec.text) + ") OR ";
+        // Values bind in the order the text names them: the candidates come first.
+        const std::optional<QString> candidates = substring_candidates(c, spec.text);
+        if (candidates)
+            any += "(c.id IN (SELECT rowid FROM clips_trigram WHERE clips_trigram MATCH " +
+                   where.value(*candidates) + ") AND (";
         any += where.holds("c.content_text", spec.text) + " OR ";
-        any += where.holds("c.source_app", spec.text) + ")";
+        any += where.holds("c.source_app", spec.text);
+        any += candidates ? ")))" : ")";
         where.add(any);
     }
 }

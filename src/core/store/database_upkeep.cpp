@@ -4,6 +4,7 @@
 #include "core/store/database.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/store_routines.h"
+#include "core/store/substring_index.h"
 #include "utils/clock.h"
 
 #include <QFileInfo>
@@ -230,10 +231,16 @@ void Database::clear_all_user_data() {
             "DELETE FROM tags;"
             "DELETE FROM privacy_stats;"
             "INSERT INTO clips_fts (clips_fts) VALUES ('delete-all');"
+            "INSERT INTO clips_trigram (clips_trigram) VALUES ('delete-all');"
+            "UPDATE clips_trigram_progress SET indexed_from = 0;"
             "DELETE FROM sqlite_sequence WHERE name IN ('clipboard_items', 'favorites', "
             "'vault_items', 'smart_collections', 'tags', 'clipboard_formats', 'stack_profiles', "
             "'stack_profile_items');");
     });
+}
+
+bool Database::fill_substring_index(int rows) {
+    return transaction([rows](SqliteConnection& c) { return fill_substring_index_batch(c, rows); });
 }
 
 }  // namespace quarlo

@@ -16,7 +16,8 @@ constexpr int EMPTYING_BUSY_TIMEOUT_MS = 30000;
 const QStringList HISTORY_TABLES = {
     QStringLiteral("clipboard_item_tags"), QStringLiteral("clipboard_formats"),
     QStringLiteral("clipboard_items"), QStringLiteral("privacy_stats")};
-const QString FULL_TEXT_TABLE = QStringLiteral("clips_fts");
+// The word index and the substring index: emptied whole, so no fragment of a text stays.
+const QStringList FULL_TEXT_TABLES = {QStringLiteral("clips_fts"), QStringLiteral("clips_trigram")};
 const QStringList SAVED_TABLES = {
     QStringLiteral("favorite_tags"),       QStringLiteral("favorites"),
     QStringLiteral("clipboard_item_tags"), QStringLiteral("tags"),
@@ -88,10 +89,10 @@ void empty_table(Connection& db, const QString& table) {
         db.exec(QStringLiteral("DELETE FROM ") + quoted(table));
 }
 
-void empty_full_text_index(Connection& db) {
-    if (!db.has_table(FULL_TEXT_TABLE))
+void empty_full_text_index(Connection& db, const QString& table) {
+    if (!db.has_table(table))
         return;
-    const QString name = quoted(FULL_TEXT_TABLE);
+    const QString name = quoted(table);
     if (!db.try_exec(QStringLiteral("INSERT INTO ") + name + QLatin1Char('(') + name +
                      QStringLiteral(") VALUES('delete-all')")))
         db.exec(QStringLiteral("DELETE FROM ") + name);
@@ -108,7 +109,8 @@ void empty_database_tables(const QString& db_path, const DatabaseKinds& kinds) {
         if (kinds.history) {
             for (const QString& table : HISTORY_TABLES)
                 empty_table(db, table);
-            empty_full_text_index(db);
+            for (const QString& table : FULL_TEXT_TABLES)
+                empty_full_text_index(db, table);
         }
         if (kinds.saved) {
             for (const QString& table : SAVED_TABLES)

@@ -24,6 +24,8 @@ const QStringList TABLES = {
     QStringLiteral("clipboard_item_tags"),
     QStringLiteral("clipboard_items"),
     QStringLiteral("clips_fts"),
+    QStringLiteral("clips_trigram"),
+    QStringLiteral("clips_trigram_progress"),
     QStringLiteral("favorite_tags"),
     QStringLiteral("favorites"),
     QStringLiteral("history_state"),
@@ -66,6 +68,9 @@ const QStringList TRIGGERS = {
     QStringLiteral("clips_fts_ad"),
     QStringLiteral("clips_fts_ai"),
     QStringLiteral("clips_fts_au"),
+    QStringLiteral("clips_trigram_ad"),
+    QStringLiteral("clips_trigram_ai"),
+    QStringLiteral("clips_trigram_au"),
 };
 
 const QStringList SAFETY_LABELS = {
@@ -211,7 +216,7 @@ private Q_SLOTS:
         LogCapture log;
         f.db().init_db();
 
-        QCOMPARE(names(f, "table").filter(QRegularExpression(QStringLiteral("^(?!clips_fts_)"))),
+        QCOMPARE(names(f, "table").filter(QRegularExpression(QStringLiteral("^(?!clips_(fts|trigram)_(config|data|docsize|idx)$)"))),
                  TABLES);
         QCOMPARE(names(f, "index").filter(QRegularExpression(QStringLiteral("^idx_"))), INDEXES);
         QCOMPARE(names(f, "trigger"), TRIGGERS);
