@@ -227,6 +227,9 @@ std::optional<int> AppShell::start() {
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
     cleanup_scheduler_->start();
+    // The opening left the full-text index unchecked, so that the tray icon does not wait for
+    // a read of the whole index.
+    QTimer::singleShot(0, cleanup_scheduler_.get(), &CleanupScheduler::check_index_now);
 
     const std::optional<QString> hotkey = hotkey_manager_->current_hotkey();
     if (hotkey)

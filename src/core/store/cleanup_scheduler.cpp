@@ -177,6 +177,11 @@ void CleanupScheduler::compact_now(bool vacuum) {
         qCDebug(lcCleanup, "Storage compaction dispatch skipped: %s", "scheduler stopped");
 }
 
+void CleanupScheduler::check_index_now() {
+    if (!executor_.submit([this] { db_.check_full_text_index(); }))
+        qCDebug(lcCleanup, "Full-text index check dispatch skipped: %s", "scheduler stopped");
+}
+
 void CleanupScheduler::on_cleanup_finished(const DeletionSummary& summary) {
     {
         std::lock_guard lock(cleanup_lock_);

@@ -1,7 +1,7 @@
 #pragma once
 // Deletes old history on its own: once on the first turn of the event loop, then on every
-// tick, on one worker thread that also runs the compactions asked for after manual clears,
-// so all compaction work is serialised. Results come back on the thread the scheduler lives
+// tick, on one worker thread that also runs the compactions asked for after manual clears
+// and the start's full-text index check, so all such upkeep is serialised. Results come back on the thread the scheduler lives
 // on (the interface thread).
 
 #include <QObject>
@@ -51,6 +51,8 @@ public:
     int run_now();
     /// Queues compact_storage(vacuum) behind any running clean-up; not awaited.
     void compact_now(bool vacuum = false);
+    /// Queues the full-text index's check the same way.
+    void check_index_now();
 
     int hours() const;
     bool enabled() const { return enabled_; }

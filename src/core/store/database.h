@@ -65,8 +65,13 @@ public:
     std::invoke_result_t<Body&, SqliteConnection&> transaction(Body&& body);
 
     /// Creates or migrates the schema to SCHEMA_VERSION, with safety copies under "recovery"
-    /// before an older file is touched. Throws when the schema cannot be made current.
+    /// before an older file is touched, rebuilding the full-text index when the schema was
+    /// not current. Throws when the schema cannot be made current.
     void init_db();
+    /// Compares the full-text index with the history and rebuilds it when they differ or the
+    /// check fails; logs its failures, never throws them. Holds the lock for a read of the
+    /// whole index: the start runs it on a worker once the program is up.
+    void check_full_text_index();
     /// Closes the connection; a later operation opens a new one.
     void close();
 

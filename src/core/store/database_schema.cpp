@@ -561,7 +561,9 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
     bool triggers_installed = true;
     for (const char* name : HISTORY_TRIGGERS)
         triggers_installed = triggers_installed && schema_entry_exists(c, "trigger", name);
-    check_fts(c, previous_version < Database::SCHEMA_VERSION || !had_fts || !triggers_installed);
+    // A current index is checked later, off the start (check_full_text_index).
+    if (previous_version < Database::SCHEMA_VERSION || !had_fts || !triggers_installed)
+        check_fts(c, true);
     install_substring_index(c);
 
     c.exec(HISTORY_TRACKING_STEP);
@@ -586,6 +588,14 @@ void Database::init_db() {
     migrate(c, previous_version, had_fts, now_utc());
     scope.commit();
     qCInfo(lcDatabase, "Database initialised: %s", qUtf8Printable(path_));
+}
+
+void Database::check_full_text_index() {
+    try {
+        transaction([](SqliteConnection& c) { check_fts(c, false); });
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabase, "FTS integrity check could not run: %s", e.what());
+    }
 }
 
 }  // namespace quarlo

@@ -409,6 +409,8 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("FTS")));
     }
 
+    // The opening of a current file leaves the check to check_full_text_index, which the
+    // start runs once the program is up.
     void damagedFullTextIndexIsRebuilt() {
         StoreFixture f;
         f.db().init_db();
@@ -418,6 +420,9 @@ private Q_SLOTS:
 
         LogCapture log;
         f.db().init_db();
+        QVERIFY(!log.contains(QStringLiteral("FTS")));
+        QCOMPARE(ftsMatch(f, QStringLiteral("ghost")), QList<qint64>{77});
+        f.db().check_full_text_index();
         QVERIFY(log.contains(QStringLiteral("WARNING FTS integrity check failed; rebuilding: ")));
         QVERIFY(ftsMatch(f, QStringLiteral("ghost")).isEmpty());
         QCOMPARE(ftsMatch(f, QStringLiteral("real")), QList<qint64>{1});

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void disabledCleanupRunsNothing();
     void failingCleanupIsLoggedAndTheNextOneRuns();
     void compactNowRebuildsTheFileOnTheWorker();
+    void checkIndexNowRepairsTheIndexOnTheWorker();
     void nothingRunsAfterStop();
 };
 
@@ -306,6 +307,24 @@ void TestCleanupScheduler::compactNowRebuildsTheFileOnTheWorker() {
     CleanupScheduler s(f.db(), {}, 60000, f.settings);
     s.compact_now(true);
     QTRY_COMPARE_WITH_TIMEOUT(f.freePages(), 0, 10000);
+}
+
+void TestCleanupScheduler::checkIndexNowRepairsTheIndexOnTheWorker() {
+    AgedStore f;
+    f.addAged(u"real words"_qs, HOUR);
+    f.db().transaction(
+        [](SqliteConnection& c) { c.exec("INSERT INTO clips_fts (rowid, content_text) VALUES (77, 'ghost')"); });
+    const auto ghosts = [&f] {
+        return f.scalar("SELECT COUNT(*) FROM clips_fts WHERE clips_fts MATCH 'ghost'").toLongLong();
+    };
+    QCOMPARE(ghosts(), 1);
+    LogCapture log;
+    CleanupScheduler s(f.db(), {}, 60000, f.settings);
+    s.check_index_now();
+    QTRY_COMPARE_WITH_TIMEOUT(ghosts(), 0, 20000);
+    QVERIFY(log.contains(u"FTS integrity check failed; rebuilding: "_qs));
+    s.stop();
+    s.check_index_now();
 }
 
 void TestCleanupScheduler::nothingRunsAfterStop() {
