@@ -196,8 +196,9 @@ std::optional<int> AppShell::start() {
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };
     panel_opens.donate = [this] { open_donate(); };
+    // Its contents are built at the first hotkey or showing: the tray icon does not wait for them.
     main_window_ = std::make_unique<QuarloClipboardWindow>(
-        QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_},
+        QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_, true},
         std::move(panel_opens));
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);

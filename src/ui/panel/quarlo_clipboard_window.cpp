@@ -140,18 +140,37 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
     outside_filter_ = new OutsideClickFilter(this, std::move(pointer_watches));
     new StayAboveKeeper(this);
 
-    apply_window_flags(false);
     const panel::SizeRules rules = size_rules();
     setMinimumSize(rules.minimum);
     resize(rules.initial);
     setWindowOpacity(1.0);
+    // Before the contents exist: new window flags make Qt walk every child.
+    restore_settings();
+    if (!services.build_on_first_use)
+        build_contents();
+}
 
+void QuarloClipboardWindow::ensure_built() const {
+    // Lazily built parts are the only state this changes; the object itself is never const.
+    if (!built_)
+        const_cast<QuarloClipboardWindow*>(this)->build_contents();
+}
+
+void QuarloClipboardWindow::build_contents() {
+    // Parts built here may ask the panel for parts built before them.
+    built_ = true;
     build_ui();
     build_history_data();
-    restore_settings();
     geometry_ready_ = true;
     apply_appearance_settings();
     QTimer::singleShot(0, pump_, &HistoryQueryPump::request_total_count);
+    qCDebug(lcPanel, "Panel contents built.");
+}
+
+void QuarloClipboardWindow::setVisible(bool visible) {
+    if (visible)
+        ensure_built();
+    QWidget::setVisible(visible);
 }
 
 QuarloClipboardWindow::~QuarloClipboardWindow() {
@@ -314,16 +333,16 @@ void QuarloClipboardWindow::build_ui() {
 }
 
 void QuarloClipboardWindow::build_stack_drawer() {
-    stack_hotkey_ = setting_text(settings_, keys::STACK_HOTKEY, QString()).trimmed();
-    if (stack_hotkey_.isEmpty())
-        stack_hotkey_ = QString::fromLatin1(DEFAULT_STACK_HOTKEY);
-    stack_hotkey_enabled_ =
-        setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED);
     stack_drawer_ = new StackDrawer(stack_, settings_, this, stack_hotkey_, stack_hotkey_enabled_);
     stack_drawer_->hide();
 }
 
 void QuarloClipboardWindow::restore_settings() {
+    stack_hotkey_ = setting_text(settings_, keys::STACK_HOTKEY, QString()).trimmed();
+    if (stack_hotkey_.isEmpty())
+        stack_hotkey_ = QString::fromLatin1(DEFAULT_STACK_HOTKEY);
+    stack_hotkey_enabled_ =
+        setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED);
     open_at_cursor_ = setting_bool(settings_, keys::OPEN_AT_CURSOR, defaults::OPEN_AT_CURSOR);
     close_after_copy_ = setting_bool(settings_, keys::CLOSE_AFTER_COPY, defaults::CLOSE_AFTER_COPY);
     close_on_outside_click_ =
@@ -372,6 +391,7 @@ QPoint QuarloClipboardWindow::placement() const {
 }
 
 void QuarloClipboardWindow::toggle() {
+    ensure_built();
     if (isVisible())
         hide_window();
     else
@@ -379,6 +399,7 @@ void QuarloClipboardWindow::toggle() {
 }
 
 void QuarloClipboardWindow::show_window() {
+    ensure_built();
     // A close-after-copy scheduled before an earlier hide must not close this showing.
     toast_->cancel_after();
     clamp_size();
@@ -408,6 +429,9 @@ void QuarloClipboardWindow::show_window() {
 }
 
 void QuarloClipboardWindow::hide_window() {
+    // Never built, never shown: nothing to hide or remember.
+    if (!built_)
+        return;
     last_pos_ = pos();
     save_geometry();
     pump_->stop_live_refresh();
@@ -473,6 +497,8 @@ void QuarloClipboardWindow::set_always_on_top(bool value) {
 }
 
 void QuarloClipboardWindow::notify_new_item(const Record& item) {
+    if (!built_)
+        return;
     pump_->notify_new_item(item);
     collections_->invalidate(false);
     if (active_tab_ == u"collections" && isVisible())
@@ -480,14 +506,20 @@ void QuarloClipboardWindow::notify_new_item(const Record& item) {
 }
 
 void QuarloClipboardWindow::refresh_items() {
+    if (!built_)
+        return;
     pump_->refresh_items();
 }
 
 void QuarloClipboardWindow::invalidate() {
+    if (!built_)
+        return;
     pump_->invalidate();
 }
 
 void QuarloClipboardWindow::refresh_after_external_change() {
+    if (!built_)
+        return;
     pump_->refresh_items();
     if (active_tab_ == u"favorites")
         favorites_->refresh();
@@ -501,27 +533,37 @@ void QuarloClipboardWindow::refresh_shown_tags() {
 }
 
 void QuarloClipboardWindow::release_items(const QList<qint64>& ids) {
+    if (!built_)
+        return;
     deletions_->release_items(ids);
 }
 
 bool QuarloClipboardWindow::clear_history_rows(HistoryClearKind kind, HistoryClearing::OnCleared on_cleared,
                                                HistoryClearing::OnFailed on_failed) {
+    ensure_built();
     return clearing_->start(kind, std::move(on_cleared), std::move(on_failed));
 }
 
 void QuarloClipboardWindow::begin_history_delete(const QList<PositionedRow>& rows) {
+    ensure_built();
     deletions_->begin_history_delete(rows);
 }
 
 const QSet<qint64>& QuarloClipboardWindow::history_pending_deletions() const {
+    ensure_built();
     return deletions_->pending_ids();
 }
 
 void QuarloClipboardWindow::on_card_copied(qint64 item_id) {
+    ensure_built();
     promotion_->on_card_copied(item_id);
 }
 
 void QuarloClipboardWindow::shutdown_background_tasks() {
+    if (!built_) {
+        workers_->shutdown_all();
+        return;
+    }
     pump_->stop_live_refresh();
     // Undos made while their delete was being written are restored before anything stops.
     deletions_->finish_for_shutdown();
@@ -636,6 +678,7 @@ void QuarloClipboardWindow::closeEvent(QCloseEvent* event) {
 }
 
 void QuarloClipboardWindow::show_copy_toast(const QString& message) {
+    ensure_built();
     const QString text = message.isEmpty() ? i18n::get(u"notifications.copied"_s) : message;
     std::function<void()> after;
     if (close_after_copy_)
@@ -644,16 +687,20 @@ void QuarloClipboardWindow::show_copy_toast(const QString& message) {
 }
 
 void QuarloClipboardWindow::show_toast_message(const QString& message, int duration_ms) {
+    ensure_built();
     toast_->show_message(message, duration_ms);
 }
 
 void QuarloClipboardWindow::report_store_error(const char* action, const std::exception& error) {
+    ensure_built();
     qCWarning(lcPanel, "%s failed: %s", action, error.what());
     toast_->show_message(i18n::get(u"main.store_error"_s, {{u"error"_s, QString::fromUtf8(error.what())}}),
                          STORE_ERROR_TOAST_MS);
 }
 
 void QuarloClipboardWindow::apply_appearance_settings() {
+    if (!built_)
+        return;
     search_bar_->reload_group_mode();
     history_area_->apply_density(
         setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
@@ -666,10 +713,13 @@ void QuarloClipboardWindow::apply_appearance_settings() {
 void QuarloClipboardWindow::set_stack_hotkey(const QString& hotkey, bool enabled) {
     stack_hotkey_ = hotkey;
     stack_hotkey_enabled_ = enabled;
-    stack_drawer_->set_hotkey(hotkey, enabled);
+    if (stack_drawer_)
+        stack_drawer_->set_hotkey(hotkey, enabled);
 }
 
 void QuarloClipboardWindow::refresh_pause_banner() {
+    if (!built_)
+        return;
     pause_banner_->refresh();
 }
 
@@ -679,6 +729,7 @@ void QuarloClipboardWindow::on_monitoring_resumed() {
 }
 
 void QuarloClipboardWindow::switch_tab(const QString& tab) {
+    ensure_built();
     if (!PanelHeader::TABS.contains(tab))
         return;
     copy_awaits_result_ = false;
@@ -711,6 +762,7 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
 }
 
 QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
+    ensure_built();
     if (active_tab_ == u"pano")
         return search_bar_->search_field();
     if (active_tab_ == u"favorites")
@@ -719,6 +771,7 @@ QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
 }
 
 VirtualItemList* QuarloClipboardWindow::open_tab_list() const {
+    ensure_built();
     if (active_tab_ == u"favorites")
         return favorites_->list();
     if (active_tab_ == u"tags")
@@ -740,6 +793,7 @@ void QuarloClipboardWindow::focus_open_tab() {
 }
 
 void QuarloClipboardWindow::copy_current_row() {
+    ensure_built();
     const bool settled = active_tab_ == u"pano"        ? pump_->shows_current_search()
                          : active_tab_ == u"favorites" ? favorites_->shows_current_search()
                                                        : true;
@@ -757,6 +811,7 @@ void QuarloClipboardWindow::on_result_shown() {
 }
 
 void QuarloClipboardWindow::open_new_item() {
+    ensure_built();
     if (!db_)
         return;
     NewItemDialog dialog(*db_, &items_.clipboard().writer(), this);
@@ -781,6 +836,7 @@ void QuarloClipboardWindow::update_history_count_label() {
 }
 
 void QuarloClipboardWindow::render_history_page(const QList<Record>& rows, const QString& text) {
+    ensure_built();
     pump_->show_page(rows, text);
 }
 
@@ -804,6 +860,7 @@ void QuarloClipboardWindow::clear_all_search_filters() {
 }
 
 void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entity) {
+    ensure_built();
     const Record item = stored_bytes_->completed(row);
     const std::optional<qint64> id = record::id(item);
     QList<Record> formats;
@@ -832,6 +889,7 @@ void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entit
 }
 
 void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
+    ensure_built();
     // A locked Stack refuses and says so itself.
     bool added = false;
     try {
@@ -888,6 +946,7 @@ ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QSt
 
 void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
                                                  const QPoint& global_pos) {
+    ensure_built();
     ItemCard* card = make_context_card(stored_bytes_->completed(item), entity);
     card->show_context_menu(card->mapFromGlobal(global_pos));
     // Actions the menu started may still reach the card until the event loop turns.
@@ -906,6 +965,7 @@ void QuarloClipboardWindow::on_item_edited(qint64) {
 }
 
 void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
+    ensure_built();
     if (!detail_drawer_)
         return;
     stack_drawer_->hide();
@@ -914,6 +974,7 @@ void QuarloClipboardWindow::show_item_details(const Record& item, const QString&
 }
 
 void QuarloClipboardWindow::toggle_stack_drawer() {
+    ensure_built();
     if (!stack_drawer_->isHidden()) {
         stack_drawer_->hide();
         return;
@@ -926,6 +987,7 @@ void QuarloClipboardWindow::toggle_stack_drawer() {
 }
 
 void QuarloClipboardWindow::position_drawers() {
+    ensure_built();
     const int panel_width = width();
     const auto place = [&](QWidget* drawer, int natural_width) {
         const int drawer_width =
@@ -940,11 +1002,14 @@ void QuarloClipboardWindow::position_drawers() {
 }
 
 void QuarloClipboardWindow::refresh_stack_badge() {
+    if (!built_)
+        return;
     header_->set_stack_count(stack_.remaining());
 }
 
 void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
                                                        const std::optional<QList<qint64>>& ids) {
+    ensure_built();
     if (entity == u"favorite") {
         favorites_->refresh_loaded_tags(ids);
         return;

@@ -68,6 +68,9 @@ public:
         /// The store; without one the data operations do nothing.
         Database* db = nullptr;
         const Clock& clock = system_clock();
+        /// Builds the contents when they are first needed (a showing, an accessor, an action),
+        /// not at construction: the entry's tray icon then does not wait for them.
+        bool build_on_first_use = false;
     };
     /// How the entry point presents its on-demand windows; an unset one leaves its button
     /// doing nothing.
@@ -83,10 +86,18 @@ public:
 
     /// Builds the hidden panel with its remembered size and behaviour settings;
     /// `pointer_watches` gives the outside-click watch a fresh system watch at every show.
+    /// With `build_on_first_use` only the settings are read here.
     explicit QuarloClipboardWindow(const Services& services, OpenCallbacks callbacks = {},
                                    PointerWatchFactory pointer_watches = create_pointer_watch,
                                    QWidget* parent = nullptr);
     ~QuarloClipboardWindow() override;
+
+    /// A panel shown by any road has its contents.
+    void setVisible(bool visible) override;
+
+    /// Builds the contents when that has not happened yet.
+    void ensure_built() const;
+    bool built() const { return built_; }
 
     /// Hides the panel when it is visible, else shows it.
     void toggle();
@@ -148,10 +159,22 @@ public:
     /// The pools other tabs read the store on; their pointers are null once shut down.
     PanelWorkers& workers() const { return *workers_; }
     HistoryMutationCoordinator& history_mutations() { return history_mutations_; }
-    HistoryQueryPump* history_pump() const { return pump_; }
-    HistoryDeletions* history_deletions() const { return deletions_; }
-    HistoryPinWriter* history_pins() const { return pins_; }
-    HistoryClearing* history_clearing() const { return clearing_; }
+    HistoryQueryPump* history_pump() const {
+        ensure_built();
+        return pump_;
+    }
+    HistoryDeletions* history_deletions() const {
+        ensure_built();
+        return deletions_;
+    }
+    HistoryPinWriter* history_pins() const {
+        ensure_built();
+        return pins_;
+    }
+    HistoryClearing* history_clearing() const {
+        ensure_built();
+        return clearing_;
+    }
 
     /// The copy notice ("notifications.copied" when `message` is empty) for 600 ms; with
     /// close-after-copy on, the panel hides 80 ms after it.
@@ -182,7 +205,10 @@ public:
     /// Makes `rows` the loaded history page and draws it for the search `text`: flat or in
     /// sections, as a gallery under the image chip, the empty state without rows.
     void render_history_page(const QList<Record>& rows, const QString& text);
-    const QList<Record>& history_page_items() const { return pump_->page_items(); }
+    const QList<Record>& history_page_items() const {
+        ensure_built();
+        return pump_->page_items();
+    }
 
     /// Writes the item with its stored formats to the clipboard; the copy notice only when
     /// that worked.
@@ -209,20 +235,56 @@ public:
     /// The tags of those items changed.
     void on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids);
 
-    PanelHeader* header() const { return header_; }
-    PanelToast* toast() const { return toast_; }
-    HistorySearchBar* search_bar() const { return search_bar_; }
-    HistoryListArea* history_area() const { return history_area_; }
-    PauseBanner* pause_banner() const { return pause_banner_; }
-    WelcomeBanner* welcome_banner() const { return welcome_banner_; }
-    StackDrawer* stack_drawer() const { return stack_drawer_; }
+    PanelHeader* header() const {
+        ensure_built();
+        return header_;
+    }
+    PanelToast* toast() const {
+        ensure_built();
+        return toast_;
+    }
+    HistorySearchBar* search_bar() const {
+        ensure_built();
+        return search_bar_;
+    }
+    HistoryListArea* history_area() const {
+        ensure_built();
+        return history_area_;
+    }
+    PauseBanner* pause_banner() const {
+        ensure_built();
+        return pause_banner_;
+    }
+    WelcomeBanner* welcome_banner() const {
+        ensure_built();
+        return welcome_banner_;
+    }
+    StackDrawer* stack_drawer() const {
+        ensure_built();
+        return stack_drawer_;
+    }
     /// Absent without a store.
-    ItemDetailDrawer* detail_drawer() const { return detail_drawer_; }
-    FavoritesPanel* favorites_panel() const { return favorites_; }
-    TagsPanel* tags_panel() const { return tags_; }
-    CollectionsPanel* collections_panel() const { return collections_; }
+    ItemDetailDrawer* detail_drawer() const {
+        ensure_built();
+        return detail_drawer_;
+    }
+    FavoritesPanel* favorites_panel() const {
+        ensure_built();
+        return favorites_;
+    }
+    TagsPanel* tags_panel() const {
+        ensure_built();
+        return tags_;
+    }
+    CollectionsPanel* collections_panel() const {
+        ensure_built();
+        return collections_;
+    }
     /// Select mode of the Clipboard tab.
-    HistoryMultiSelect* multi_select() const { return multi_select_; }
+    HistoryMultiSelect* multi_select() const {
+        ensure_built();
+        return multi_select_;
+    }
 
     /// Logs the failed store call and tells the user in the toast.
     void report_store_error(const char* action, const std::exception& error);
@@ -240,6 +302,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void build_contents();
     void build_ui();
     void build_stack_drawer();
     void restore_settings();
@@ -306,6 +369,7 @@ private:
     bool drag_active_ = false;
     QPoint drag_start_pos_;
     bool geometry_ready_ = false;
+    bool built_ = false;
 
     QString active_tab_ = QStringLiteral("pano");
     std::unique_ptr<PanelWorkers> workers_;

@@ -138,6 +138,41 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // Over a long history whose full-text index holds a stray entry: the tray icon comes
+    // before the index is checked and the panel is built, a copy made right after it is
+    // stored, the check repairs the index once the program runs, and the first hotkey shows
+    // the copy in its place.
+    void aCopyRightAfterTheTrayIconIsStoredAndShown() {
+        const QString now = QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
+        writeConfig({{quarlo::keys::HISTORY_MAX_ITEMS, 100000}, {quarlo::keys::AUTO_DELETE, false},
+                     {quarlo::keys::FIRST_RUN, false}, {quarlo::keys::REMINDER_CYCLE_STARTED_AT, now},
+                     {quarlo::keys::REMINDER_LAST_PROMPT_AT, now}});
+        constexpr int rows = 20000;
+        seedHistory(rows);
+        {
+            quarlo::SqliteConnection c(dbPath(), quarlo::SqliteConnection::Mode::ReadWriteCreate, 1000);
+            c.exec("INSERT INTO clips_fts (rowid, content_text) VALUES (999999, 'stray')");
+        }
+        launchProgram();
+        QVERIFY(waitForTrayIcon(20000));
+        QTest::qWait(100);
+        copyText("copied right after the tray icon");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows + 1), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("FTS integrity check failed; rebuilding: "), 20000);
+        QVERIFY(log().indexOf(" running. Press ") < log().indexOf("FTS integrity check failed"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clips_fts WHERE clips_fts MATCH 'stray'"), qint64(0));
+        QVERIFY(!log().contains("Panel contents built."));
+
+        copyText("one more copy");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows + 2), 20000);
+        openFocusedPanel();
+        QVERIFY(log().contains("Panel contents built."));
+        xdotool({u"key"_s, u"Down"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}),
+                                  u"copied right after the tray icon"_s, 5000);
+        stopProgram();
+    }
+
     void endReachesTheOldestRowAtOnce() {
         const int rows = qEnvironmentVariableIsSet("QUARLO_E2E_HISTORY_ROWS")
                              ? qEnvironmentVariableIntValue("QUARLO_E2E_HISTORY_ROWS")

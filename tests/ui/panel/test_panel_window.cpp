@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -93,10 +94,11 @@ private:
     std::unique_ptr<test::PanelItemServices> items_;
     Watches watches_;
 
-    std::unique_ptr<QuarloClipboardWindow> make_panel() {
+    std::unique_ptr<QuarloClipboardWindow> make_panel(bool build_on_first_use = false) {
         return std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{*store_, *stack_, items_->items}, QuarloClipboardWindow::OpenCallbacks{},
-            watches_.factory());
+            QuarloClipboardWindow::Services{*store_, *stack_, items_->items, nullptr, system_clock(),
+                                            build_on_first_use},
+            QuarloClipboardWindow::OpenCallbacks{}, watches_.factory());
     }
 
     QSize stored_size() const {
@@ -176,6 +178,39 @@ private Q_SLOTS:
         QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
         // Building the panel starts no outside-click watch.
         QCOMPARE(watches_.made, 0);
+    }
+
+    // Every road to a shown or used panel builds a panel built on first use, which until then
+    // has its settings and size but no contents.
+    void buildOnFirstUse_data() {
+        QTest::addColumn<std::function<void(QuarloClipboardWindow&)>>("use");
+        using Use = std::function<void(QuarloClipboardWindow&)>;
+        QTest::newRow("show_window") << Use([](QuarloClipboardWindow& p) { p.show_window(); });
+        QTest::newRow("toggle") << Use([](QuarloClipboardWindow& p) { p.toggle(); });
+        QTest::newRow("shown as a widget") << Use([](QuarloClipboardWindow& p) { p.show(); });
+        QTest::newRow("a part asked for") << Use([](QuarloClipboardWindow& p) { p.search_bar(); });
+        QTest::newRow("another tab") << Use([](QuarloClipboardWindow& p) { p.switch_tab(u"favorites"_s); });
+        QTest::newRow("a notice") << Use([](QuarloClipboardWindow& p) { p.show_toast_message(u"hi"_s, 100); });
+    }
+    void buildOnFirstUse() {
+        QFETCH(std::function<void(QuarloClipboardWindow&)>, use);
+        store_->update({{keys::OPEN_AT_CURSOR, true}, {keys::WINDOW_W, 700}, {keys::WINDOW_H, 640}});
+        auto panel = make_panel(true);
+        QVERIFY(!panel->built());
+        QVERIFY(!panel->findChild<PanelHeader*>());
+        QVERIFY(panel->open_at_cursor());
+        QCOMPARE(panel->size(), QSize(700, 640));
+        panel->set_stack_hotkey(u"ctrl+alt+k"_s, false);
+        panel->hide_window();
+        QVERIFY(!panel->built());
+
+        use(*panel);
+        QVERIFY(panel->built());
+        QVERIFY(panel->findChild<PanelHeader*>());
+        QVERIFY(panel->stack_drawer());
+        QCOMPARE(panel->stack_hotkey(), u"ctrl+alt+k"_s);
+        panel->hide_window();
+        QVERIFY(!panel->isVisible());
     }
 
     void sizeAtConstruction_data() {

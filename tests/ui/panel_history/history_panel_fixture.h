@@ -22,9 +22,10 @@ namespace quarlo::test {
 
 class HistoryPanelFixture : public PanelWorld {
 public:
-    QuarloClipboardWindow& make_panel() {
+    QuarloClipboardWindow& make_panel(bool build_on_first_use = false) {
         panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{store.settings, stack, items.items, &store.db(), store.clock},
+            QuarloClipboardWindow::Services{store.settings, stack, items.items, &store.db(), store.clock,
+                                            build_on_first_use},
             QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
         panel->resize(700, 660);
         return *panel;

@@ -308,6 +308,34 @@ private Q_SLOTS:
         QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
     }
 
+    // Built on first use: what capture and the entry hand a panel nobody opened yet builds
+    // nothing, and its first showing lists every row stored by then, newest first.
+    void panelBuiltOnFirstUseShowsWhatCameBefore() {
+        add_texts(2);
+        QuarloClipboardWindow& p = f_->make_panel(true);
+        const qint64 id = insert_row(f_->store, {.text = u"before the first showing"_s, .seconds = 30});
+        Record row = committed_row(f_->db(), id);
+        row.insert(record::HISTORY_TOTAL_COUNT, 3);
+        p.notify_new_item(row);
+        p.refresh_items();
+        p.invalidate();
+        p.refresh_after_external_change();
+        p.release_items({1});
+        p.refresh_pause_banner();
+        p.refresh_stack_badge();
+        p.apply_appearance_settings();
+        p.hide_window();
+        QCoreApplication::processEvents();
+        QVERIFY(!p.built());
+        QVERIFY(!p.findChild<PanelHeader*>());
+
+        show_and_settle();
+        QVERIFY(p.built());
+        QCOMPARE(f_->page_ids(), f_->stored_ids());
+        QCOMPARE(f_->page_ids().first(), id);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+    }
+
     void captureIntoAFullPageKeepsThePushedOutRowReachable() {
         add_texts(HistoryQueryPump::PAGE_SIZE);
         f_->make_panel();
