@@ -2,8 +2,10 @@
 """How soon the panel shows what a key asked for, measured from outside in a private X session,
 with 10 000 and with 100 000 history rows:
 
+- the first alt+v after a start (which builds the panel and its native window) to the panel
+  mapped and to its first page painted;
 - alt+v to the panel painted with its first page: median and p95 of 20 openings (the first
-  opening, which builds the native window, apart);
+  opening apart);
 - End, pressed in the search field, to the last row of the whole history painted: median and
   p95 of 10 presses, each from a panel freshly opened at its top.
 
@@ -100,6 +102,30 @@ def time_to_paint(screen, area, press, ready=lambda: True, timeout=10):
     return first - started
 
 
+def list_area(screen, panel):
+    # The list's part of the panel: below the header and the search bar, whose text cursor
+    # blinks, and above the bottom bar.
+    x, y, w, h = screen.geometry(panel)
+    return (x + 8, y + LIST_TOP, w - 16, h - LIST_TOP - LIST_BOTTOM)
+
+
+def first_open(screen, press):
+    """The panel, and seconds from `press()` to it mapped and to its list painted as it settles."""
+    started = time.monotonic()
+    press()
+    if not sb.wait_until(lambda: screen.panel() is not None, 10, 0.0005):
+        sys.exit("panel_paint_bench: the hotkey did not open the panel")
+    mapped = time.monotonic() - started
+    panel = screen.panel()
+    area = list_area(screen, panel)
+    frames = []
+    while not frames or frames[-1][0] - frames[0][0] < 2 * SETTLE:
+        frames.append((time.monotonic(), screen.grab(area)))
+    final = frames[-1][1]
+    painted = next(t for t, digest in frames if all(d == final for t2, d in frames if t2 >= t))
+    return panel, mapped, painted - started
+
+
 def p95(values):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
@@ -130,15 +156,11 @@ def bench_rows(screen, program, rows):
     def toggle():
         screen.press(b"Alt_L", b"v")
 
-    toggle()
-    if not sb.wait_until(lambda: screen.panel() is not None, 10, 0.001):
-        sys.exit("panel_paint_bench: the hotkey did not open the panel")
-    panel = screen.panel()
+    panel, mapped, painted = first_open(screen, toggle)
+    print(f"{rows:>7} rows: first alt+v after the start to the panel mapped {sb.ms(mapped)}, "
+          f"to its first page painted {sb.ms(painted)} (load {sb.load()})", flush=True)
     time.sleep(1)
-    # The list's part of the panel: below the header and the search bar, whose text cursor
-    # blinks, and above the bottom bar.
-    x, y, w, h = screen.geometry(panel)
-    area = (x + 8, y + LIST_TOP, w - 16, h - LIST_TOP - LIST_BOTTOM)
+    area = list_area(screen, panel)
     toggle()
     sb.wait_until(lambda: not screen.mapped(panel), 5)
 

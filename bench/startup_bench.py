@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Start-up figures of the real program, measured from outside in a private X session.
 
-- start to tray icon docked, with 1 000 and with 100 000 history rows: median of 5 starts with
-  the start-up check forced (last_clean_shutdown false), and of 5 clean starts for contrast;
+- start to tray icon docked, with 10 000 and with 100 000 history rows: median and p95 of 15
+  starts with the start-up check forced (last_clean_shutdown false), and of 15 clean starts;
+- the same for CopyQ (when installed) in the same session, with 10 000 texts, the most one of
+  its tabs holds, and its resident memory 5 s after a start;
 - the database's quick_check by itself (sqlite3's own timer), median of 5, and the full-text
   index's integrity check that every opening runs;
 - hotkey press to panel mapped: median of 20 (the first open, which builds the native window,
   apart);
-- resident memory 5 s after a start, with 1 000 and with 100 000 rows;
+- resident memory 5 s after a start, with 10 000 and with 100 000 rows;
 - the tray's Help, pressed once the help window has been built ahead of its use, to the window
   mapped: the first opening and the one after it.
 
@@ -21,6 +23,7 @@ import ctypes.util
 import json
 import os
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -32,7 +35,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CLASS_NAME = b"quarlo-clipboard"
 IS_VIEWABLE = 2
-START_RUNS = 5
+START_RUNS = 15
+CHECK_RUNS = 5
 HOTKEY_RUNS = 20
 # The help window's first size on a large screen.
 HELP_SIZE = (900, 720)
@@ -113,7 +117,7 @@ class Display:
             return None
         return attrs
 
-    def ours(self, window):
+    def ours(self, window, class_name=CLASS_NAME):
         hint = XClassHint()
         if not self.x.XGetClassHint(self.dpy, window, ctypes.byref(hint)):
             return False
@@ -121,24 +125,24 @@ class Display:
         for text in (hint.res_name, hint.res_class):
             if text:
                 self.x.XFree(text)
-        return name == CLASS_NAME
+        return name == class_name
 
-    def windows(self):
+    def windows(self, class_name=CLASS_NAME):
         """(window, parent, attributes) of every window of ours, to any depth."""
         found, stack = [], [(self.root, 0)]
         while stack:
             window, parent = stack.pop()
             for child in self.children(window):
                 stack.append((child, window))
-            if window != self.root and self.ours(window):
+            if window != self.root and self.ours(window, class_name):
                 attrs = self.attributes(window)
                 if attrs:
                     found.append((window, parent, attrs))
         return found
 
-    def tray_icon_docked(self):
+    def tray_icon_docked(self, class_name=CLASS_NAME):
         return any(parent != self.root and a.map_state == IS_VIEWABLE and a.width <= 64
-                   for _, parent, a in self.windows())
+                   for _, parent, a in self.windows(class_name))
 
     def panel(self):
         for window, parent, a in self.windows():
@@ -280,25 +284,88 @@ def ms(seconds):
     return f"{seconds * 1000:.1f} ms"
 
 
+def p95(values):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
+
+
+def spread(values):
+    return f"{ms(statistics.median(values))} (p95 {ms(p95(values))})"
+
+
+def resident_mib(pid):
+    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
+        return int(next(line.split()[1] for line in status if line.startswith("VmRSS:"))) / 1024
+
+
 def bench_start(display, program, rows):
     profile = Profile(program)
     profile.fill(rows)
     checked, clean = [], []
-    for _ in range(START_RUNS):
+    for _ in range(CHECK_RUNS):
         profile.set_clean_shutdown(False)
         checked.append(profile.time_to_tray(display))
     for _ in range(START_RUNS):
         clean.append(profile.time_to_tray(display))
-    quick = [profile.sql_seconds("PRAGMA quick_check;") for _ in range(START_RUNS)]
-    # Run at every start by the database's opening, forced check or not.
+    quick = [profile.sql_seconds("PRAGMA quick_check;") for _ in range(CHECK_RUNS)]
+    # Run by a worker once the program is up, forced check or not.
     fts = [profile.sql_seconds("INSERT INTO clips_fts (clips_fts, rank) VALUES "
-                               "('integrity-check', 1);") for _ in range(START_RUNS)]
+                               "('integrity-check', 1);") for _ in range(CHECK_RUNS)]
     size = profile.db.stat().st_size / (1 << 20)
-    print(f"{rows:>7} rows ({size:.1f} MiB): start to tray icon, check forced "
-          f"{ms(statistics.median(checked))}, clean start {ms(statistics.median(clean))}; "
-          f"quick_check alone {ms(statistics.median(quick))}, full-text integrity check alone "
+    print(f"{rows:>7} rows ({size:.1f} MiB): start to tray icon, clean start {spread(clean)} "
+          f"of {START_RUNS}, check forced {spread(checked)} of {CHECK_RUNS}; quick_check alone "
+          f"{ms(statistics.median(quick))}, full-text integrity check alone "
           f"{ms(statistics.median(fts))} (load {load()})", flush=True)
     return profile
+
+
+COPYQ_CLASS = b"copyq"
+
+
+def bench_copyq(display, rows):
+    """CopyQ's start to its tray icon and its idle memory, over `rows` texts like ours."""
+    program = shutil.which("copyq")
+    if not program:
+        print("CopyQ is not installed: no figures beside ours", flush=True)
+        return
+    profile = Profile(program)
+    env = profile.env
+
+    def start():
+        return subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def stop(process):
+        subprocess.run([program, "exit"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        process.wait(30)
+        wait_until(lambda: not display.tray_icon_docked(COPYQ_CLASS), 10)
+
+    process = start()
+    if not wait_until(lambda: display.tray_icon_docked(COPYQ_CLASS), 20):
+        sys.exit("startup_bench: CopyQ's tray icon did not appear")
+    script = (f"config('maxitems', {rows}); var texts = []; for (var i = 1; i <= {rows}; ++i) "
+              "texts.push('Clip number ' + i + ' copied from a document, some words to index ' "
+              "+ Math.random().toString(16).slice(2) + Math.random().toString(16).slice(2)); "
+              "add.apply(this, texts); size()")
+    held = subprocess.run([program, "eval", script], env=env, capture_output=True, check=True,
+                          timeout=300).stdout.decode().strip()
+    stop(process)
+    times = []
+    for _ in range(START_RUNS):
+        started = time.monotonic()
+        process = start()
+        if not wait_until(lambda: display.tray_icon_docked(COPYQ_CLASS), 20):
+            sys.exit("startup_bench: CopyQ's tray icon did not appear")
+        times.append(time.monotonic() - started)
+        stop(process)
+    process = start()
+    wait_until(lambda: display.tray_icon_docked(COPYQ_CLASS), 20)
+    time.sleep(5)
+    rss = resident_mib(process.pid)
+    stop(process)
+    print(f"CopyQ, {held} texts: start to tray icon {spread(times)} of {START_RUNS}; idle resident "
+          f"memory 5 s after start {rss:.1f} MiB (load {load()})", flush=True)
 
 
 def load():
@@ -333,10 +400,8 @@ def bench_idle_and_help(display, profile, rows):
     profile.start()
     profile.wait_running()
     time.sleep(5)
-    with open(f"/proc/{profile.process.pid}/status", encoding="utf-8") as status:
-        rss = next(line.split()[1] for line in status if line.startswith("VmRSS:"))
-    print(f"{rows:>7} rows: idle resident memory 5 s after start {int(rss) / 1024:.1f} MiB "
-          f"(load {load()})", flush=True)
+    print(f"{rows:>7} rows: idle resident memory 5 s after start "
+          f"{resident_mib(profile.process.pid):.1f} MiB (load {load()})", flush=True)
     if b"Help window prewarmed." not in profile.log.read_bytes():
         sys.exit("startup_bench: the help window was not built ahead of its use")
     first = open_help_from_tray(display)
@@ -399,8 +464,9 @@ def program_in_session(script):
 def main():
     program = program_in_session(__file__)
     display = Display()
-    profile = bench_start(display, program, 1000)
-    bench_idle_and_help(display, profile, 1000)
+    bench_copyq(display, 10000)
+    profile = bench_start(display, program, 10000)
+    bench_idle_and_help(display, profile, 10000)
     profile = bench_start(display, program, 100000)
     bench_idle_and_help(display, profile, 100000)
     bench_hotkey(display, profile)
