@@ -1,7 +1,9 @@
 // Export and import as the settings window runs them: 10 000 text items (a fifth of them
-// tagged) as history JSON and CSV, and 100 pictures of about 1 MB as favorites. Each import
-// goes into an empty database. Peak memory is the most heap in use during the operation,
-// above what was in use when it began, sampled every 5 ms.
+// tagged) as history JSON and CSV, and 100 pictures of about 1 MB as favorites; and the import
+// of a 300 MiB file that is one single value, CSV and JSON, which no item can hold. Each
+// import goes into an empty database. Peak memory is the most heap in use during the
+// operation, above what was in use when it began, sampled every 5 ms; the oversized imports
+// also give the rise of the resident high-water mark.
 
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
@@ -10,6 +12,7 @@
 #include "utils/manual_clock.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
+#include "peak_memory.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -176,6 +179,36 @@ void run_import(benchmark::State& state, Database& source, const Operation& expo
     }
 }
 
+// A history file of 300 MiB whose one record holds one text of all of it but a few bytes.
+QString oversized_file(bool csv) {
+    const QString path = store().dir.filePath(csv ? u"oversized.csv"_s : u"oversized.json"_s);
+    if (QFileInfo::exists(path))
+        return path;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(csv ? "content_text\r\n\"" : "{\"items\": [{\"content_text\": \"");
+    const QByteArray chunk(1048576, 'a');
+    for (int i = 0; i < 300; ++i)
+        file.write(chunk);
+    file.write(csv ? "\"\r\n" : "\"}]}");
+    return path;
+}
+
+void run_oversized_import(benchmark::State& state, bool csv, const Operation& importer) {
+    const QString path = oversized_file(csv);
+    for (auto _ : state) {
+        std::unique_ptr<Database> target = store().fresh();
+        const bench::PeakMemory resident;
+        PeakSampler sampler;
+        const auto start = Clock::now();
+        const TransferOutcome out = importer(*target, path);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        report(state, seconds, sampler.stop_mb(), out.count, QFileInfo(path).size());
+        state.counters["rss_peak_MB"] = resident.rise_mib();
+        state.SetLabel(out.message.toStdString());
+    }
+}
+
 void BM_ExportHistoryJson(benchmark::State& state) {
     run_export(state, history_source(), export_json, u"history.json"_s);
 }
@@ -196,6 +229,13 @@ void BM_ImportFavoriteImages(benchmark::State& state) {
                u"favorites-in.json"_s);
 }
 
+void BM_ImportOversizedCsv(benchmark::State& state) {
+    run_oversized_import(state, true, import_csv);
+}
+void BM_ImportOversizedJson(benchmark::State& state) {
+    run_oversized_import(state, false, import_json);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExportHistoryJson)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -204,6 +244,8 @@ BENCHMARK(BM_ImportHistoryJson)->UseManualTime()->Iterations(3)->Unit(benchmark:
 BENCHMARK(BM_ImportHistoryCsv)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFavoriteImages)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportFavoriteImages)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOversizedCsv)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOversizedJson)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

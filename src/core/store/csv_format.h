@@ -16,9 +16,7 @@ QString protect_csv_cell(const QString& cell);
 QString restore_csv_cell(const QString& cell);
 /// One row: a cell is quoted only when it holds a comma, a double quote, CR or LF.
 QByteArray csv_row(const QStringList& cells);
-/// Each row after the header as a map keyed by the header's names; a short row lacks the
-/// keys it has no cell for, cells beyond the header are dropped. Throws std::runtime_error
-/// for text that is not UTF-8 or not CSV (an unterminated quote).
+/// Each row after the header as a map keyed by the header's names (CsvRecordReader).
 QList<QVariantMap> read_csv_records(const QByteArray& bytes);
 
 }  // namespace quarlo

@@ -50,7 +50,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
     int skipped = 0;
     try {
         const std::optional<QVariantList> records =
-            import_record_list(json::parse(read_transfer_file(path)), QStringLiteral("favorites"));
+            import_record_list(json::parse(read_import_json(path)), QStringLiteral("favorites"));
         if (!records)
             return import_without_records();
         for (qsizetype i = 0; i < records->size(); ++i) {

@@ -1,6 +1,7 @@
 // Merging a history export (JSON or CSV) back into the database.
 
 #include "core/store/csv_format.h"
+#include "core/store/csv_record_reader.h"
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
 #include "core/store/exporter_log.h"
@@ -136,7 +137,7 @@ TransferOutcome finish(Database& db, const HistoryImportProgress& progress) {
 TransferOutcome import_json(Database& db, const QString& path) {
     HistoryImportProgress progress;
     try {
-        const QVariant document = json::parse(read_transfer_file(path));
+        const QVariant document = json::parse(read_import_json(path));
         const std::optional<QVariantList> records =
             import_record_list(document, QStringLiteral("items"));
         if (!records)
@@ -159,7 +160,10 @@ TransferOutcome import_json(Database& db, const QString& path) {
 TransferOutcome import_csv(Database& db, const QString& path) {
     HistoryImportProgress progress;
     try {
-        QList<QVariantMap> rows = read_csv_records(read_transfer_file(path));
+        CsvRecordReader reader;
+        read_transfer_chunks(path, MAX_IMPORT_FILE_BYTES,
+                             [&reader](QByteArrayView chunk) { reader.feed(chunk); });
+        QList<QVariantMap> rows = reader.finish();
         QVariantList records;
         records.reserve(rows.size());
         for (QVariantMap& row : rows) {

@@ -125,7 +125,7 @@ int export_stack_profiles(Database& db, const QString& path,
 }
 
 ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
-    const QVariant parsed = json::parse(read_transfer_file(path));
+    const QVariant parsed = json::parse(read_import_json(path));
     if (parsed.typeId() != QMetaType::QVariantMap)
         throw StackProfileFileError("Not a Quarlo Clipboard Stack profile export.");
     const QVariantMap document = parsed.toMap();

@@ -1,5 +1,6 @@
 #include "core/store/transfer_file.h"
 
+#include "core/store/json_field_scanner.h"
 #include "utils/translator.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@ constexpr qint64 TRANSFER_READ_CHUNK = 1048576;
 
 }  // namespace
 
-QByteArray read_transfer_file(const QString& path, qint64 max_bytes) {
+void read_transfer_chunks(const QString& path, qint64 max_bytes,
+                          const std::function<void(QByteArrayView)>& consume) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
@@ -28,21 +30,36 @@ QByteArray read_transfer_file(const QString& path, qint64 max_bytes) {
     if (!file.isSequential() && file.size() > max_bytes)
         refuse_too_large(max_bytes);
     // Read in chunks all the same: a file that grows meanwhile, or a pipe, has no size.
-    QByteArray bytes;
-    if (!file.isSequential())
-        bytes.reserve(file.size());
     QByteArray chunk(TRANSFER_READ_CHUNK, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
             throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
                                      file.errorString().toStdString());
         if (n == 0)
-            return bytes;
-        if (bytes.size() + n > max_bytes)
+            return;
+        total += n;
+        if (total > max_bytes)
             refuse_too_large(max_bytes);
-        bytes.append(chunk.constData(), n);
+        consume(QByteArrayView(chunk.constData(), n));
     }
+}
+
+QByteArray read_transfer_file(const QString& path, qint64 max_bytes) {
+    QByteArray bytes;
+    read_transfer_chunks(path, max_bytes, [&bytes](QByteArrayView chunk) { bytes.append(chunk); });
+    return bytes;
+}
+
+QByteArray read_import_json(const QString& path) {
+    JsonFieldScanner scanner;
+    QByteArray bytes;
+    read_transfer_chunks(path, MAX_IMPORT_FILE_BYTES, [&](QByteArrayView chunk) {
+        scanner.scan(chunk);
+        bytes.append(chunk);
+    });
+    return bytes;
 }
 
 void write_transfer_file(const QString& path, const QByteArray& bytes) {

@@ -3,7 +3,10 @@
 // file, so a failure never leaves half a file at the destination.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 namespace quarlo {
 
@@ -14,6 +17,13 @@ inline constexpr qint64 MAX_IMPORT_FILE_BYTES = 1073741824;
 /// Throws std::runtime_error naming the path and the reason. A file larger than `max_bytes`
 /// is refused with a translated message before any of it is read.
 QByteArray read_transfer_file(const QString& path, qint64 max_bytes = MAX_IMPORT_FILE_BYTES);
+/// The same read, handing each chunk to `consume` in place of keeping it; an exception from
+/// `consume` stops the read.
+void read_transfer_chunks(const QString& path, qint64 max_bytes,
+                          const std::function<void(QByteArrayView)>& consume);
+/// The bytes of a JSON import file, read as read_transfer_file; the read stops at the first
+/// string longer than an import can store (JsonFieldScanner).
+QByteArray read_import_json(const QString& path);
 void write_transfer_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace quarlo

@@ -6,6 +6,7 @@
 #include "core/store/store_routines.h"
 #include "core/store/transfer_file.h"
 #include "png_header.h"
+#include "utils/constants.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
@@ -38,6 +39,8 @@ constexpr bool SANITIZED = true;
 constexpr bool SANITIZED = false;
 #endif
 const char FULL_SCALE_SKIP[] = "Full-scale import: run by the build without sanitizers.";
+const QString TOO_LARGE =
+    u"This file holds a value too large to import: one item can hold at most 15 MB."_s;
 
 using Import = std::function<TransferOutcome(Database&, const QString&)>;
 
@@ -171,7 +174,11 @@ private Q_SLOTS:
     void favoriteRecordsCheckedOneByOne();
     void hostileFiles_data();
     void hostileFiles();
-    void hugePayloadIsNotDecoded();
+    void hugePayloadStopsTheRead();
+    void valuesBeyondOneItemStopTheRead_data();
+    void valuesBeyondOneItemStopTheRead();
+    void valuesUpToOneItemStillImport_data();
+    void valuesUpToOneItemStillImport();
     void failurePartWayKeepsAndReportsWhatWasStored();
     void storeFailureInsideABatch_data();
     void storeFailureInsideABatch();
@@ -497,20 +504,108 @@ void TestDataTransfer::hostileFiles() {
     QCOMPARE(f.db().get_favorites().size(), 0);
 }
 
-void TestDataTransfer::hugePayloadIsNotDecoded() {
+void TestDataTransfer::hugePayloadStopsTheRead() {
     if (SANITIZED)
         QSKIP(FULL_SCALE_SKIP);
     StoreFixture f;
     f.db().init_db();
     // 280 000 000 Base64 characters promise more than 200 MiB.
-    QByteArray bytes = "{\"favorites\": [{\"content_type\": \"image\", \"content_blob_base64\": \"";
+    QByteArray bytes = "{\"favorites\": [{\"content_text\": \"small\"}, {\"content_type\": \"image\", "
+                       "\"content_blob_base64\": \"";
     bytes.append(QByteArray(280000000, 'A'));
-    bytes.append("\"}, {\"content_text\": \"small\"}]}");
+    bytes.append("\"}]}");
     const QString file = f.env.path(u"huge.json"_s);
     writeFile(file, bytes);
     bytes.clear();
     const TransferOutcome out = import_favorites_json(f.db(), file);
-    QCOMPARE(out.message, u"Imported 1 items, skipped 1."_s);
+    QCOMPARE(out.message, u"Import failed: "_s + TOO_LARGE);
+    QCOMPARE(f.db().get_favorites().size(), 0);
+}
+
+// A value no item can hold ends the read where it grows past that bound: nothing of the file
+// is imported, CSV and JSON alike, whatever follows.
+void TestDataTransfer::valuesBeyondOneItemStopTheRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("refused");
+    const QByteArray over(MAX_ITEM_SIZE + 1, 'a');
+    const QByteArray small = "{\"content_text\": \"small\"}";
+    QTest::newRow("history JSON text")
+        << u"history"_s << "{\"items\": [" + small + ", {\"content_text\": \"" + over + "\"}]}" << true;
+    // The formula guard's apostrophe aside, the cell is past the limit.
+    QTest::newRow("history CSV cell")
+        << u"csv"_s << "content_text\r\nsmall\r\n\"" + QByteArray(MAX_ITEM_SIZE + 1024, 'a') + "\"\r\n" << true;
+    // Refused while it is read, before the quote it never closes.
+    QTest::newRow("history CSV cell still growing")
+        << u"csv"_s << "content_text\r\n\"" + QByteArray(MAX_ITEM_SIZE + 3 * 1048576, 'a') << true;
+    QTest::newRow("JSON escapes count as what they decode to")
+        << u"history"_s << "[{\"content_text\": \"" + QByteArray("\\u00e9").repeated(MAX_ITEM_SIZE / 2 + 1) + "\"}]"
+        << true;
+    QTest::newRow("a key") << u"history"_s << "[{\"" + over + "\": 1}]" << true;
+    QTest::newRow("favorite text")
+        << u"favorites"_s << "[{\"content_text\": \"" + over + "\"}]" << true;
+    QTest::newRow("Stack profile name")
+        << u"profiles"_s << "{\"profiles\": [{\"name\": \"" + over + "\"}]}" << true;
+    QTest::newRow("a text after bytes is a text again")
+        << u"profiles"_s << "{\"profiles\": [{\"bytes_base64\": \"AAAA\", \"note\": [\"" + over + "\"]}]}"
+        << true;
+    // Snapshots and images travel as Base64, which may outgrow a text.
+    QTest::newRow("Stack profile bytes")
+        << u"profiles"_s
+        << "{\"quarlo_clipboard_stack_profiles\": true, \"format_version\": 1, \"profiles\": [{\"name\": "
+           "\"p\", \"items\": [{\"content_type\": \"text\", \"content_text\": \"x\", \"formats\": "
+           "{\"bytes_base64\": \"" + QByteArray(MAX_ITEM_SIZE + 4, 'A') + "\"}}]}]}"
+        << false;
+}
+
+void TestDataTransfer::valuesBeyondOneItemStopTheRead() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, refused);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"oversized"_s);
+    writeFile(file, bytes);
+    const QString message = import_message(kind, f.db(), file);
+    const QString prefix = kind == u"profiles" ? QString() : u"Import failed: "_s;
+    if (refused)
+        QCOMPARE(message, prefix + TOO_LARGE);
+    else
+        QVERIFY2(!message.contains(TOO_LARGE), qPrintable(message.left(200)));
+    QCOMPARE(f.itemCount(), 0);
+    QCOMPARE(f.db().get_favorites().size(), 0);
+}
+
+// The largest texts an item holds still come in, counted as the store counts them.
+void TestDataTransfer::valuesUpToOneItemStillImport_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("stored");
+    QTest::newRow("JSON text of the limit")
+        << false << "[{\"content_text\": \"" + QByteArray(MAX_ITEM_SIZE, 'a') + "\"}]" << MAX_ITEM_SIZE;
+    QTest::newRow("JSON escapes decoding to the limit")
+        << false << "[{\"content_text\": \"" + QByteArray("\\u00e9").repeated(MAX_ITEM_SIZE / 2) + "\"}]"
+        << MAX_ITEM_SIZE;
+    QTest::newRow("CSV cell of the limit behind the formula guard")
+        << true << "content_text\r\n'=" + QByteArray(MAX_ITEM_SIZE - 1, 'a') + "\r\n" << MAX_ITEM_SIZE;
+}
+
+void TestDataTransfer::valuesUpToOneItemStillImport() {
+    if (SANITIZED)
+        QSKIP(FULL_SCALE_SKIP);
+    QFETCH(bool, csv);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, stored);
+    StoreFixture f;
+    f.db().init_db();
+    const QString file = f.env.path(u"largest"_s);
+    writeFile(file, bytes);
+    bytes.clear();
+    const TransferOutcome out = csv ? import_csv(f.db(), file) : import_json(f.db(), file);
+    QCOMPARE(out.message, u"Imported 1 items, skipped 0."_s);
+    const QList<Record> rows = f.db().get_all_items();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(qint64(rows.first().value(record::CONTENT_TEXT).toString().toUtf8().size()), stored);
 }
 
 void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
