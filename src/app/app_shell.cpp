@@ -62,7 +62,9 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/file_ownership.h"
 #include "utils/folder_creation_error.h"
+#include "utils/foreign_file_error.h"
 #include "utils/hotkey_text.h"
 #include "utils/paths.h"
 #include "utils/private_files.h"
@@ -164,8 +166,12 @@ std::optional<int> AppShell::start() {
     }
 
     make_database_private(get_db_path());
-    const bool database_usable =
-        run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery);
+    bool database_usable = false;
+    try {
+        database_usable = run_database_health_gate(get_db_path(), settings_, clock_, choose_database_recovery);
+    } catch (const ForeignFileError& e) {
+        return report_unusable_database(e);
+    }
     if (quit_requested())
         return quit_during_startup();
     if (!database_usable)
@@ -249,8 +255,20 @@ std::optional<int> AppShell::start() {
 
 int AppShell::report_unusable_folder(const FolderCreationError& error) {
     install_translations();
-    dialogs::message(nullptr, TITLE, unusable_folder_message(error.folder(), error.reason()));
+    // Said in the user's language, now that it is loaded.
+    const QString reason = owned_by_other_user(error.folder())
+                               ? QString::fromUtf8(ForeignFileError(error.folder()).what())
+                               : error.reason();
+    dialogs::message(nullptr, TITLE, unusable_folder_message(error.folder(), reason));
     return 1;
+}
+
+int AppShell::report_unusable_database(const std::exception& error) {
+    const QString path = get_db_path();
+    qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), error.what());
+    dialogs::message(nullptr, TITLE,
+                     unusable_folder_message(QFileInfo(path).absolutePath(), QString::fromUtf8(error.what())));
+    return 2;
 }
 
 void AppShell::install_translations() {
@@ -287,11 +305,8 @@ std::optional<int> AppShell::open_database() {
         db_->init_db();
         substring_filler_ = std::make_unique<SubstringIndexFiller>(*db_);
     } catch (const std::exception& e) {
-        qCCritical(lcMain, "Database could not be opened: %s (%s)", qUtf8Printable(path), e.what());
-        dialogs::message(nullptr, TITLE,
-                         unusable_folder_message(QFileInfo(path).absolutePath(), QString::fromUtf8(e.what())));
         db_.reset();
-        return 2;
+        return report_unusable_database(e);
     }
     qCInfo(lcMain, "DB ready: %s", qUtf8Printable(path));
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     int report_unusable_folder(const FolderCreationError& error);
 
 private:
+    /// The database, or a file beside it, cannot be used: a message window naming its folder
+    /// and the reason; the exit code.
+    int report_unusable_database(const std::exception& error);
     void install_translations();
     int quit_during_startup();
     bool wait_for_tray();

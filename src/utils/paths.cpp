@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,8 +43,16 @@ void create_user_folder(const QString& dir) {
         if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
             throw FolderCreationError(dir, QString::fromLocal8Bit(std::strerror(errno)));
     }
-    if (!QFileInfo(dir).isDir())
+    // Checked on the opened folder: what another user made there beforehand, or a link to a
+    // folder of theirs, is never where the history goes.
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         throw FolderCreationError(dir, dir + QStringLiteral(" is not a folder"));
+    struct stat info {};
+    const bool own = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
+    ::close(fd);
+    if (!own)
+        throw FolderCreationError(dir, QStringLiteral("another user owns ") + dir);
 }
 
 }  // namespace

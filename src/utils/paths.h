@@ -22,7 +22,8 @@ QString config_file();  ///< app_dir() + "config.json"
 QString log_file();     ///< log_dir() + "quarlo_clipboard.log"
 QString default_db_path();  ///< data_dir() + "data.db"
 
-/// Creates the per-user folders with their parents; throws FolderCreationError on failure.
+/// Creates the per-user folders with their parents; throws FolderCreationError on failure,
+/// also for a folder (or the folder a link there leads to) that another user owns.
 void ensure_dirs();
 
 /// The running executable, read without needing a Qt application object.

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,10 +17,11 @@ namespace {
 
 // Group and other lose every right; the owner keeps its own (0755 becomes 0700, 0644 becomes
 // 0600) and gains none. lstat, so a link is seen as a link and what it points to is untouched.
+// Another user's file under one of our names is theirs to set (and is never used).
 void restrict_mode(const QString& path, bool folders, bool files) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
-    if (::lstat(native.constData(), &info) != 0)
+    if (::lstat(native.constData(), &info) != 0 || info.st_uid != ::geteuid())
         return;
     if (!(S_ISDIR(info.st_mode) && folders) && !(S_ISREG(info.st_mode) && files))
         return;

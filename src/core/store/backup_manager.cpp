@@ -15,8 +15,10 @@
 #include "core/store/required_tables.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_error.h"
+#include "utils/file_ownership.h"
 #include "utils/fs_path.h"
 #include "utils/private_files.h"
+#include "utils/private_temporary.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -41,16 +43,21 @@ QString error_text(const std::error_code& error) {
 // Every temporary of a backup, whatever follows, begins so: the hidden form of a backup's name.
 const QString TEMPORARY_PREFIX = u".quarlo_clipboard_backup_"_s;
 
-QString temp_name_for(const QString& backup_name) {
-    return u'.' + backup_name + u".tmp"_s;
+// The hidden form of the backup's name with a part nobody can guess, so nothing another user
+// put in a shared folder beforehand is ever taken for it.
+QString temp_prefix_for(const QString& backup_name) {
+    return u'.' + backup_name.chopped(3) + u'_';
 }
+constexpr char TEMPORARY_SUFFIX[] = ".db.tmp";
 
 // What backups that were cut off (a kill, a crash, a full disk) left behind: a partial
-// copy of the whole history each, outside the "keep N" rule. Nothing else is touched.
+// copy of the whole history each, outside the "keep N" rule. Nothing else is touched, nor
+// a file of that name another user made.
 void remove_interrupted_temporaries(const QString& folder) {
     int removed = 0;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (info.fileName().startsWith(TEMPORARY_PREFIX) && QFile::remove(info.absoluteFilePath()))
+        if (info.fileName().startsWith(TEMPORARY_PREFIX) &&
+            !owned_by_other_user(info.absoluteFilePath()) && QFile::remove(info.absoluteFilePath()))
             ++removed;
     }
     if (removed)
@@ -64,11 +71,13 @@ void remove_with_companions(const QString& path) {
 }
 
 // Our backups in the folder, oldest first: the fixed-width UTC stamp makes name order
-// time order.
+// time order. A file of that name that another user put there is no backup of ours: it is
+// neither counted, kept private, nor pruned.
 QFileInfoList own_backups(const QString& folder) {
     QFileInfoList found;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-        if (BackupManager::is_backup_file_name(info.fileName()))
+        if (BackupManager::is_backup_file_name(info.fileName()) &&
+            !owned_by_other_user(info.absoluteFilePath()))
             found.append(info);
     }
     return found;
@@ -226,8 +235,7 @@ BackupManager::Result BackupManager::run_now() {
 }
 
 BackupManager::Result BackupManager::make_backup() {
-    // The timer's and the user's backups share names within one second and the temporary
-    // file always: one at a time.
+    // The timer's and the user's backups share names within one second: one at a time.
     std::lock_guard serial(backup_mutex_);
     const Settings s = read_settings();
     if (s.folder.isEmpty())
@@ -243,23 +251,28 @@ BackupManager::Result BackupManager::make_backup() {
 
     remove_interrupted_temporaries(s.folder);
     const QString name = backup_file_name(clock_.now_utc());
-    const QDir folder(s.folder);
-    const QString temp_path = folder.filePath(temp_name_for(name));
-    const QString backup_path = folder.filePath(name);
+    const QString backup_path = QDir(s.folder).filePath(name);
+    QString temp_path;
     const auto failed = [&](const QString& detail) {
-        remove_with_companions(temp_path);
+        if (!temp_path.isEmpty())
+            remove_with_companions(temp_path);
         return Result{false, i18n::get(u"backup.messages.copy_failed"_s, {{u"detail"_s, detail}})};
     };
     try {
+        QFile temp;
+        temp_path = create_private_temporary(temp, s.folder, temp_prefix_for(name),
+                                             QString::fromLatin1(TEMPORARY_SUFFIX));
+        temp.close();
         copy_database(temp_path);
+        // Checked under the temporary name, so only a good copy ever takes the final name
+        // (and replaces a copy made earlier in the same second).
+        const auto [ok, detail] = verify_database_file(temp_path);
+        if (!ok)
+            return failed(detail);
+        refuse_foreign_owner(backup_path);
     } catch (const std::exception& e) {
         return failed(QString::fromUtf8(e.what()));
     }
-    // Checked under the temporary name, so only a good copy ever takes the final name (and
-    // replaces a copy made earlier in the same second).
-    const auto [ok, detail] = verify_database_file(temp_path);
-    if (!ok)
-        return failed(detail);
     std::filesystem::rename(fs_path(temp_path), fs_path(backup_path), error);
     if (error)
         return failed(error_text(error));
@@ -269,21 +282,20 @@ BackupManager::Result BackupManager::make_backup() {
 }
 
 void BackupManager::copy_database(const QString& temp_path) const {
-    remove_with_companions(temp_path);
     SqliteConnection source(db_path_, SqliteConnection::Mode::ReadOnly, COPY_BUSY_TIMEOUT_MS);
     SqliteConnection target(temp_path, SqliteConnection::Mode::ReadWriteCreate,
                             COPY_BUSY_TIMEOUT_MS);
     sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!backup)
-        throw SqliteError(sqlite3_extended_errcode(target.handle()),
-                          sqlite3_errmsg(target.handle()));
+        throw_sqlite_error(sqlite3_extended_errcode(target.handle()),
+                           sqlite3_errmsg(target.handle()));
     // All pages in one step: the copy is one consistent snapshot, WAL content included.
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE)
-        throw SqliteError(step, sqlite3_errstr(step));
+        throw_sqlite_error(step, sqlite3_errstr(step));
     if (finish != SQLITE_OK)
-        throw SqliteError(finish, sqlite3_errmsg(target.handle()));
+        throw_sqlite_error(finish, sqlite3_errmsg(target.handle()));
     // The pages carry the live file's WAL flag; a backup stands alone without companions.
     target.exec("PRAGMA journal_mode = DELETE");
     target.close();

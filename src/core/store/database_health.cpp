@@ -11,7 +11,10 @@
 
 #include "core/store/required_tables.h"
 #include "core/store/sqlite_connection.h"
+#include "utils/file_ownership.h"
+#include "utils/foreign_file_error.h"
 #include "utils/fs_path.h"
+#include "utils/private_temporary.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
@@ -45,6 +48,38 @@ void copy_keeping_time(const QString& from, const QString& to) {
     if (!target.open(QIODevice::ReadWrite) ||
         !target.setFileTime(QFileInfo(from).lastModified(), QFileDevice::FileModificationTime))
         throw_recovery_error(u"cannot keep the time of %1: %2"_s.arg(to, target.errorString()));
+}
+
+// The bytes and the time of `from` into the file open in `out`, which is closed after.
+void copy_into(QFile& out, const QString& from) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw_recovery_error(u"cannot read %1: %2"_s.arg(from, source.errorString()));
+    QByteArray chunk(1048576, Qt::Uninitialized);
+    for (qint64 n; (n = source.read(chunk.data(), chunk.size())) != 0;) {
+        if (n < 0 || out.write(chunk.constData(), n) != n)
+            throw_recovery_error(u"cannot copy %1: %2"_s.arg(from, n < 0 ? source.errorString()
+                                                                          : out.errorString()));
+    }
+    if (!out.flush() || !out.setFileTime(QFileInfo(from).lastModified(),
+                                         QFileDevice::FileModificationTime))
+        throw_recovery_error(u"cannot keep the time of %1: %2"_s.arg(from, out.errorString()));
+    out.close();
+}
+
+// What a restore cut off half way left beside the database: staged copies and their
+// companions. A file of that name another user made is left alone (and never used).
+void remove_staging_leftovers(const QFileInfo& db) {
+    const QString prefix = u'.' + db.fileName() + u'.';
+    for (const QFileInfo& file : db.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = file.fileName();
+        if (!name.startsWith(prefix) || owned_by_other_user(file.absoluteFilePath()))
+            continue;
+        for (const QString& suffix : QStringList{QString()} + COMPANION_SUFFIXES) {
+            if (name.endsWith(u".recovery.tmp"_s + suffix))
+                QFile::remove(file.absoluteFilePath());
+        }
+    }
 }
 
 // Local time to the microsecond: two events never share a folder.
@@ -114,6 +149,8 @@ DatabaseHealth quick_check(const QString& db_path) {
         if (rows.isEmpty())
             return {false, u"integrity check failed"_s, true};
         return {false, rows.mid(0, MAX_REPORTED_ROWS).join(u"; "_s), true};
+    } catch (const ForeignFileError&) {
+        throw;
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what()), true};
     }
@@ -155,8 +192,12 @@ QStringList valid_backups(const QString& backup_dir) {
     QStringList found;
     for (const QFileInfo& file : candidates) {
         const QString path = file.absoluteFilePath();
-        if (quick_check(path).ok && holds_required_tables(path))
-            found.append(path);
+        try {
+            if (quick_check(path).ok && holds_required_tables(path))
+                found.append(path);
+        } catch (const ForeignFileError&) {
+            // Another user's file is nobody's backup to restore.
+        }
     }
     return found;
 }
@@ -167,15 +208,21 @@ void replace_with_backup(const QString& db_path, const QString& backup_path) {
     const QFileInfo info(db_path);
     if (!QDir().mkpath(info.absolutePath()))
         throw_recovery_error(u"cannot create the folder "_s + info.absolutePath());
-    const QString staging =
-        info.absoluteDir().filePath(u'.' + info.fileName() + u".recovery.tmp"_s);
+    remove_staging_leftovers(info);
+    QFile staged;
+    const QString staging = create_private_temporary(staged, info.absolutePath(),
+                                                     u'.' + info.fileName() + u'.', u".recovery.tmp"_s);
     const auto remove_staging = [&staging] {
         // A read-only check of a WAL file leaves empty companions behind.
         for (const QString& suffix : QStringList{QString()} + COMPANION_SUFFIXES)
             remove_existing(staging + suffix);
     };
-    remove_staging();
-    copy_keeping_time(backup_path, staging);
+    try {
+        copy_into(staged, backup_path);
+    } catch (const std::exception&) {
+        remove_staging();
+        throw;
+    }
     if (!quick_check(staging).ok) {
         remove_staging();
         throw_recovery_error(u"Staged backup database did not pass integrity verification."_s);

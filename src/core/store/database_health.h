@@ -23,7 +23,8 @@ struct DatabaseHealth {
 bool should_run_check(const QVariantMap& settings,
                       const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-/// SQLite's quick check on the file, opened read-only. Never throws.
+/// SQLite's quick check on the file, opened read-only. Throws only ForeignFileError, for a
+/// file (or companion) that is not the user's own: that is no damage to recover from.
 DatabaseHealth quick_check(const QString& db_path);
 
 /// Copies the file and its "-wal" and "-shm" companions, where present and with their times,
@@ -33,8 +34,8 @@ QString preserve_database_family(const QString& db_path,
                                  const QString& label = QStringLiteral("corrupt"));
 
 /// Databases of this program in the folder that pass the quick check, newest first. Hidden
-/// files, companions and temporary files are never candidates; an empty or missing folder
-/// gives none.
+/// files, companions, temporary files and other users' files are never candidates; an empty
+/// or missing folder gives none.
 QStringList valid_backups(const QString& backup_dir);
 
 /// Replaces the database by a checked copy of the backup, staged beside it and moved over it

@@ -1,6 +1,7 @@
 #include "core/store/sqlite_connection.h"
 
 #include "core/store/sqlite_error.h"
+#include "core/store/sqlite_open_guard.h"
 
 #include <QFile>
 
@@ -12,6 +13,8 @@ namespace quarlo {
 
 SqliteConnection::SqliteConnection(const QString& path, Mode mode, int busy_timeout_ms)
     : path_(path) {
+    install_sqlite_open_guard();
+    take_refused_sqlite_file();
     // The owner serialises every use of the handle with its own lock.
     const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE |
                       (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
@@ -20,7 +23,7 @@ SqliteConnection::SqliteConnection(const QString& path, Mode mode, int busy_time
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(std::exchange(db_, nullptr));
-        throw SqliteError(rc, message);
+        throw_sqlite_error(rc, message);
     }
     sqlite3_busy_timeout(db_, busy_timeout_ms);
 }
@@ -35,7 +38,7 @@ void SqliteConnection::exec(const QByteArray& sql) {
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw SqliteError(sqlite3_extended_errcode(db_), message);
+        throw_sqlite_error(sqlite3_extended_errcode(db_), message);
     }
 }
 

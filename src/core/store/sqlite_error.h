@@ -16,4 +16,8 @@ private:
     int code_;
 };
 
+/// Throws SqliteError, or ForeignFileError when SQLite failed because the open guard refused
+/// a file on this thread (sqlite_open_guard.h).
+[[noreturn]] void throw_sqlite_error(int code, const std::string& message);
+
 }  // namespace quarlo

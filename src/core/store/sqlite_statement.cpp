@@ -137,7 +137,7 @@ void SqliteStatement::fail(int rc) const {
     std::string message = sqlite3_errmsg(db_);
     if (const char* sql = stmt_ ? sqlite3_sql(stmt_) : nullptr)
         message += std::string(" (in: ") + sql + ")";
-    throw SqliteError(rc, message);
+    throw_sqlite_error(rc, message);
 }
 
 }  // namespace quarlo

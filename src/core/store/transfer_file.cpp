@@ -1,11 +1,18 @@
 #include "core/store/transfer_file.h"
 
 #include "core/store/json_field_scanner.h"
+#include "utils/file_ownership.h"
+#include "utils/private_temporary.h"
 #include "utils/translator.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace quarlo {
@@ -63,10 +70,34 @@ QByteArray read_import_json(const QString& path) {
 }
 
 void write_transfer_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    // A link of the user's own leads to the file it names; one another user made, or a file
+    // of theirs, is never replaced by ours.
+    refuse_foreign_owner(path);
+    const QFileInfo given(path);
+    const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
+    if (given.isSymLink())
+        refuse_foreign_owner(target.absoluteFilePath());
+    const auto failed = [&path](const QString& reason) {
+        return std::runtime_error("Cannot write " + path.toStdString() + ": " + reason.toStdString());
+    };
+    QFile file;
+    QString temporary;
+    try {
+        temporary = create_private_temporary(file, target.absolutePath(),
+                                             u'.' + target.fileName() + u'.', QStringLiteral(".tmp"));
+    } catch (const std::runtime_error& e) {
+        throw failed(QString::fromUtf8(e.what()));
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush() &&
+                         ::fsync(file.handle()) == 0;
+    const QString reason = file.errorString();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(),
+                                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        const QString why = written ? QString::fromLocal8Bit(std::strerror(errno)) : reason;
+        QFile::remove(temporary);
+        throw failed(why);
+    }
 }
 
 }  // namespace quarlo

@@ -24,6 +24,9 @@ void read_transfer_chunks(const QString& path, qint64 max_bytes,
 /// The bytes of a JSON import file, read as read_transfer_file; the read stops at the first
 /// string longer than an import can store (JsonFieldScanner).
 QByteArray read_import_json(const QString& path);
+/// Writes a new file of this user's alone (0600) and moves it over `path`: a file another
+/// user owns there is refused with ForeignFileError, never written or given our content.
+/// Throws std::runtime_error naming the path otherwise.
 void write_transfer_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace quarlo

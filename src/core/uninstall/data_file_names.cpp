@@ -55,7 +55,7 @@ bool is_damaged_database_artifact_name(const QString& name, const QString& datab
     const QRegularExpression pattern =
         whole_name(full + marker + companion + QLatin1Char('|') + stem + marker +
                    QRegularExpression::escape(suffix) + companion + QStringLiteral("|\\.") + full +
-                   QStringLiteral("\\.recovery\\.tmp") + companion);
+                   QStringLiteral("(?:\\.[a-z0-9]+)?\\.recovery\\.tmp") + companion);
     return pattern.match(ascii_lower(name)).hasMatch();
 }
 

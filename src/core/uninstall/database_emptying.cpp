@@ -1,5 +1,6 @@
 #include "core/uninstall/database_emptying.h"
 
+#include "core/store/sqlite_open_guard.h"
 #include "core/uninstall/cleanup_error.h"
 
 #include <sqlite3.h>
@@ -30,6 +31,7 @@ const QString METADATA_TABLE = QStringLiteral("app_metadata");
 class Connection {
 public:
     explicit Connection(const QString& path) : path_(path) {
+        install_sqlite_open_guard();
         // No SQLITE_OPEN_CREATE: a file that vanished meanwhile is not made anew.
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
                                        SQLITE_OPEN_READWRITE, nullptr);
