@@ -2,8 +2,10 @@
 
 #include "utils/json_bridge_nlohmann.h"
 #include "utils/paths.h"
+#include "utils/private_temporary.h"
 #include "utils/settings_keys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,18 +108,30 @@ void sync_folder(const QString& dir) {
     }
 }
 
-// Writes the document beside the target and renames it over the target in one step.
+// Temporaries a write cut off (a kill, a crash) left; a minute is far longer than any write
+// takes, so another process's write in progress is left alone.
+void remove_stale_temporaries(const QFileInfo& target, const QString& prefix) {
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo& file : target.dir().entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (file.fileName().startsWith(prefix) && file.fileName().endsWith(QStringLiteral(".tmp")) &&
+            file.lastModified().toUTC() < stale)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+// Writes the document beside the target, under a name nobody can guess and created anew, and
+// renames it over the target in one step.
 bool write_atomically(const QString& path, const Document& doc) {
     const QFileInfo info(path);
-    const QString tmp = info.dir().filePath(QLatin1Char('.') + info.fileName() +
-                                            QStringLiteral(".tmp"));
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    QString tmp;
     try {
         const QByteArray text = json::dump_document(doc, json::Layout::File);
         if (!QDir().mkpath(info.absolutePath()))
             throw JsonError("cannot create folder " + info.absolutePath().toStdString());
-        QFile file(tmp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw JsonError(file.errorString().toStdString());
+        remove_stale_temporaries(info, prefix);
+        QFile file;
+        tmp = create_private_temporary(file, info.absolutePath(), prefix, QStringLiteral(".tmp"));
         if (file.write(text) != text.size() || !file.flush())
             throw JsonError(file.errorString().toStdString());
         if (::fsync(file.handle()) != 0)
@@ -129,7 +143,8 @@ bool write_atomically(const QString& path, const Document& doc) {
         sync_folder(info.absolutePath());
         return true;
     } catch (const std::exception& e) {
-        QFile::remove(tmp);
+        if (!tmp.isEmpty())
+            QFile::remove(tmp);
         qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
         return false;
     }

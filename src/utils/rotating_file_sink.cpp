@@ -1,5 +1,14 @@
 #include "utils/rotating_file_sink.h"
 
+#include "utils/file_ownership.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
 namespace quarlo {
 
 RotatingFileSink::RotatingFileSink(QString path, qint64 max_bytes, int backup_count)
@@ -7,9 +16,25 @@ RotatingFileSink::RotatingFileSink(QString path, qint64 max_bytes, int backup_co
 
 bool RotatingFileSink::open(QString* error) {
     std::lock_guard lock(mutex_);
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *error = file_.errorString();
+    return open_file(error);
+}
+
+// The log tells what was copied and from where: never into a file another user can read or
+// put there, nor through a link.
+bool RotatingFileSink::open_file(QString* error) {
+    try {
+        const int fd = open_users_own(path_, O_WRONLY | O_APPEND | O_CREAT);
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            *error = file_.errorString();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
         return false;
     }
     return true;
@@ -38,7 +63,8 @@ void RotatingFileSink::rotate() {
     } else {
         QFile::remove(path_);
     }
-    file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    QString error;
+    open_file(&error);
 }
 
 }  // namespace quarlo

@@ -13,12 +13,14 @@ class RotatingFileSink {
 public:
     RotatingFileSink(QString path, qint64 max_bytes, int backup_count);
 
-    /// Opens (or creates) the file for appending; false with `error` filled on failure.
+    /// Opens (or creates) the file for appending; false with `error` filled on failure, also
+    /// when the file is a link or not the user's own.
     bool open(QString* error);
     /// Appends one line, rotating first when it would reach the size limit.
     void write_line(const QByteArray& line);
 
 private:
+    bool open_file(QString* error);
     void rotate();
 
     QString path_;

@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <functional>
 #include "support/test_suite.h"
 
@@ -38,6 +42,19 @@ QString error_of(const std::function<void()>& body) {
     return {};
 }
 
+// Whether this thread may write where a folder's permissions say no (root's override): a
+// root run gives it up to meet a folder that takes no new files, as anyone else would.
+bool allow_writes_past_folder_rights(bool allowed) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const __u32 bit = 1u << CAP_DAC_OVERRIDE;
+    data[0].effective = allowed ? data[0].effective | (data[0].permitted & bit)
+                                : data[0].effective & ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 QStringList texts(const QList<LockedNote>& notes) {
     QStringList out;
     for (const LockedNote& note : notes)
@@ -52,15 +69,22 @@ class TestVaultManager : public QObject {
 
 private:
     std::unique_ptr<VaultFixture> f_;
+    bool settings_blocked_ = false;
 
     VaultManager& vault() { return f_->vault(); }
 
-    // Every later write of the settings file fails; reads go on working.
+    // Every later write of the settings file fails, its folder taking no new files; reads go
+    // on working.
     void blockSettingsWrites() {
-        QVERIFY(QDir().mkpath(f_->env.path(u"app/.config.json.tmp"_s)));
+        settings_blocked_ = true;
+        QVERIFY(QFile::setPermissions(f_->env.path(u"app"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(allow_writes_past_folder_rights(false));
     }
     void unblockSettingsWrites() {
-        QVERIFY(QDir(f_->env.path(u"app/.config.json.tmp"_s)).removeRecursively());
+        settings_blocked_ = false;
+        QVERIFY(allow_writes_past_folder_rights(true));
+        QVERIFY(QFile::setPermissions(f_->env.path(u"app"_s),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
     // The next transaction that writes the PIN metadata fails at its commit, after
     // everything inside it (the settings write included) has run.
@@ -83,7 +107,11 @@ private:
 
 private Q_SLOTS:
     void init() { f_ = std::make_unique<VaultFixture>(); }
-    void cleanup() { f_.reset(); }
+    void cleanup() {
+        if (settings_blocked_)
+            unblockSettingsWrites();
+        f_.reset();
+    }
 
     void setupStoresThePinMetadataAndUnlocks() {
         QVERIFY(!vault().has_pin());

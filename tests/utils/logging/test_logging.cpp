@@ -3,6 +3,7 @@
 #include "utils/rotating_file_sink.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 #include "support/test_suite.h"
@@ -74,6 +75,35 @@ private Q_SLOTS:
         const QByteArray text = readFile(path);
         QVERIFY2(text.endsWith("  INFO      backup - saved Zürich\n"), text.constData());
         QVERIFY(!text.contains("not at INFO"));
+    }
+
+    // The log tells what was copied: it is never written through a link, nor into a file that
+    // others can change.
+    void logFileIsTheUsersOwnOrNone_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to another file") << true;
+        QTest::newRow("a file others can write") << false;
+    }
+
+    void logFileIsTheUsersOwnOrNone() {
+        QFETCH(bool, link);
+        test::TestEnvironment env;
+        const QString log = env.path(QStringLiteral("logs/quarlo_clipboard.log"));
+        const QString other = env.path(QStringLiteral("elsewhere/notes.txt"));
+        test::writeFile(other, "keep me");
+        if (link) {
+            QVERIFY(QDir().mkpath(env.path(QStringLiteral("logs"))));
+            QVERIFY(QFile::link(other, log));
+        } else {
+            test::writeFile(log, "keep me");
+            QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::WriteGroup | QFileDevice::WriteOther));
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^File logging unavailable: ")));
+        QVERIFY(!logging::enable_file(log));
+        qInfo("a line for the log");
+        QCOMPARE(readFile(link ? other : log), QByteArray("keep me"));
     }
 
     void unavailableFileIsReportedAndSkipped() {

@@ -2,7 +2,9 @@
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QtTest>
 
@@ -211,6 +213,32 @@ private Q_SLOTS:
         const QVariantMap all = s.all();
         QCOMPARE(all.size(), 8 * 25);
         QCOMPARE(all.value(QStringLiteral("key_7_24")).toInt(), 24);
+    }
+
+    // The temporary of a write is a new file under a name nobody can guess: a link left at the
+    // name it used to have leads nowhere, and what a write cut off long ago left is removed
+    // (one of another write still under way is not).
+    void temporariesAreNewFilesOfTheirOwn() {
+        const QString victim = env_->path(QStringLiteral("elsewhere/notes.txt"));
+        writeFile(victim, "keep me");
+        writeFile(configPath(), "{}\n");
+        const QString app = env_->path(QStringLiteral("app"));
+        QVERIFY(QFile::link(victim, app + QStringLiteral("/.config.json.tmp")));
+        const QString stale = app + QStringLiteral("/.config.json.0123456789ab.tmp");
+        const QString fresh = app + QStringLiteral("/.config.json.ba9876543210.tmp");
+        writeFile(stale, "{\"half\":");
+        writeFile(fresh, "{\"other\":");
+        QFile old(stale);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        old.close();
+
+        ConfigManager s = store();
+        QVERIFY(s.set(QStringLiteral("hotkey"), QStringLiteral("ctrl+q")));
+        QCOMPARE(readFile(victim), QByteArray("keep me"));
+        QCOMPARE(readFile(configPath()), QByteArray("{\n  \"hotkey\": \"ctrl+q\"\n}\n"));
+        QCOMPARE(leftovers(), (QStringList{QStringLiteral(".config.json.ba9876543210.tmp"),
+                                           QStringLiteral(".config.json.tmp"), QStringLiteral("config.json")}));
     }
 
     void databasePathFollowsTheSetting_data() {
