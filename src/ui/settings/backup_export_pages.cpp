@@ -11,7 +11,9 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
+#include "utils/file_ownership.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -135,6 +137,9 @@ void SettingsWindow::pick_backup_folder() {
         backup_dir_lbl_->setStyleSheet(backup_folder_style(true));
     }
     apply_backup_settings();
+    if (folder_open_to_others(folder))
+        msg_info(i18n::literal(u"Backup Folder"_s),
+                 i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}}));
 }
 
 void SettingsWindow::apply_backup_settings() {

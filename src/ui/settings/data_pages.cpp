@@ -17,6 +17,8 @@
 #include "ui/settings/toggle.h"
 #include "utils/bidi_text.h"
 #include "utils/config_manager.h"
+#include "utils/file_ownership.h"
+#include "utils/foreign_file_error.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -106,6 +108,15 @@ QString same_file_key(const QString& path) {
 bool folder_accepts_files(const QString& folder) {
     QTemporaryFile probe(QDir(folder).filePath(u".quarlo-write-test-XXXXXX"_s));
     return probe.open();
+}
+
+// A file of the database there that another user owns: the next start would refuse it.
+QString foreign_database_file(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (owned_by_other_user(path + QLatin1String(suffix)))
+            return path + QLatin1String(suffix);
+    }
+    return {};
 }
 
 }  // namespace
@@ -445,12 +456,19 @@ void SettingsWindow::change_db_path() {
         return;
     }
     const QString path = QDir(folder).filePath(QString::fromLatin1(DB_FILE_NAME));
+    if (const QString foreign = foreign_database_file(path); !foreign.isEmpty()) {
+        msg_info(i18n::get(u"settings.storage.change_path"_s), QString::fromUtf8(ForeignFileError(foreign).what()));
+        return;
+    }
     if (!settings_.set(keys::DB_PATH, path)) {
         qCWarning(lcSettings, "Change db path failed: %s", "the settings file could not be written");
         return;
     }
     show_pending_db_path(path);
-    msg_info(i18n::get(u"settings.path_changed_title"_s), i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(path)}}));
+    QString body = i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(path)}});
+    if (folder_open_to_others(folder))
+        body += u"\n\n"_s + i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}});
+    msg_info(i18n::get(u"settings.path_changed_title"_s), body);
 }
 
 void SettingsWindow::reset_db_path() {

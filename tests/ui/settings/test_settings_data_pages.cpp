@@ -7,6 +7,8 @@
 #include "support/dialog_queue.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/no_wheel_combo_box.h"
+#include "utils/bidi_text.h"
+#include "utils/foreign_file_error.h"
 #include "utils/manual_clock.h"
 #include "utils/settings_keys.h"
 
@@ -16,6 +18,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include "support/test_suite.h"
 
 namespace test_settings_data_pages {
@@ -241,6 +246,50 @@ private Q_SLOTS:
         QTRY_VERIFY(back.done());
         QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
         QVERIFY(pending->isHidden());
+    }
+
+    // A folder other users can write to is taken with a warning, on both pages; one where
+    // another user's file stands under the database's name is refused, naming the folder.
+    void sharedFoldersAreWarnedAboutOrRefused_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("planted");
+        QTest::newRow("database folder") << u"settingsChangeDbPath"_s << false;
+        QTest::newRow("backup folder") << u"settingsBackupChoose"_s << false;
+        QTest::newRow("another user's database there") << u"settingsChangeDbPath"_s << true;
+    }
+    void sharedFoldersAreWarnedAboutOrRefused() {
+        QFETCH(QString, button);
+        QFETCH(bool, planted);
+        if (planted && ::geteuid() != 0)
+            QSKIP("Planting another user's file needs root.");
+        const QString folder = fixture_->env.path(u"shared"_s);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+        const QString db_file = QDir(folder).filePath(u"quarlo_clipboard_data.db"_s);
+        if (planted) {
+            test::writeFile(db_file, {});
+            QVERIFY(::chown(QFile::encodeName(db_file).constData(), 65534, gid_t(-1)) == 0);
+        }
+        const bool storage = button == u"settingsChangeDbPath"_s;
+        open(storage ? u"storage"_s : u"backup"_s);
+        test::DialogQueue pick({file_hand(folder), close_hand()});
+        test::button_named(window_.get(), button)->click();
+        QTRY_VERIFY(pick.done());
+        const QString text = pick.shown.value(1).text;
+        const QString warning = i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(folder)}});
+        if (planted) {
+            QCOMPARE(text, QString::fromUtf8(ForeignFileError(db_file).what()));
+            QVERIFY2(text.contains(folder), qPrintable(text));
+            QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
+            return;
+        }
+        if (storage) {
+            QCOMPARE(text, i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(db_file)}}) + u"\n\n"_s + warning);
+            QCOMPARE(fixture_->settings.get(keys::DB_PATH).toString(), db_file);
+        } else {
+            QCOMPARE(text, warning);
+            QCOMPARE(fixture_->settings.get(keys::BACKUP_DIR).toString(), folder);
+        }
     }
 
     void countersStayInRange() {
