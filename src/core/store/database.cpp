@@ -32,23 +32,38 @@ void casefold_sql(sqlite3_context* context, int, sqlite3_value** args) {
                           int(folded.size() * 2), SQLITE_TRANSIENT);
 }
 
+void add_casefold(SqliteConnection& c) {
+    const int rc =
+        sqlite3_create_function_v2(c.handle(), "CASEFOLD", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
+                                   nullptr, casefold_sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, sqlite3_errmsg(c.handle()));
+}
+
 std::unique_ptr<SqliteConnection> open_store_connection(const QString& path) {
     check_sqlite_file(path);
     auto c = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadWriteCreate,
                                                 BUSY_TIMEOUT_MS);
-    const int rc =
-        sqlite3_create_function_v2(c->handle(), "CASEFOLD", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC,
-                                   nullptr, casefold_sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw SqliteError(rc, sqlite3_errmsg(c->handle()));
+    add_casefold(*c);
     c->exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA secure_delete = FAST;");
+    return c;
+}
+
+std::unique_ptr<SqliteConnection> open_read_connection(const QString& path) {
+    check_sqlite_file(path);
+    auto c = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadOnly,
+                                                BUSY_TIMEOUT_MS);
+    add_casefold(*c);
     return c;
 }
 
 }  // namespace
 
 Database::Database(QString db_path, ConfigManager& settings, const Clock& clock)
-    : path_(std::move(db_path)), settings_(settings), clock_(clock) {
+    : path_(std::move(db_path)),
+      settings_(settings),
+      clock_(clock),
+      readers_([this] { return open_read_connection(path_); }) {
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("Cannot create the database folder: " + folder.toStdString());
@@ -69,6 +84,7 @@ QString Database::now_utc() const {
 }
 
 void Database::close() {
+    readers_.close_all();
     std::lock_guard lock(mutex_);
     unprotected_.reset();
     if (!connection_)
@@ -83,21 +99,21 @@ void Database::close() {
 }
 
 QMap<QString, QString> Database::get_app_metadata(const QStringList& keys) {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         QMap<QString, QString> out;
-        const auto read = [&out](SqliteStatement& s) {
+        const auto collect = [&out](SqliteStatement& s) {
             while (s.step())
                 out.insert(s.column_text(0), s.column_text(1));
         };
         if (keys.isEmpty()) {
             SqliteStatement s = c.prepare("SELECT key, value FROM app_metadata");
-            read(s);
+            collect(s);
             return out;
         }
         SqliteStatement s = c.prepare("SELECT key, value FROM app_metadata WHERE key = ?");
         for (const QString& key : keys) {
             s.bind_all(key);
-            read(s);
+            collect(s);
             s.reset();
         }
         return out;

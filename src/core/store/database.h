@@ -1,7 +1,9 @@
 #pragma once
-// The one SQLite file of the program and every query on it. One connection (WAL) shared by
-// all threads under one non-recursive lock; each public operation is one transaction and
-// never calls another public operation. The query families live in database_*.cpp.
+// The one SQLite file of the program and every query on it. Writes go through one connection
+// (WAL) shared by all threads under one non-recursive lock; reads run on read-only
+// connections lent out by a pool, which see the last commit and never wait for a write. Each
+// public operation is one transaction (a long delete one per batch) and never calls another
+// public operation. The query families live in database_*.cpp.
 
 #include "core/store/add_item_options.h"
 #include "core/store/change_hash.h"
@@ -13,6 +15,7 @@
 #include "core/store/history_import_item.h"
 #include "core/store/history_import_progress.h"
 #include "core/store/quota_preview.h"
+#include "core/store/read_connection_pool.h"
 #include "core/store/record_keys.h"
 #include "core/store/record_not_found.h"
 #include "core/store/search_options.h"
@@ -63,6 +66,11 @@ public:
     /// not re-entrant: `body` must not call another operation of this object.
     template <class Body>
     std::invoke_result_t<Body&, SqliteConnection&> transaction(Body&& body);
+    /// Runs `body` as one read transaction on a read-only connection of its own: it sees the
+    /// last committed state and takes neither the store's lock nor SQLite's write lock, so it
+    /// never waits for a write in progress. `body` must not write.
+    template <class Body>
+    std::invoke_result_t<Body&, SqliteConnection&> read(Body&& body);
 
     /// Creates or migrates the schema to SCHEMA_VERSION, with safety copies under "recovery"
     /// before an older file is touched, rebuilding the full-text index when the schema was
@@ -72,7 +80,7 @@ public:
     /// check fails; logs its failures, never throws them. Holds the lock for a read of the
     /// whole index: the start runs it on a worker once the program is up.
     void check_full_text_index();
-    /// Closes the connection; a later operation opens a new one.
+    /// Closes the connections; a later operation opens new ones.
     void close();
 
     /// Every row with no keys, else the rows of the given keys.
@@ -95,6 +103,9 @@ public:
     bool update_text(qint64 item_id, const QString& new_text);
     /// Sets each row's pin state; per id, whether a row was updated.
     QMap<qint64, bool> set_pin_states(const QMap<qint64, bool>& states);
+    /// Deletes the rows unpinned (pinned) when it is called, in batches of one transaction
+    /// each, so other writers get through meanwhile; a row changed since (promoted, pinned,
+    /// unpinned) stays. A failure keeps the batches already committed, and rethrows.
     DeletionSummary clear_unpinned_detailed();
     DeletionSummary clear_pinned_detailed();
     /// Removes unprotected rows older than `max_age_hours`, one transaction per batch, so
@@ -125,7 +136,7 @@ public:
     /// Every history row in the list shape, blobs included, pinned first, then newest first.
     QList<Record> get_all_items();
     /// The rows of `ids` in their order, repeats and missing ids left out: whole rows, or the
-    /// list shape with a null `content_blob`. One transaction per MAX_BOUND_IDS ids.
+    /// list shape with a null `content_blob`; one snapshot, MAX_BOUND_IDS ids per statement.
     QList<Record> get_items_by_ids(const QList<qint64>& ids, bool include_blob = true);
     std::optional<Record> get_item(qint64 item_id);
     /// The whole row plus `_history_total_count`, and the history revision, from one snapshot.
@@ -305,7 +316,7 @@ private:
         qint64 data_version = 0;
     };
 
-    // Each of these expects the lock to be held.
+    // Each of these but clear_by_pin_state expects the lock to be held.
     SqliteConnection& connection();
     QString now_utc() const;
     /// The unprotected count left by the last write, while nothing has touched the file since.
@@ -317,6 +328,8 @@ private:
     qint64 remove_beyond_cap(SqliteConnection& c, qint64 unprotected, int cap);
     /// The same, logged; the unprotected count left.
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
+    /// The clears' batches; takes the lock itself.
+    DeletionSummary clear_by_pin_state(bool pinned);
 
     QString path_;
     ConfigManager& settings_;
@@ -324,6 +337,7 @@ private:
     FairMutex mutex_;
     std::unique_ptr<SqliteConnection> connection_;
     std::optional<UnprotectedCount> unprotected_;
+    ReadConnectionPool readers_;
 };
 
 template <class Body>
@@ -331,6 +345,21 @@ std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body
     std::lock_guard lock(mutex_);
     SqliteConnection& c = connection();
     SqliteTransaction scope(c);
+    if constexpr (std::is_void_v<std::invoke_result_t<Body&, SqliteConnection&>>) {
+        body(c);
+        scope.commit();
+    } else {
+        auto result = body(c);
+        scope.commit();
+        return result;
+    }
+}
+
+template <class Body>
+std::invoke_result_t<Body&, SqliteConnection&> Database::read(Body&& body) {
+    const ReadConnectionPool::Lease lease = readers_.acquire();
+    SqliteConnection& c = lease.connection();
+    SqliteTransaction scope(c, SqliteTransaction::Kind::Deferred);
     if constexpr (std::is_void_v<std::invoke_result_t<Body&, SqliteConnection&>>) {
         body(c);
         scope.commit();

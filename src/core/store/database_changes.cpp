@@ -5,13 +5,13 @@
 namespace quarlo {
 
 qint64 Database::get_history_revision() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         return c.scalar("SELECT revision FROM history_state WHERE id = 1").toLongLong();
     });
 }
 
 ChangeHash Database::get_change_hash() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT COALESCE(MAX(id), 0), COUNT(*), "
             "(SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 1), "
@@ -22,7 +22,7 @@ ChangeHash Database::get_change_hash() {
 }
 
 qint64 Database::item_count() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         return c.scalar("SELECT COUNT(*) FROM clipboard_items").toLongLong();
     });
 }

@@ -234,7 +234,7 @@ qint64 Database::save_collection(const CollectionDraft& draft) {
 }
 
 QList<Record> Database::list_collections() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT id, name, color, scope, match_mode, query_text, sort_order, created_at, "
             "updated_at, rules_json FROM smart_collections "
@@ -274,13 +274,13 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     const SearchSpec spec = parse_search_query(query);
     const QDateTime now = clock_.now_utc().toLocalTime();
 
-    // Each read is its own transaction, so writers get through during a long evaluation.
+    // Each read is its own snapshot; none of them holds up a writer.
     QList<Record> kept;
     if (with_favorites) {
-        const QList<Record> favorites = transaction([](SqliteConnection& c) {
+        const QList<Record> favorites = read([](SqliteConnection& c) {
             return read_favorites(c, std::nullopt, QStringLiteral("newest"), {});
         });
-        const QHash<qint64, OwnerTags> tags = transaction([&](SqliteConnection& c) {
+        const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
             return entity_tag_map(c, entity_tag_links(FAVORITE_ENTITY), record::ids_of(favorites));
         });
         for (const Record& favorite : favorites) {
@@ -319,10 +319,10 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     }
     while (kept.size() < wanted) {
         const QList<Record> page =
-            transaction([&](SqliteConnection& c) { return search_history(c, spec, options, now); });
+            read([&](SqliteConnection& c) { return search_history(c, spec, options, now); });
         if (page.isEmpty())
             break;
-        const QHash<qint64, OwnerTags> tags = transaction([&](SqliteConnection& c) {
+        const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
             return entity_tag_map(c, entity_tag_links(HISTORY_ENTITY), record::ids_of(page));
         });
         for (const Record& item : page) {

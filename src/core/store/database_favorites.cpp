@@ -158,12 +158,12 @@ bool Database::remove_favorite(qint64 favorite_id) {
 
 QList<Record> Database::get_favorites(const std::optional<QString>& category, const QString& sort,
                                       const FavoriteFilter& filter) {
-    return transaction(
+    return read(
         [&](SqliteConnection& c) { return read_favorites(c, category, sort, filter); });
 }
 
 std::optional<Record> Database::get_favorite(qint64 favorite_id) {
-    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+    return read([&](SqliteConnection& c) -> std::optional<Record> {
         SqliteStatement s =
             c.prepare("SELECT " + FAVORITE_COLUMNS + FAVORITE_FROM + " WHERE f.id = ?");
         s.bind_all(favorite_id);
@@ -172,7 +172,7 @@ std::optional<Record> Database::get_favorite(qint64 favorite_id) {
 }
 
 QList<std::pair<QString, qint64>> Database::favorite_category_counts() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT category, COUNT(*) FROM favorites GROUP BY category ORDER BY category");
         QList<std::pair<QString, qint64>> out;
@@ -183,7 +183,7 @@ QList<std::pair<QString, qint64>> Database::favorite_category_counts() {
 }
 
 QStringList Database::get_favorite_categories() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT DISTINCT category FROM favorites ORDER BY category");
         QStringList out;
         while (s.step())
@@ -193,7 +193,7 @@ QStringList Database::get_favorite_categories() {
 }
 
 QStringList Database::favorite_categories_of_item(qint64 item_id) {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s =
             c.prepare("SELECT DISTINCT category FROM favorites WHERE item_id = ? ORDER BY category");
         s.bind_all(item_id);

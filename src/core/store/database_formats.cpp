@@ -65,7 +65,7 @@ void Database::replace_clipboard_formats(qint64 item_id, const QList<Record>& fo
 }
 
 QList<Record> Database::get_clipboard_formats(qint64 item_id) {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT " + FORMAT_COLUMNS +
                                       " FROM clipboard_formats WHERE item_id = ? "
                                       "ORDER BY is_preferred DESC, id");
@@ -84,7 +84,7 @@ QMap<qint64, QList<Record>> Database::get_clipboard_formats_bulk(const QList<qin
     if (out.isEmpty())
         return out;
     const QList<qint64> ids = out.keys();
-    transaction([&](SqliteConnection& c) {
+    read([&](SqliteConnection& c) {
         for (qsizetype start = 0; start < ids.size(); start += MAX_BOUND_IDS) {
             const QList<qint64> chunk = ids.mid(start, MAX_BOUND_IDS);
             SqliteStatement s = c.prepare(

@@ -14,6 +14,7 @@
 #include "utils/settings_value.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace quarlo {
@@ -21,6 +22,12 @@ namespace {
 
 constexpr int MAX_HISTORY_CAP = 100000;
 constexpr int MAX_CLEANUP_BATCH = 5000;
+// A clear deletes in batches, each its own transaction, so that captures and the panel's
+// own writes wait for one batch at most, not for the whole history. The number of rows in a
+// batch follows how long the last one took.
+constexpr qsizetype CLEAR_FIRST_BATCH = 256;
+constexpr qsizetype CLEAR_MAX_BATCH = 8192;
+constexpr std::chrono::milliseconds CLEAR_BATCH_TIME(25);
 
 // "Not the item_id of any favorite" as NOT EXISTS: NOT IN over a list holding one null
 // item_id is never true, so the cap and the clean-up would find nothing to remove. The unary
@@ -58,20 +65,24 @@ void delete_ids(SqliteConnection& c, const QList<qint64>& ids, DeletionSummary& 
     }
 }
 
-DeletionSummary delete_by_pin_state(SqliteConnection& c, bool pinned) {
-    DeletionSummary summary;
-    SqliteStatement read = c.prepare(
-        "SELECT id, IFNULL(length(content_blob), 0) FROM clipboard_items WHERE is_pinned = ?");
-    read.bind_all(pinned ? 1 : 0);
-    while (read.step()) {
-        summary.item_ids.append(read.column_int(0));
-        summary.blob_bytes += read.column_int(1);
+// One batch of a clear: the rows of the pin state with ids from `first` to `last` that are
+// no newer than `newest`, with their ids in order and their blob lengths. The unary pluses
+// keep the planner on the id range: an index on the time or the pin flag would walk most of
+// the table for every batch.
+DeletionSummary clear_batch(SqliteConnection& c, bool pinned, qint64 first, qint64 last,
+                            const QString& newest) {
+    SqliteStatement remove = c.prepare(
+        "DELETE FROM clipboard_items WHERE id BETWEEN ? AND ? AND +is_pinned = ? "
+        "AND +created_at <= ? RETURNING id, IFNULL(length(content_blob), 0)");
+    remove.bind_all(first, last, pinned ? 1 : 0, newest);
+    DeletionSummary batch;
+    while (remove.step()) {
+        batch.item_ids.append(remove.column_int(0));
+        batch.blob_bytes += remove.column_int(1);
     }
-    SqliteStatement remove = c.prepare("DELETE FROM clipboard_items WHERE is_pinned = ?");
-    remove.bind_all(pinned ? 1 : 0);
-    remove.run();
-    summary.count = c.changes();
-    return summary;
+    std::sort(batch.item_ids.begin(), batch.item_ids.end());
+    batch.count = batch.item_ids.size();
+    return batch;
 }
 
 struct Promotion {
@@ -422,16 +433,48 @@ QMap<qint64, bool> Database::set_pin_states(const QMap<qint64, bool>& states) {
     });
 }
 
+DeletionSummary Database::clear_by_pin_state(bool pinned) {
+    // The rows of that pin state now, and the newest time of all rows. A row promoted while
+    // the clear runs (a new copy of the same content) gets a time later than that one, and
+    // a row pinned or unpinned meanwhile changes its state: both stay, as they would behind
+    // one long transaction.
+    const auto [ids, newest] = read([pinned](SqliteConnection& c) {
+        SqliteStatement s = c.prepare("SELECT id FROM clipboard_items WHERE is_pinned = ? ORDER BY id");
+        s.bind_all(pinned ? 1 : 0);
+        QList<qint64> rows;
+        while (s.step())
+            rows.append(s.column_int(0));
+        return std::pair(rows, c.scalar("SELECT MAX(created_at) FROM clipboard_items").toString());
+    });
+    DeletionSummary summary;
+    qsizetype size = CLEAR_FIRST_BATCH;
+    for (qsizetype next = 0; next < ids.size();) {
+        const qsizetype last = std::min(ids.size(), next + size) - 1;
+        const auto started = std::chrono::steady_clock::now();
+        const DeletionSummary batch = transaction([&](SqliteConnection& c) {
+            return clear_batch(c, pinned, ids.at(next), ids.at(last), newest);
+        });
+        const double took_ms = std::max(
+            1.0, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        summary.item_ids += batch.item_ids;
+        summary.blob_bytes += batch.blob_bytes;
+        summary.count += batch.count;
+        next = last + 1;
+        // At most twice or half the size of the last one, so one slow moment does not swing it.
+        const double scale = std::clamp(double(CLEAR_BATCH_TIME.count()) / took_ms, 0.5, 2.0);
+        size = std::clamp(qsizetype(double(size) * scale), qsizetype(1), CLEAR_MAX_BATCH);
+    }
+    return summary;
+}
+
 DeletionSummary Database::clear_unpinned_detailed() {
-    const DeletionSummary summary =
-        transaction([](SqliteConnection& c) { return delete_by_pin_state(c, false); });
+    const DeletionSummary summary = clear_by_pin_state(false);
     qCInfo(lcDatabase, "clear_unpinned: removed %lld item(s).", summary.count);
     return summary;
 }
 
 DeletionSummary Database::clear_pinned_detailed() {
-    const DeletionSummary summary =
-        transaction([](SqliteConnection& c) { return delete_by_pin_state(c, true); });
+    const DeletionSummary summary = clear_by_pin_state(true);
     qCInfo(lcDatabase, "clear_pinned: removed %lld item(s).", summary.count);
     return summary;
 }

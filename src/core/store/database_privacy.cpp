@@ -45,7 +45,7 @@ void Database::record_privacy_stat(const QString& reason, const std::optional<QS
 QList<Record> Database::get_privacy_stats(int days) {
     const QDate today = clock_.now_utc().toLocalTime().date();
     const QString first_day = day_text(today.addDays(-std::max(1, days)));
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT day, reason, count FROM privacy_stats WHERE day >= ? "
             "ORDER BY day DESC, reason ASC");

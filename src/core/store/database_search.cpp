@@ -247,11 +247,11 @@ QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const 
 QList<Record> Database::advanced_search_items(const QString& query, const SearchOptions& o) {
     const SearchSpec spec = parse_search_query(query);
     const QDateTime now = clock_.now_utc().toLocalTime();
-    return transaction([&](SqliteConnection& c) { return search_history(c, spec, o, now); });
+    return read([&](SqliteConnection& c) { return search_history(c, spec, o, now); });
 }
 
 QList<Record> Database::get_all_items() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s =
             c.prepare("SELECT " + LIST_COLUMNS + " FROM clipboard_items c" + PIN_FIRST_ORDER);
         return read_rows(s);
@@ -267,32 +267,31 @@ QList<Record> Database::get_items_by_ids(const QList<qint64>& ids, bool include_
             wanted.append(id);
         }
     }
-    QList<Record> out;
     const QByteArray columns = include_blob ? WHOLE_COLUMNS : LIST_COLUMNS_NO_BLOB;
-    for (qsizetype start = 0; start < wanted.size(); start += MAX_BOUND_IDS) {
-        const QList<qint64> chunk = wanted.mid(start, MAX_BOUND_IDS);
-        // One transaction per batch: writers get through between two batches.
-        const QHash<qint64, Record> found = transaction([&](SqliteConnection& c) {
+    const QHash<qint64, Record> found = read([&](SqliteConnection& c) {
+        QHash<qint64, Record> rows;
+        for (qsizetype start = 0; start < wanted.size(); start += MAX_BOUND_IDS) {
+            const QList<qint64> chunk = wanted.mid(start, MAX_BOUND_IDS);
             SqliteStatement s = c.prepare("SELECT " + columns + " FROM clipboard_items c " +
                                           "WHERE c.id IN (" + sql_placeholders(chunk.size()) + ")");
             for (int i = 0; i < chunk.size(); ++i)
                 s.bind(i + 1, chunk.at(i));
-            QHash<qint64, Record> rows;
             while (s.step())
                 rows.insert(s.column_int(0), s.row());
-            return rows;
-        });
-        for (const qint64 id : chunk) {
-            const auto it = found.constFind(id);
-            if (it != found.cend())
-                out.append(*it);
         }
+        return rows;
+    });
+    QList<Record> out;
+    for (const qint64 id : std::as_const(wanted)) {
+        const auto it = found.constFind(id);
+        if (it != found.cend())
+            out.append(*it);
     }
     return out;
 }
 
 std::optional<Record> Database::get_item(qint64 item_id) {
-    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+    return read([&](SqliteConnection& c) -> std::optional<Record> {
         SqliteStatement s =
             c.prepare("SELECT " + WHOLE_COLUMNS + " FROM clipboard_items c WHERE c.id = ?");
         s.bind_all(item_id);
@@ -301,7 +300,7 @@ std::optional<Record> Database::get_item(qint64 item_id) {
 }
 
 std::pair<std::optional<Record>, qint64> Database::get_committed_item(qint64 item_id) {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         std::optional<Record> row;
         {
             SqliteStatement s =
@@ -321,7 +320,7 @@ std::pair<std::optional<Record>, qint64> Database::get_committed_item(qint64 ite
 
 std::optional<Record> Database::find_exact_item(const QString& content_type,
                                                 const QString& content_text) {
-    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+    return read([&](SqliteConnection& c) -> std::optional<Record> {
         SqliteStatement s = c.prepare("SELECT " + WHOLE_COLUMNS +
                                       " FROM clipboard_items c WHERE c.content_type = ? "
                                       "AND c.content_text = ? LIMIT 1");
@@ -331,7 +330,7 @@ std::optional<Record> Database::find_exact_item(const QString& content_type,
 }
 
 QString Database::get_latest_source_app() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         return c
             .scalar(
                 "SELECT source_app FROM clipboard_items WHERE source_app IS NOT NULL "

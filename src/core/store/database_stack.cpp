@@ -293,7 +293,7 @@ qint64 Database::create_stack_profile(const QString& name, const QList<Record>& 
 }
 
 QList<Record> Database::list_stack_profiles() {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT " + PROFILE_COLUMNS +
             ", COUNT(i.id) AS item_count, "
@@ -311,7 +311,7 @@ QList<Record> Database::list_stack_profiles() {
 }
 
 std::optional<Record> Database::get_stack_profile(qint64 profile_id) {
-    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+    return read([&](SqliteConnection& c) -> std::optional<Record> {
         std::optional<Record> profile = read_profile(c, profile_id);
         if (profile) {
             QVariantList items;
@@ -324,7 +324,7 @@ std::optional<Record> Database::get_stack_profile(qint64 profile_id) {
 }
 
 QHash<qint64, QList<Record>> Database::list_stack_profile_path_files() {
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         // length() of a blob reads its size, not its pages.
         SqliteStatement s = c.prepare(
             "SELECT profile_id, content_text FROM stack_profile_items "
@@ -493,7 +493,7 @@ void Database::save_stack_session(const Record& snapshot) {
 }
 
 std::optional<Record> Database::load_stack_session() {
-    return transaction([&](SqliteConnection& c) -> std::optional<Record> {
+    return read([&](SqliteConnection& c) -> std::optional<Record> {
         SqliteStatement state = c.prepare(
             "SELECT current_index, locked, active_profile_id, active_profile_name, "
             "profile_paste_delay_ms FROM stack_session_state WHERE id = 1");

@@ -157,7 +157,7 @@ qint64 Database::create_tag(const QString& name, const std::optional<QString>& c
 }
 
 QList<Record> Database::list_tags() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT t.id, t.name, t.color, t.sort_order, t.created_at, "
             "(SELECT COUNT(*) FROM clipboard_item_tags l WHERE l.tag_id = t.id) AS history_count, "
@@ -277,7 +277,7 @@ qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint6
 
 QList<Record> Database::get_entity_tags(const QString& entity, qint64 owner_id) {
     const EntityTagLinks links = entity_tag_links(entity);
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT t.id, t.name, t.color FROM " + links.table +
                                       " l JOIN tags t ON t.id = l.tag_id WHERE l." +
                                       links.owner_column + " = ?" + TAG_ORDER);
@@ -293,7 +293,7 @@ QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(const QString& entity
                                                            const QList<qint64>& owner_ids) {
     const EntityTagLinks links = entity_tag_links(entity);
     const QList<qint64> owners = distinct(owner_ids);
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         QMap<qint64, QList<Record>> out;
         for (const qint64 owner : owners)
             out.insert(owner, {});
@@ -313,7 +313,7 @@ QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(const QString& entity
 
 QList<qint64> Database::get_entity_ids_for_tag(const QString& entity, qint64 tag_id) {
     const EntityTagLinks links = entity_tag_links(entity);
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT " + links.owner_column + " FROM " + links.table +
                                       " WHERE tag_id = ? ORDER BY " + links.owner_column + " DESC");
         s.bind_all(tag_id);

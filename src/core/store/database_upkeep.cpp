@@ -86,7 +86,7 @@ QString days_ago(const QDateTime& now, int days) {
 }  // namespace
 
 StorageStats Database::storage_stats() {
-    StorageStats stats = transaction([](SqliteConnection& c) {
+    StorageStats stats = read([](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
             "SELECT COALESCE(SUM(size_bytes), 0), "
             "COALESCE(SUM(CASE WHEN content_type = 'image' THEN size_bytes END), 0), "
@@ -104,7 +104,7 @@ StorageStats Database::storage_stats() {
                                          c.scalar("PRAGMA freelist_count").toLongLong();
         return out;
     });
-    // The files are measured after the lock is released, so writes meanwhile may show.
+    // The files are measured after the read, so writes meanwhile may show.
     stats.database_bytes = database_file_bytes(path_);
     stats.reclaimable_estimate_bytes = std::max<qint64>(
         0, stats.reclaimable_estimate_bytes + file_size(path_ + QStringLiteral("-wal")));
@@ -115,7 +115,7 @@ QuotaPreview Database::quota_cleanup_preview(qint64 quota_bytes) {
     const qint64 excess = database_file_bytes(path_) - std::max<qint64>(0, quota_bytes);
     if (excess <= 0)
         return {};
-    return transaction([&](SqliteConnection& c) {
+    return read([&](SqliteConnection& c) {
         // The unary plus keeps the walk on idx_created_at, which gives the order without a
         // sort and lets it stop as soon as the excess is covered.
         SqliteStatement s = c.prepare(

@@ -40,7 +40,7 @@ qint64 Database::add_vault_item(const QByteArray& ciphertext, const QString& lab
 }
 
 QList<Record> Database::get_vault_items_raw() {
-    return transaction([](SqliteConnection& c) {
+    return read([](SqliteConnection& c) {
         SqliteStatement s =
             c.prepare("SELECT * FROM vault_items ORDER BY created_at DESC, id DESC");
         QList<Record> out;

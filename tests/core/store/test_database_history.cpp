@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include "support/test_suite.h"
 
@@ -515,6 +516,74 @@ private Q_SLOTS:
         QCOMPARE(log.lines(),
                  (QStringList{QStringLiteral("INFO clear_unpinned: removed 2 item(s)."),
                               QStringLiteral("INFO clear_pinned: removed 1 item(s).")}));
+    }
+
+    // A clear of a long history runs in batches: another writer gets through while it runs,
+    // and what was stored, promoted or pinned meanwhile stays.
+    void clearLetsOtherWritesThroughAndKeepsWhatTheyChanged() {
+        constexpr int ROWS = 30000;
+        f().settings.set(QStringLiteral("history_max_items"), 100000);
+        addOldRows(f(), ROWS);
+        DeletionSummary summary;
+        std::thread clearing([&] { summary = db().clear_unpinned_detailed(); });
+        // The first batch is committed: the clear has begun and runs on.
+        QVERIFY(QTest::qWaitFor([&] { return db().item_count() < ROWS; }, 30000));
+        const qint64 added = f().addText(QStringLiteral("copied while clearing"));
+        QVERIFY(db().promote_item(ROWS));
+        QCOMPARE(db().set_pin_states({{ROWS - 1, true}}), (QMap<qint64, bool>{{ROWS - 1, true}}));
+        const qint64 left = db().item_count();
+        clearing.join();
+        QVERIFY2(left > 3, qPrintable(QStringLiteral("only %1 rows left when the writes got through").arg(left)));
+        QCOMPARE(ids(f()), (QList<qint64>{ROWS - 1, ROWS, added}));
+        QCOMPARE(summary.count, ROWS - 2);
+        QCOMPARE(summary.item_ids.size(), ROWS - 2);
+        QVERIFY(!summary.item_ids.contains(ROWS) && !summary.item_ids.contains(ROWS - 1));
+    }
+
+    // A read sees the last commit while a write is open, and does not wait for it.
+    void readsDoNotWaitForAWrite() {
+        const qint64 before = f().addText(QStringLiteral("committed"));
+        std::atomic<bool> writing = false;
+        std::atomic<bool> release = false;
+        std::thread writer([&] {
+            db().transaction([&](SqliteConnection& c) {
+                c.exec("DELETE FROM clipboard_items");
+                writing = true;
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return writing.load(); }, 5000));
+        std::atomic<qint64> count = -1;
+        std::atomic<qint64> found = -1;
+        std::thread reader([&] {
+            count = db().item_count();
+            found = db().get_item(before) ? 1 : 0;
+        });
+        const bool answered = QTest::qWaitFor([&] { return found >= 0; }, 3000);
+        release = true;
+        writer.join();
+        reader.join();
+        QVERIFY(answered);
+        QCOMPARE(count.load(), qint64(1));
+        QCOMPARE(found.load(), qint64(1));
+        QCOMPARE(db().item_count(), qint64(0));
+    }
+
+    // After close() a read opens the file as it is then: a file put in its place (a restored
+    // copy) is read, not the one the reads had open before.
+    void readsAfterCloseSeeTheFileInPlace() {
+        f().addText(QStringLiteral("one"));
+        QCOMPARE(db().item_count(), qint64(1));
+        const QString copy = f().env.path(QStringLiteral("copy.db"));
+        db().close();
+        QVERIFY(QFile::copy(f().dbPath(), copy));
+        f().addText(QStringLiteral("two"));
+        QCOMPARE(db().item_count(), qint64(2));
+        db().close();
+        QVERIFY(QFile::remove(f().dbPath()));
+        QVERIFY(QFile::rename(copy, f().dbPath()));
+        QCOMPARE(db().item_count(), qint64(1));
     }
 
     void ageCleanUpRemovesOldUnprotectedRowsInBatches() {

@@ -5,8 +5,6 @@
 
 #include <QtTest>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include "support/test_suite.h"
 
@@ -64,28 +62,6 @@ QStringList sorted_keys(const Record& row) {
     keys.sort();
     return keys;
 }
-
-// Counts the commits of the store's connection while it lives.
-class CommitCounter {
-public:
-    explicit CommitCounter(Database& db) : db_(db) {
-        db_.transaction(
-            [this](SqliteConnection& c) { sqlite3_commit_hook(c.handle(), &hook, this); });
-        commits = 0;
-    }
-    ~CommitCounter() {
-        db_.transaction(
-            [](SqliteConnection& c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
-    }
-    int commits = 0;
-
-private:
-    static int hook(void* self) {
-        ++static_cast<CommitCounter*>(self)->commits;
-        return 0;
-    }
-    Database& db_;
-};
 
 }  // namespace
 
@@ -473,7 +449,8 @@ private Q_SLOTS:
         QCOMPARE(db().get_items_by_ids({}), QList<Record>{});
     }
 
-    void itemsByIdsReadInBatches() {
+    // More ids than one statement binds: every row, in the order asked for.
+    void longIdListsComeBackInTheirOrder() {
         db().transaction([](SqliteConnection& c) {
             c.exec(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
@@ -483,9 +460,8 @@ private Q_SLOTS:
         Ids wanted;
         for (qint64 id = 1200; id >= 1; --id)
             wanted.append(id);
-        CommitCounter counter(db());
+        QVERIFY(wanted.size() > Database::MAX_BOUND_IDS * 2);
         QCOMPARE(ids_of(db().get_items_by_ids(wanted)), wanted);
-        QCOMPARE(counter.commits, 3);
     }
 
     void singleRowLookups() {
