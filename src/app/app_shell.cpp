@@ -210,8 +210,8 @@ std::optional<int> AppShell::start() {
             main_window_.get(), &QuarloClipboardWindow::show_window);
 
     ui_bridge_ = std::make_unique<UiBridge>();
-    connect(ui_bridge_.get(), &UiBridge::new_clip, main_window_.get(),
-            &QuarloClipboardWindow::notify_new_item, Qt::QueuedConnection);
+    connect(ui_bridge_.get(), &UiBridge::new_clips, main_window_.get(),
+            &QuarloClipboardWindow::notify_new_items);
     connect(ui_bridge_.get(), &UiBridge::panel_toggle, main_window_.get(),
             &QuarloClipboardWindow::toggle);
     connect(ui_bridge_.get(), &UiBridge::store_failed, this,
@@ -536,7 +536,7 @@ void AppShell::on_new_clip(const Record& item) {
             qUtf8Printable(item.value(record::CONTENT_TYPE).toString()),
             static_cast<long long>(record::size_bytes(item)),
             qUtf8Printable(item.value(record::SOURCE_APP).toString()));
-    Q_EMIT ui_bridge_->new_clip(item);
+    ui_bridge_->post_new_clip(item);
     try {
         bool first_offer = false;
         const std::optional<QString> due = reminder_coordinator_->record_external_copy(std::nullopt, &first_offer);

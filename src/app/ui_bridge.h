@@ -3,7 +3,10 @@
 
 #include "core/store/record_keys.h"
 
+#include <QList>
 #include <QObject>
+
+#include <mutex>
 
 namespace quarlo {
 
@@ -13,13 +16,25 @@ class UiBridge : public QObject {
 public:
     using QObject::QObject;
 
+    /// From any thread: a stored copy, delivered on the bridge's thread in one `new_clips`
+    /// with every other copy posted before that delivery, so a burst of copies is merged
+    /// into the panel once and not once per copy.
+    void post_new_clip(const Record& item);
+
 Q_SIGNALS:
-    void new_clip(const quarlo::Record& item);
+    /// Copies stored since the last delivery, in the order they were posted.
+    void new_clips(const QList<quarlo::Record>& items);
     void panel_toggle();
     /// The donation reminder came due.
     void donate_reminder();
     /// A copy could not be stored (the first of a run of such failures).
     void store_failed();
+
+private:
+    void deliver_new_clips();
+
+    std::mutex mutex_;
+    QList<Record> pending_clips_;
 };
 
 }  // namespace quarlo

@@ -243,8 +243,9 @@ QPixmap ThumbnailCache::get_thumbnail(const ThumbnailCacheKey& cache_key, const 
     return pixmap;
 }
 
-void ThumbnailCache::clear_item(qint64 id) {
-    cache_.remove_if([id](const ThumbnailKey& key) { return key.cache_key.id == id; });
+void ThumbnailCache::clear_items(const QSet<qint64>& ids) {
+    if (!ids.isEmpty())
+        cache_.remove_if([&ids](const ThumbnailKey& key) { return ids.contains(key.cache_key.id); });
 }
 
 void ThumbnailCache::shutdown_workers() {

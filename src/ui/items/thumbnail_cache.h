@@ -116,8 +116,8 @@ public:
     /// images), with a plain decode and shrink as fallback.
     static QImage decode_thumbnail_image(const QByteArray& blob, int width, int height);
 
-    /// Drops every entry of the item, whatever its entity.
-    void clear_item(qint64 id);
+    /// Drops every entry of the items, whatever their entity, in one pass over the cache.
+    void clear_items(const QSet<qint64>& ids);
     /// Stops both pools: queued decodes are dropped, running ones awaited; later requests
     /// start no decode.
     void shutdown_workers();

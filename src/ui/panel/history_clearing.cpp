@@ -89,6 +89,8 @@ void HistoryClearing::on_clear_ready(const Result& result, const OnCleared& on_c
         return;
     }
     pump_.restore_rows_locally(std::exchange(taken_rows_, {}));
+    // The batches committed before the failure are gone: the page is read again.
+    pump_.refresh_items();
     pump_.resume_after_write(true);
     if (on_failed)
         on_failed(result.error);

@@ -43,7 +43,8 @@ public:
 
     /// Starts a clear. After the store delete, `on_cleared` runs once the panel has let go
     /// of the removed rows and asked for the history again; after a failure the rows are
-    /// back on the page and `on_failed` runs. Neither runs once the panel is shutting down.
+    /// back on the page, the history is asked for again (batches before the failure are
+    /// gone) and `on_failed` runs. Neither runs once the panel is shutting down.
     /// False, with nothing started, while a clear runs or without a store or queue.
     bool start(HistoryClearKind kind, OnCleared on_cleared, OnFailed on_failed);
     /// From `start` until its result was handled.

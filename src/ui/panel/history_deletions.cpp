@@ -398,8 +398,7 @@ void HistoryDeletions::release_items(const QList<qint64>& ids) {
         return;
     pump_.forget_loaded_rows(released);
     pump_.pending_deletions().subtract(released);
-    for (const qint64 id : std::as_const(released))
-        thumbnails_.clear_item(id);
+    thumbnails_.clear_items(released);
 }
 
 void HistoryDeletions::compact_storage_async(qint64 freed_bytes) {

@@ -404,8 +404,25 @@ void HistoryQueryPump::resume_after_write(bool start_pending) {
 // ---- A fresh capture ----
 
 void HistoryQueryPump::notify_new_item(const Record& item) {
+    notify_new_items({item});
+}
+
+void HistoryQueryPump::notify_new_items(const QList<Record>& items) {
     if (!db_)
         return;
+    // Taken before the list changes: a list at its top stays there, with the first page.
+    const bool at_top = area_.list()->verticalScrollBar()->value() <= 2;
+    bool merged = false;
+    for (const Record& item : items)
+        merged = merge_new_item(item, at_top) || merged;
+    if (!merged)
+        return;
+    draw_page(search_.search_text().trimmed());
+    if (at_top)
+        QTimer::singleShot(0, this, &HistoryQueryPump::scroll_to_top);
+}
+
+bool HistoryQueryPump::merge_new_item(const Record& item, bool at_top) {
     Record row = item;
     if (!row.contains(record::ROW_TAGS))
         row.insert(record::ROW_TAGS, QVariantList());
@@ -436,21 +453,21 @@ void HistoryQueryPump::notify_new_item(const Record& item) {
     cache_.clear();
     if (!host_.history_shown()) {
         needs_refresh_ = true;
-        return;
+        return false;
     }
     const QString text = search_.search_text().trimmed();
     const std::optional<bool> belongs = matches_local_history_filter(
         row, text, search_.type_filter(), search_.date_filter(), clock_.now_utc());
     if (belongs && !*belongs)
-        return;
+        return false;
     if (!belongs) {
         queue_history_filter(text);
-        return;
+        return false;
     }
     const HistoryQueryContext context = current_context(text);
     // Above rows read from the end lie rows that are not loaded: that is where it belongs.
     if (has_before_ && !page_items_.isEmpty() && row_before(row, page_items_.first(), context.pin_first))
-        return;
+        return false;
     prefetch_capture_thumbnail(row);
     row = StoredItemBytes::left_out(row);
     ++query_generation_;
@@ -465,16 +482,17 @@ void HistoryQueryPump::notify_new_item(const Record& item) {
     std::stable_sort(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
         return row_before(a, b, context.pin_first);
     });
-    // Rows loaded by scrolling stay loaded; only the last one leaves, unless the rows were read
-    // from the end, where the last one is the result's.
-    const int limit = has_before_ ? int(rows.size()) : std::max(PAGE_SIZE, int(page_items_.size()));
+    // At the top the page is the first page again, so every copy lays out as few rows as
+    // the first page holds; further down the rows loaded by scrolling stay, and only the
+    // last one leaves, unless the rows were read from the end, where the last one is the
+    // result's.
+    const int limit = has_before_ ? int(rows.size())
+                      : at_top    ? PAGE_SIZE
+                                  : std::max(PAGE_SIZE, int(page_items_.size()));
     set_page_head(std::move(rows), limit);
     page_query_ = context;
     page_uses_sql_ = true;
-    const bool at_top = area_.list()->verticalScrollBar()->value() <= 2;
-    draw_page(text);
-    if (at_top)
-        QTimer::singleShot(0, this, &HistoryQueryPump::scroll_to_top);
+    return true;
 }
 
 void HistoryQueryPump::prefetch_capture_thumbnail(const Record& row) {

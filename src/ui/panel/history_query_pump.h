@@ -126,6 +126,8 @@ public:
     /// Merges a stored capture (an ItemRecord with `_history_revision` and
     /// `_history_total_count` when known).
     void notify_new_item(const Record& item);
+    /// Merges captures that came together and draws the page once.
+    void notify_new_items(const QList<Record>& items);
     /// Whether the page was read for the search bar's text and filters as they are now.
     bool shows_current_search() const;
     /// The top of the result with its first row current; rows End read from the end give way
@@ -209,6 +211,8 @@ private:
     void on_local_history_revision_ready(std::optional<qint64> revision);
     void on_history_count_ready(int generation, std::optional<qint64> count, const QString& error);
     void set_total_count(qint64 count);
+    /// One capture's part of notify_new_items; whether it changed the loaded page.
+    bool merge_new_item(const Record& item, bool at_top);
     void prefetch_capture_thumbnail(const Record& row);
     void clear_pending_external_revision(std::optional<qint64> revision);
 

@@ -497,9 +497,13 @@ void QuarloClipboardWindow::set_always_on_top(bool value) {
 }
 
 void QuarloClipboardWindow::notify_new_item(const Record& item) {
+    notify_new_items({item});
+}
+
+void QuarloClipboardWindow::notify_new_items(const QList<Record>& items) {
     if (!built_)
         return;
-    pump_->notify_new_item(item);
+    pump_->notify_new_items(items);
     collections_->invalidate(false);
     if (active_tab_ == u"collections" && isVisible())
         collections_->refresh();
@@ -569,6 +573,8 @@ void QuarloClipboardWindow::shutdown_background_tasks() {
     deletions_->finish_for_shutdown();
     // A confirmed clear still removes the rows: the user asked for them to go.
     clearing_->finish_for_shutdown();
+    if (stack_drawer_)
+        stack_drawer_->shutdown_tasks();
     pump_->begin_shutdown();
     workers_->shutdown_tasks();
     pins_->finish_for_shutdown();

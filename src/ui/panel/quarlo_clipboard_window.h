@@ -133,6 +133,8 @@ public:
     /// A row the capture just stored: merged into the shown page when it belongs there,
     /// else counted; a hidden panel queries at its next showing.
     void notify_new_item(const Record& item);
+    /// Rows the capture stored one after another, merged and drawn at once.
+    void notify_new_items(const QList<Record>& items);
     /// Accepts the store's revision, counts and queries the history again.
     void refresh_items();
     /// The next live-refresh tick queries the history.

@@ -193,7 +193,7 @@ private Q_SLOTS:
         cache.trim();
         QCOMPARE(cache.size(), int(ThumbnailCache::THUMB_CACHE_HIDDEN_BYTES / tile));
         QVERIFY(cache.contains(key(ThumbnailCache::THUMB_CACHE_MAX)));
-        cache.clear_item(ThumbnailCache::THUMB_CACHE_MAX);
+        cache.clear_items({ThumbnailCache::THUMB_CACHE_MAX});
         QCOMPARE(cache.bytes(), cache.size() * tile);
     }
 
@@ -257,14 +257,15 @@ private Q_SLOTS:
         QCOMPARE(ThumbnailCache::make_thumbnail(png, box.width(), box.height()).size(), synchronous);
     }
 
-    void clearingAnItemDropsItUnderEveryEntity() {
+    void clearingItemsDropsThemUnderEveryEntity() {
         ThumbnailCache cache;
         const QByteArray png = test::pngOf({4, 4}, Qt::gray);
         cache.get_thumbnail(history(7), png);
         cache.get_thumbnail({u"favorite"_s, 7}, png, 72, 56);
         cache.get_thumbnail({QString(), 7}, png);
         cache.get_thumbnail(history(8), png);
-        cache.clear_item(7);
+        cache.get_thumbnail(history(9), png);
+        cache.clear_items({7, 9});
         QCOMPARE(cache.size(), 1);
         QVERIFY(cache.contains(ThumbnailCache::thumbnail_key(history(8), png, 90, 60)));
     }

@@ -352,6 +352,39 @@ private Q_SLOTS:
         QCOMPARE(all, f_->stored_ids());
     }
 
+    // Captures into a list read page after page: at its top the list is the first page
+    // again (a short layout for every copy), the rows below still reachable; read further
+    // down, the loaded rows stay and only the last one leaves. Captures that come together
+    // are merged in one go, newest first.
+    void capturesIntoALongLoadedList_data() {
+        QTest::addColumn<bool>("at_top");
+        QTest::newRow("back at the top") << true;
+        QTest::newRow("reading further down") << false;
+    }
+    void capturesIntoALongLoadedList() {
+        QFETCH(bool, at_top);
+        add_texts(1000);
+        f_->make_panel();
+        show_and_settle();
+        const QList<qint64> loaded = scroll_to_the_end();
+        QCOMPARE(loaded.size(), 1000);
+        f_->scroll_bar().setValue(at_top ? 0 : f_->scroll_bar().maximum() / 2);
+        const qint64 first = insert_row(f_->store, {.text = u"first capture"_s, .seconds = 5000});
+        const qint64 second = insert_row(f_->store, {.text = u"second capture"_s, .seconds = 5001});
+        f_->pump().notify_new_items({committed_row(f_->db(), first), committed_row(f_->db(), second)});
+        QVERIFY(!f_->pump().query_running());
+        QCOMPARE(f_->page_ids().mid(0, 3), QList<qint64>({second, first, loaded.first()}));
+        QCOMPARE(f_->list_ids(), f_->page_ids());
+        if (!at_top) {
+            QCOMPARE(f_->page_ids().size(), 1000);
+            return;
+        }
+        QCOMPARE(f_->page_ids().size(), HistoryQueryPump::PAGE_SIZE);
+        QVERIFY(f_->pump().has_more());
+        f_->scroll_bar().setValue(0);
+        QCOMPARE(scroll_to_the_end(), f_->stored_ids());
+    }
+
     void scrollingToTheEndLoadsEveryRowOnce() {
         add_texts(1000);
         f_->make_panel();
