@@ -605,6 +605,9 @@ void AppShell::shutdown() {
         monitor_->stop();
     if (settings_window_)
         settings_window_->shutdown_tasks();
+    // A PIN change on the key thread writes the store.
+    if (vault_)
+        vault_->shutdown();
     // Pending deletes and pins are written before the store closes.
     if (main_window_)
         main_window_->shutdown_background_tasks();

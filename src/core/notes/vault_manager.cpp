@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 
 #include <QLoggingCategory>
+#include <QMetaObject>
+#include <QPointer>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "core/notes/vault_error.h"
 #include "core/store/database.h"
 #include "core/store/record_keys.h"
+#include "core/tasks/worker_pool.h"
 #include "utils/config_manager.h"
 #include "utils/ascii_chars.h"
 #include "utils/settings_keys.h"
@@ -84,14 +87,42 @@ std::optional<QString> vault_strict_utf8(QByteArrayView bytes) {
 }  // namespace
 
 VaultManager::VaultManager(Database& db, ConfigManager& settings, Options options)
-    : db_(db), settings_(settings), options_(std::move(options)) {
+    : db_(db),
+      settings_(settings),
+      options_(std::move(options)),
+      key_thread_(std::make_unique<WorkerPool>(u"VaultKeys"_s, 1)) {
     sync_vault_metadata();
 }
 
 VaultManager::VaultManager(Database& db, ConfigManager& settings)
     : VaultManager(db, settings, Options{}) {}
 
-VaultManager::~VaultManager() = default;
+VaultManager::~VaultManager() {
+    shutdown();
+}
+
+void VaultManager::shutdown() {
+    key_thread_->shutdown();
+}
+
+void VaultManager::on_key_thread(std::function<void()> work, std::function<void()> finish) {
+    ++running_;
+    const auto report = [this, finish = std::move(finish)] {
+        --running_;
+        finish();
+    };
+    // Answers that need no derivation take the same road, so they keep their order.
+    const bool submitted = key_thread_->submit([this, work, report] {
+        if (work)
+            work();
+        QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
+    });
+    if (!submitted) {
+        if (work)
+            work();
+        report();
+    }
+}
 
 bool VaultManager::has_pin() const {
     return !vault_setting_text(settings_, keys::VAULT_SALT).isEmpty() &&
@@ -124,40 +155,92 @@ QString VaultManager::verifier_for(QByteArrayView marker, const QString& pin,
     return QString::fromLatin1(verifier.view().toByteArray().toHex());
 }
 
-bool VaultManager::verify_pin(const QString& pin) const {
-    const QVariant stored = settings_.get(keys::VAULT_VERIFIER);
-    if (!stored.isValid() || stored.isNull() || stored.toString().isEmpty())
-        return false;
-    const std::optional<QByteArray> salt = stored_salt();
-    // A verifier that is not text never matches.
-    if (!salt || stored.typeId() != QMetaType::QString)
-        return false;
-    const QString expected = stored.toString();
-    for (const std::string_view marker : {VAULT_VERIFY_PREFIX, VAULT_LEGACY_VERIFY_PREFIX}) {
-        const QByteArrayView prefix(marker.data(), qsizetype(marker.size()));
-        if (vault_texts_equal(verifier_for(prefix, pin, *salt), expected))
-            return true;
+VaultManager::UnlockWork VaultManager::unlock_work(const QString& pin) const {
+    UnlockWork work;
+    work.pin = pin;
+    work.verifier = settings_.get(keys::VAULT_VERIFIER);
+    const QVariant& stored = work.verifier;
+    if (stored.isValid() && !stored.isNull() && !stored.toString().isEmpty()) {
+        // A verifier that is not text never matches: there is then nothing to derive.
+        std::optional<QByteArray> salt = stored_salt();
+        if (salt && stored.typeId() == QMetaType::QString)
+            work.salt = std::move(salt);
     }
-    return false;
+    work.epoch = epoch_;
+    return work;
 }
 
-bool VaultManager::unlock(const QString& pin) {
-    if (lockout_remaining() > 0)
-        return false;
-    if (!verify_pin(pin)) {
+void VaultManager::derive_unlock(UnlockWork& work) const {
+    if (!work.salt)
+        return;
+    const QString expected = work.verifier.toString();
+    for (const std::string_view marker : {VAULT_VERIFY_PREFIX, VAULT_LEGACY_VERIFY_PREFIX}) {
+        const QByteArrayView prefix(marker.data(), qsizetype(marker.size()));
+        if (vault_texts_equal(verifier_for(prefix, work.pin, *work.salt), expected)) {
+            work.matched = true;
+            break;
+        }
+    }
+    if (work.matched)
+        work.key = vault::derive_key(vault_utf8_of({}, work.pin).view(), *work.salt,
+                                     options_.iterations);
+}
+
+bool VaultManager::finish_unlock(UnlockWork& work) {
+    if (!work.matched) {
         ++failed_attempts_;
         if (failed_attempts_ >= MAX_FAILED_ATTEMPTS)
             locked_until_ = options_.clock() + std::chrono::seconds(LOCKOUT_SECONDS);
         return false;
     }
-    const std::optional<QByteArray> salt = stored_salt();
-    if (!salt)
+    // Locked while the key was worked out: it is not kept.
+    if (work.epoch != epoch_)
         return false;
-    const SecretBytes secret = vault_utf8_of({}, pin);
-    key_ = vault::derive_key(secret.view(), *salt, options_.iterations);
+    key_ = std::move(work.key);
     forget_failures();
     qCInfo(lcVault, "Vault unlocked.");
     return true;
+}
+
+bool VaultManager::verify_pin(const QString& pin) const {
+    UnlockWork work = unlock_work(pin);
+    derive_unlock(work);
+    return work.matched;
+}
+
+bool VaultManager::unlock(const QString& pin) {
+    if (lockout_remaining() > 0)
+        return false;
+    UnlockWork work = unlock_work(pin);
+    derive_unlock(work);
+    return finish_unlock(work);
+}
+
+void VaultManager::unlock_later(const QString& pin, QObject* context,
+                                std::function<void(bool, const QString&)> done) {
+    const QPointer<QObject> receiver(context);
+    if (lockout_remaining() > 0) {
+        on_key_thread({}, [receiver, done] {
+            if (receiver)
+                done(false, {});
+        });
+        return;
+    }
+    auto work = std::make_shared<UnlockWork>(unlock_work(pin));
+    on_key_thread(
+        [this, work] {
+            try {
+                derive_unlock(*work);
+            } catch (const std::exception& e) {
+                work->error = QString::fromUtf8(e.what());
+            }
+        },
+        [this, work, receiver, done] {
+            // A failure to derive is no wrong PIN: nothing is counted.
+            const bool unlocked = work->error.isEmpty() && finish_unlock(*work);
+            if (receiver)
+                done(unlocked, work->error);
+        });
 }
 
 int VaultManager::lockout_remaining() {
@@ -183,6 +266,7 @@ void VaultManager::forget_failures() {
 }
 
 void VaultManager::lock() {
+    ++epoch_;
     key_.clear();
     qCInfo(lcVault, "Vault locked.");
     Q_EMIT locked();
@@ -226,14 +310,17 @@ SecretBytes VaultManager::store_under_new_pin(
     return key;
 }
 
-void VaultManager::setup_pin(const QString& pin) {
+std::vector<std::pair<qint64, SecretBytes>> VaultManager::notes_for_setup() {
     // A PIN whose pair only the store still holds comes back first, so it is never replaced
     // unseen.
     sync_vault_metadata();
     if (!is_unlocked() && pin_stored_anywhere())
         throw VaultError(VAULT_LOCKED_TEXT);
-    const std::vector<std::pair<qint64, SecretBytes>> notes =
-        is_unlocked() ? decrypt_all_rows() : std::vector<std::pair<qint64, SecretBytes>>();
+    return is_unlocked() ? decrypt_all_rows() : std::vector<std::pair<qint64, SecretBytes>>();
+}
+
+void VaultManager::setup_pin(const QString& pin) {
+    const std::vector<std::pair<qint64, SecretBytes>> notes = notes_for_setup();
     key_ = store_under_new_pin(pin, notes);
     forget_failures();
     qCInfo(lcVault, "Vault PIN configured.");
@@ -246,6 +333,84 @@ bool VaultManager::change_pin(const QString& current_pin, const QString& new_pin
     key_ = store_under_new_pin(new_pin, notes);
     qCInfo(lcVault, "Vault PIN changed.");
     return true;
+}
+
+void VaultManager::store_new_pin_later(std::shared_ptr<NewPinWork> work, QObject* context,
+                                       std::function<void(const QString&)> done) {
+    const QPointer<QObject> receiver(context);
+    on_key_thread(
+        [this, work] {
+            try {
+                work->key = store_under_new_pin(work->pin, work->notes);
+            } catch (const std::exception& e) {
+                work->error = QString::fromUtf8(e.what());
+            }
+            work->notes.clear();
+        },
+        [this, work, receiver, done] {
+            // Stored either way; locked meanwhile, the notes stay locked under the new PIN.
+            if (work->error.isEmpty() && work->epoch == epoch_)
+                key_ = std::move(work->key);
+            if (receiver)
+                done(work->error);
+        });
+}
+
+void VaultManager::setup_pin_later(const QString& pin, QObject* context,
+                                   std::function<void(const QString&)> done) {
+    auto work = std::make_shared<NewPinWork>();
+    work->pin = pin;
+    work->epoch = epoch_;
+    try {
+        work->notes = notes_for_setup();
+    } catch (const std::exception& e) {
+        const QPointer<QObject> receiver(context);
+        on_key_thread({}, [receiver, done, error = QString::fromUtf8(e.what())] {
+            if (receiver)
+                done(error);
+        });
+        return;
+    }
+    const QPointer<QObject> receiver(context);
+    store_new_pin_later(work, this, [this, receiver, done](const QString& error) {
+        if (error.isEmpty()) {
+            forget_failures();
+            qCInfo(lcVault, "Vault PIN configured.");
+        }
+        if (receiver)
+            done(error);
+    });
+}
+
+void VaultManager::change_pin_later(const QString& current_pin, const QString& new_pin,
+                                    QObject* context,
+                                    std::function<void(bool, const QString&)> done) {
+    const QPointer<QObject> receiver(context);
+    unlock_later(current_pin, this,
+                 [this, new_pin, receiver, done](bool unlocked, const QString& unlock_error) {
+        const auto answer = [receiver, done](bool changed, const QString& error) {
+            if (receiver)
+                done(changed, error);
+        };
+        if (!unlocked) {
+            answer(false, unlock_error);
+            return;
+        }
+        auto work = std::make_shared<NewPinWork>();
+        work->pin = new_pin;
+        work->epoch = epoch_;
+        try {
+            work->notes = decrypt_all_rows();
+        } catch (const std::exception& e) {
+            answer(false, QString::fromUtf8(e.what()));
+            return;
+        }
+        store_new_pin_later(work, this, [answer](const QString& error) {
+            if (error.isEmpty())
+                qCInfo(lcVault, "Vault PIN changed.");
+            answer(error.isEmpty(), error);
+        });
+    });
 }
 
 qint64 VaultManager::add_item(const QString& plaintext, const QString& label,

@@ -3,13 +3,16 @@
 // key derived from the user's PIN is held. The PIN is stored nowhere: the settings hold a
 // random salt and a verifier derived from it, mirrored in the store's app_metadata so that
 // a copy of the database carries what its notes need. The key, the failure count and the
-// lockout live in memory only, so every run starts locked. Interface thread only.
+// lockout live in memory only, so every run starts locked. Interface thread only; the key
+// derivations of the *_later operations run on the engine's own key thread.
 
 #include <QList>
 #include <QObject>
+#include <QVariant>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +25,7 @@ namespace quarlo {
 
 class ConfigManager;
 class Database;
+class WorkerPool;
 
 class VaultManager : public QObject {
     Q_OBJECT
@@ -63,9 +67,33 @@ public:
     /// Whole seconds left of the lockout (rounded up), 0 when none runs.
     int lockout_remaining();
     int unlock_attempts_remaining();
-    /// Forgets the key; emits `locked` every time.
+    /// Forgets the key; emits `locked` every time. An operation still running on the key
+    /// thread then leaves the notes locked.
     void lock();
     bool is_unlocked() const { return !key_.empty(); }
+
+    // The same operations with their key derivations (each about a quarter of a second) on
+    // the key thread, so the interface goes on meanwhile. Each answers on this thread
+    // through `done`, unless `context` is gone by then; what it changes is changed either
+    // way (a failed unlock still counts). Operations run one after another in the order
+    // they were asked for.
+
+    /// `done(answer, error)`: as unlock answers (false also when lock() came meanwhile), or
+    /// false with the text of its exception.
+    void unlock_later(const QString& pin, QObject* context,
+                      std::function<void(bool, const QString&)> done);
+    /// `done(error)`: empty on success, else the text of setup_pin's exception.
+    void setup_pin_later(const QString& pin, QObject* context,
+                         std::function<void(const QString&)> done);
+    /// `done(changed, error)`: as change_pin answers, or false with its exception's text.
+    void change_pin_later(const QString& current_pin, const QString& new_pin,
+                          QObject* context,
+                          std::function<void(bool, const QString&)> done);
+    /// True from a *_later request until its answer.
+    bool busy() const { return running_ > 0; }
+    /// Waits for the running operation and drops the queued ones; call before the store
+    /// closes. Later *_later requests run at once on this thread.
+    void shutdown();
 
     /// The new row's id; VaultError while locked.
     qint64 add_item(const QString& plaintext, const QString& label = {},
@@ -86,15 +114,47 @@ Q_SIGNALS:
     void locked();
 
 private:
+    /// What an unlock checks, read from the settings on this thread, and what the key
+    /// thread works out from it.
+    struct UnlockWork {
+        QString pin;
+        std::optional<QByteArray> salt;
+        QVariant verifier;
+        quint64 epoch = 0;
+        bool matched = false;
+        SecretBytes key;
+        QString error;
+    };
+    /// The notes to store under a new PIN, and the new key once they are stored.
+    struct NewPinWork {
+        QString pin;
+        std::vector<std::pair<qint64, SecretBytes>> notes;
+        quint64 epoch = 0;
+        SecretBytes key;
+        QString error;
+    };
+
     std::optional<QByteArray> stored_salt() const;
     bool pin_stored_anywhere() const;
     QString verifier_for(QByteArrayView marker, const QString& pin, QByteArrayView salt) const;
+    UnlockWork unlock_work(const QString& pin) const;
+    /// The derivations of an unlock; any thread.
+    void derive_unlock(UnlockWork& work) const;
+    /// Counts a failure or takes the key; the answer of the unlock.
+    bool finish_unlock(UnlockWork& work);
     /// Every row decrypted with the session key; the first row that does not open throws.
     std::vector<std::pair<qint64, SecretBytes>> decrypt_all_rows();
+    /// The notes setup_pin encrypts anew; throws as setup_pin does.
+    std::vector<std::pair<qint64, SecretBytes>> notes_for_setup();
     /// Encrypts the notes under a key for `pin` with a new salt and stores all of it; the
-    /// settings get their previous pair back when anything fails. The new key.
+    /// settings get their previous pair back when anything fails. The new key. Any thread.
     SecretBytes store_under_new_pin(const QString& pin,
                                     const std::vector<std::pair<qint64, SecretBytes>>& notes);
+    /// Runs `work` (when given) on the key thread, then `finish` on this thread (not once
+    /// this engine is gone); both at once here when the key thread has stopped.
+    void on_key_thread(std::function<void()> work, std::function<void()> finish);
+    void store_new_pin_later(std::shared_ptr<NewPinWork> work, QObject* context,
+                             std::function<void(const QString&)> done);
     void forget_failures();
 
     Database& db_;
@@ -103,6 +163,10 @@ private:
     SecretBytes key_;
     int failed_attempts_ = 0;
     std::optional<std::chrono::steady_clock::time_point> locked_until_;
+    /// Raised by every lock(): work that began before it keeps no key.
+    quint64 epoch_ = 0;
+    int running_ = 0;
+    std::unique_ptr<WorkerPool> key_thread_;
 };
 
 }  // namespace quarlo

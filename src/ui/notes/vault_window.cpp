@@ -1,6 +1,5 @@
 #include "ui/notes/vault_window.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFile>
@@ -86,15 +85,6 @@ int vault_auto_lock_seconds(const ConfigManager& settings) {
     return variant_to_int(value, defaults::VAULT_AUTO_LOCK_SECONDS, -1, INT_MAX / 1000);
 }
 
-// The derivations block the interface for a moment; the pointer says so.
-class VaultBusyCursor {
-public:
-    VaultBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~VaultBusyCursor() { QApplication::restoreOverrideCursor(); }
-    VaultBusyCursor(const VaultBusyCursor&) = delete;
-    VaultBusyCursor& operator=(const VaultBusyCursor&) = delete;
-};
-
 }  // namespace
 
 VaultWindow::VaultWindow(VaultManager& vault, NoteClipboard& clipboard, ConfigManager& settings,
@@ -146,7 +136,9 @@ void VaultWindow::done(int result) {
         closing_ = true;
         auto_lock_timer_.stop();
         lockout_timer_.stop();
-        if (vault_.is_unlocked())
+        // An unlock still being worked out must not leave the notes open behind a closed
+        // window.
+        if (vault_.is_unlocked() || working_)
             lock_here();
         notes_.clear();
         if (content_)
@@ -302,14 +294,20 @@ void VaultWindow::do_setup() {
         show_error(error_label_, i18n::get(u"vault.errors.pin_mismatch"_s));
         return;
     }
-    try {
-        const VaultBusyCursor busy;
-        vault_.setup_pin(pin);
-    } catch (const std::exception& e) {
-        show_error(error_label_, QString::fromUtf8(e.what()));
-        return;
-    }
-    show_items_view();
+    set_working(true);
+    vault_.setup_pin_later(pin, this, [this](const QString& error) {
+        set_working(false);
+        if (closing_)
+            return;
+        if (!error.isEmpty()) {
+            show_error(error_label_, error);
+            return;
+        }
+        if (vault_.is_unlocked())
+            show_items_view();
+        else
+            show_unlock_view();
+    });
 }
 
 void VaultWindow::show_unlock_view() {
@@ -354,13 +352,18 @@ void VaultWindow::do_unlock() {
         lockout_timer_.start();
         return;
     }
-    bool unlocked = false;
-    try {
-        const VaultBusyCursor busy;
-        unlocked = vault_.unlock(unlock_field_->text());
-    } catch (const std::exception& e) {
+    set_working(true);
+    vault_.unlock_later(unlock_field_->text(), this, [this](bool unlocked, const QString& error) {
+        set_working(false);
+        if (!closing_ && unlock_field_)
+            after_unlock(unlocked, error);
+    });
+}
+
+void VaultWindow::after_unlock(bool unlocked, const QString& error) {
+    if (!error.isEmpty()) {
         unlock_field_->clear();
-        show_error(error_label_, QString::fromUtf8(e.what()));
+        show_error(error_label_, error);
         return;
     }
     if (unlocked) {
@@ -452,22 +455,29 @@ void VaultWindow::do_change_pin() {
     // The prompts are the user at work: no auto-lock underneath them.
     auto_lock_timer_.stop();
     const QPointer<VaultWindow> alive(this);
-    const auto ended = [&] { return !alive || closing_; };
-
     const auto [current, current_given] =
         dialogs::prompt_text(this, title, i18n::get(u"vault.current_pin"_s), {}, {}, true);
-    if (ended())
+    if (!alive || closing_)
         return;
     if (!current_given || current.isEmpty()) {
         reset_auto_lock_timer();
         return;
     }
-    bool unlocked = false;
-    try {
-        const VaultBusyCursor busy;
-        unlocked = vault_.unlock(current);
-    } catch (const std::exception& e) {
-        dialogs::message(this, title, i18n::literal(QString::fromUtf8(e.what())));
+    set_working(true);
+    vault_.unlock_later(current, this, [this, current](bool unlocked, const QString& error) {
+        set_working(false);
+        if (!closing_)
+            change_pin_after_check(current, unlocked, error);
+    });
+}
+
+void VaultWindow::change_pin_after_check(const QString& current, bool unlocked,
+                                         const QString& error) {
+    const QString title = i18n::get(u"vault.change_pin_action"_s);
+    const QPointer<VaultWindow> alive(this);
+    const auto ended = [&] { return !alive || closing_; };
+    if (!error.isEmpty()) {
+        dialogs::message(this, title, i18n::literal(error));
         return;
     }
     if (!unlocked) {
@@ -494,18 +504,34 @@ void VaultWindow::do_change_pin() {
             reset_auto_lock_timer();
         return;
     }
-    QString outcome;
-    try {
-        const VaultBusyCursor busy;
-        outcome = vault_.change_pin(current, next)
-                      ? i18n::get(u"vault.pin_changed"_s)
-                      : i18n::get(u"vault.errors.current_pin_incorrect"_s);
-    } catch (const std::exception& e) {
-        outcome = i18n::literal(QString::fromUtf8(e.what()));
+    set_working(true);
+    vault_.change_pin_later(current, next, this, [this, title](bool changed, const QString& failure) {
+        set_working(false);
+        if (closing_)
+            return;
+        const QString outcome = !failure.isEmpty() ? i18n::literal(failure)
+                                : changed           ? i18n::get(u"vault.pin_changed"_s)
+                                                    : i18n::get(u"vault.errors.current_pin_incorrect"_s);
+        const QPointer<VaultWindow> still(this);
+        dialogs::message(this, title, outcome);
+        if (still && !closing_)
+            reset_auto_lock_timer();
+    });
+}
+
+void VaultWindow::set_working(bool working) {
+    working_ = working;
+    if (working) {
+        focus_before_work_ = focusWidget();
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
     }
-    dialogs::message(this, title, outcome);
-    if (!ended())
-        reset_auto_lock_timer();
+    // Nothing of the view takes input while the engine works it out.
+    if (content_)
+        content_->setEnabled(!working);
+    if (!working && focus_before_work_ && focus_before_work_->isEnabled())
+        focus_before_work_->setFocus();
 }
 
 }  // namespace quarlo

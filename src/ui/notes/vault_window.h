@@ -58,6 +58,7 @@ private:
     void do_setup();
     void show_unlock_view();
     void do_unlock();
+    void after_unlock(bool unlocked, const QString& error);
     void refresh_lockout_message();
 
     void show_items_view();
@@ -73,6 +74,9 @@ private:
     void reset_auto_lock_timer();
     void auto_lock();
     void do_change_pin();
+    void change_pin_after_check(const QString& current, bool unlocked, const QString& error);
+    /// While the engine derives a key: the view takes no input and the pointer says so.
+    void set_working(bool working);
 
     /// Locks on this window's behalf: the engine's `locked` then only drops the notes.
     void lock_here();
@@ -92,6 +96,8 @@ private:
     View view_ = View::None;
     bool locking_here_ = false;
     bool closing_ = false;
+    bool working_ = false;
+    QPointer<QWidget> focus_before_work_;
 
     // Controls of the current view; they go with it.
     QPointer<QLineEdit> pin_field_;

@@ -7,6 +7,9 @@
 #include "core/notes/vault_error.h"
 
 #include <QtTest>
+
+#include <optional>
+#include <utility>
 #include "support/test_suite.h"
 
 namespace test_vault_crypto_unavailable {
@@ -55,6 +58,15 @@ private Q_SLOTS:
                                    {u"vault_verifier"_s, u"00"_s}}));
         QCOMPARE(error_of([&] { f.vault().unlock(u"1234"_s); }), unavailable);
         QCOMPARE(f.vault().unlock_attempts_remaining(), 5);
+
+        // On the key thread the same error comes back as the answer's text.
+        QObject asker;
+        std::optional<std::pair<bool, QString>> unlocked;
+        f.vault().unlock_later(u"1234"_s, &asker, [&](bool ok, const QString& error) { unlocked = {ok, error}; });
+        QTRY_VERIFY(unlocked);
+        QCOMPARE(*unlocked, std::pair(false, unavailable));
+        QCOMPARE(f.vault().unlock_attempts_remaining(), 5);
+        QVERIFY(!f.vault().busy());
     }
 };
 

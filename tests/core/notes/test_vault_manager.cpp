@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include "support/test_suite.h"
 
 namespace test_vault_manager {
@@ -142,6 +144,85 @@ private Q_SLOTS:
         // Nothing of the session survives a restart.
         QVERIFY(!f_->restart().is_unlocked());
         QVERIFY(vault().unlock(u"1234"_s));
+    }
+
+    // The forms that derive on the key thread do what the plain ones do, answered later.
+    void laterFormsAnswerAsThePlainOnes() {
+        QObject asker;
+        QString error = u"unanswered"_s;
+        vault().setup_pin_later(u"1234"_s, &asker, [&](const QString& e) { error = e; });
+        QVERIFY(vault().busy());
+        QVERIFY(!vault().has_pin());
+        QTRY_VERIFY(!vault().busy());
+        QCOMPARE(error, QString());
+        QVERIFY(vault().is_unlocked());
+        QVERIFY(vault().verify_pin(u"1234"_s));
+        vault().lock();
+
+        std::optional<bool> unlocked;
+        const auto unlock = [&](const QString& pin) {
+            unlocked.reset();
+            vault().unlock_later(pin, &asker, [&](bool ok, const QString&) { unlocked = ok; });
+            QTRY_VERIFY(unlocked);
+        };
+        unlock(u"0000"_s);
+        QVERIFY(!*unlocked);
+        QCOMPARE(vault().unlock_attempts_remaining(), 4);
+        unlock(u"1234"_s);
+        QVERIFY(*unlocked);
+        QVERIFY(vault().is_unlocked());
+
+        std::optional<std::pair<bool, QString>> changed;
+        const auto change = [&](const QString& current, const QString& next) {
+            changed.reset();
+            vault().change_pin_later(current, next, &asker, [&](bool ok, const QString& e) { changed = {ok, e}; });
+            QTRY_VERIFY(changed);
+        };
+        change(u"9999"_s, u"5678"_s);
+        QCOMPARE(*changed, std::pair(false, QString()));
+        QVERIFY(vault().verify_pin(u"1234"_s));
+        change(u"1234"_s, u"5678"_s);
+        QCOMPARE(*changed, std::pair(true, QString()));
+        QVERIFY(vault().is_unlocked());
+        QVERIFY(vault().verify_pin(u"5678"_s));
+    }
+
+    // A lock while a key is worked out wins: an unlock keeps no key (and counts nothing, the
+    // PIN was right), a new PIN is stored but leaves the notes locked.
+    void lockMeanwhileLeavesTheNotesLocked() {
+        vault().setup_pin(u"1234"_s);
+        vault().lock();
+        QObject asker;
+        std::optional<bool> unlocked;
+        vault().unlock_later(u"1234"_s, &asker, [&](bool ok, const QString&) { unlocked = ok; });
+        vault().lock();
+        QTRY_VERIFY(unlocked);
+        QVERIFY(!*unlocked);
+        QVERIFY(!vault().is_unlocked());
+        QCOMPARE(vault().unlock_attempts_remaining(), 5);
+
+        QVERIFY(vault().unlock(u"1234"_s));
+        QString error = u"unanswered"_s;
+        vault().setup_pin_later(u"5678"_s, &asker, [&](const QString& e) { error = e; });
+        vault().lock();
+        QTRY_VERIFY(!vault().busy());
+        QCOMPARE(error, QString());
+        QVERIFY(!vault().is_unlocked());
+        QVERIFY(vault().verify_pin(u"5678"_s));
+    }
+
+    // An asker gone before the answer hears nothing, and a wrong PIN still counts.
+    void wrongPinCountsWhenItsAskerIsGone() {
+        vault().setup_pin(u"1234"_s);
+        vault().lock();
+        bool answered = false;
+        {
+            QObject asker;
+            vault().unlock_later(u"0000"_s, &asker, [&](bool, const QString&) { answered = true; });
+        }
+        QTRY_VERIFY(!vault().busy());
+        QVERIFY(!answered);
+        QCOMPARE(vault().unlock_attempts_remaining(), 4);
     }
 
     void pinIsTakenExactlyAsTyped() {

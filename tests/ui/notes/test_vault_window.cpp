@@ -152,6 +152,7 @@ private:
         QVERIFY(field);
         field->setText(pin);
         QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!vault().busy());
     }
     // Every label the window still holds, deleted-later ones gone.
     QStringList allLabelTexts() const {
@@ -222,6 +223,7 @@ private Q_SLOTS:
         child<QLineEdit>(u"quarloVaultPin"_s)->setText(pin);
         child<QLineEdit>(u"quarloVaultPinConfirm"_s)->setText(confirm);
         child<QPushButton>(u"quarloVaultSetPin"_s)->click();
+        QTRY_VERIFY(!vault().busy());
         if (!error.isEmpty()) {
             QCOMPARE(errorText(), error);
             QVERIFY(!vault().has_pin());
@@ -240,6 +242,7 @@ private Q_SLOTS:
         child<QLineEdit>(u"quarloVaultPin"_s)->setText(u"new"_s);
         child<QLineEdit>(u"quarloVaultPinConfirm"_s)->setText(u"new"_s);
         child<QPushButton>(u"quarloVaultSetPin"_s)->click();
+        QTRY_VERIFY(!vault().busy());
         QCOMPARE(errorText(), u"Vault is locked"_s);
         QVERIFY(inView("quarloVaultSetupView"));
         QCOMPARE(f_->setting(u"vault_salt"_s), salt);
@@ -269,6 +272,39 @@ private Q_SLOTS:
         QCOMPARE(vault().unlock_attempts_remaining(), 5);
         unlockWith(u"1234"_s);
         QVERIFY(inView("quarloVaultNotesView"));
+    }
+
+    // With the real rounds an unlock takes a good part of a second: the window goes on
+    // meanwhile, takes no input, and shows the notes once the key is there; closed before
+    // that, it leaves the notes locked.
+    void unlockRunsBesideTheInterface_data() {
+        QTest::addColumn<bool>("close_early");
+        QTest::newRow("waited for") << false;
+        QTest::newRow("closed meanwhile") << true;
+    }
+    void unlockRunsBesideTheInterface() {
+        QFETCH(bool, close_early);
+        VaultManager real(f_->db(), f_->settings);
+        real.setup_pin(u"2468"_s);
+        real.lock();
+        window_ = new VaultWindow(real, *notes_, f_->settings);
+        window_->show();
+        auto* field = child<QLineEdit>(u"quarloVaultUnlockField"_s);
+        field->setText(u"2468"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(real.busy());
+        QVERIFY(!real.is_unlocked());
+        QVERIFY(!field->isEnabled());
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = real.busy(); });
+        QTRY_VERIFY(turned);
+        if (close_early)
+            window_->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!real.busy(), 10000);
+        QCOMPARE(real.is_unlocked(), !close_early);
+        if (!close_early)
+            QVERIFY(inView("quarloVaultNotesView"));
+        delete window_.data();  // before the engine it uses
     }
 
     void notesViewAddsAndSearches_data() {
@@ -473,7 +509,8 @@ private Q_SLOTS:
             actions.push_back(ok());
         DialogScript script(std::move(actions));
         child<QPushButton>(u"quarloVaultChangePin"_s)->click();
-        QVERIFY(script.done());
+        QTRY_VERIFY(script.done());
+        QTRY_VERIFY(!vault().busy());
         if (!message.isEmpty())
             QCOMPARE(script.seen.last(), message);
         QVERIFY(inView("quarloVaultNotesView"));

@@ -139,12 +139,14 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             field->setText(u"0000"_s);
             QTest::keyClick(field, Qt::Key_Return);
+            QTRY_VERIFY(!f_->vault().busy());
         }
         shoot(u"lockout"_s);
         f_->advance(std::chrono::seconds(30));
         QTRY_COMPARE_WITH_TIMEOUT(f_->vault().lockout_remaining(), 0, 2000);
         field->setText(u"1234"_s);
         QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!f_->vault().busy());
         QVERIFY(window_->findChild<QWidget*>(u"quarloVaultNotesView"_s));
         shoot(u"notes"_s);
 
