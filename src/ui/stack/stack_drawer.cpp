@@ -291,6 +291,10 @@ void StackDrawer::refresh_profiles() {
     profiles_->refresh_profiles();
 }
 
+void StackDrawer::shutdown_tasks() {
+    profiles_->shutdown_tasks();
+}
+
 std::optional<qint64> StackDrawer::create_profile_from_items(const QList<Record>& items,
                                                              const QString& suggested_name) {
     return profiles_->create_profile_from_items(items, suggested_name);

@@ -52,6 +52,8 @@ public:
     void refresh();
     /// Rebuilds the profile cards from the store.
     void refresh_profiles();
+    /// Waits for a running profile export or import; before the store closes.
+    void shutdown_tasks();
     /// Saves `items` as a profile through the profile editor (no storage notice, the Stack
     /// untouched); the id created or updated, or none.
     std::optional<qint64> create_profile_from_items(const QList<Record>& items,

@@ -3,6 +3,7 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/stack_profile_file.h"
+#include "core/tasks/worker_pool.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
@@ -53,17 +54,17 @@ StackProfilesPage::StackProfilesPage(ClipboardStack& stack, ConfigManager& setti
     actions->setSpacing(6);
     save_current_ = page_button(u"stack.save_current"_s, u"stackSaveCurrent"_s,
                                 styles::btn_primary(), this);
-    QPushButton* import = page_button(u"stack.import_action"_s, u"stackImportProfiles"_s,
-                                      styles::btn_ghost(), this);
-    QPushButton* export_button = page_button(u"stack.export_action"_s, u"stackExportProfiles"_s,
-                                             styles::btn_ghost(), this);
+    import_ = page_button(u"stack.import_action"_s, u"stackImportProfiles"_s,
+                          styles::btn_ghost(), this);
+    export_ = page_button(u"stack.export_action"_s, u"stackExportProfiles"_s,
+                          styles::btn_ghost(), this);
     layout->addWidget(save_current_);
-    actions->addWidget(import, 1);
-    actions->addWidget(export_button, 1);
+    actions->addWidget(import_, 1);
+    actions->addWidget(export_, 1);
     layout->addLayout(actions);
     connect(save_current_, &QPushButton::clicked, this, &StackProfilesPage::save_stack_as_profile);
-    connect(import, &QPushButton::clicked, this, &StackProfilesPage::import_profiles);
-    connect(export_button, &QPushButton::clicked, this, &StackProfilesPage::export_profiles);
+    connect(import_, &QPushButton::clicked, this, &StackProfilesPage::import_profiles);
+    connect(export_, &QPushButton::clicked, this, &StackProfilesPage::export_profiles);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"stackProfilesScroll"_s);
@@ -80,6 +81,39 @@ StackProfilesPage::StackProfilesPage(ClipboardStack& stack, ConfigManager& setti
     scroll->setWidget(list_);
     layout->addWidget(scroll, 1);
     update_actions();
+}
+
+StackProfilesPage::~StackProfilesPage() {
+    shutdown_tasks();
+}
+
+void StackProfilesPage::shutdown_tasks() {
+    shut_down_ = true;
+    if (file_worker_)
+        file_worker_->shutdown();
+}
+
+bool StackProfilesPage::run_file_work(std::function<QString()> work,
+                                      std::function<void(const QString&)> report) {
+    if (shut_down_)
+        return false;
+    if (!file_worker_)
+        file_worker_ = std::make_unique<WorkerPool>(u"StackProfileFiles"_s, 1);
+    const bool submitted = file_worker_->submit([this, work, report] {
+        const QString text = work();
+        QMetaObject::invokeMethod(this, [this, report, text] {
+            file_work_running_ = false;
+            import_->setEnabled(true);
+            export_->setEnabled(true);
+            report(text);
+        }, Qt::QueuedConnection);
+    });
+    if (!submitted)
+        return false;
+    file_work_running_ = true;
+    import_->setEnabled(false);
+    export_->setEnabled(false);
+    return true;
 }
 
 Database* StackProfilesPage::store() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The Stack drawer's Profiles page: the saved profiles as cards with their menus, saving the
 // Stack (or any list of items) as a profile through the editor, loading a profile into the
-// Stack, and the export and import of profile files. Every store call runs here, on the
-// interface thread; its errors are shown in a message titled after the action.
+// Stack, and the export and import of profile files. Store calls run on the interface
+// thread, except the export and import, which read or write a whole file and run on a
+// worker of the page's own; errors are shown in a message titled after the action.
 
 #include "core/store/record_keys.h"
 #include "ui/stack/profile_editor_values.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,12 +26,14 @@ class ClipboardStack;
 class ConfigManager;
 class Database;
 class StackProfileCard;
+class WorkerPool;
 
 class StackProfilesPage : public QWidget {
     Q_OBJECT
 
 public:
     StackProfilesPage(ClipboardStack& stack, ConfigManager& settings, QWidget* parent = nullptr);
+    ~StackProfilesPage() override;
 
     /// Rebuilds the cards from the store.
     void refresh_profiles();
@@ -44,6 +48,11 @@ public:
     void load_profile(qint64 profile_id);
     void export_profiles();
     void import_profiles();
+    /// True from an export or import until its message.
+    bool file_work_running() const { return file_work_running_; }
+    /// Waits for a running export or import; later ones do not start. Before the store
+    /// closes.
+    void shutdown_tasks();
 
     /// The profile menu's entries, also reachable without the menu.
     void edit_profile(qint64 profile_id);
@@ -75,10 +84,18 @@ private:
     /// Runs one store write, shows a failure titled `title_key`, then rebuilds the cards.
     void write_then_refresh(const QString& title_key, const std::function<void()>& write);
     QList<qint64> listed_ids() const;
+    /// Runs `work` on the file worker, then `report` with its message text on this thread;
+    /// false when the worker has stopped.
+    bool run_file_work(std::function<QString()> work, std::function<void(const QString&)> report);
 
     ClipboardStack& stack_;
     ConfigManager& settings_;
     QPushButton* save_current_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QPushButton* export_ = nullptr;
+    std::unique_ptr<WorkerPool> file_worker_;
+    bool file_work_running_ = false;
+    bool shut_down_ = false;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
     QList<StackProfileCard*> cards_;

@@ -333,7 +333,7 @@ void StackProfilesPage::delete_profile(qint64 profile_id) {
 
 void StackProfilesPage::export_profiles() {
     Database* db = store();
-    if (!db)
+    if (!db || file_work_running_)
         return;
     const QString title = i18n::get(u"stack.export_profiles"_s);
     try {
@@ -348,40 +348,50 @@ void StackProfilesPage::export_profiles() {
         this, title, QDir::home().filePath(PROFILE_FILE_NAME), PROFILE_FILE_FILTER);
     if (!alive || path.isEmpty())
         return;
-    try {
-        const int count = export_stack_profiles(*db, path);
-        dialogs::message(this, title, i18n::get(u"stack.profiles_exported"_s, {{u"count"_s, count}}));
-    } catch (const std::exception& e) {
-        dialogs::message(this, title, QString::fromUtf8(e.what()));
-    }
+    // Every profile with its snapshots goes into the file: off the interface thread.
+    run_file_work(
+        [db, path] {
+            try {
+                const int count = export_stack_profiles(*db, path);
+                return i18n::get(u"stack.profiles_exported"_s, {{u"count"_s, count}});
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        },
+        [this, title](const QString& text) { dialogs::message(this, title, text); });
 }
 
 void StackProfilesPage::import_profiles() {
     Database* db = store();
-    if (!db)
+    if (!db || file_work_running_)
         return;
     const QPointer<StackProfilesPage> alive(this);
     const QString title = i18n::get(u"stack.import_profiles"_s);
     const QString path = qt_i18n::get_open_file_name(this, title, {}, PROFILE_FILE_FILTER);
     if (!alive || path.isEmpty())
         return;
-    const auto counted = [](const ProfileImportCounts& counts) {
-        return i18n::get(u"stack.profiles_imported"_s,
-                         {{u"imported"_s, counts.imported}, {u"skipped"_s, counts.skipped}});
-    };
-    QString text;
-    try {
-        text = counted(import_stack_profiles(*db, path));
-    } catch (const StackProfileFileError& e) {
-        // Profiles stored before the failure stay; the message says how many.
-        text = QString::fromUtf8(e.what());
-        if (e.counts().imported > 0 || e.counts().skipped > 0)
-            text += u"\n\n"_s + counted(e.counts());
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    }
-    refresh_profiles();
-    dialogs::message(this, title, text);
+    run_file_work(
+        [db, path] {
+            const auto counted = [](const ProfileImportCounts& counts) {
+                return i18n::get(u"stack.profiles_imported"_s,
+                                 {{u"imported"_s, counts.imported}, {u"skipped"_s, counts.skipped}});
+            };
+            try {
+                return counted(import_stack_profiles(*db, path));
+            } catch (const StackProfileFileError& e) {
+                // Profiles stored before the failure stay; the message says how many.
+                QString text = QString::fromUtf8(e.what());
+                if (e.counts().imported > 0 || e.counts().skipped > 0)
+                    text += u"\n\n"_s + counted(e.counts());
+                return text;
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        },
+        [this, title](const QString& text) {
+            refresh_profiles();
+            dialogs::message(this, title, text);
+        });
 }
 
 }  // namespace quarlo

@@ -543,7 +543,7 @@ private Q_SLOTS:
         test::writeFile(path, content);
         DialogScript script({choose_file(path), DialogScript::accept()});
         page().import_profiles();
-        QCOMPARE(script.seen().size(), 2);
+        QTRY_COMPARE(script.seen().size(), 2);
         QCOMPARE(script.seen().at(1).title, u"Import profiles"_s);
         const QString shown = script.seen().at(1).texts.join(u'\n');
         if (message.isEmpty())
@@ -559,15 +559,26 @@ private Q_SLOTS:
         drawer_->show_profiles_page();
         const QString path = store_->env.path(u"out/profiles.json"_s);
         QDir().mkpath(store_->env.path(u"out"_s));
+        auto* import_button = page().findChild<QPushButton*>(u"stackImportProfiles"_s);
+        auto* export_button = page().findChild<QPushButton*>(u"stackExportProfiles"_s);
         {
             DialogScript script({choose_file(path), DialogScript::accept()});
             page().export_profiles();
-            QCOMPARE(script.seen().size(), 2);
+            // The file is written off the interface thread: the page is back before it is done,
+            // with both file actions off until then.
+            QCOMPARE(script.seen().size(), 1);
+            QVERIFY(page().file_work_running());
+            QVERIFY(!import_button->isEnabled() && !export_button->isEnabled());
+            QTRY_COMPARE(script.seen().size(), 2);
             QVERIFY(script.seen().at(1).texts.contains(u"2 profiles exported."_s));
+            QVERIFY(import_button->isEnabled() && export_button->isEnabled());
         }
         db().delete_stack_profile(db().list_stack_profiles().first().value(record::ID).toLongLong());
         DialogScript script({choose_file(path), DialogScript::accept()});
         page().import_profiles();
+        QCOMPARE(script.seen().size(), 1);
+        QVERIFY(page().file_work_running());
+        QTRY_COMPARE(script.seen().size(), 2);
         QVERIFY(script.seen().at(1).texts.contains(u"1 profiles imported, 1 skipped."_s));
         QCOMPARE(page().cards().size(), 2);
     }

@@ -257,7 +257,7 @@ private Q_SLOTS:
         {
             DialogScript script({choose_file(exported), DialogScript::accept()});
             drawer_->findChild<QPushButton*>(u"stackExportProfiles"_s)->click();
-            QCOMPARE(script.seen().size(), 2);
+            QTRY_COMPARE(script.seen().size(), 2);
             QVERIFY(script.seen().at(1).texts.contains(u"1 profile exported."_s));
         }
         QVERIFY(QDir(store_->env.path(u"orig"_s)).removeRecursively());
@@ -269,6 +269,7 @@ private Q_SLOTS:
         {
             DialogScript script({choose_file(exported), DialogScript::accept()});
             drawer_->findChild<QPushButton*>(u"stackImportProfiles"_s)->click();
+            QTRY_COMPARE(script.seen().size(), 2);
             QVERIFY(script.seen().at(1).texts.contains(u"1 profiles imported, 0 skipped."_s));
         }
         QCOMPARE(page().cards().size(), 1);
