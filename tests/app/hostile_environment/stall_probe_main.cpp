@@ -4,9 +4,16 @@
 // the monotonic clock (QElapsedTimer::msecsSinceReference), so a test can place it.
 // "--stall-control FILE" runs no program, only the same 5 ms beat on a plain thread until it
 // is killed: a test tells the machine's own hiccups from the program's by comparing both.
+// QUARLO_LIST_LOG names a file that gets, every 20 ms when it changed, what the panel's
+// history list shows: "<ms> <id of its first row, -1 for none> <1 when rows exist but none
+// is laid out where the view shows them, else 0>".
 
 #include "app/application.h"
+#include "core/store/record_keys.h"
+#include "ui/items/item_list_model.h"
+#include "ui/items/virtual_item_list.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -58,9 +65,51 @@ void install_stall_probe() {
     timer->start(5);
 }
 
+quarlo::VirtualItemList* history_list() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* list = window->findChild<quarlo::VirtualItemList*>(QStringLiteral("historyList")))
+            return list;
+    }
+    return nullptr;
+}
+
+void install_list_probe() {
+    const QByteArray path = qgetenv("QUARLO_LIST_LOG");
+    if (path.isEmpty())
+        return;
+    auto* last = new QByteArray();
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [last, path] {
+        const quarlo::VirtualItemList* list = history_list();
+        if (!list || !list->isVisible())
+            return;
+        qint64 first = -1;
+        for (const quarlo::Record& row : list->item_model()->items()) {
+            if (const std::optional<qint64> id = quarlo::record::id(row)) {
+                first = *id;
+                break;
+            }
+        }
+        const QRect view = list->viewport()->rect();
+        const bool blank = list->model()->rowCount() > 0 &&
+                           !list->indexAt(QPoint(view.width() / 2, 4)).isValid() &&
+                           !list->indexAt(view.center()).isValid();
+        const QByteArray state = QByteArray::number(first) + ' ' + (blank ? '1' : '0');
+        if (state == *last)
+            return;
+        *last = state;
+        if (std::FILE* out = std::fopen(path.constData(), "a")) {
+            std::fprintf(out, "%lld %s\n", static_cast<long long>(monotonic_ms()), state.constData());
+            std::fclose(out);
+        }
+    });
+    timer->start(20);
+}
+
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(install_stall_probe)
+Q_COREAPP_STARTUP_FUNCTION(install_list_probe)
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--stall-control") == 0)

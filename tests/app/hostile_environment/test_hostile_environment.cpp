@@ -1,5 +1,5 @@
 #include "app/support/program_test_case.h"
-#include "panel_watch.h"
+#include "app/support/panel_watch.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -20,6 +20,13 @@ PanelWatch::~PanelWatch() {
         XCloseDisplay(display_);
 }
 
+void PanelWatch::pressKey(unsigned long keysym) {
+    const unsigned key = XKeysymToKeycode(display_, keysym);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    XFlush(display_);
+}
+
 void PanelWatch::pressHotkey() {
     const unsigned alt = XKeysymToKeycode(display_, XK_Alt_L);
     const unsigned v = XKeysymToKeycode(display_, XK_v);
@@ -56,4 +63,11 @@ qint64 PanelWatch::msUntilMappedOnHotkey() {
 bool PanelWatch::hideOnHotkey() {
     pressHotkey();
     return waitFor(UnmapNotify, 5000);
+}
+
+qint64 PanelWatch::msUntilUnmappedOnEscape() {
+    QElapsedTimer pressed;
+    pressed.start();
+    pressKey(XK_Escape);
+    return waitFor(UnmapNotify, 5000) ? pressed.elapsed() : -1;
 }

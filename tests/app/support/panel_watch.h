@@ -1,6 +1,7 @@
 #pragma once
-// Presses the panel hotkey through XTest and times, on a display connection of its own,
-// how long the program takes to map its panel: no helper process start in the figure.
+// Presses the panel hotkey (or Escape) through XTest and times, on a display connection of
+// its own, how long the program takes to map or unmap its panel: no helper process start in
+// the figure.
 
 #include <QtGlobal>
 
@@ -19,9 +20,12 @@ public:
     qint64 msUntilMappedOnHotkey();
     /// Presses alt+v and waits for the panel to be unmapped.
     bool hideOnHotkey();
+    /// Milliseconds from Escape to the panel unmapped; -1 when it is still mapped after 5 s.
+    qint64 msUntilUnmappedOnEscape();
 
 private:
     void pressHotkey();
+    void pressKey(unsigned long keysym);
     bool waitFor(int event_type, int timeout_ms);
 
     _XDisplay* display_ = nullptr;
