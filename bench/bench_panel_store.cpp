@@ -1,0 +1,359 @@
+// The panel while the store works, on a real X display (run under scripts/xvfb-session), over
+// a store of 100 000 rows:
+// - the longest stall of the interface thread (the gaps of a 5 ms timer) while Clear History
+//   deletes every row, and the hotkey's show during that clear;
+// - one more letter typed into the search to the list painted with the new result, for a word
+//   in every row and a word in one row only;
+// - copies stored every 100 ms while the panel is shown with 3 000 rows loaded: from each
+//   copy stored to its row painted at the top of the list (the longest of 30).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/capture/payload_writer.h"
+#include "core/capture/self_copy_guard.h"
+#include "core/share/windows_share_service.h"
+#include "core/stack/clipboard_stack.h"
+#include "core/store/database.h"
+#include "platform/fake/fake_app_paths.h"
+#include "platform/fake/fake_clipboard.h"
+#include "platform/fake/fake_foreground_window.h"
+#include "platform/fake/fake_input_synth.h"
+#include "platform/fake/fake_pointer_watch.h"
+#include "ui/items/item_list_model.h"
+#include "ui/items/item_services.h"
+#include "ui/items/virtual_item_list.h"
+#include "ui/panel/history_list_area.h"
+#include "ui/panel/history_query_pump.h"
+#include "ui/panel/quarlo_clipboard_window.h"
+#include "utils/clock.h"
+#include "utils/config_manager.h"
+#include "utils/paths.h"
+#include "utils/settings_keys.h"
+#include "utils/translator.h"
+
+using namespace quarlo;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int ROWS = 100000;
+// In exactly one row.
+const QString RARE_WORD = u"zanzibar"_s;
+
+// Notes when the list first paints while `shows` holds.
+class PaintWatch : public QObject {
+public:
+    void arm(std::function<bool()> shows) {
+        shows_ = std::move(shows);
+        clock_.start();
+        painted_ns_ = -1;
+    }
+    bool painted() const { return painted_ns_ >= 0; }
+    double seconds() const { return double(painted_ns_) / 1e9; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_ns_ < 0 && shows_ && shows_())
+            painted_ns_ = clock_.nsecsElapsed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> shows_;
+    QElapsedTimer clock_;
+    qint64 painted_ns_ = -1;
+};
+
+// The longest gap between two ticks of a 5 ms timer on the interface thread.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start(5);
+    }
+    double stop() {
+        timer_.stop();
+        return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e9;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+struct StoreBench {
+    StoreBench() {
+        settings.set(keys::HISTORY_MAX_ITEMS, ROWS);
+        db.init_db();
+        fill();
+        panel = std::make_unique<QuarloClipboardWindow>(
+            QuarloClipboardWindow::Services{settings, stack, items, &db}, QuarloClipboardWindow::OpenCallbacks{},
+            [] { return std::make_unique<FakePointerWatch>(); });
+        list()->viewport()->installEventFilter(&watch);
+    }
+    ~StoreBench() {
+        panel->shutdown_background_tasks();
+        panel.reset();
+        items.shutdown();
+    }
+
+    void fill() {
+        db.transaction([&](SqliteConnection& c) {
+            SqliteStatement s = c.prepare(
+                "INSERT INTO clipboard_items (content_type, content_text, source_app, created_at, "
+                "updated_at, is_pinned, size_bytes) VALUES ('text', ?1, 'Editor', ?2, ?2, 0, ?3)");
+            const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+            for (int i = 0; i < ROWS; ++i) {
+                QString text = u"Copied text number %1 with a few words to search in"_s.arg(i);
+                if (i == ROWS / 2)
+                    text += u" "_s + RARE_WORD;
+                const QString at = start.addSecs(i).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
+                s.bind_all(text, at, qint64(text.size()));
+                s.run();
+                s.reset();
+            }
+        });
+    }
+
+    VirtualItemList* list() const { return panel->history_area()->list(); }
+    QLineEdit* search() const { return panel->findChild<QLineEdit*>(u"historySearch"_s); }
+
+    bool wait(const std::function<bool()>& done, int timeout_ms = 60000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > timeout_ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        return true;
+    }
+    bool settled() const {
+        return !panel->history_mutations().busy() && !panel->history_pump()->query_running() &&
+               !panel->history_pump()->loading_more();
+    }
+    void show() {
+        panel->show_window();
+        wait([&] { return panel->isVisible() && settled(); });
+    }
+    qint64 first_list_id() const {
+        const std::optional<Record> row = list()->item_model()->item(0);
+        return row ? record::id(*row).value_or(-1) : -1;
+    }
+    QString first_list_text() const {
+        const std::optional<Record> row = list()->item_model()->item(0);
+        return row ? row->value(record::CONTENT_TEXT).toString() : QString();
+    }
+
+    /// End pressed until `rows` rows are loaded, then Home: a list read deep and back at the top.
+    void load_rows(int rows) {
+        HistoryQueryPump& pump = *panel->history_pump();
+        list()->setFocus();
+        while (pump.page_items().size() < rows && pump.has_more()) {
+            const qsizetype loaded = pump.page_items().size();
+            QTest::keyClick(list(), Qt::Key_End);
+            if (!wait([&] { return pump.page_items().size() > loaded; }, 5000))
+                break;
+        }
+        QTest::keyClick(list(), Qt::Key_Home);
+        wait([&] { return settled() && list()->verticalScrollBar()->value() == 0; }, 5000);
+    }
+
+    QTemporaryDir dir;
+    ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
+    Database db{dir.filePath(u"data.db"_s), settings, system_clock()};
+    FakeClipboard clipboard;
+    SelfCopyGuard guard;
+    FakeAppPaths paths{dir.filePath(u"paths"_s)};
+    PayloadWriter writer{clipboard, guard, paths};
+    FakeForegroundWindow windows;
+    FakeInputSynth input;
+    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
+    WindowsShareService share;
+    ItemServices items{writer, clipboard, paths, settings, share};
+    PaintWatch watch;
+    std::unique_ptr<QuarloClipboardWindow> panel;
+};
+
+std::unique_ptr<StoreBench> g_typing;
+
+double p95(const std::vector<double>& values) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+}
+
+// Clear History of every row, the panel shown with its first page; the hotkey shows the panel
+// again halfway (it was hidden at the start).
+void BM_ClearHistoryLongestStall(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreBench b;
+        b.show();
+        b.panel->hide_window();
+        b.wait([&] { return !b.panel->isVisible(); });
+        state.ResumeTiming();
+        StallProbe probe;
+        probe.start();
+        bool cleared = false;
+        QElapsedTimer clearing;
+        clearing.start();
+        if (!b.panel->clear_history_rows(
+                HistoryClearKind::Unpinned, [&](const DeletionSummary&) { cleared = true; },
+                [&](const QString&) { cleared = true; }))
+            state.SkipWithError("clear not started");
+        // The clear runs for seconds: the hotkey comes while it does.
+        b.wait([&] { return clearing.elapsed() > 500 || cleared; });
+        QElapsedTimer shown;
+        shown.start();
+        QMetaObject::invokeMethod(b.panel.get(), &QuarloClipboardWindow::toggle, Qt::QueuedConnection);
+        b.wait([&] { return b.panel->isVisible(); });
+        const qint64 show_ms = shown.elapsed();
+        if (!b.wait([&] { return cleared; }, 120000))
+            state.SkipWithError("clear did not end");
+        const double longest = probe.stop();
+        state.SetIterationTime(longest);
+        state.counters["clear_s"] = double(clearing.elapsed()) / 1000;
+        state.counters["show_during_clear_ms"] = double(show_ms);
+    }
+}
+BENCHMARK(BM_ClearHistoryLongestStall)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+// One more letter typed into the search: from the key to the list painted with a first row
+// that holds the new text.
+void BM_OneMoreLetter(benchmark::State& state, const QString& typed, const QString& letter) {
+    if (!g_typing)
+        g_typing = std::make_unique<StoreBench>();
+    StoreBench& b = *g_typing;
+    b.show();
+    QLineEdit* search = b.search();
+    std::vector<double> times;
+    const QString word = typed + letter;
+    for (auto _ : state) {
+        search->setText(typed);
+        b.wait([&] { return b.settled() && b.first_list_text().contains(typed, Qt::CaseInsensitive); });
+        QTest::qWait(100);
+        b.watch.arm([&] { return b.settled() && b.first_list_text().contains(word, Qt::CaseInsensitive); });
+        QTest::keyClick(search, letter.at(0).toLatin1());
+        if (!b.wait([&] { return b.watch.painted(); }))
+            state.SkipWithError("result not shown");
+        state.SetIterationTime(b.watch.seconds());
+        times.push_back(b.watch.seconds() * 1000);
+    }
+    state.counters["p95_ms"] = p95(times);
+    search->clear();
+    b.wait([&] { return b.settled(); });
+    b.panel->hide_window();
+}
+BENCHMARK_CAPTURE(BM_OneMoreLetter, common_word, u"copie"_s, u"d"_s)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_OneMoreLetter, rare_word, RARE_WORD.left(RARE_WORD.size() - 1), RARE_WORD.right(1))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// Thirty copies 100 ms apart stored on a capture thread while the panel shows 3 000 rows.
+void BM_CopiesWhileShown(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        StoreBench b;
+        b.show();
+        b.load_rows(int(state.range(0)));
+        const qsizetype loaded = b.panel->history_pump()->page_items().size();
+        state.ResumeTiming();
+        constexpr int COPIES = 30;
+        std::vector<qint64> stored_at(COPIES, -1);
+        std::vector<qint64> ids(COPIES, -1);
+        std::vector<qint64> shown_at(COPIES, -1);
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<int> done{0};
+        QuarloClipboardWindow* panel = b.panel.get();
+        std::thread capture([&] {
+            for (int i = 0; i < COPIES; ++i) {
+                AddItemOptions options;
+                options.content_text = u"fresh copy %1"_s.arg(i);
+                const std::optional<qint64> id = b.db.add_item(u"text"_s, 20, options);
+                auto [row, revision] = b.db.get_committed_item(*id);
+                row->insert(record::HISTORY_REVISION, revision);
+                ids[i] = *id;
+                stored_at[i] = clock.elapsed();
+                QMetaObject::invokeMethod(panel, [panel, copy = *row] { panel->notify_new_item(copy); },
+                                          Qt::QueuedConnection);
+                done = i + 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        b.watch.arm([&] {
+            const qint64 first = b.first_list_id();
+            for (int i = 0; i < done; ++i) {
+                if (shown_at[i] < 0 && first >= ids[i])
+                    shown_at[i] = clock.elapsed();
+            }
+            return false;
+        });
+        b.wait([&] { return done == COPIES && shown_at[COPIES - 1] >= 0; }, 30000);
+        capture.join();
+        qint64 worst = 0;
+        for (int i = 0; i < COPIES; ++i)
+            worst = std::max(worst, (shown_at[i] < 0 ? clock.elapsed() : shown_at[i]) - stored_at[i]);
+        state.SetIterationTime(double(worst) / 1000);
+        state.counters["rows_loaded"] = double(loaded);
+    }
+}
+BENCHMARK(BM_CopiesWhileShown)
+    ->Arg(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        std::fprintf(stderr, "bench_panel_store needs an X display (run it under scripts/xvfb-session)\n");
+        return 0;
+    }
+    QLoggingCategory::setFilterRules(u"*.debug=false"_s);
+    i18n::init(paths::locale_dir(), QStringLiteral("en"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_typing.reset();
+    return 0;
+}
