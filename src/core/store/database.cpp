@@ -49,8 +49,11 @@ std::unique_ptr<SqliteConnection> open_store_connection(const QString& path) {
     return c;
 }
 
+// No check_sqlite_file here: closing a descriptor of our own on the file would drop the
+// locks SQLite holds on it for the other connections of this process, and a program that
+// then closes the store believes it is the last one and takes the write-ahead log away. A
+// read-only connection cannot harm a foreign file; SQLite refuses to read one.
 std::unique_ptr<SqliteConnection> open_read_connection(const QString& path) {
-    check_sqlite_file(path);
     auto c = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::ReadOnly,
                                                 BUSY_TIMEOUT_MS);
     add_casefold(*c);

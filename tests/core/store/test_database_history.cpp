@@ -4,6 +4,7 @@
 #include "utils/duplicate_normalizer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -584,6 +585,26 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(f().dbPath()));
         QVERIFY(QFile::rename(copy, f().dbPath()));
         QCOMPARE(db().item_count(), qint64(1));
+    }
+
+    // Another program that opens the store and closes it again after reads ran here still
+    // finds this program's later writes: the reads must not drop the locks that tell that
+    // program it is not the last one (it would then take the write-ahead log away).
+    void writesAfterReadsReachAnotherProgram() {
+        const auto count_elsewhere = [&] {
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {f().dbPath(), QStringLiteral("SELECT COUNT(*) FROM clipboard_items")});
+            if (!sqlite.waitForFinished(20000))
+                return QByteArray("no answer");
+            return sqlite.readAllStandardOutput().trimmed();
+        };
+        f().addText(QStringLiteral("one"));
+        QCOMPARE(db().item_count(), qint64(1));
+        QCOMPARE(count_elsewhere(), QByteArray("1"));
+        f().addText(QStringLiteral("two"));
+        QCOMPARE(db().item_count(), qint64(2));
+        QCOMPARE(count_elsewhere(), QByteArray("2"));
     }
 
     void ageCleanUpRemovesOldUnprotectedRowsInBatches() {
