@@ -172,15 +172,16 @@ struct StoreBench {
         return row ? row->value(record::CONTENT_TEXT).toString() : QString();
     }
 
-    /// End pressed until `rows` rows are loaded, then Home: a list read deep and back at the top.
+    /// Page Down pressed until `rows` rows are loaded, then Home: a list read deep and back
+    /// at the top.
     void load_rows(int rows) {
         HistoryQueryPump& pump = *panel->history_pump();
         list()->setFocus();
-        while (pump.page_items().size() < rows && pump.has_more()) {
-            const qsizetype loaded = pump.page_items().size();
-            QTest::keyClick(list(), Qt::Key_End);
-            if (!wait([&] { return pump.page_items().size() > loaded; }, 5000))
-                break;
+        QElapsedTimer paging;
+        paging.start();
+        while (pump.page_items().size() < rows && pump.has_more() && paging.elapsed() < 60000) {
+            QTest::keyClick(list(), Qt::Key_PageDown);
+            QCoreApplication::processEvents();
         }
         QTest::keyClick(list(), Qt::Key_Home);
         wait([&] { return settled() && list()->verticalScrollBar()->value() == 0; }, 5000);

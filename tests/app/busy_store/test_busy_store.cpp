@@ -216,9 +216,9 @@ private Q_SLOTS:
         stopProgram();
     }
 
-    // A copy every 100 ms for 30 s, the panel shown after End was pressed page after page and
-    // then Home: every stored copy reaches the list's first row within a second, and the list,
-    // scrolled down and up again meanwhile, never shows an empty view.
+    // A copy every 100 ms for 30 s, the panel shown after Page Down was pressed page after
+    // page and then Home: every stored copy reaches the list's first row within a second, and
+    // the list, scrolled down and up again meanwhile, never shows an empty view.
     void copiesWhileTheLongHistoryIsShownKeepUp() {
         const QString list_log = env_->path(u"list.txt"_s);
         extra_environment_.insert(u"QUARLO_LIST_LOG"_s, list_log);
@@ -228,12 +228,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
         openPanel();
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
-        // The list closes the panel's focus chain: Shift+Tab from its first widget reaches it.
-        xdotool({u"key"_s, u"shift+Tab"_s});
-        for (int i = 0; i < 15; ++i) {
-            xdotool({u"key"_s, u"End"_s});
-            QTest::qWait(400);
-        }
+        // Page after page read by paging down, some 3 000 rows, then back to the top.
+        xdotool({u"key"_s, u"--delay"_s, u"20"_s, u"--repeat"_s, u"300"_s, u"Page_Down"_s});
+        QTest::qWait(1000);
         xdotool({u"key"_s, u"Home"_s});
         QTest::qWait(1000);
 
