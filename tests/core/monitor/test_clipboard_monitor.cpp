@@ -413,13 +413,16 @@ private Q_SLOTS:
 
     void busyClipboardIsTriedAgainAtTheNextWake() {
         startMonitor();
-        QTest::qWait(100);  // the worker's first poll has run
+        QTRY_VERIFY(clipboard_->opens() >= 1);  // the start has read what was there
         clipboard_->fail_next_opens(4);
-        copy(text("busy"));
-        QTest::qWait(200);
+        const int opened = clipboard_->opens();
+        // One notice only (the clipboard's own): a second would be a next wake already.
+        clipboard_->set_content(text("busy"));
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard_->opens(), opened + 4, 20000);
+        QTest::qWait(100);
         QCOMPARE(rows(), 0);
         monitor_->notify_clipboard_changed();
-        QTRY_COMPARE(rows(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 1, 20000);
     }
 
     // A clipboard text ends at its first NUL; what comes after it is never stored.
