@@ -48,6 +48,10 @@ std::unique_ptr<QTimer> on_next(std::function<void(T*)> act, QWidget* other_than
             return;
         timer->stop();
         act(modal);
+        // A check that failed inside `act` returned early: the dialog must still end, or
+        // its exec() would wait for ever.
+        if (QTest::currentTestFailed() && modal->isVisible())
+            modal->reject();
     });
     timer->start(10);
     return poll;
@@ -145,7 +149,7 @@ private Q_SLOTS:
                     shown.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
                 return shown;
             };
-            QTRY_VERIFY(names().contains(u"plain.json"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(names().contains(u"plain.json"_s), 20000);
             const qsizetype row = names().indexOf(u"pipe.json"_s);
             listed = row >= 0;
             // Qt's "-1 bytes" for an entry that has no size is left out.
@@ -159,8 +163,14 @@ private Q_SLOTS:
                     QTimer::singleShot(50, dialog, [dialog] { dialog->reject(); });
                 },
                 dialog);
-            dialog->selectFile(path);
+            // The name as typed: selectFile() on a folder still being read can leave the
+            // name field empty, and the dialog then takes the folder and stays open.
+            auto* name = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+            QVERIFY(name);
+            name->setText(file);
             QMetaObject::invokeMethod(dialog, "accept");
+            // Whatever went wrong, the dialog ends and the checks below say what.
+            QTimer::singleShot(20000, dialog, [dialog] { dialog->reject(); });
         });
         const QString answer = run_picker(kind, fifo_folder_);
         QVERIFY(listed);
