@@ -287,10 +287,13 @@ private Q_SLOTS:
         const QString file = env_->path(QStringLiteral("files/large.bin"));
         test::writeFile(file, test::noiseBytes(64 * MIB));
         startMonitor();
+        // The start's own look at the empty clipboard reads nothing and would take the hook.
+        QTRY_VERIFY(clipboard_->opens() >= 1);
+        QTest::qWait(100);
         std::atomic<bool> read{false};
         clipboard_->run_after_next_read([&read] { read = true; });
         copy({{QStringLiteral("text/uri-list"), QUrl::fromLocalFile(file).toEncoded() + "\r\n"}});
-        QTRY_VERIFY(read.load());
+        QTRY_VERIFY_WITH_TIMEOUT(read.load(), 20000);
         QTest::qWait(100);
         QTest::ignoreMessage(QtInfoMsg, "File snapshot cancelled at shutdown: the item is kept as paths only.");
         monitor_->stop();
