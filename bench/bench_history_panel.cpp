@@ -26,6 +26,7 @@
 #include "platform/fake/fake_foreground_window.h"
 #include "platform/fake/fake_input_synth.h"
 #include "platform/fake/fake_pointer_watch.h"
+#include "support/paint_watch.h"
 #include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
@@ -41,30 +42,6 @@ using namespace quarlo;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Notes when the list first paints while `shows` holds: the end of a measurement.
-class PaintWatch : public QObject {
-public:
-    void arm(std::function<bool()> shows) {
-        shows_ = std::move(shows);
-        clock_.start();
-        painted_ns_ = -1;
-    }
-    bool painted() const { return painted_ns_ >= 0; }
-    double seconds() const { return double(painted_ns_) / 1e9; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && painted_ns_ < 0 && shows_ && shows_())
-            painted_ns_ = clock_.nsecsElapsed();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool()> shows_;
-    QElapsedTimer clock_;
-    qint64 painted_ns_ = -1;
-};
 
 struct HistoryBench {
     explicit HistoryBench(int rows) : rows(rows) {
@@ -139,7 +116,7 @@ struct HistoryBench {
     ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
     WindowsShareService share;
     ItemServices items{writer, clipboard, paths, settings, share};
-    PaintWatch watch;
+    test::PaintWatch watch;
     std::unique_ptr<QuarloClipboardWindow> panel;
 };
 

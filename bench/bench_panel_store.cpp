@@ -34,6 +34,8 @@
 #include "platform/fake/fake_foreground_window.h"
 #include "platform/fake/fake_input_synth.h"
 #include "platform/fake/fake_pointer_watch.h"
+#include "support/beat_watch.h"
+#include "support/paint_watch.h"
 #include "ui/items/item_list_model.h"
 #include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
@@ -54,59 +56,6 @@ namespace {
 constexpr int ROWS = 100000;
 // In exactly one row.
 const QString RARE_WORD = u"zanzibar"_s;
-
-// Notes when the list first paints while `shows` holds.
-class PaintWatch : public QObject {
-public:
-    void arm(std::function<bool()> shows) {
-        shows_ = std::move(shows);
-        clock_.start();
-        painted_ns_ = -1;
-    }
-    bool painted() const { return painted_ns_ >= 0; }
-    double seconds() const { return double(painted_ns_) / 1e9; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && painted_ns_ < 0 && shows_ && shows_())
-            painted_ns_ = clock_.nsecsElapsed();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool()> shows_;
-    QElapsedTimer clock_;
-    qint64 painted_ns_ = -1;
-};
-
-// The longest gap between two ticks of a 5 ms timer on the interface thread.
-class StallProbe {
-public:
-    StallProbe() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(5);
-    }
-    double stop() {
-        timer_.stop();
-        return double(std::max(longest_, clock_.nsecsElapsed() - last_)) / 1e9;
-    }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 struct StoreBench {
     StoreBench() {
@@ -199,7 +148,7 @@ struct StoreBench {
     ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
     WindowsShareService share;
     ItemServices items{writer, clipboard, paths, settings, share};
-    PaintWatch watch;
+    test::PaintWatch watch;
     std::unique_ptr<QuarloClipboardWindow> panel;
 };
 
@@ -221,8 +170,7 @@ void BM_ClearHistoryLongestStall(benchmark::State& state) {
         b.panel->hide_window();
         b.wait([&] { return !b.panel->isVisible(); });
         state.ResumeTiming();
-        StallProbe probe;
-        probe.start();
+        const test::BeatWatch beat;
         bool cleared = false;
         QElapsedTimer clearing;
         clearing.start();
@@ -239,7 +187,7 @@ void BM_ClearHistoryLongestStall(benchmark::State& state) {
         const qint64 show_ms = shown.elapsed();
         if (!b.wait([&] { return cleared; }, 120000))
             state.SkipWithError("clear did not end");
-        const double longest = probe.stop();
+        const double longest = double(beat.longest_gap()) / 1000;
         state.SetIterationTime(longest);
         state.counters["clear_s"] = double(clearing.elapsed()) / 1000;
         state.counters["show_during_clear_ms"] = double(show_ms);
