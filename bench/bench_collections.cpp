@@ -5,6 +5,7 @@
 
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "utils/config_manager.h"
 #include "utils/manual_clock.h"
 
@@ -71,7 +72,7 @@ struct Store {
                 const QString text = text_of(random, i);
                 const QString time = utc_time_text(NOW.addSecs(i - ROWS));
                 row.bind_all(text, time, random() % 100 == 0 ? 1 : 0, qint64(text.toUtf8().size()),
-                             content_digest(text, std::nullopt));
+                             stored_hash(content_digest(text, std::nullopt)));
                 row.run();
                 row.reset();
                 const qint64 id = c.last_insert_rowid();

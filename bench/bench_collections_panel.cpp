@@ -19,6 +19,7 @@
 #include "core/store/collection_draft.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
@@ -73,7 +74,7 @@ void fill(Database& db) {
             const QString at = utc_time_text(now.addSecs(qint64(i) - ROWS));
             if (i % (ROWS / IMAGES) == 0) {
                 const QString label = u"Image %1"_s.arg(i);
-                image.bind_all(label, at, content_digest(label, std::nullopt));
+                image.bind_all(label, at, stored_hash(content_digest(label, std::nullopt)));
                 image.run();
                 image.reset();
             } else {
@@ -85,7 +86,7 @@ void fill(Database& db) {
                 for (int w = 0; w < 12; ++w)
                     body += WORDS.at((i + w * 3) % WORDS.size()) + u' ';
                 text.bind_all(body, i % 2 ? u"editor.exe"_s : u"mail.exe"_s, at, i % 200 == 0 ? 1 : 0,
-                              qint64(body.toUtf8().size()), content_digest(body, std::nullopt));
+                              qint64(body.toUtf8().size()), stored_hash(content_digest(body, std::nullopt)));
                 text.run();
                 text.reset();
             }

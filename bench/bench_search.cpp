@@ -7,9 +7,17 @@
 #include "core/store/database.h"
 #include "core/store/search_query_table.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "utils/config_manager.h"
+#include "utils/duplicate_normalizer.h"
 #include "utils/manual_clock.h"
 
+#include "history_texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -32,15 +40,6 @@ using Clock = std::chrono::steady_clock;
 const QDateTime NOW = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
 constexpr int PAGE = 50;
 
-// Filler words, each in many texts; "report" is in about a third of the rows, "meeting" and
-// "notes" in about a fifth each, "zanzibar" in five rows only.
-const QStringList FILLER = {
-    u"copy"_s,    u"paste"_s,  u"editor"_s,  u"window"_s,  u"change"_s,  u"value"_s,
-    u"table"_s,   u"line"_s,   u"build"_s,   u"server"_s,  u"client"_s,  u"answer"_s,
-    u"note"_s,    u"draft"_s,  u"budget"_s,  u"invoice"_s, u"number"_s,  u"address"_s,
-    u"street"_s,  u"city"_s,   u"morning"_s, u"evening"_s, u"project"_s, u"release"_s,
-    u"version"_s, u"review"_s, u"comment"_s, u"message"_s, u"subject"_s, u"friday"_s,
-};
 const QStringList APPS = {
     u"chrome.exe"_s,  u"firefox.exe"_s,  u"code.exe"_s,     u"word.exe"_s,
     u"excel.exe"_s,   u"outlook.exe"_s,  u"slack.exe"_s,    u"teams.exe"_s,
@@ -48,22 +47,11 @@ const QStringList APPS = {
 };
 
 QString mixed_text(std::mt19937_64& random, qint64 n, bool link) {
-    const int length = 50 + int(random() % 451);
-    QString text = link ? u"https://site%1.example.com/page/%2?q="_s.arg(random() % 400).arg(n)
-                        : u"item %1 "_s.arg(n);
-    if (n % 997 == 3)
-        text += test::SEARCH_SPECIAL_TEXTS.at(int((n / 997) % test::SEARCH_SPECIAL_TEXTS.size())) + u" "_s;
-    if (random() % 3 == 0)
-        text += u"report "_s;
-    if (random() % 5 == 0)
-        text += u"meeting "_s;
-    if (random() % 5 == 0)
-        text += u"notes "_s;
-    if (n % 20000 == 7)
-        text += u"zanzibar "_s;
-    while (text.size() < length)
-        text += FILLER.at(int(random() % FILLER.size())) + (link ? u"+"_s : u" "_s);
-    return text.left(length);
+    const QString special =
+        n % 997 == 3
+            ? test::SEARCH_SPECIAL_TEXTS.at(int((n / 997) % test::SEARCH_SPECIAL_TEXTS.size()))
+            : QString();
+    return bench::history_text(random, n, link, special);
 }
 
 struct Store {
@@ -87,11 +75,15 @@ struct Store {
                 const QString text = mixed_text(random, i, link);
                 s.bind_all(link ? u"link"_s : u"text"_s, text, APPS.at(int(random() % APPS.size())),
                            utc_time_text(NOW.addSecs(i - rows)), random() % 100 == 0 ? 1 : 0,
-                           qint64(text.toUtf8().size()), content_digest(text, std::nullopt));
+                           qint64(text.toUtf8().size()),
+                           stored_hash(content_digest(text, std::nullopt)));
                 s.run();
                 s.reset();
             }
         });
+        // The rows written here lack what the store's filler adds: it runs as at a start.
+        while (db->fill_substring_index(4000)) {
+        }
         db->compact_storage();
     }
 };
@@ -308,9 +300,41 @@ void BM_IndexOlderStore(benchmark::State& state) {
     state.counters["batch_max_us"] = batches.back();
 }
 
-// The file's bytes per table and index, from dbstat, in KiB.
+// The history as capture stores it, `rows` texts each through add_item with its source and
+// near-duplicate hash; QUARLO_BENCH_TEXTS_OUT names a file that gets the texts, one JSON
+// string a line, for the same texts in another program.
+struct CapturedStore {
+    QTemporaryDir dir;
+    ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
+    ManualClock clock{NOW};
+    std::unique_ptr<Database> db;
+
+    explicit CapturedStore(qint64 rows) {
+        settings.set(u"history_max_items"_s, int(std::max<qint64>(rows, 1000)));
+        db = std::make_unique<Database>(dir.filePath(u"data.db"_s), settings, clock);
+        db->init_db();
+        QFile out(qEnvironmentVariable("QUARLO_BENCH_TEXTS_OUT"));
+        const bool write = !out.fileName().isEmpty() && out.open(QIODevice::WriteOnly);
+        std::mt19937_64 random(11);
+        for (qint64 i = 0; i < rows; ++i) {
+            const bool link = random() % 5 == 0;
+            const QString text = bench::history_text(random, i, link);
+            AddItemOptions o;
+            o.content_text = text;
+            o.source_app = APPS.at(int(random() % APPS.size()));
+            o.normalized_hash_value = normalized_hash(text);
+            db->add_item(link ? u"link"_s : u"text"_s, text.toUtf8().size(), o);
+            clock.advance_secs(1);
+            if (write)
+                out.write(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + '\n');
+        }
+        db->compact_storage(true);
+    }
+};
+
+// The file's bytes per table and index, from dbstat, in KiB, and the whole file's.
 void BM_DiskPerTable(benchmark::State& state) {
-    Store& store = store_of(state.range(0));
+    CapturedStore store(state.range(0));
     for (auto _ : state) {
         store.db->transaction([&](SqliteConnection& c) {
             SqliteStatement s =
@@ -320,6 +344,8 @@ void BM_DiskPerTable(benchmark::State& state) {
                     double(s.column_int(1)) / 1024.0;
         });
     }
+    state.counters["file_KiB"] =
+        double(QFileInfo(store.dir.filePath(u"data.db"_s)).size()) / 1024.0;
 }
 
 void BM_HistoryRevision(benchmark::State& state) {
@@ -371,7 +397,7 @@ BENCHMARK(BM_TypingRareWordAfterOpen)
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SameRowsAsReadingEveryRow)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DiskPerTable)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_DiskPerTable)->Arg(10000)->Iterations(1);
 BENCHMARK(BM_IndexOlderStore)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryRevision)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeHash)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
@@ -75,11 +76,11 @@ struct Template {
                     for (char& byte : blob)
                         byte = char(random());
                     row.bind_all(u"image"_s, QVariant(), blob, time, 0, qint64(blob.size()),
-                                 content_digest(std::nullopt, blob));
+                                 stored_hash(content_digest(std::nullopt, blob)));
                 } else {
                     const QString text = u"row %1 with some words of a copied sentence %2"_s.arg(i).arg(random());
                     row.bind_all(u"text"_s, text, QVariant(), time, random() % 200 == 0 ? 1 : 0,
-                                 qint64(text.toUtf8().size()), content_digest(text, std::nullopt));
+                                 qint64(text.toUtf8().size()), stored_hash(content_digest(text, std::nullopt)));
                 }
                 row.run();
                 row.reset();

@@ -4,6 +4,7 @@
 
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 #include "utils/duplicate_normalizer.h"
@@ -62,8 +63,8 @@ struct Store {
             for (qint64 i = 0; i < row_count; ++i) {
                 const QString text = item_text(i);
                 const qint64 age = i < old_rows ? 2 * 86400 - i : row_count - i;
-                s.bind_all(text, utc_time_text(NOW.addSecs(-age)), normalized_hash(text),
-                           content_digest(text, std::nullopt));
+                s.bind_all(text, utc_time_text(NOW.addSecs(-age)), stored_hash(std::optional(normalized_hash(text))),
+                           stored_hash(content_digest(text, std::nullopt)));
                 s.run();
                 s.reset();
             }

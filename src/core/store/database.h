@@ -122,8 +122,8 @@ public:
                               HistoryImportProgress& progress);
     /// Checkpoint and optimise, then VACUUM when asked. Logs its failures, never throws them.
     void compact_storage(bool vacuum = false);
-    /// Indexes up to `rows` of the stored rows the substring index lacks, in one transaction.
-    /// False once it holds them all.
+    /// Indexes up to `rows` of the stored rows the substring index lacks and signs up to as
+    /// many rows without a character signature, in one transaction. False once none are left.
     bool fill_substring_index(int rows);
 
     // ---- History reads and search (database_search.cpp) ----
@@ -316,6 +316,12 @@ private:
         qint64 data_version = 0;
     };
 
+    // The body's result once `scope` has committed.
+    template <class Body>
+    static std::invoke_result_t<Body&, SqliteConnection&> committed(SqliteConnection& c,
+                                                                    SqliteTransaction& scope,
+                                                                    Body& body);
+
     // Each of these but clear_by_pin_state expects the lock to be held.
     SqliteConnection& connection();
     QString now_utc() const;
@@ -341,10 +347,9 @@ private:
 };
 
 template <class Body>
-std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body) {
-    std::lock_guard lock(mutex_);
-    SqliteConnection& c = connection();
-    SqliteTransaction scope(c);
+std::invoke_result_t<Body&, SqliteConnection&> Database::committed(SqliteConnection& c,
+                                                                   SqliteTransaction& scope,
+                                                                   Body& body) {
     if constexpr (std::is_void_v<std::invoke_result_t<Body&, SqliteConnection&>>) {
         body(c);
         scope.commit();
@@ -356,18 +361,19 @@ std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body
 }
 
 template <class Body>
+std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body) {
+    std::lock_guard lock(mutex_);
+    SqliteConnection& c = connection();
+    SqliteTransaction scope(c);
+    return committed(c, scope, body);
+}
+
+template <class Body>
 std::invoke_result_t<Body&, SqliteConnection&> Database::read(Body&& body) {
     const ReadConnectionPool::Lease lease = readers_.acquire();
     SqliteConnection& c = lease.connection();
     SqliteTransaction scope(c, SqliteTransaction::Kind::Deferred);
-    if constexpr (std::is_void_v<std::invoke_result_t<Body&, SqliteConnection&>>) {
-        body(c);
-        scope.commit();
-    } else {
-        auto result = body(c);
-        scope.commit();
-        return result;
-    }
+    return committed(c, scope, body);
 }
 
 }  // namespace quarlo

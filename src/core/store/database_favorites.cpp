@@ -1,8 +1,10 @@
 // Favorites: copies of items filed under categories, their listing, edits and use counts.
 
+#include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/favorite_rows.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "utils/duplicate_normalizer.h"
 
 #include <algorithm>
@@ -220,7 +222,9 @@ bool Database::update_favorite_text(qint64 favorite_id, const QString& new_text)
                 c,
                 "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, "
                 "content_hash = ?, size_bytes = ?, updated_at = ? WHERE id = ?",
-                {new_text, normalized_hash(new_text), or_null(digest), size, now_utc(), item_id});
+                {new_text, stored_hash(std::optional(normalized_hash(new_text))),
+                 stored_hash(digest), size, now_utc(), item_id});
+            sign_pending_row(c, item_id.toLongLong());
         }
         return true;
     });

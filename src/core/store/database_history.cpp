@@ -1,11 +1,13 @@
 // The write side of the history: storing, promoting, editing, pinning, deleting, restoring,
 // clearing and the age clean-up of clipboard_items.
 
+#include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/entity_tag_links.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "core/store/tag_writes.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
@@ -31,7 +33,8 @@ constexpr std::chrono::milliseconds CLEAR_BATCH_TIME(25);
 
 // "Not the item_id of any favorite" as NOT EXISTS: NOT IN over a list holding one null
 // item_id is never true, so the cap and the clean-up would find nothing to remove. The unary
-// plus keeps the planner on idx_created_at, which gives the removal order without a sort.
+// plus keeps the planner on idx_created_signature, which gives the removal order without a
+// sort.
 const QByteArray UNPROTECTED_ROW =
     "+c.is_pinned = 0 AND NOT EXISTS (SELECT 1 FROM favorites f WHERE f.item_id = c.id)";
 
@@ -114,7 +117,9 @@ bool promote_existing(SqliteConnection& c, qint64 id, const QString& now, const 
     else
         s.bind_all(time, p.source_app, p.size_bytes, id);
     s.run();
-    return c.changes() > 0;
+    const bool promoted = c.changes() > 0;
+    sign_pending_row(c, id);
+    return promoted;
 }
 
 std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content_type,
@@ -125,14 +130,14 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
         // only for rows with the same digest.
         SqliteStatement s = c.prepare(
             o.content_text
-                ? "SELECT id FROM clipboard_items WHERE +content_type = ? AND content_hash = ? "
-                  "AND content_text = ? LIMIT 1"
-                : "SELECT id FROM clipboard_items WHERE +content_type = ? AND content_hash = ? "
-                  "AND content_blob = ? LIMIT 1");
+                ? "SELECT id FROM clipboard_items WHERE +content_type = ? "
+                  "AND content_hash IN (?, ?) AND content_text = ? LIMIT 1"
+                : "SELECT id FROM clipboard_items WHERE +content_type = ? "
+                  "AND content_hash IN (?, ?) AND content_blob = ? LIMIT 1");
         if (o.content_text)
-            s.bind_all(content_type, digest, o.content_text);
+            s.bind_all(content_type, stored_hash(digest), digest, o.content_text);
         else
-            s.bind_all(content_type, digest, o.content_blob);
+            s.bind_all(content_type, stored_hash(digest), digest, o.content_blob);
         if (s.step())
             return s.column_int(0);
     }
@@ -140,9 +145,9 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
         const QString key = o.normalized_hash_value.isEmpty() ? normalized_hash(*o.content_text)
                                                               : o.normalized_hash_value;
         SqliteStatement s = c.prepare(
-            "SELECT id FROM clipboard_items WHERE +content_type = ? AND normalized_hash = ? "
-            "LIMIT 1");
-        s.bind_all(content_type, key);
+            "SELECT id FROM clipboard_items WHERE +content_type = ? "
+            "AND normalized_hash IN (?, ?) LIMIT 1");
+        s.bind_all(content_type, stored_hash(std::optional(key)), key);
         if (s.step())
             return s.column_int(0);
     }
@@ -170,10 +175,11 @@ qint64 insert_item(SqliteConnection& c, const QString& content_type, qint64 size
         near_hash = normalized_hash(*o.content_text);
     SqliteStatement insert = c.prepare(
         "INSERT INTO clipboard_items (content_type, content_text, content_blob, source_app, "
-        "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9)");
+        "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive, "
+        "char_signature) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)");
     insert.bind_all(content_type, o.content_text, o.content_blob, o.source_app, now, size_bytes,
-                    near_hash, digest, o.is_sensitive ? 1 : 0);
+                    stored_hash(near_hash), stored_hash(digest), o.is_sensitive ? 1 : 0,
+                    row_char_signature(o.content_text, o.source_app));
     insert.run();
     const qint64 id = c.last_insert_rowid();
     qCDebug(lcDatabase, "Item added - id=%lld type=%s", id, qUtf8Printable(content_type));
@@ -204,7 +210,7 @@ qint64 Database::remove_beyond_cap(SqliteConnection& c, qint64 unprotected, int 
     if (unprotected <= cap)
         return 0;
     // Keeping the newest `cap` rows is removing the oldest others, walked from the old end of
-    // idx_created_at, so the cost does not grow with the size of the history.
+    // idx_created_signature, so the cost does not grow with the size of the history.
     SqliteStatement s = c.prepare(
         "DELETE FROM clipboard_items WHERE id IN (SELECT c.id FROM clipboard_items c WHERE " +
         UNPROTECTED_ROW + " ORDER BY c.created_at, c.id LIMIT ?)");
@@ -390,14 +396,16 @@ bool Database::restore_item(const Record& item) {
         SqliteStatement s = c.prepare(
             "INSERT OR IGNORE INTO clipboard_items (id, content_type, content_text, "
             "content_blob, source_app, created_at, updated_at, is_pinned, size_bytes, "
-            "normalized_hash, content_hash, is_sensitive) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "normalized_hash, content_hash, is_sensitive, char_signature) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         s.bind_all(record::id(item), item.value(record::CONTENT_TYPE, QStringLiteral("text")), text,
                    blob, record::source_app(item),
                    item.contains(record::CREATED_AT) ? item.value(record::CREATED_AT)
                                                      : QVariant(now_utc()),
                    item.value(record::UPDATED_AT), record::is_pinned(item) ? 1 : 0,
-                   record::size_bytes(item), near_hash, digest, record::is_sensitive(item) ? 1 : 0);
+                   record::size_bytes(item), stored_hash(near_hash), stored_hash(digest),
+                   record::is_sensitive(item) ? 1 : 0,
+                   row_char_signature(text, record::source_app(item)));
         s.run();
         return c.changes() > 0;
     });
@@ -408,10 +416,13 @@ bool Database::update_text(qint64 item_id, const QString& new_text) {
         SqliteStatement s = c.prepare(
             "UPDATE clipboard_items SET content_text = ?, normalized_hash = ?, content_hash = ?, "
             "size_bytes = ?, updated_at = ? WHERE id = ?");
-        s.bind_all(new_text, normalized_hash(new_text), content_digest(new_text, std::nullopt),
+        s.bind_all(new_text, stored_hash(std::optional(normalized_hash(new_text))),
+                   stored_hash(content_digest(new_text, std::nullopt)),
                    qint64(new_text.toUtf8().size()), now_utc(), item_id);
         s.run();
-        return c.changes() > 0;
+        const bool updated = c.changes() > 0;
+        sign_pending_row(c, item_id);
+        return updated;
     });
 }
 

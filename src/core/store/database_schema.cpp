@@ -1,8 +1,10 @@
+#include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "core/store/substring_index.h"
 #include "utils/clock.h"
 #include "utils/duplicate_normalizer.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr int MARKER_BUSY_TIMEOUT_MS = 2000;
 
 // Each statement runs by itself outside a transaction: journal_mode cannot change inside one.
+// The two hashes are declared TEXT and hold their 32 bytes (stored_hash.h); the list-order
+// indexes come with the character signatures (char_signature.h).
 constexpr char BASE_SCHEMA[] = R"sql(
 PRAGMA journal_mode = WAL;
 PRAGMA foreign_keys = ON;
@@ -36,10 +40,6 @@ CREATE TABLE IF NOT EXISTS clipboard_items (
     content_hash TEXT,
     is_sensitive INTEGER NOT NULL DEFAULT 0
 );
-CREATE INDEX IF NOT EXISTS idx_created_at ON clipboard_items(created_at);
-CREATE INDEX IF NOT EXISTS idx_is_pinned ON clipboard_items(is_pinned);
-CREATE INDEX IF NOT EXISTS idx_content_type ON clipboard_items(content_type);
-CREATE INDEX IF NOT EXISTS idx_source_app ON clipboard_items(source_app);
 CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(
     content_text, content='clipboard_items', content_rowid='id'
 );
@@ -134,7 +134,6 @@ CREATE INDEX IF NOT EXISTS idx_favorite_tags_tag ON favorite_tags(tag_id);
 CREATE INDEX IF NOT EXISTS idx_collections_sort ON smart_collections(sort_order, name);
 CREATE INDEX IF NOT EXISTS idx_clipboard_formats_item ON clipboard_formats(item_id);
 CREATE INDEX IF NOT EXISTS idx_privacy_stats_day ON privacy_stats(day);
-CREATE INDEX IF NOT EXISTS idx_pinned_created ON clipboard_items(is_pinned, created_at);
 CREATE INDEX IF NOT EXISTS idx_type_pinned_created
     ON clipboard_items(content_type, is_pinned, created_at);
 )sql";
@@ -230,7 +229,9 @@ CREATE TRIGGER IF NOT EXISTS clipboard_items_revision_ad AFTER DELETE ON clipboa
 BEGIN
     UPDATE history_state SET revision = revision + 1 WHERE id = 1;
 END;
-CREATE TRIGGER IF NOT EXISTS clipboard_items_revision_au AFTER UPDATE ON clipboard_items
+CREATE TRIGGER IF NOT EXISTS clipboard_items_revision_au
+AFTER UPDATE OF id, content_type, content_text, content_blob, source_app, created_at, updated_at,
+    is_pinned, size_bytes, is_sensitive ON clipboard_items
 BEGIN
     UPDATE history_state SET revision = revision + 1 WHERE id = 1;
 END;
@@ -285,10 +286,16 @@ constexpr ColumnAdd COLUMNS_1_2_0[] = {
 };
 
 constexpr char INDEXES_1_2_0[] = R"sql(
-CREATE INDEX IF NOT EXISTS idx_content_type ON clipboard_items(content_type);
-CREATE INDEX IF NOT EXISTS idx_source_app ON clipboard_items(source_app);
 CREATE INDEX IF NOT EXISTS idx_normalized_hash ON clipboard_items(normalized_hash);
 CREATE INDEX IF NOT EXISTS idx_content_hash ON clipboard_items(content_hash);
+)sql";
+
+// Indexes no query needs: the first two are the leading columns of wider ones, and no query
+// looks a source application up by its whole name.
+constexpr char UNUSED_INDEXES[] = R"sql(
+DROP INDEX IF EXISTS idx_is_pinned;
+DROP INDEX IF EXISTS idx_content_type;
+DROP INDEX IF EXISTS idx_source_app;
 )sql";
 
 struct SafetyCopy {
@@ -491,7 +498,8 @@ void migrate_1_2_0(SqliteConnection& c) {
               "AND content_text IS NOT NULL AND id > ? ORDER BY id LIMIT ?",
               [&](const QVariantMap& row) {
                   set_normalized.bind_all(
-                      normalized_hash(row.value(record::CONTENT_TEXT).toString()),
+                      stored_hash(std::optional(
+                          normalized_hash(row.value(record::CONTENT_TEXT).toString()))),
                       row.value(record::ID));
                   set_normalized.run();
                   set_normalized.reset();
@@ -508,8 +516,9 @@ void migrate_1_2_0(SqliteConnection& c) {
             const QVariant text = row.value(record::CONTENT_TEXT);
             const QVariant blob = row.value(record::CONTENT_BLOB);
             set_content.bind_all(
-                content_digest(text.isValid() ? std::optional(text.toString()) : std::nullopt,
-                               blob.isValid() ? std::optional(blob.toByteArray()) : std::nullopt),
+                stored_hash(content_digest(
+                    text.isValid() ? std::optional(text.toString()) : std::nullopt,
+                    blob.isValid() ? std::optional(blob.toByteArray()) : std::nullopt)),
                 row.value(record::ID));
             set_content.run();
             set_content.reset();
@@ -565,6 +574,15 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
     if (previous_version < Database::SCHEMA_VERSION || !had_fts || !triggers_installed)
         check_fts(c, true);
     install_substring_index(c);
+    c.exec(UNUSED_INDEXES);
+    install_char_signatures(c);
+    // The revision counted every update, a row's new signature too, which changes nothing the
+    // views show; its trigger now names the columns that do.
+    if (!c.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
+                  "AND name = 'clipboard_items_revision_au'")
+             .toString()
+             .contains(QLatin1String("UPDATE OF")))
+        c.exec("DROP TRIGGER IF EXISTS clipboard_items_revision_au");
 
     c.exec(HISTORY_TRACKING_STEP);
     if (previous_version != Database::SCHEMA_VERSION)

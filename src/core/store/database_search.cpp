@@ -1,11 +1,13 @@
 // The read side of the history: the filtered, keyset-paged search and the look-ups by id.
 
+#include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/history_search.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "core/store/substring_index.h"
 #include "utils/clock.h"
 #include "utils/search_syntax.h"
@@ -20,20 +22,22 @@
 namespace quarlo {
 namespace {
 
+const QByteArray NORMALIZED_HASH_COLUMN = hash_as_text("c.normalized_hash", "normalized_hash");
 const QByteArray LIST_COLUMNS =
     "c.id, c.content_type, c.content_text, c.content_blob, c.source_app, c.created_at, "
-    "c.updated_at, c.is_pinned, c.size_bytes, c.normalized_hash, c.is_sensitive";
+    "c.updated_at, c.is_pinned, c.size_bytes, " + NORMALIZED_HASH_COLUMN + ", c.is_sensitive";
 const QByteArray LIST_COLUMNS_NO_BLOB =
     "c.id, c.content_type, c.content_text, NULL AS content_blob, c.source_app, c.created_at, "
-    "c.updated_at, c.is_pinned, c.size_bytes, c.normalized_hash, c.is_sensitive";
-const QByteArray WHOLE_COLUMNS = LIST_COLUMNS + ", c.content_hash";
+    "c.updated_at, c.is_pinned, c.size_bytes, " + NORMALIZED_HASH_COLUMN + ", c.is_sensitive";
+const QByteArray WHOLE_COLUMNS =
+    LIST_COLUMNS + ", " + hash_as_text("c.content_hash", "content_hash");
 // Image rows without their bytes: only their fingerprint, under the names and with the
 // byte count of record::BLOB_LENGTH, BLOB_HEAD, BLOB_TAIL and BLOB_FINGERPRINT_BYTES.
 const QByteArray LIST_COLUMNS_IMAGE_FINGERPRINTS =
     "c.id, c.content_type, c.content_text, "
     "CASE WHEN c.content_type = 'image' THEN NULL ELSE c.content_blob END AS content_blob, "
-    "c.source_app, c.created_at, c.updated_at, c.is_pinned, c.size_bytes, c.normalized_hash, "
-    "c.is_sensitive, "
+    "c.source_app, c.created_at, c.updated_at, c.is_pinned, c.size_bytes, " +
+    NORMALIZED_HASH_COLUMN + ", c.is_sensitive, "
     "CASE WHEN c.content_type = 'image' THEN length(c.content_blob) END AS _blob_length, "
     "CASE WHEN c.content_type = 'image' THEN substr(c.content_blob, 1, 12) END AS _blob_head, "
     "CASE WHEN c.content_type = 'image' AND length(c.content_blob) > 12 "
@@ -189,14 +193,19 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
         if (full_text_usable(c, spec.text))
             any += "c.id IN (SELECT rowid FROM clips_fts WHERE clips_fts MATCH " +
                    where.value(spec.text) + ") OR ";
-        // Values bind in the order the text names them: the candidates come first.
+        // Values bind in the order the text names them: the candidates come first. A row whose
+        // signature lacks a character of the text is passed over before its text is read.
         const std::optional<QString> candidates = substring_candidates(c, spec.text);
         if (candidates)
-            any += "(c.id IN (SELECT rowid FROM clips_trigram WHERE clips_trigram MATCH " +
-                   where.value(*candidates) + ") AND (";
-        any += where.holds("c.content_text", spec.text) + " OR ";
-        any += where.holds("c.source_app", spec.text);
-        any += candidates ? ")))" : ")";
+            any += "c.id IN (SELECT rowid FROM clips_trigram WHERE clips_trigram MATCH " +
+                   where.value(*candidates) + ") AND ";
+        if (const std::optional<qint64> signature = term_char_signature(spec.text)) {
+            const QByteArray bits = where.value(*signature);
+            any += "(c.char_signature IS NULL OR (c.char_signature & " + bits + ") = " +
+                   where.value(*signature) + ") AND ";
+        }
+        any += "(" + where.holds("c.content_text", spec.text) + " OR ";
+        any += where.holds("c.source_app", spec.text) + "))";
         where.add(any);
     }
 }

@@ -1,9 +1,11 @@
 // Storage figures and the clean-ups the settings window offers: the quota, file snapshots,
 // clean-up by rule and the reset of all user data.
 
+#include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/sql_placeholders.h"
 #include "core/store/store_routines.h"
+#include "core/store/stored_hash.h"
 #include "core/store/substring_index.h"
 #include "utils/clock.h"
 
@@ -116,8 +118,8 @@ QuotaPreview Database::quota_cleanup_preview(qint64 quota_bytes) {
     if (excess <= 0)
         return {};
     return read([&](SqliteConnection& c) {
-        // The unary plus keeps the walk on idx_created_at, which gives the order without a
-        // sort and lets it stop as soon as the excess is covered.
+        // The unary plus keeps the walk on idx_created_signature, which gives the order without
+        // a sort and lets it stop as soon as the excess is covered.
         SqliteStatement s = c.prepare(
             "SELECT c.id, MAX(c.size_bytes, IFNULL(length(c.content_blob), 0), 1) "
             "FROM clipboard_items c WHERE +" +
@@ -240,7 +242,11 @@ void Database::clear_all_user_data() {
 }
 
 bool Database::fill_substring_index(int rows) {
-    return transaction([rows](SqliteConnection& c) { return fill_substring_index_batch(c, rows); });
+    return transaction([rows](SqliteConnection& c) {
+        const bool more_hashes = store_hashes_as_bytes_batch(c, rows);
+        const bool more_signatures = fill_char_signatures_batch(c, rows);
+        return fill_substring_index_batch(c, rows) || more_signatures || more_hashes;
+    });
 }
 
 }  // namespace quarlo

@@ -1,6 +1,7 @@
 #pragma once
-// Indexes the rows a store held before it had a substring index, a small batch at a time on
-// a thread of its own: an older store opens at once, and a search waits at most one batch.
+// Indexes and signs the rows a store held before it had a substring index or character
+// signatures (or that another program changed), a small batch at a time on a thread of its
+// own: an older store opens at once, and a search waits at most one batch.
 
 #include <condition_variable>
 #include <mutex>
@@ -12,7 +13,7 @@ class Database;
 
 class SubstringIndexFiller {
 public:
-    /// Starts at once; the thread ends when the index holds every row.
+    /// Starts at once; the thread ends when the index holds every row and every row is signed.
     explicit SubstringIndexFiller(Database& db);
     /// Waits for the batch in progress, then stops. Call before the store closes.
     ~SubstringIndexFiller();

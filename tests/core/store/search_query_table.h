@@ -1,8 +1,8 @@
 #pragma once
 // Queries of the search language that test the substring search from every side: typed letter
 // by letter, in other cases and scripts, with operators, quotes and punctuation, and shorter
-// than the three characters an index piece holds. Texts that some of them find alone, for
-// the histories the tests and the benchmarks build.
+// than the three characters an index piece holds, down to one. Texts that some of them find
+// alone, for the histories the tests and the benchmarks build.
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +65,14 @@ inline const QStringList SEARCH_QUERY_TABLE = {
     QStringLiteral("京都"),
     QString::fromUtf8("🎉🎉"),
     QString::fromUtf8("🎉x"),
+    QStringLiteral("ß"),
+    QStringLiteral("É"),
+    QStringLiteral("京"),
+    QString::fromUtf8("🎉"),
+    QStringLiteral("%"),
+    QStringLiteral("_"),
+    QStringLiteral("5"),
+    QStringLiteral("?"),
     QStringLiteral("nothing-like-this-anywhere"),
     QStringLiteral("the weekly report for the board meeting of friday with all the numbers"),
 };
@@ -81,6 +89,7 @@ inline const QStringList SEARCH_SPECIAL_TEXTS = {
     QStringLiteral("say \"quoted\" words"),
     QStringLiteral("Éclair recipe"),
     QStringLiteral("c++ (x) a* NEAR AND OR"),
+    QStringLiteral("half ") + QChar(0xD83D) + QStringLiteral(" a pair"),
 };
 
 }  // namespace quarlo::test

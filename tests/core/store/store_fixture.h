@@ -75,6 +75,12 @@ private:
     std::unique_ptr<Database> db_;
 };
 
+/// A hash column as read straight from the table: its bytes as hex, or its text.
+inline QString hex_of(const QVariant& stored) {
+    return stored.typeId() == QMetaType::QByteArray ? QString::fromLatin1(stored.toByteArray().toHex())
+                                                   : stored.toString();
+}
+
 /// Collects the log lines of one category for the lifetime of the object.
 class LogCapture {
 public:

@@ -17,6 +17,7 @@
 namespace test_database_history {
 
 using namespace quarlo;
+using quarlo::test::hex_of;
 using quarlo::test::LogCapture;
 using quarlo::test::StoreFixture;
 
@@ -139,10 +140,13 @@ private Q_SLOTS:
         QCOMPARE(row.value(t("is_pinned")).toInt(), 0);
         QCOMPARE(row.value(t("is_sensitive")).toInt(), 1);
         QCOMPARE(row.value(t("size_bytes")).toInt(), 14);
-        QCOMPARE(row.value(t("normalized_hash")).toString(),
+        QCOMPARE(hex_of(row.value(t("normalized_hash"))),
                  normalized_hash(QStringLiteral(" Hello  World ")));
-        QCOMPARE(row.value(t("content_hash")).toString(),
+        QCOMPARE(hex_of(row.value(t("content_hash"))),
                  *content_digest(QStringLiteral(" Hello  World "), std::nullopt));
+        // Both digests are kept as their 32 bytes, not as 64 characters of hex.
+        QCOMPARE(row.value(t("content_hash")).toByteArray().size(), 32);
+        QCOMPARE(row.value(t("normalized_hash")).typeId(), QMetaType::QByteArray);
         QVERIFY(!row.value(t("content_blob")).isValid());
 
         AddItemOptions given = withText(QStringLiteral("other"));
@@ -227,7 +231,7 @@ private Q_SLOTS:
         const qint64 other = *db().add_item(IMAGE, 4, withBlob("AAAB"));
         QVERIFY(other != first);
         QCOMPARE(f().itemCount(), 2);
-        QCOMPARE(f().item(first).value(t("content_hash")).toString(),
+        QCOMPARE(hex_of(f().item(first).value(t("content_hash"))),
                  *content_digest(std::nullopt, QByteArray("AAAA")));
         // Nothing to compare by: never a duplicate.
         QVERIFY(db().add_item(IMAGE, 0, {}) != db().add_item(IMAGE, 0, {}));
@@ -263,6 +267,35 @@ private Q_SLOTS:
         custom.content_text = QStringLiteral("second, quite different");
         custom.use_normalized_duplicate = true;
         QCOMPARE(db().add_item(TEXT, 5, custom), first);
+    }
+
+    // Digests an earlier version stored as hex text still find their duplicates and read back
+    // the same; the store's filler turns them into bytes without a change of revision.
+    void digestsStoredAsTextAreMatchedThenTurnedIntoBytes() {
+        const qint64 id = *db().add_item(TEXT, 5, withText(QStringLiteral("hello")));
+        const QString digest = *content_digest(QStringLiteral("hello"), std::nullopt);
+        db().transaction([](SqliteConnection& c) {
+            c.exec("UPDATE clipboard_items SET content_hash = lower(hex(content_hash)), "
+                   "normalized_hash = lower(hex(normalized_hash))");
+        });
+        QCOMPARE(f().item(id).value(t("content_hash")).typeId(), QMetaType::QString);
+        QCOMPARE(db().get_item(id)->value(record::CONTENT_HASH).toString(), digest);
+        QCOMPARE(db().add_item(TEXT, 5, withText(QStringLiteral("hello"))), id);
+        AddItemOptions near = withText(QStringLiteral("HELLO, quite different"));
+        near.normalized_hash_value = normalized_hash(QStringLiteral("hello"));
+        near.use_normalized_duplicate = true;
+        QCOMPARE(db().add_item(TEXT, 5, near), id);
+
+        const qint64 revision = f().revision();
+        while (db().fill_substring_index(50)) {
+        }
+        QCOMPARE(f().revision(), revision);
+        QCOMPARE(f().item(id).value(t("content_hash")).toByteArray().size(), 32);
+        QCOMPARE(f().item(id).value(t("normalized_hash")).toByteArray().size(), 32);
+        QCOMPARE(db().get_item(id)->value(record::CONTENT_HASH).toString(), digest);
+        QCOMPARE(db().add_item(TEXT, 5, withText(QStringLiteral("hello"))), id);
+        QCOMPARE(db().add_item(TEXT, 5, near), id);
+        QCOMPARE(f().itemCount(), 1);
     }
 
     void sizeLimit_data() {
@@ -457,9 +490,9 @@ private Q_SLOTS:
         QCOMPARE(fresh.value(t("is_pinned")).toInt(), 1);
         QCOMPARE(fresh.value(t("is_sensitive")).toInt(), 1);
         QCOMPARE(fresh.value(t("size_bytes")).toInt(), 0);
-        QCOMPARE(fresh.value(t("normalized_hash")).toString(),
+        QCOMPARE(hex_of(fresh.value(t("normalized_hash"))),
                  normalized_hash(QStringLiteral("fresh")));
-        QCOMPARE(fresh.value(t("content_hash")).toString(),
+        QCOMPARE(hex_of(fresh.value(t("content_hash"))),
                  *content_digest(QStringLiteral("fresh"), std::nullopt));
     }
 
@@ -473,8 +506,8 @@ private Q_SLOTS:
         QCOMPARE(row.value(t("content_type")).toString(), QStringLiteral("link"));
         QCOMPARE(row.value(t("content_text")).toString(), edited);
         QCOMPARE(row.value(t("size_bytes")).toInt(), 12);
-        QCOMPARE(row.value(t("normalized_hash")).toString(), normalized_hash(edited));
-        QCOMPARE(row.value(t("content_hash")).toString(), *content_digest(edited, std::nullopt));
+        QCOMPARE(hex_of(row.value(t("normalized_hash"))), normalized_hash(edited));
+        QCOMPARE(hex_of(row.value(t("content_hash"))), *content_digest(edited, std::nullopt));
         QCOMPARE(row.value(t("updated_at")).toString(), at(60));
         QCOMPARE(row.value(t("created_at")).toString(), at(0));
         QVERIFY(!db().update_text(4040, edited));

@@ -13,6 +13,7 @@
 namespace test_database_schema {
 
 using namespace quarlo;
+using quarlo::test::hex_of;
 using quarlo::test::LogCapture;
 using quarlo::test::StoreFixture;
 
@@ -44,16 +45,14 @@ const QStringList INDEXES = {
     QStringLiteral("idx_clipboard_item_tags_tag"),
     QStringLiteral("idx_collections_sort"),
     QStringLiteral("idx_content_hash"),
-    QStringLiteral("idx_content_type"),
-    QStringLiteral("idx_created_at"),
+    QStringLiteral("idx_created_signature"),
     QStringLiteral("idx_fav_category"),
     QStringLiteral("idx_fav_item_id"),
     QStringLiteral("idx_favorite_tags_tag"),
-    QStringLiteral("idx_is_pinned"),
     QStringLiteral("idx_normalized_hash"),
-    QStringLiteral("idx_pinned_created"),
+    QStringLiteral("idx_pinned_created_signature"),
     QStringLiteral("idx_privacy_stats_day"),
-    QStringLiteral("idx_source_app"),
+    QStringLiteral("idx_signature_pending"),
     QStringLiteral("idx_stack_profile_items_profile"),
     QStringLiteral("idx_stack_profiles_sort"),
     QStringLiteral("idx_stack_session_items_position"),
@@ -68,6 +67,7 @@ const QStringList TRIGGERS = {
     QStringLiteral("clips_fts_ad"),
     QStringLiteral("clips_fts_ai"),
     QStringLiteral("clips_fts_au"),
+    QStringLiteral("clips_signature_au"),
     QStringLiteral("clips_trigram_ad"),
     QStringLiteral("clips_trigram_ai"),
     QStringLiteral("clips_trigram_au"),
@@ -306,13 +306,13 @@ private Q_SLOTS:
             if (isImageRow(id)) {
                 QCOMPARE(row.value(QStringLiteral("content_blob")).toByteArray(), oldImage(id));
                 QVERIFY(!row.value(QStringLiteral("normalized_hash")).isValid());
-                QCOMPARE(row.value(QStringLiteral("content_hash")).toString(),
+                QCOMPARE(hex_of(row.value(QStringLiteral("content_hash"))),
                          *content_digest(std::nullopt, oldImage(id)));
             } else {
                 QCOMPARE(row.value(QStringLiteral("content_text")).toString(), oldText(id));
-                QCOMPARE(row.value(QStringLiteral("normalized_hash")).toString(),
+                QCOMPARE(hex_of(row.value(QStringLiteral("normalized_hash"))),
                          normalized_hash(oldText(id)));
-                QCOMPARE(row.value(QStringLiteral("content_hash")).toString(),
+                QCOMPARE(hex_of(row.value(QStringLiteral("content_hash"))),
                          *content_digest(oldText(id), std::nullopt));
             }
             QCOMPARE(row.value(QStringLiteral("is_sensitive")).toInt(), 0);

@@ -108,7 +108,7 @@ void TestDatabaseFavorites::favoriteIsACopyOfItsHistoryRow() {
     QCOMPARE(row.value(u"content_text"_s).toString(), u"new tëxt"_s);
     QCOMPARE(row.value(u"size_bytes"_s).toLongLong(), 9);
     QCOMPARE(row.value(u"updated_at"_s).toString(), time_at(60));
-    QCOMPARE(row.value(u"content_hash"_s).toString(), *content_digest(u"new tëxt"_s, std::nullopt));
+    QCOMPARE(hex_of(row.value(u"content_hash"_s)), *content_digest(u"new tëxt"_s, std::nullopt));
     QCOMPARE(f.db().get_favorite(fav)->value(record::SIZE_BYTES).toLongLong(), 9);
 
     // Deleting the row leaves the copy and its link; the pin no longer shows through.

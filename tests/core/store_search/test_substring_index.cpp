@@ -90,26 +90,42 @@ bool index_answers(StoreFixture& f, const QString& text) {
         .has_value();
 }
 
+void set_signatures_pending(StoreFixture& f) {
+    f.db().transaction([](SqliteConnection& c) {
+        c.exec("UPDATE clipboard_items SET char_signature = NULL");
+    });
+}
+
+void fill_all(StoreFixture& f) {
+    for (int batch = 0; batch < 10000 && f.db().fill_substring_index(50); ++batch) {
+    }
+}
+
 // Every query of the table, in both orders, whole, as a first page and read from the far end,
-// gives the same rows through the index as by reading every row.
+// gives the same rows through the index and the signatures as by reading every row.
 void compare_with_row_reads(StoreFixture& f) {
     const QList<SearchOptions> shapes = {options(true, std::nullopt, false),
                                          options(false, std::nullopt, false),
                                          options(true, 20, false), options(false, 20, true)};
+    set_indexed_from(f, 1);
+    set_signatures_pending(f);
+    QHash<QString, QList<Ids>> read;
     for (const QString& query : SEARCH_QUERY_TABLE) {
-        QList<Ids> indexed;
         for (const SearchOptions& o : shapes)
-            indexed.append(ids_of(f.db().advanced_search_items(query, o)));
-        set_indexed_from(f, 1);
+            read[query].append(ids_of(f.db().advanced_search_items(query, o)));
+    }
+    set_indexed_from(f, 0);
+    fill_all(f);
+    QCOMPARE(f.scalar("SELECT COUNT(*) FROM clipboard_items WHERE char_signature IS NULL").toInt(), 0);
+    for (const QString& query : SEARCH_QUERY_TABLE) {
         for (qsizetype i = 0; i < shapes.size(); ++i) {
-            const Ids read = ids_of(f.db().advanced_search_items(query, shapes.at(i)));
-            if (indexed.at(i) != read)
+            const Ids indexed = ids_of(f.db().advanced_search_items(query, shapes.at(i)));
+            if (indexed != read.value(query).at(i))
                 QFAIL(qPrintable(u"\"%1\", shape %2: %3 rows through the index, %4 read"_s.arg(query)
                                      .arg(i)
-                                     .arg(indexed.at(i).size())
-                                     .arg(read.size())));
+                                     .arg(indexed.size())
+                                     .arg(read.value(query).at(i).size())));
         }
-        set_indexed_from(f, 0);
     }
 }
 
@@ -128,9 +144,23 @@ void remove_index(StoreFixture& f) {
     });
 }
 
-void fill_all(StoreFixture& f) {
-    for (int batch = 0; batch < 10000 && f.db().fill_substring_index(50); ++batch) {
-    }
+Ids found(StoreFixture& f, const QString& query) {
+    return ids_of(f.db().advanced_search_items(query, options(true, 50, false)));
+}
+
+int pending_signatures(StoreFixture& f) {
+    return f.scalar("SELECT COUNT(*) FROM clipboard_items WHERE char_signature IS NULL").toInt();
+}
+
+// A store as the versions before the signatures left it.
+void remove_signatures(StoreFixture& f) {
+    f.db().transaction([](SqliteConnection& c) {
+        c.exec("DROP TRIGGER clips_signature_au; DROP INDEX idx_created_signature; "
+               "DROP INDEX idx_pinned_created_signature; DROP INDEX idx_signature_pending; "
+               "ALTER TABLE clipboard_items DROP COLUMN char_signature; "
+               "CREATE INDEX idx_created_at ON clipboard_items(created_at); "
+               "CREATE INDEX idx_pinned_created ON clipboard_items(is_pinned, created_at);");
+    });
 }
 
 qint64 indexed_from(StoreFixture& f) {
@@ -232,6 +262,74 @@ private Q_SLOTS:
         f().addText(u"zanzibar again"_s);
         QCOMPARE(ids_of(f().db().advanced_search_items(u"zanzibar"_s, options(true, 50, false))).size(), 1);
         check_index_integrity(f());
+    }
+
+    // A row's signature follows every change of its text or source, ours or another
+    // program's: a stale one would hide the row from a search for a character it now holds.
+    void changedRowsAreFoundByTheirNewCharacters_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text edited") << u"text"_s;
+        QTest::newRow("a favorite's text edited") << u"favorite"_s;
+        QTest::newRow("copied again from another program") << u"promote"_s;
+        QTest::newRow("text changed by another program") << u"outside text"_s;
+        QTest::newRow("source changed by another program") << u"outside source"_s;
+    }
+
+    void changedRowsAreFoundByTheirNewCharacters() {
+        QFETCH(QString, change);
+        const qint64 id = f().addText(u"abc"_s);
+        f().addText(u"def"_s);
+        QCOMPARE(pending_signatures(f()), 0);
+        QVERIFY(found(f(), u"y"_s).isEmpty());
+        const auto outside = [&](const QByteArray& sql) {
+            f().db().transaction([&](SqliteConnection& c) {
+                SqliteStatement s = c.prepare(sql);
+                s.bind_all(id);
+                s.run();
+            });
+        };
+        if (change == u"text") {
+            QVERIFY(f().db().update_text(id, u"xyz"_s));
+        } else if (change == u"favorite") {
+            const std::optional<Record> item = f().db().get_item(id);
+            QVERIFY(item);
+            const std::optional<qint64> favorite = f().db().add_favorite(*item);
+            QVERIFY(favorite);
+            QVERIFY(f().db().update_favorite_text(*favorite, u"xyz"_s));
+        } else if (change == u"promote") {
+            QVERIFY(f().db().promote_item(id, u"Yak"_s));
+        } else if (change == u"outside text") {
+            outside("UPDATE clipboard_items SET content_text = 'xyz' WHERE id = ?");
+        } else {
+            outside("UPDATE clipboard_items SET source_app = 'Yak' WHERE id = ?");
+        }
+        // Our own changes sign the row again at once; another program's wait for the filler.
+        QCOMPARE(pending_signatures(f()), change.startsWith(u"outside") ? 1 : 0);
+        QCOMPARE(found(f(), u"y"_s), Ids{id});
+        QCOMPARE(found(f(), u"Y"_s), Ids{id});
+        fill_all(f());
+        QCOMPARE(pending_signatures(f()), 0);
+        QCOMPARE(found(f(), u"y"_s), Ids{id});
+    }
+
+    // An older store opens with every row waiting for its signature and is searched as before
+    // meanwhile; signing the rows changes nothing a view shows, so the revision stays.
+    void olderStoreIsSignedInBatches() {
+        remove_signatures(f());
+        insert_rows(f(), seeded_history(600));
+        f().dropDb();
+        f().db().init_db();
+        QCOMPARE(pending_signatures(f()), 600);
+        const qint64 revision = f().revision();
+        const Ids before = found(f(), u"z"_s);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(f().db().fill_substring_index(100));
+        QCOMPARE(pending_signatures(f()), 500);
+        QCOMPARE(found(f(), u"z"_s), before);
+        fill_all(f());
+        QCOMPARE(pending_signatures(f()), 0);
+        QCOMPARE(f().revision(), revision);
+        compare_with_row_reads(f());
     }
 
     void fillerIndexesOnItsOwnThreadAndStops() {

@@ -1,0 +1,29 @@
+#pragma once
+// A history row's two hashes are SHA-256 in hex for everyone who reads the row, and stored as
+// their 32 bytes: half the room in the table and in each of their indexes. Rows written by an
+// earlier version or by another program may still hold the hex text; every lookup matches
+// both forms, and the store's filler turns the text into bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace quarlo {
+
+class SqliteConnection;
+
+/// What to store for `hash`: its bytes when it is 64 hex digits, the text as given otherwise,
+/// NULL for none; bytes stay bytes.
+QVariant stored_hash(const std::optional<QString>& hash);
+QVariant stored_hash(const QVariant& hash);
+
+/// The SELECT expression that reads `column` (such as "c.content_hash") as hex text, named
+/// `name`.
+QByteArray hash_as_text(const QByteArray& column, const QByteArray& name);
+
+/// Stores the hashes of up to `rows` rows that still hold them as text as bytes. False once
+/// none are left.
+bool store_hashes_as_bytes_batch(SqliteConnection& c, int rows);
+
+}  // namespace quarlo
