@@ -8,6 +8,7 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 namespace quarlo {
@@ -40,7 +41,9 @@ PanelKeyRouter::~PanelKeyRouter() {
 }
 
 bool PanelKeyRouter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    // A key sent on that its target leaves (Down on the last row) goes up to the target's
+    // parents, where it would look like the search field's again and be sent on for ever.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || sending_)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!panel_ || widget->window() != panel_)
@@ -67,7 +70,7 @@ bool PanelKeyRouter::eventFilter(QObject* watched, QEvent* event) {
     if (!field->isVisible() || !types_text(key))
         return false;
     field->setFocus(Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(field, event);
+    send(*field, *event);
     return true;
 }
 
@@ -106,7 +109,12 @@ void PanelKeyRouter::to_list(VirtualItemList& list, const QKeyEvent& key) {
     if (!list.isVisible())
         return;
     QKeyEvent moved(QEvent::KeyPress, key.key(), Qt::NoModifier, QString(), key.isAutoRepeat(), key.count());
-    QCoreApplication::sendEvent(&list, &moved);
+    send(list, moved);
+}
+
+void PanelKeyRouter::send(QWidget& target, QEvent& event) {
+    const QScopedValueRollback sending(sending_, true);
+    QCoreApplication::sendEvent(&target, &event);
 }
 
 }  // namespace quarlo

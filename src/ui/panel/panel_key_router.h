@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 class QWidget;
@@ -45,9 +46,11 @@ private:
     /// Up, Down, Page Up and Down, Enter, and Home and End when `home_end`.
     static bool moves_or_copies(const QKeyEvent& key, bool home_end);
     void to_list(VirtualItemList& list, const QKeyEvent& key);
+    void send(QWidget& target, QEvent& event);
 
     QPointer<QWidget> panel_;
     Targets targets_;
+    bool sending_ = false;
 };
 
 }  // namespace quarlo

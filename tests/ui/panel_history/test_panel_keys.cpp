@@ -168,6 +168,10 @@ private Q_SLOTS:
         QTest::newRow("End, Home") << QString() << QStringList{u"End"_s, u"Home"_s} << 0;
         QTest::newRow("End in a typed text moves its cursor") << u"row"_s << QStringList{u"Home"_s, u"End"_s} << 0;
         QTest::newRow("Ctrl+End there moves the row") << u"row"_s << QStringList{u"ctrl+End"_s} << 29;
+        // Keys the list leaves at its ends go up to its parents, never back to the list.
+        QTest::newRow("Up on the first row") << QString() << QStringList{u"Up"_s} << 0;
+        QTest::newRow("Down past the last row") << QString() << QStringList{u"End"_s, u"Down"_s, u"Down"_s} << 29;
+        QTest::newRow("Page Down past the last row") << QString() << QStringList{u"End"_s, u"PageDown"_s} << 29;
     }
     void searchFieldKeysMoveTheCurrentRow() {
         QFETCH(QString, text);
