@@ -5,8 +5,8 @@
 #include "core/store/backup_manager.h"
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/dialogs.h"
-#include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/settings/settings_styles.h"
@@ -85,15 +85,15 @@ QWidget* SettingsWindow::section_backup() {
     const int hours = setting_int(settings_, keys::BACKUP_HOURS, defaults::BACKUP_HOURS, 1, BACKUP_HOURS_MAX);
     const int keep = setting_int(settings_, keys::BACKUP_KEEP, defaults::BACKUP_KEEP, 1, BACKUP_KEEP_MAX);
     // Changing a number stores nothing: Save Schedule and choosing a folder read them.
-    backup_hours_input_ = new NoWheelSpinBox;
+    backup_hours_input_ = new BoundedSpinBox;
     backup_hours_input_->setObjectName(u"settingsBackupHours"_s);
     backup_hours_input_->setRange(1, BACKUP_HOURS_MAX);
     backup_hours_input_->setValue(hours);
-    backup_keep_input_ = new NoWheelSpinBox;
+    backup_keep_input_ = new BoundedSpinBox;
     backup_keep_input_->setObjectName(u"settingsBackupKeep"_s);
     backup_keep_input_->setRange(1, BACKUP_KEEP_MAX);
     backup_keep_input_->setValue(keep);
-    const std::pair<QString, QSpinBox*> counters[] = {
+    const std::pair<QString, BoundedSpinBox*> counters[] = {
         {i18n::literal(u"Backup interval (hours)"_s), backup_hours_input_},
         {i18n::literal(u"Backups to keep"_s), backup_keep_input_},
     };
@@ -102,6 +102,7 @@ QWidget* SettingsWindow::section_backup() {
         row->addWidget(settings_ui::text_label(label, QString(TEXT), 12), 1);
         row->addWidget(counter);
         schedule->addLayout(row);
+        schedule->addWidget(settings_ui::held_number_hint(counter));
     }
     QPushButton* save = transfer_button(i18n::literal(u"Save Schedule"_s), settings_ui::btn_style(QString(ACCENT)), 32,
                                         u"settingsBackupSave"_s);

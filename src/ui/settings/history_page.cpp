@@ -1,7 +1,7 @@
 // The History page: the age clean-up, applied a while after the last change, and the cap on
 // the number of items.
 
-#include "ui/kit/no_wheel_spin_box.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/no_scroll_slider.h"
 #include "ui/settings/settings_styles.h"
@@ -68,7 +68,7 @@ QWidget* SettingsWindow::section_history() {
 
     auto* max_row = new QHBoxLayout;
     max_row->addWidget(settings_ui::text_label(i18n::get(u"settings.history.max_items"_s), QString(TEXT), 12), 1);
-    auto* max_items = new NoWheelSpinBox;
+    auto* max_items = new BoundedSpinBox;
     max_items->setObjectName(u"settingsMaxItems"_s);
     max_items->setRange(HISTORY_MAX_ITEMS_MIN, HISTORY_MAX_ITEMS_MAX);
     max_items->setSingleStep(100);
@@ -82,6 +82,7 @@ QWidget* SettingsWindow::section_history() {
     max_items->setKeyboardTracking(false);
     max_row->addWidget(max_items);
     layout->addLayout(max_row);
+    layout->addWidget(settings_ui::held_number_hint(max_items));
 
     connect(toggle, &Toggle::toggled, this, &SettingsWindow::on_auto_toggle);
     connect(age_slider_, &QSlider::valueChanged, this, &SettingsWindow::on_slider_changed);

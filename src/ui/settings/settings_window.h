@@ -25,7 +25,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QThread;
 class QVBoxLayout;
@@ -34,6 +33,7 @@ namespace quarlo {
 
 class Autostart;
 class BackupManager;
+class BoundedSpinBox;
 class ClipboardAccess;
 class ConfigManager;
 class Database;
@@ -322,8 +322,8 @@ private:
     int storage_stats_generation_ = 0;
     QString backup_dir_path_;
     QPointer<QLabel> backup_dir_lbl_;
-    QPointer<QSpinBox> backup_hours_input_;
-    QPointer<QSpinBox> backup_keep_input_;
+    QPointer<BoundedSpinBox> backup_hours_input_;
+    QPointer<BoundedSpinBox> backup_keep_input_;
     QPointer<QLabel> privacy_stats_label_;
     QPointer<VaultWindow> vault_window_;
 

@@ -1,12 +1,15 @@
-// The text fields, number boxes and choice lists of every page: what Enter does in them.
+// The text fields, number boxes and choice lists of every page: what Enter does in them, and
+// what becomes of a number typed beyond a field's range or off its steps.
 
 #include "core/store/database.h"
 #include "settings_fixture.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "utils/manual_clock.h"
 #include "utils/settings_keys.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 #include "support/test_suite.h"
@@ -102,6 +105,89 @@ private Q_SLOTS:
             QCOMPARE(fixture_->settings.get(key).toStringList(), stored.toStringList());
         else
             QCOMPARE(fixture_->settings.get(key), stored);
+    }
+
+    // A typed number outside a field's range or steps becomes the nearest allowed one, with a
+    // line beside the field that says so; the field stores that value, never its previous
+    // one or the default. Moving on from it clears the line.
+    void typedNumbersAreHeldToTheirField_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("leave");  // ends editing by leaving the field, not by Enter
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("key");  // empty: the field stores nothing by itself
+        QTest::addColumn<QString>("hint");
+        const auto run = [](const char* text) -> QString { return u'\u2066' + QString::fromLatin1(text) + u'\u2069'; };
+        const QString history_steps = u" (allowed: "_s + run("100") + u" to "_s + run("100000") + u", in steps of 100)."_s;
+        const QString quota_range = u" (allowed: "_s + run("100 MB") + u" to "_s + run("102400 MB") + u")."_s;
+        QTest::newRow("history size below its range") << u"history"_s << u"settingsMaxItems"_s << u"50"_s << false << 100
+                                                      << keys::HISTORY_MAX_ITEMS << u"Set to "_s + run("100") + history_steps;
+        QTest::newRow("history size above its range, left")
+            << u"history"_s << u"settingsMaxItems"_s << u"999999"_s << true << 100000 << keys::HISTORY_MAX_ITEMS
+            << u"Set to "_s + run("100000") + history_steps;
+        QTest::newRow("history size off its steps") << u"history"_s << u"settingsMaxItems"_s << u"1250"_s << false << 1300
+                                                    << keys::HISTORY_MAX_ITEMS << u"Set to "_s + run("1300") + history_steps;
+        QTest::newRow("history size on its steps")
+            << u"history"_s << u"settingsMaxItems"_s << u"4200"_s << false << 4200 << keys::HISTORY_MAX_ITEMS << QString();
+        QTest::newRow("minimum length above its range")
+            << u"smart_cleanup"_s << u"settingsMinTextLength"_s << u"900"_s << false << 500 << keys::SMART_MIN_TEXT_LENGTH
+            << u"Set to "_s + run("500") + u" (allowed: "_s + run("0") + u" to "_s + run("500") + u")."_s;
+        QTest::newRow("storage limit below its range") << u"storage"_s << u"settingsQuotaMb"_s << u"50"_s << false << 100
+                                                       << keys::STORAGE_QUOTA_MB << u"Set to "_s + run("100 MB") + quota_range;
+        QTest::newRow("storage limit above its range, left")
+            << u"storage"_s << u"settingsQuotaMb"_s << u"999999"_s << true << 102400 << keys::STORAGE_QUOTA_MB
+            << u"Set to "_s + run("102400 MB") + quota_range;
+        QTest::newRow("backup interval above its range")
+            << u"backup"_s << u"settingsBackupHours"_s << u"500"_s << false << 168 << QString()
+            << u"Set to "_s + run("168") + u" (allowed: "_s + run("1") + u" to "_s + run("168") + u")."_s;
+        QTest::newRow("backup interval of zero") << u"backup"_s << u"settingsBackupHours"_s << u"0"_s << false << 1
+                                                 << QString()
+                                                 << u"Set to "_s + run("1") + u" (allowed: "_s + run("1") + u" to "_s +
+                                                        run("168") + u")."_s;
+        QTest::newRow("backups to keep above their range")
+            << u"backup"_s << u"settingsBackupKeep"_s << u"50"_s << false << 30 << QString()
+            << u"Set to "_s + run("30") + u" (allowed: "_s + run("1") + u" to "_s + run("30") + u")."_s;
+    }
+    void typedNumbersAreHeldToTheirField() {
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, leave);
+        QFETCH(int, held);
+        QFETCH(QString, key);
+        QFETCH(QString, hint);
+        // Values other than the defaults, so that neither can pass for the held one.
+        fixture_->settings.update({{keys::HISTORY_MAX_ITEMS, 3000},
+                                   {keys::SMART_MIN_TEXT_LENGTH, 7},
+                                   {keys::STORAGE_QUOTA_MB, 2000},
+                                   {keys::BACKUP_HOURS, 12},
+                                   {keys::BACKUP_KEEP, 5}});
+        open(page);
+        auto* box = window_->findChild<BoundedSpinBox*>(field);
+        QVERIFY2(box, qPrintable(field));
+        auto* line = window_->findChild<QLabel*>(field + u"Hint"_s);
+        QVERIFY(line);
+        QVERIFY(line->isHidden());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (leave) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(box, &out);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QCOMPARE(box->value(), held);
+        QCOMPARE(box->text(), box->shown_text(held));
+        if (!key.isEmpty())
+            QCOMPARE(fixture_->settings.get(key).toInt(), held);
+        QCOMPARE(line->isHidden(), hint.isEmpty());
+        if (hint.isEmpty())
+            return;
+        QCOMPARE(line->text(), hint);
+        box->stepBy(held == box->minimum() ? 1 : -1);
+        QVERIFY(line->isHidden());
     }
 
 private:
