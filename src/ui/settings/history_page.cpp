@@ -42,6 +42,7 @@ QWidget* SettingsWindow::section_history() {
     auto_row->addWidget(settings_ui::text_label(i18n::literal(u"Enable auto-delete"_s), QString(TEXT), 12), 1);
     auto* toggle = new Toggle(auto_delete_);
     toggle->setObjectName(u"settingsAutoDelete"_s);
+    auto_delete_toggle_ = toggle;
     auto_row->addWidget(toggle);
     layout->addLayout(auto_row);
 
@@ -111,6 +112,12 @@ void SettingsWindow::on_auto_toggle(bool state) {
     settings_.update({{keys::AUTO_DELETE, false}, {keys::AUTO_DELETE_HOURS, age_hours_}});
     if (callbacks_.on_cleanup_interval_changed)
         callbacks_.on_cleanup_interval_changed(age_hours_, false);
+}
+
+void SettingsWindow::turn_auto_delete_off() {
+    if (auto_delete_toggle_)
+        auto_delete_toggle_->set_checked_silently(false);
+    on_auto_toggle(false);
 }
 
 void SettingsWindow::schedule_cleanup_settings_apply(int hours, bool enabled) {
