@@ -5,7 +5,11 @@
 #include "support/counted_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quarlo::fuzz::import_counted(data, size, QStringLiteral("history.json"), &quarlo::import_json,
+    // The import as the store offers it, without an age limit.
+    const auto import = [](quarlo::Database& db, const QString& path) {
+        return quarlo::import_json(db, path);
+    };
+    quarlo::fuzz::import_counted(data, size, QStringLiteral("history.json"), import,
                                  "clipboard_items");
     return 0;
 }

@@ -726,6 +726,12 @@ void AppShell::build_settings_window() {
     callbacks.on_cleanup_interval_changed = [this](int hours, bool enabled) {
         cleanup_scheduler_->update_settings(hours, enabled);
     };
+    callbacks.on_cleanup_hold = [this](bool hold) {
+        if (hold)
+            cleanup_scheduler_->hold();
+        else
+            cleanup_scheduler_->release();
+    };
     QuarloClipboardWindow* panel = main_window_.get();
     callbacks.on_open_at_cursor_changed = [panel](bool on) { panel->set_open_at_cursor(on); };
     callbacks.on_close_after_copy_changed = [panel](bool on) { panel->set_close_after_copy(on); };

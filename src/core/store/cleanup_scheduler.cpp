@@ -139,6 +139,10 @@ int CleanupScheduler::run_now() {
         qCDebug(lcCleanup, "Cleanup skipped: scheduler stopped.");
         return 0;
     }
+    if (held()) {
+        qCDebug(lcCleanup, "Cleanup skipped: held.");
+        return 0;
+    }
     int hours = 0;
     {
         std::lock_guard lock(cleanup_lock_);
@@ -152,7 +156,7 @@ int CleanupScheduler::run_now() {
     const bool queued = executor_.submit([this, hours] {
         DeletionSummary summary;
         try {
-            summary = db_.cleanup_old_items_detailed(hours);
+            summary = db_.cleanup_old_items_detailed(hours, CLEANUP_BATCH, [this] { return !held(); });
             if (summary.count > 0)
                 db_.compact_storage(summary.blob_bytes >= VACUUM_THRESHOLD_BYTES);
         } catch (const std::exception& e) {
@@ -170,6 +174,15 @@ int CleanupScheduler::run_now() {
         qCDebug(lcCleanup, "Cleanup skipped: scheduler stopped.");
     }
     return 0;
+}
+
+void CleanupScheduler::hold() {
+    ++holds_;
+}
+
+void CleanupScheduler::release() {
+    if (holds_ > 0)
+        --holds_;
 }
 
 void CleanupScheduler::compact_now(bool vacuum) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
     static constexpr qint64 VACUUM_THRESHOLD_BYTES = 8388608;
     /// 100 years: the cutoff stays a plain date and such an age removes nothing.
     static constexpr int MAX_HOURS = 876000;
+    /// Rows a clean-up deletes per transaction.
+    static constexpr int CLEANUP_BATCH = 500;
 
     /// Builds the worker; reads no settings and starts nothing.
     CleanupScheduler(Database& db, OnItemsRemoved on_items_removed = {},
@@ -49,6 +52,11 @@ public:
     /// Hands one clean-up to the worker unless disabled, one is in flight or the scheduler is
     /// stopped. Always 0: the count arrives through the callback.
     int run_now();
+    /// Until the matching release(), run_now() starts nothing and a running clean-up ends
+    /// before its next batch: rows a writer stores from now on are safe from it. Holds nest.
+    void hold();
+    void release();
+    bool held() const { return holds_ > 0; }
     /// Queues compact_storage(vacuum) behind any running clean-up; not awaited.
     void compact_now(bool vacuum = false);
     /// Queues the full-text index's check the same way.
@@ -74,6 +82,8 @@ private:
     std::unique_ptr<QTimer> timer_;
     bool enabled_;
     bool stopped_ = false;
+    /// Read by the worker inside each batch of a clean-up.
+    std::atomic<int> holds_{0};
     mutable std::mutex cleanup_lock_;
     int hours_;
     bool cleanup_running_ = false;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quarlo {
 
 class Database;
@@ -19,9 +21,13 @@ TransferOutcome export_json(Database& db, const QString& path);
 TransferOutcome export_csv(Database& db, const QString& path);
 TransferOutcome export_favorites_json(Database& db, const QString& path);
 
-/// Collections and Stack profiles of the file are imported too, not counted.
-TransferOutcome import_json(Database& db, const QString& path);
-TransferOutcome import_csv(Database& db, const QString& path);
+/// Collections and Stack profiles of the file are imported too, not counted. With
+/// `age_limit_hours` (the age clean-up is on), a finished import also counts the rows it
+/// stored that are older than that and unprotected.
+TransferOutcome import_json(Database& db, const QString& path,
+                            std::optional<int> age_limit_hours = std::nullopt);
+TransferOutcome import_csv(Database& db, const QString& path,
+                           std::optional<int> age_limit_hours = std::nullopt);
 TransferOutcome import_favorites_json(Database& db, const QString& path);
 
 }  // namespace quarlo

@@ -109,8 +109,12 @@ public:
     DeletionSummary clear_unpinned_detailed();
     DeletionSummary clear_pinned_detailed();
     /// Removes unprotected rows older than `max_age_hours`, one transaction per batch, so
-    /// other writers get through between batches.
-    DeletionSummary cleanup_old_items_detailed(int max_age_hours = 24, int batch_size = 500);
+    /// other writers get through between batches. `proceed`, when given, is asked inside each
+    /// batch's transaction, before it reads anything: false ends the clean-up there.
+    DeletionSummary cleanup_old_items_detailed(int max_age_hours = 24, int batch_size = 500,
+                                               const std::function<bool()>& proceed = {});
+    /// How many of the rows of `ids` the age clean-up with `max_age_hours` would remove now.
+    int count_due_for_cleanup(const QList<qint64>& ids, int max_age_hours);
     bool update_imported_item_metadata(qint64 item_id,
                                        const std::optional<QString>& created_at = std::nullopt,
                                        bool is_pinned = false);
@@ -336,6 +340,8 @@ private:
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
     /// The clears' batches; takes the lock itself.
     DeletionSummary clear_by_pin_state(bool pinned);
+    /// The UTC time text before which the age clean-up removes a row.
+    QString age_cleanup_cutoff(int max_age_hours) const;
 
     QString path_;
     ConfigManager& settings_;

@@ -490,14 +490,22 @@ DeletionSummary Database::clear_pinned_detailed() {
     return summary;
 }
 
-DeletionSummary Database::cleanup_old_items_detailed(int max_age_hours, int batch_size) {
+QString Database::age_cleanup_cutoff(int max_age_hours) const {
+    return utc_time_text(clock_.now_utc().addSecs(-3600LL * std::max(0, max_age_hours)));
+}
+
+DeletionSummary Database::cleanup_old_items_detailed(int max_age_hours, int batch_size,
+                                                     const std::function<bool()>& proceed) {
     const int hours = std::max(0, max_age_hours);
     const int batch = std::clamp(batch_size, 1, MAX_CLEANUP_BATCH);
-    const QString cutoff = utc_time_text(clock_.now_utc().addSecs(-3600LL * hours));
+    const QString cutoff = age_cleanup_cutoff(hours);
     DeletionSummary summary;
     for (;;) {
-        // One transaction per batch: the lock is free between two batches.
+        // One transaction per batch: the lock is free between two batches. A writer that
+        // stopped the clean-up before it took the lock never loses a row to this batch.
         const DeletionSummary part = transaction([&](SqliteConnection& c) {
+            if (proceed && !proceed())
+                return DeletionSummary{};
             SqliteStatement s =
                 c.prepare("SELECT c.id FROM clipboard_items c WHERE " + UNPROTECTED_ROW +
                           " AND c.created_at < ? ORDER BY c.created_at, c.id LIMIT ?");
@@ -521,6 +529,25 @@ DeletionSummary Database::cleanup_old_items_detailed(int max_age_hours, int batc
     else
         qCDebug(lcDatabase, "cleanup_old_items: nothing to remove (max_age=%dh).", hours);
     return summary;
+}
+
+int Database::count_due_for_cleanup(const QList<qint64>& ids, int max_age_hours) {
+    const QString cutoff = age_cleanup_cutoff(max_age_hours);
+    return read([&](SqliteConnection& c) {
+        int due = 0;
+        for (qsizetype start = 0; start < ids.size(); start += MAX_BOUND_IDS) {
+            const QList<qint64> chunk = ids.mid(start, MAX_BOUND_IDS);
+            SqliteStatement s = c.prepare("SELECT COUNT(*) FROM clipboard_items c WHERE c.id IN (" +
+                                          placeholders(chunk.size()) + ") AND " + UNPROTECTED_ROW +
+                                          " AND c.created_at < ?");
+            for (int i = 0; i < chunk.size(); ++i)
+                s.bind(i + 1, chunk.at(i));
+            s.bind(int(chunk.size()) + 1, cutoff);
+            if (s.step())
+                due += int(s.column_int(0));
+        }
+        return due;
+    });
 }
 
 bool Database::update_imported_item_metadata(qint64 item_id,

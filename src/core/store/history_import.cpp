@@ -127,14 +127,18 @@ int kept_after_failure(Database& db, const HistoryImportProgress& progress) {
     }
 }
 
-TransferOutcome finish(Database& db, const HistoryImportProgress& progress) {
+TransferOutcome finish(Database& db, const HistoryImportProgress& progress,
+                       std::optional<int> age_limit_hours) {
     const auto [kept, removed] = kept_and_removed(db, progress);
-    return import_finished(kept, progress.skipped, removed);
+    TransferOutcome outcome = import_finished(kept, progress.skipped, removed);
+    if (age_limit_hours)
+        outcome.due_for_cleanup = db.count_due_for_cleanup(progress.stored_ids, *age_limit_hours);
+    return outcome;
 }
 
 }  // namespace
 
-TransferOutcome import_json(Database& db, const QString& path) {
+TransferOutcome import_json(Database& db, const QString& path, std::optional<int> age_limit_hours) {
     HistoryImportProgress progress;
     try {
         const QVariant document = json::parse(read_import_json(path));
@@ -143,7 +147,7 @@ TransferOutcome import_json(Database& db, const QString& path) {
         if (!records)
             return import_without_records();
         import_records(db, *records, progress);
-        const TransferOutcome outcome = finish(db, progress);
+        const TransferOutcome outcome = finish(db, progress, age_limit_hours);
         if (document.typeId() == QMetaType::QVariantMap) {
             const QVariantMap object = document.toMap();
             import_collections(db, object.value(QStringLiteral("collections")));
@@ -157,7 +161,7 @@ TransferOutcome import_json(Database& db, const QString& path) {
     }
 }
 
-TransferOutcome import_csv(Database& db, const QString& path) {
+TransferOutcome import_csv(Database& db, const QString& path, std::optional<int> age_limit_hours) {
     HistoryImportProgress progress;
     try {
         CsvRecordReader reader;
@@ -173,7 +177,7 @@ TransferOutcome import_csv(Database& db, const QString& path) {
         }
         rows.clear();
         import_records(db, records, progress);
-        return finish(db, progress);
+        return finish(db, progress, age_limit_hours);
     } catch (const std::exception& e) {
         return import_failed("CSV import failed: %s", e, kept_after_failure(db, progress));
     }

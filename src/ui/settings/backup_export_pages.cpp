@@ -5,8 +5,8 @@
 #include "core/store/backup_manager.h"
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/dialogs.h"
-#include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/settings/settings_styles.h"
@@ -54,7 +54,7 @@ QString backup_folder_style(bool set) {
 }
 
 QVariant transfer_value(const TransferOutcome& outcome) {
-    return QVariantList{outcome.count, outcome.message};
+    return QVariantList{outcome.count, outcome.message, outcome.due_for_cleanup};
 }
 
 }  // namespace
@@ -85,15 +85,15 @@ QWidget* SettingsWindow::section_backup() {
     const int hours = setting_int(settings_, keys::BACKUP_HOURS, defaults::BACKUP_HOURS, 1, BACKUP_HOURS_MAX);
     const int keep = setting_int(settings_, keys::BACKUP_KEEP, defaults::BACKUP_KEEP, 1, BACKUP_KEEP_MAX);
     // Changing a number stores nothing: Save Schedule and choosing a folder read them.
-    backup_hours_input_ = new NoWheelSpinBox;
+    backup_hours_input_ = new BoundedSpinBox;
     backup_hours_input_->setObjectName(u"settingsBackupHours"_s);
     backup_hours_input_->setRange(1, BACKUP_HOURS_MAX);
     backup_hours_input_->setValue(hours);
-    backup_keep_input_ = new NoWheelSpinBox;
+    backup_keep_input_ = new BoundedSpinBox;
     backup_keep_input_->setObjectName(u"settingsBackupKeep"_s);
     backup_keep_input_->setRange(1, BACKUP_KEEP_MAX);
     backup_keep_input_->setValue(keep);
-    const std::pair<QString, QSpinBox*> counters[] = {
+    const std::pair<QString, BoundedSpinBox*> counters[] = {
         {i18n::literal(u"Backup interval (hours)"_s), backup_hours_input_},
         {i18n::literal(u"Backups to keep"_s), backup_keep_input_},
     };
@@ -102,6 +102,7 @@ QWidget* SettingsWindow::section_backup() {
         row->addWidget(settings_ui::text_label(label, QString(TEXT), 12), 1);
         row->addWidget(counter);
         schedule->addLayout(row);
+        schedule->addWidget(settings_ui::held_number_hint(counter));
     }
     QPushButton* save = transfer_button(i18n::literal(u"Save Schedule"_s), settings_ui::btn_style(QString(ACCENT)), 32,
                                         u"settingsBackupSave"_s);
@@ -246,13 +247,51 @@ void SettingsWindow::do_import(QPushButton* button, const QString& fmt) {
                                     QString(), json ? u"JSON files (*.json)"_s : u"CSV files (*.csv)"_s);
     if (path.isEmpty())
         return;
-    submit_guarded([db, path, json] { return transfer_value(json ? import_json(*db, path) : import_csv(*db, path)); },
-                   [this, title](const QVariant& value) {
-                       // The panel reloads before the message covers it.
-                       notify_data_changed();
-                       show_transfer_result(title, value);
-                   },
-                   [this, title](const QString& detail) { msg_info(title, detail); }, button);
+    // Rows older than the age limit would go at the clean-up's next run, before the user could
+    // keep them: it holds off from before the first row is stored until that is settled.
+    const std::optional<int> age_limit = auto_delete_ ? std::optional<int>(age_hours_) : std::nullopt;
+    if (age_limit)
+        hold_cleanup(true);
+    const bool taken = submit_guarded(
+        [db, path, json, age_limit] {
+            return transfer_value(json ? import_json(*db, path, age_limit) : import_csv(*db, path, age_limit));
+        },
+        [this, title, age_limit](const QVariant& value) {
+            // The panel reloads before the message covers it.
+            notify_data_changed();
+            show_import_result(title, value, age_limit);
+        },
+        [this, title, age_limit](const QString& detail) {
+            if (age_limit)
+                hold_cleanup(false);
+            msg_info(title, detail);
+        },
+        button);
+    if (!taken && age_limit)
+        hold_cleanup(false);
+}
+
+void SettingsWindow::show_import_result(const QString& title, const QVariant& value, std::optional<int> age_limit) {
+    const QVariantList result = value.toList();
+    const int due = result.value(2).toInt();
+    if (!age_limit || due <= 0 || !auto_delete_) {
+        if (age_limit)
+            hold_cleanup(false);
+        show_transfer_result(title, value);
+        return;
+    }
+    const QString age = i18n::get(u"settings.export.age_hours"_s, {{u"count"_s, *age_limit}});
+    const QString question = result.value(1).toString() % u"\n\n"_s %
+                             i18n::get(u"settings.export.due_for_cleanup"_s, {{u"count"_s, due}, {u"age"_s, age}});
+    if (dialogs::confirm(this, title, dialogs::UserText{question}, u"settings.export.turn_auto_delete_off"_s,
+                         u"settings.export.keep_auto_delete"_s))
+        turn_auto_delete_off();
+    hold_cleanup(false);
+}
+
+void SettingsWindow::hold_cleanup(bool hold) {
+    if (callbacks_.on_cleanup_hold)
+        callbacks_.on_cleanup_hold(hold);
 }
 
 void SettingsWindow::export_favorites(QPushButton* button) {

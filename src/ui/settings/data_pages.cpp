@@ -6,9 +6,9 @@
 #include "core/store/database.h"
 #include "platform/clipboard_access.h"
 #include "platform/desktop_opener.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/no_wheel_combo_box.h"
-#include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
@@ -152,13 +152,14 @@ QWidget* SettingsWindow::section_smart_cleanup() {
 
     auto* length_row = new QHBoxLayout;
     length_row->addWidget(settings_ui::text_label(i18n::get(u"settings.smart_cleanup.min_length"_s), QString(TEXT), 12), 1);
-    auto* min_length = new NoWheelSpinBox;
+    auto* min_length = new BoundedSpinBox;
     min_length->setObjectName(u"settingsMinTextLength"_s);
     min_length->setRange(0, 500);
     min_length->setValue(setting_int(settings_, keys::SMART_MIN_TEXT_LENGTH, 0, 0, 500));
     min_length->setKeyboardTracking(false);
     length_row->addWidget(min_length);
     layout->addLayout(length_row);
+    layout->addWidget(settings_ui::held_number_hint(min_length));
     connect(min_length, &QSpinBox::valueChanged, this,
             [this](int value) { settings_.set(keys::SMART_MIN_TEXT_LENGTH, value); });
 
@@ -296,7 +297,7 @@ QWidget* SettingsWindow::section_storage() {
         const bool quota_on = setting_bool(settings_, keys::STORAGE_QUOTA_ENABLED, defaults::STORAGE_QUOTA_ENABLED);
         auto* quota_toggle = new Toggle(quota_on);
         quota_toggle->setObjectName(u"settingsQuotaToggle"_s);
-        auto* quota = new NoWheelSpinBox;
+        auto* quota = new BoundedSpinBox;
         quota->setObjectName(u"settingsQuotaMb"_s);
         quota->setRange(QUOTA_MB_MIN, QUOTA_MB_MAX);
         quota->setSuffix(u" MB"_s);
@@ -312,6 +313,7 @@ QWidget* SettingsWindow::section_storage() {
         quota_row->addWidget(quota);
         quota_row->addWidget(quota_toggle);
         layout->addLayout(quota_row);
+        layout->addWidget(settings_ui::held_number_hint(quota));
         auto* preview_line = settings_ui::text_label(QString(), QString(TEXT_DIM), 11);
         preview_line->setObjectName(u"settingsQuotaPreview"_s);
         layout->addWidget(preview_line);

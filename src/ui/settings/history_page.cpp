@@ -1,7 +1,7 @@
 // The History page: the age clean-up, applied a while after the last change, and the cap on
 // the number of items.
 
-#include "ui/kit/no_wheel_spin_box.h"
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/no_scroll_slider.h"
 #include "ui/settings/settings_styles.h"
@@ -42,6 +42,7 @@ QWidget* SettingsWindow::section_history() {
     auto_row->addWidget(settings_ui::text_label(i18n::literal(u"Enable auto-delete"_s), QString(TEXT), 12), 1);
     auto* toggle = new Toggle(auto_delete_);
     toggle->setObjectName(u"settingsAutoDelete"_s);
+    auto_delete_toggle_ = toggle;
     auto_row->addWidget(toggle);
     layout->addLayout(auto_row);
 
@@ -68,7 +69,7 @@ QWidget* SettingsWindow::section_history() {
 
     auto* max_row = new QHBoxLayout;
     max_row->addWidget(settings_ui::text_label(i18n::get(u"settings.history.max_items"_s), QString(TEXT), 12), 1);
-    auto* max_items = new NoWheelSpinBox;
+    auto* max_items = new BoundedSpinBox;
     max_items->setObjectName(u"settingsMaxItems"_s);
     max_items->setRange(HISTORY_MAX_ITEMS_MIN, HISTORY_MAX_ITEMS_MAX);
     max_items->setSingleStep(100);
@@ -82,6 +83,7 @@ QWidget* SettingsWindow::section_history() {
     max_items->setKeyboardTracking(false);
     max_row->addWidget(max_items);
     layout->addLayout(max_row);
+    layout->addWidget(settings_ui::held_number_hint(max_items));
 
     connect(toggle, &Toggle::toggled, this, &SettingsWindow::on_auto_toggle);
     connect(age_slider_, &QSlider::valueChanged, this, &SettingsWindow::on_slider_changed);
@@ -110,6 +112,12 @@ void SettingsWindow::on_auto_toggle(bool state) {
     settings_.update({{keys::AUTO_DELETE, false}, {keys::AUTO_DELETE_HOURS, age_hours_}});
     if (callbacks_.on_cleanup_interval_changed)
         callbacks_.on_cleanup_interval_changed(age_hours_, false);
+}
+
+void SettingsWindow::turn_auto_delete_off() {
+    if (auto_delete_toggle_)
+        auto_delete_toggle_->set_checked_silently(false);
+    on_auto_toggle(false);
 }
 
 void SettingsWindow::schedule_cleanup_settings_apply(int hours, bool enabled) {

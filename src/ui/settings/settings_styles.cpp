@@ -1,7 +1,9 @@
 #include "ui/settings/settings_styles.h"
 
+#include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QColor>
@@ -119,6 +121,30 @@ QWidget* separator_line() {
     line->setFixedHeight(1);
     line->setStyleSheet(u"background: "_s % BORDER % u"; border: none;"_s);
     return line;
+}
+
+QLabel* held_number_hint(BoundedSpinBox* box) {
+    QLabel* hint = text_label(QString(), QString(ORANGE), 11);
+    hint->setObjectName(box->objectName() + u"Hint"_s);
+    hint->setTextFormat(Qt::PlainText);
+    hint->hide();
+    QObject::connect(box, &BoundedSpinBox::number_held, hint, [box, hint](int held) {
+        const auto number = [box](int value) { return ltr_run(box->shown_text(value)); };
+        const bool stepped = box->singleStep() > 1;
+        QVariantMap values{{u"value"_s, number(held)},
+                           {u"minimum"_s, number(box->minimum())},
+                           {u"maximum"_s, number(box->maximum())}};
+        if (stepped)
+            values.insert(u"step"_s, box->singleStep());
+        hint->setText(i18n::get(stepped ? u"settings.number_held.steps"_s : u"settings.number_held.range"_s, values));
+        hint->setProperty("heldValue", held);
+        hint->show();
+    });
+    QObject::connect(box, &QSpinBox::valueChanged, hint, [hint](int value) {
+        if (value != hint->property("heldValue").toInt())
+            hint->hide();
+    });
+    return hint;
 }
 
 }  // namespace quarlo::settings_ui

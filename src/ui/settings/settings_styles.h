@@ -7,6 +7,10 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
+namespace quarlo {
+class BoundedSpinBox;
+}
+
 namespace quarlo::settings_ui {
 
 /// A push button: the fill `bg_dim`, or `bg` at 80 % opacity when that is empty; hover fills
@@ -35,5 +39,8 @@ QVBoxLayout* titled_layout(QWidget* card, const QString& text, int spacing);
 QLabel* text_label(const QString& text, const QString& color, int px, bool italic = false);
 /// A 1 px horizontal line in the border colour.
 QWidget* separator_line();
+/// The hidden line under a number field that says, once the field held a typed number to its
+/// range, what it took instead; it goes when the field's value moves on.
+QLabel* held_number_hint(BoundedSpinBox* box);
 
 }  // namespace quarlo::settings_ui

@@ -687,6 +687,13 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
         handle_capture_key(event);
         return;
     }
+    // Enter gets here from a field that has applied itself (a text, a number, a choice): the
+    // dialog would click its default button, the first page's, for it. A focused button
+    // takes Enter itself and never passes it on.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

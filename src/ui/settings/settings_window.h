@@ -25,7 +25,6 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
-class QSpinBox;
 class QStackedWidget;
 class QThread;
 class QVBoxLayout;
@@ -34,6 +33,7 @@ namespace quarlo {
 
 class Autostart;
 class BackupManager;
+class BoundedSpinBox;
 class ClipboardAccess;
 class ConfigManager;
 class Database;
@@ -56,6 +56,9 @@ struct SettingsCallbacks {
     std::function<void()> on_clear_pinned;
     /// Age limit in hours (1..360) and whether the age clean-up runs.
     std::function<void(int, bool)> on_cleanup_interval_changed;
+    /// True: the age clean-up removes nothing (a running one stops before its next batch)
+    /// until the matching false. An import holds it until its rows' fate is settled.
+    std::function<void(bool)> on_cleanup_hold;
     std::function<void(bool)> on_open_at_cursor_changed;
     std::function<void(bool)> on_close_after_copy_changed;
     std::function<void(bool)> on_promote_copied_to_top_changed;
@@ -211,6 +214,8 @@ private:
     void schedule_cleanup_settings_apply(int hours, bool enabled);
     void apply_pending_cleanup_settings();
     void confirm_history_reset();
+    /// As the History page's switch turned off.
+    void turn_auto_delete_off();
     // About, Updates & Contact, Supporters.
     QWidget* section_about();
     QWidget* section_updates_contact();
@@ -249,6 +254,11 @@ private:
     void export_favorites(QPushButton* button);
     void import_favorites(QPushButton* button);
     void show_transfer_result(const QString& title, const QVariant& value);
+    /// An import's result; when some of its rows are due for the age clean-up at
+    /// `age_limit` hours, the question whether to turn it off. With an age limit, the
+    /// import held the clean-up: the hold ends once the answer is in.
+    void show_import_result(const QString& title, const QVariant& value, std::optional<int> age_limit);
+    void hold_cleanup(bool hold);
     // Locked Notes, Privacy, Reset Everything.
     QWidget* section_vault();
     QWidget* section_privacy();
@@ -301,6 +311,7 @@ private:
     QPointer<QLabel> hotkey_display_;
     QPointer<QPushButton> hotkey_button_;
     QPointer<QLabel> hotkey_status_;
+    QPointer<Toggle> auto_delete_toggle_;
     QPointer<QSlider> age_slider_;
     QPointer<QLabel> age_caption_;
     QPointer<QPushButton> clear_history_button_;
@@ -322,8 +333,8 @@ private:
     int storage_stats_generation_ = 0;
     QString backup_dir_path_;
     QPointer<QLabel> backup_dir_lbl_;
-    QPointer<QSpinBox> backup_hours_input_;
-    QPointer<QSpinBox> backup_keep_input_;
+    QPointer<BoundedSpinBox> backup_hours_input_;
+    QPointer<BoundedSpinBox> backup_keep_input_;
     QPointer<QLabel> privacy_stats_label_;
     QPointer<VaultWindow> vault_window_;
 

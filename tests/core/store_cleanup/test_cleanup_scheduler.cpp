@@ -65,6 +65,33 @@ void waitIdle(const CleanupScheduler& s) {
     QTRY_VERIFY_WITH_TIMEOUT(!s.cleanup_running(), 10000);
 }
 
+// Another writer holds the store from construction until let_go(), so that a clean-up
+// handed over meanwhile waits on the worker.
+class HeldStore {
+public:
+    explicit HeldStore(Database& db)
+        : writer_([this, &db] {
+              db.transaction([this](SqliteConnection&) {
+                  holding_.set_value();
+                  release_.get_future().wait();
+              });
+          }) {
+        holding_.get_future().wait();
+    }
+    ~HeldStore() { let_go(); }
+    void let_go() {
+        if (!writer_.joinable())
+            return;
+        release_.set_value();
+        writer_.join();
+    }
+
+private:
+    std::promise<void> holding_;
+    std::promise<void> release_;
+    std::thread writer_;
+};
+
 }  // namespace
 
 class TestCleanupScheduler : public QObject {
@@ -78,6 +105,8 @@ private Q_SLOTS:
     void vacuumFromEightMebibytesFreed_data();
     void vacuumFromEightMebibytesFreed();
     void runsWhileOneIsInFlightAreSkipped();
+    void heldCleanupRemovesNothingUntilTheLastRelease();
+    void holdEndsARunningCleanupBeforeItsNextBatch();
     void updateSettingsStoresClampedHoursAndRunsAtOnce_data();
     void updateSettingsStoresClampedHoursAndRunsAtOnce();
     void disabledCleanupRunsNothing();
@@ -204,16 +233,7 @@ void TestCleanupScheduler::runsWhileOneIsInFlightAreSkipped() {
     CleanupScheduler s(f.db(), removed.callback(), 60000, f.settings);
     LogCapture log("cleanup_scheduler");
 
-    // Another writer holds the store, so the clean-up waits on the worker.
-    std::promise<void> holding;
-    std::promise<void> release;
-    std::thread writer([&] {
-        f.db().transaction([&](SqliteConnection&) {
-            holding.set_value();
-            release.get_future().wait();
-        });
-    });
-    holding.get_future().wait();
+    HeldStore held(f.db());
     s.run_now();
     s.run_now();
     s.run_now();
@@ -221,14 +241,61 @@ void TestCleanupScheduler::runsWhileOneIsInFlightAreSkipped() {
         log.lines().count(QStringLiteral("DEBUG Cleanup skipped: previous cleanup still running.")),
         2);
     QVERIFY(s.cleanup_running());
-    release.set_value();
-    writer.join();
+    held.let_go();
 
     QTRY_COMPARE_WITH_TIMEOUT(removed.summaries.size(), 1, 10000);
     waitIdle(s);
     f.addAged(QStringLiteral("older"), 26 * HOUR);
     s.run_now();  // the result was handled: a new run starts
     QTRY_COMPARE_WITH_TIMEOUT(removed.summaries.size(), 2, 10000);
+}
+
+void TestCleanupScheduler::heldCleanupRemovesNothingUntilTheLastRelease() {
+    AgedStore f;
+    f.addAged(QStringLiteral("old"), 25 * HOUR);
+    Removals removed;
+    CleanupScheduler s(f.db(), removed.callback(), CleanupScheduler::MIN_INTERVAL_MS, f.settings);
+    LogCapture log("cleanup_scheduler");
+    const auto skipped = [&log] { return log.lines().count(QStringLiteral("DEBUG Cleanup skipped: held.")); };
+    s.hold();
+    s.hold();
+    s.start();
+    QTRY_VERIFY_WITH_TIMEOUT(skipped() >= 3, 10000);
+    // A change of the settings is stored, and runs nothing either.
+    s.update_settings(1, true);
+    QCOMPARE(f.settings.get(QStringLiteral("auto_delete_hours")).toInt(), 1);
+    s.release();
+    const int before = skipped();
+    QTRY_VERIFY_WITH_TIMEOUT(skipped() >= before + 2, 10000);
+    QVERIFY(removed.summaries.isEmpty());
+    QCOMPARE(f.itemCount(), 1);
+
+    s.release();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.summaries.size(), 1, 10000);
+    QCOMPARE(f.itemCount(), 0);
+    s.stop();
+}
+
+// A clean-up already waiting for the store when the hold comes removes nothing: a writer that
+// took the hold first can store old rows safely.
+void TestCleanupScheduler::holdEndsARunningCleanupBeforeItsNextBatch() {
+    AgedStore f;
+    const qint64 old = f.addAged(QStringLiteral("old"), 25 * HOUR);
+    Removals removed;
+    CleanupScheduler s(f.db(), removed.callback(), 60000, f.settings);
+    HeldStore held(f.db());
+    s.run_now();
+    QVERIFY(s.cleanup_running());
+    s.hold();
+    held.let_go();
+    waitIdle(s);
+    QVERIFY(removed.summaries.isEmpty());
+    QVERIFY(!f.item(old).isEmpty());
+
+    s.release();
+    s.run_now();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.summaries.size(), 1, 10000);
+    QCOMPARE(removed.summaries[0].item_ids, QList<qint64>{old});
 }
 
 void TestCleanupScheduler::updateSettingsStoresClampedHoursAndRunsAtOnce_data() {

@@ -44,6 +44,11 @@ const QString TOO_LARGE =
 
 using Import = std::function<TransferOutcome(Database&, const QString&)>;
 
+// The history import of one format, without an age limit.
+Import history_import(bool csv) {
+    return [csv](Database& db, const QString& path) { return csv ? import_csv(db, path) : import_json(db, path); };
+}
+
 // Every log line, whatever its level, as the log file would hold it.
 std::mutex logged_mutex;
 QStringList logged;
@@ -184,6 +189,8 @@ private Q_SLOTS:
     void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
     void importedRowsMeetTheCapWithTheirTimeAndTags();
+    void importCountsItsRowsDueForTheAgeCleanup_data();
+    void importCountsItsRowsDueForTheAgeCleanup();
     void aLeadingByteOrderMarkIsPartOfTheText_data();
     void aLeadingByteOrderMarkIsPartOfTheText();
     void filesAboveTheCeilingAreRefusedUnread_data();
@@ -222,7 +229,7 @@ void TestDataTransfer::historyRoundTrip() {
     target.init_db();
     target.create_tag(u"WORK"_s);  // ASCII case aside the same tag: reused, not doubled
     f.clock.set(QDateTime(QDate(2025, 6, 1), QTime(9, 0, 0), Qt::UTC));
-    const Import import = csv ? Import(import_csv) : Import(import_json);
+    const Import import = history_import(csv);
     const TransferOutcome in = import(target, file);
     QCOMPARE(in.message, u"Imported 5 items, skipped 1."_s);
     QCOMPARE(in.count, 5);
@@ -697,6 +704,54 @@ void TestDataTransfer::capCountsOnlyRowsStillThere() {
     QVERIFY(!f.item(pinned).isEmpty());
 }
 
+void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<std::optional<int>>("ageLimit");
+    QTest::addColumn<int>("due");
+    QTest::newRow("json, a day") << false << std::optional<int>(24) << 2;
+    QTest::newRow("csv, a day") << true << std::optional<int>(24) << 2;
+    QTest::newRow("csv, 30 hours") << true << std::optional<int>(30) << 1;
+    QTest::newRow("json, auto-delete off") << false << std::optional<int>() << 0;
+}
+
+// Only the rows the import stored and the age clean-up would take count: a pinned one, a
+// fresh one, one keeping the time of storing and a duplicate of an old row do not.
+void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup() {
+    QFETCH(bool, csv);
+    QFETCH(std::optional<int>, ageLimit);
+    QFETCH(int, due);
+    StoreFixture f;
+    f.db().init_db();
+    const QDateTime stored_at = f.clock.now_utc();
+    f.clock.set(stored_at.addDays(-3));
+    add(f.db(), u"text"_s, u"already here"_s);
+    f.clock.set(stored_at);
+    const auto hours_ago = [&stored_at](int hours) {
+        return stored_at.addSecs(-3600LL * hours).toString(Qt::ISODate);
+    };
+    const QList<QStringList> records{
+        {u"two days old"_s, hours_ago(48), u"0"_s}, {u"a day and an hour old"_s, hours_ago(25), u"0"_s},
+        {u"pinned and old"_s, hours_ago(48), u"1"_s}, {u"fresh"_s, hours_ago(12), u"0"_s},
+        {u"no time"_s, QString(), u"0"_s},          {u"already here"_s, hours_ago(72), u"0"_s}};
+    const QString file = f.env.path(csv ? u"aged.csv"_s : u"aged.json"_s);
+    if (csv) {
+        QByteArray text = "content_type,content_text,created_at,is_pinned\r\n";
+        for (const QStringList& r : records)
+            text += "text," + r[0].toUtf8() + ',' + r[1].toUtf8() + ',' + r[2].toUtf8() + "\r\n";
+        writeFile(file, text);
+    } else {
+        QVariantList items;
+        for (const QStringList& r : records)
+            items.append(QVariantMap{{u"content_text"_s, r[0]},
+                                     {u"created_at"_s, r[1].isEmpty() ? QVariant() : QVariant(r[1])},
+                                     {u"is_pinned"_s, r[2].toInt()}});
+        writeFile(file, json_of(QVariantMap{{u"items"_s, items}}));
+    }
+    const TransferOutcome out = csv ? import_csv(f.db(), file, ageLimit) : import_json(f.db(), file, ageLimit);
+    QCOMPARE(out.message, u"Imported 5 items, skipped 1."_s);
+    QCOMPARE(out.due_for_cleanup, due);
+}
+
 // The cap takes a row only once it has its imported time, pin flag and tags: with future
 // times the newest stored row is the oldest by time, and the cap may take it whole.
 void TestDataTransfer::importedRowsMeetTheCapWithTheirTimeAndTags() {
@@ -744,7 +799,7 @@ void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText() {
     QFETCH(QByteArray, bytes);
     StoreFixture f;
     f.db().init_db();
-    const Import import = csv ? Import(import_csv) : Import(import_json);
+    const Import import = history_import(csv);
     const QString file = f.env.path(u"marked"_s);
     writeFile(file, bytes);
     QCOMPARE(import(f.db(), file).message, u"Imported 1 items, skipped 0."_s);

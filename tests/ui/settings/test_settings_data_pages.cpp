@@ -2,11 +2,14 @@
 // read in the background, database folders, backups and the export page's jobs.
 
 #include "core/store/backup_manager.h"
+#include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
+#include "core/store/store_fixture.h"
 #include "settings_fixture.h"
 #include "support/dialog_queue.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/no_wheel_combo_box.h"
+#include "ui/settings/toggle.h"
 #include "utils/bidi_text.h"
 #include "utils/foreign_file_error.h"
 #include "utils/manual_clock.h"
@@ -73,6 +76,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         window_.reset();
+        cleanup_ = nullptr;
         db_.reset();
         fixture_.reset();
     }
@@ -359,8 +363,9 @@ private Q_SLOTS:
     void exportAndImportTheHistory() {
         QFETCH(QString, format);
         with_database();
-        add(u"text"_s, u"first words"_s, 3);
-        add(u"link"_s, u"https://example.org/a"_s, 2);
+        // Younger than the auto-delete age, so that the import asks nothing.
+        add(u"text"_s, u"first words"_s, 0);
+        add(u"link"_s, u"https://example.org/a"_s, 0);
         open(u"export"_s);
         const QString suffix = format == u"json"_s ? u"Json"_s : u"Csv"_s;
         test::DialogQueue cancelled({cancel_hand()});
@@ -384,6 +389,84 @@ private Q_SLOTS:
         QTRY_VERIFY(imported.done());
         QCOMPARE(fixture_->log, (QStringList{u"data_changed"_s, u"message"_s}));
         QCOMPARE(db_->item_count(), 2);
+    }
+
+    // Items older than the auto-delete age come with the question whether to turn it off, and
+    // the clean-up takes none of them while it is open; kept on, the next clean-up takes them.
+    void importOfOldItemsOffersToTurnAutoDeleteOff_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("autoDelete");
+        QTest::addColumn<bool>("turnOff");
+        QTest::newRow("json, kept on") << u"json"_s << true << false;
+        QTest::newRow("csv, turned off") << u"csv"_s << true << true;
+        QTest::newRow("json, off already: no question") << u"json"_s << false << false;
+    }
+    void importOfOldItemsOffersToTurnAutoDeleteOff() {
+        QFETCH(QString, format);
+        QFETCH(bool, autoDelete);
+        QFETCH(bool, turnOff);
+        fixture_->settings.set(keys::AUTO_DELETE, autoDelete);
+        with_database();
+        CleanupScheduler scheduler(*db_, {}, CleanupScheduler::MIN_INTERVAL_MS, fixture_->settings);
+        cleanup_ = &scheduler;
+        scheduler.start();
+        const auto ago = [](int hours) { return NOW.addSecs(-3600LL * hours).toString(Qt::ISODate); };
+        const QString file = fixture_->env.path(u"old."_s + format);
+        if (format == u"csv"_s) {
+            test::writeFile(file, "content_type,content_text,created_at,is_pinned\r\n"
+                                  "text,last week," + ago(24 * 7).toLatin1() + ",0\r\n"
+                                  "text,two days ago," + ago(48).toLatin1() + ",0\r\n"
+                                  "text,pinned long ago," + ago(24 * 30).toLatin1() + ",1\r\n"
+                                  "text,this morning," + ago(3).toLatin1() + ",0\r\n");
+        } else {
+            test::writeFile(file, "{\"items\": ["
+                                  "{\"content_text\": \"last week\", \"created_at\": \"" + ago(24 * 7).toLatin1() + "\"},"
+                                  "{\"content_text\": \"two days ago\", \"created_at\": \"" + ago(48).toLatin1() + "\"},"
+                                  "{\"content_text\": \"pinned long ago\", \"created_at\": \"" + ago(24 * 30).toLatin1() +
+                                  "\", \"is_pinned\": 1},"
+                                  "{\"content_text\": \"this morning\", \"created_at\": \"" + ago(3).toLatin1() + "\"}]}");
+        }
+        open(u"history"_s);  // built, so its switch must follow
+        window_->show_section(u"export"_s);
+        test::LogCapture log("cleanup_scheduler");
+        const auto held_ticks = [&log] { return log.lines().count(u"DEBUG Cleanup skipped: held."_s); };
+        test::DialogQueue dialogs({file_hand(file), [&](QDialog* dialog) {
+                                       if (autoDelete) {
+                                           // Ticks come and go while the question is open.
+                                           QTRY_VERIFY_WITH_TIMEOUT(held_ticks() >= 3, 10000);
+                                           QCOMPARE(db_->item_count(), 4);
+                                       }
+                                       if (turnOff)
+                                           dialog->findChild<QPushButton*>(u"quarloConfirmButton"_s)->click();
+                                       else
+                                           dialog->reject();
+                                   }});
+        const QString suffix = format == u"json"_s ? u"Json"_s : u"Csv"_s;
+        test::button_named(window_.get(), u"settingsImport"_s + suffix)->click();
+        QTRY_VERIFY(dialogs.done());
+        const QString imported = u"Imported 4 items, skipped 0."_s;
+        auto* toggle = window_->findChild<Toggle*>(u"settingsAutoDelete"_s);
+        if (!autoDelete) {
+            QCOMPARE(dialogs.shown.value(1).text, imported);
+            QCOMPARE(held_ticks(), 0);
+            return;
+        }
+        QCOMPARE(dialogs.shown.value(1).text,
+                 imported + u"\n\n2 of the imported items are older than 24 hours, the auto-delete age: the next "
+                            "automatic clean-up will delete them. Turn auto-delete off to keep them?"_s);
+        if (turnOff) {
+            QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE), QVariant(false));
+            QVERIFY(!scheduler.enabled());
+            QVERIFY(!toggle->isChecked());
+            QTRY_VERIFY(log.contains(u"DEBUG Cleanup skipped: disabled."_s));
+            QCOMPARE(db_->item_count(), 4);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(db_->item_count(), 2, 10000);
+            QVERIFY(scheduler.enabled());
+            QVERIFY(toggle->isChecked());
+        }
+        QVERIFY(!scheduler.held());
+        window_.reset();
     }
 
     void favoritesRoundTrip() {
@@ -431,7 +514,12 @@ private:
         SettingsServices services = fixture_->services();
         services.db = db_.get();
         services.backup_manager = backup_manager_;
-        window_ = std::make_unique<SettingsWindow>(fixture_->callbacks(), services);
+        SettingsCallbacks callbacks = fixture_->callbacks();
+        if (CleanupScheduler* cleanup = cleanup_) {
+            callbacks.on_cleanup_interval_changed = [cleanup](int hours, bool on) { cleanup->update_settings(hours, on); };
+            callbacks.on_cleanup_hold = [cleanup](bool hold) { hold ? cleanup->hold() : cleanup->release(); };
+        }
+        window_ = std::make_unique<SettingsWindow>(std::move(callbacks), services);
         window_->show_section(page);
         window_->show();
     }
@@ -440,6 +528,7 @@ private:
     std::unique_ptr<ManualClock> clock_;
     std::unique_ptr<Database> db_;
     BackupManager* backup_manager_ = nullptr;
+    CleanupScheduler* cleanup_ = nullptr;
     std::unique_ptr<SettingsWindow> window_;
 };
 
