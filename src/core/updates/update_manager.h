@@ -57,7 +57,6 @@ public:
     /// The latest finished check's result; none before the first.
     std::optional<UpdateCheckResult> last_result() const;
     QString current_version() const { return current_version_; }
-    QString install_channel() const { return detect_install_channel(); }
 
 Q_SIGNALS:
     /// After every check, on the checking thread.

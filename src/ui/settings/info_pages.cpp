@@ -99,7 +99,6 @@ QWidget* SettingsWindow::section_updates_contact() {
 
     UpdateManager* manager = services_.update_manager;
     const QString current = manager ? manager->current_version() : QString::fromLatin1(APP_VERSION);
-    const QString channel = manager ? manager->install_channel() : u"exe"_s;
     const std::optional<UpdateCheckResult> last = manager ? manager->last_result() : std::nullopt;
     const QString unknown = i18n::get(u"common.unknown"_s);
 
@@ -113,20 +112,16 @@ QWidget* SettingsWindow::section_updates_contact() {
     latest_version_value_ = latest_value;
     latest_value->setObjectName(u"settingsLatestVersion"_s);
     grid->addWidget(latest_box, 0, 1);
-    const auto [type_box, type_value] = update_info_box(
-        u"Install Type"_s, i18n::literal(channel == u"store"_s ? u"Microsoft Store"_s : u"Installer / Portable"_s));
-    type_value->setObjectName(u"settingsInstallType"_s);
-    grid->addWidget(type_box, 1, 0);
     const auto [checked_box, checked_value] = update_info_box(
         u"Last Checked"_s,
         last && !last->checked_at.isEmpty() ? last->checked_at : i18n::literal(u"Not checked yet"_s));
     last_checked_value_ = checked_value;
     checked_value->setObjectName(u"settingsLastChecked"_s);
-    grid->addWidget(checked_box, 1, 1);
+    grid->addWidget(checked_box, 1, 0);
     const auto [status_box, status_value] = update_info_box(u"Status"_s, update_status_text(last));
     update_status_value_ = status_value;
     status_value->setObjectName(u"settingsUpdateStatus"_s);
-    grid->addWidget(status_box, 2, 0, 1, 2);
+    grid->addWidget(status_box, 1, 1);
     layout->addLayout(grid);
 
     update_buttons_ = new QWidget;

@@ -57,7 +57,6 @@ private Q_SLOTS:
         window->show_section(u"updates"_s);
         QWidget* page = window->section_page(13);
         QCOMPARE(label_text(page, u"settingsCurrentVersion"_s), QString::fromLatin1(APP_VERSION));
-        QCOMPARE(label_text(page, u"settingsInstallType"_s), u"Installer / Portable"_s);
         QCOMPARE(label_text(page, u"settingsLatestVersion"_s), i18n::get(u"common.unknown"_s));
         QCOMPARE(label_text(page, u"settingsLastChecked"_s), u"Not checked yet"_s);
         QCOMPARE(label_text(page, u"settingsUpdateStatus"_s), i18n::get(u"settings.update_status_idle"_s));
