@@ -1,5 +1,5 @@
-// The About, Updates & Contact and Supporters pages, with the update check and the
-// supporters list served by a local server.
+// The About, Updates & Contact and Supporters pages in a build with a web host and in one
+// without, with the update check and the supporters list served by a local server.
 
 #include "core/updates/update_manager.h"
 #include "platform/fake/fake_desktop_opener.h"
@@ -27,6 +27,19 @@ QString label_text(QWidget* root, const QString& name) {
 test::HttpAnswer feed(const QByteArray& body) {
     test::HttpAnswer answer;
     answer.body = body;
+    return answer;
+}
+
+// A "web_host" column: a build without a web host and one with.
+void add_build_rows() {
+    QTest::addColumn<bool>("web_host");
+    QTest::newRow("without a web host") << false;
+    QTest::newRow("with a web host") << true;
+}
+
+test::HttpAnswer unavailable() {
+    test::HttpAnswer answer;
+    answer.status = 503;
     return answer;
 }
 
@@ -123,6 +136,74 @@ private Q_SLOTS:
         manager.shutdown();
     }
 
+    void updatesPageSaysWhetherTheBuildChecks_data() { add_build_rows(); }
+
+    // The program starts the automatic check in either build; without a host it can only
+    // fail, and the page says instead that this build does not check.
+    void updatesPageSaysWhetherTheBuildChecks() {
+        QFETCH(bool, web_host);
+        test::LocalHttpServer server;
+        server.answer(feed(R"({"latest_version": "2.0.1"})"));
+        UpdateManagerOptions setup = options(server);
+        if (!web_host)
+            setup.update_url = QString();
+        setup.initial_delay_ms = 0;
+        UpdateManager manager(setup);
+        SettingsServices services = fixture_->services();
+        services.update_manager = &manager;
+        SettingsWindow window(fixture_->callbacks(), services);
+        window.show_section(u"updates"_s);
+        QWidget* page = window.section_page(13);
+        int delivered = 0;
+        QObject after_the_page;
+        connect(&manager, &UpdateManager::check_finished, &after_the_page, [&delivered] { ++delivered; },
+                Qt::QueuedConnection);
+        manager.start();
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 10000);
+        QCOMPARE(manager.last_result()->ok, web_host);
+        QCOMPARE(label_text(page, u"settingsUpdateStatus"_s),
+                 i18n::get(web_host ? u"settings.update_status_current"_s : u"settings.update_checks_not_in_build"_s));
+        QCOMPARE(test::button_named(page, u"settingsCheckUpdates"_s) != nullptr, web_host);
+        QCOMPARE(page->findChild<QLabel*>(u"settingsLastChecked"_s) != nullptr, web_host);
+        QCOMPARE(page->findChild<QLabel*>(u"settingsLatestVersion"_s) != nullptr, web_host);
+        QCOMPARE(label_text(page, u"settingsCurrentVersion"_s), QString::fromLatin1(APP_VERSION));
+        QVERIFY(test::button_named(page, u"settingsOpenWebsite"_s));
+        manager.shutdown();
+    }
+
+    void supportersPageSaysWhetherTheBuildDownloads_data() { add_build_rows(); }
+
+    void supportersPageSaysWhetherTheBuildDownloads() {
+        QFETCH(bool, web_host);
+        test::LocalHttpServer server;
+        server.answer(feed(R"({"supporters": ["Ada"], "updated_at": "2026-12-01"})"));
+        auto window = web_host ? window_with_supporters(server) : fixture_->window();
+        window->show_section(u"supporters"_s);
+        QWidget* page = window->section_page(14);
+        if (web_host) {
+            QTRY_COMPARE(supporter_names(page), QStringList{u"• Ada"_s});
+            QCOMPARE(label_text(page, u"settingsSupportersStatus"_s),
+                     i18n::get(u"supporters.loaded"_s, {{u"updated"_s, u"\u20662026-12-01\u2069"_s}}));
+            // The address shown and opened is the one the list comes from.
+            const QString address = server.url(u"/supporters/QuarloClipboardManager.json"_s);
+            QPushButton* shown = test::button_named(page, u"settingsSupportersAddress"_s);
+            QCOMPARE(shown->text(), address.mid(address.indexOf(u"//"_s) + 2));
+            FakeDesktopOpener opener;
+            shown->click();
+            QCOMPARE(opener.opened, QList<QUrl>{QUrl(address)});
+            QVERIFY(test::button_named(page, u"settingsSupportersRefresh"_s));
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.not_in_build"_s));
+        QStringList texts;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        QCOMPARE(texts, (QStringList{u"Supporters"_s, i18n::get(u"supporters.not_in_build"_s)}));
+        QVERIFY(page->findChildren<QPushButton*>().isEmpty());
+        QVERIFY(!page->findChild<QWidget*>(u"settingsSupportersList"_s));
+    }
+
     void contactButtonsOpenTheMakersAddresses() {
         FakeDesktopOpener opener;
         auto window = fixture_->window();
@@ -150,7 +231,9 @@ private Q_SLOTS:
         cached.supporters = {u"Ada"_s, u"<b>Bold</b> & <img src=x>"_s};
         cached.updated_at = u"2026-12-01"_s;
         save_supporters_cache(cached, fixture_->env.path(u"supporters_cache.json"_s));
-        auto window = fixture_->window();
+        test::LocalHttpServer server;
+        server.answer(unavailable());
+        auto window = window_with_supporters(server);
         window->show_section(u"supporters"_s);
         QWidget* page = window->section_page(14);
         QCOMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.loading"_s));
@@ -177,7 +260,9 @@ private Q_SLOTS:
     }
 
     void noListAtAll() {
-        auto window = fixture_->window();
+        test::LocalHttpServer server;
+        server.answer(unavailable());
+        auto window = window_with_supporters(server);
         window->show_section(u"supporters"_s);
         QWidget* page = window->section_page(14);
         QTRY_COMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.unavailable"_s));
@@ -203,6 +288,13 @@ private Q_SLOTS:
     }
 
 private:
+    // A window whose Supporters page downloads from `server`, as a build with a web host does.
+    std::unique_ptr<SettingsWindow> window_with_supporters(const test::LocalHttpServer& server) {
+        SettingsServices services = fixture_->services();
+        services.supporters.url = server.url(u"/supporters/QuarloClipboardManager.json"_s);
+        return std::make_unique<SettingsWindow>(fixture_->callbacks(), services);
+    }
+
     UpdateManagerOptions options(const test::LocalHttpServer& server) {
         UpdateManagerOptions setup;
         setup.update_url = server.url(u"/updates/quarlo-clipboard-manager/latest.json"_s);
