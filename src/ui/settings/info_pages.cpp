@@ -1,5 +1,6 @@
 // The About, Updates & Contact and Supporters pages.
 
+#include "core/store/store_routines.h"
 #include "core/updates/fetch_abort.h"
 #include "core/updates/update_manager.h"
 #include "platform/desktop_opener.h"
@@ -8,6 +9,7 @@
 #include "ui/settings/settings_window.h"
 #include "utils/bidi_text.h"
 #include "utils/constants.h"
+#include "utils/local_time_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -35,6 +37,12 @@ QPushButton* info_page_button(const QString& text, const QString& name) {
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(settings_ui::btn_style(QString(ACCENT)));
     return button;
+}
+
+// A stored UTC time ("2026-12-17T06:51:24Z") as the user reads it; any other text as written.
+QString shown_time(const QString& text) {
+    const std::optional<QDateTime> when = text.endsWith(u'Z') ? parse_utc_time_text(text) : std::nullopt;
+    return when ? local_date_time_text(*when) : ltr_run(text);
 }
 
 // "host/supporters/QuarloClipboardManager.json": the list's address without its scheme.
@@ -114,7 +122,7 @@ QWidget* SettingsWindow::section_updates_contact() {
         grid->addWidget(latest_box, 0, 1);
         const auto [checked_box, checked_value] = update_info_box(
             u"Last Checked"_s,
-            last && !last->checked_at.isEmpty() ? last->checked_at : i18n::literal(u"Not checked yet"_s));
+            last && !last->checked_at.isEmpty() ? shown_time(last->checked_at) : i18n::literal(u"Not checked yet"_s));
         last_checked_value_ = checked_value;
         checked_value->setObjectName(u"settingsLastChecked"_s);
         grid->addWidget(checked_box, 1, 0);
@@ -234,7 +242,7 @@ void SettingsWindow::on_update_check_finished(const UpdateCheckResult& result, b
     if (latest_version_value_)
         latest_version_value_->setText(result.latest_version.isEmpty() ? unknown : result.latest_version);
     if (last_checked_value_)
-        last_checked_value_->setText(result.checked_at.isEmpty() ? unknown : result.checked_at);
+        last_checked_value_->setText(result.checked_at.isEmpty() ? unknown : shown_time(result.checked_at));
     set_update_status(update_status_text(result));
     if (check_updates_button_)
         check_updates_button_->setEnabled(true);
@@ -335,7 +343,8 @@ void SettingsWindow::apply_supporters_result(const SupportersResult& result) {
         supporters_status_->setText(i18n::get(u"supporters.unavailable"_s));
         return;
     }
-    const QString updated = result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : ltr_run(result.updated_at);
+    const QString updated =
+        result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : shown_time(result.updated_at);
     supporters_status_->setText(
         i18n::get(result.cached ? u"supporters.loaded_cached"_s : u"supporters.loaded"_s, {{u"updated"_s, updated}}));
     if (result.supporters.isEmpty()) {
