@@ -4,14 +4,23 @@ namespace quarlo {
 namespace {
 
 constexpr QChar LRI(0x2066);
+constexpr QChar RLI(0x2067);
 constexpr QChar PDI(0x2069);
+
+bool is_isolated_run(const QString& text) {
+    return (text.startsWith(LRI) || text.startsWith(RLI)) && text.endsWith(PDI);
+}
 
 }  // namespace
 
 QString ltr_run(const QString& text) {
-    if (text.isEmpty() || (text.startsWith(LRI) && text.endsWith(PDI)))
+    return isolated_run(text, Qt::LeftToRight);
+}
+
+QString isolated_run(const QString& text, Qt::LayoutDirection direction) {
+    if (text.isEmpty() || is_isolated_run(text))
         return text;
-    return LRI + text + PDI;
+    return (direction == Qt::RightToLeft ? RLI : LRI) + text + PDI;
 }
 
 }  // namespace quarlo

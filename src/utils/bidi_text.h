@@ -8,7 +8,10 @@
 namespace quarlo {
 
 /// `text` between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE; empty text stays empty,
-/// and a text that is already one isolated run is not wrapped again.
+/// and a text that is already one isolated run, of either direction, is not wrapped again.
 QString ltr_run(const QString& text);
+/// `text` as one isolated run in `direction` (RIGHT-TO-LEFT ISOLATE for right to left), for a
+/// text written in a language's own order, such as a time in its format.
+QString isolated_run(const QString& text, Qt::LayoutDirection direction);
 
 }  // namespace quarlo

@@ -2,6 +2,7 @@
 
 #include "utils/clock.h"
 #include "utils/config_manager.h"
+#include "utils/local_time_text.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 
@@ -74,7 +75,7 @@ PauseState resume_clipboard(ConfigManager& store) {
 
 QString format_pause_until_local(const QString& value) {
     const QDateTime until = read_until(value);
-    return until.isValid() ? until.toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
+    return until.isValid() ? local_time_of_day_text(until) : QString();
 }
 
 }  // namespace quarlo

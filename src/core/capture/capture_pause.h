@@ -24,7 +24,8 @@ PauseState pause_clipboard(ConfigManager& store, const Clock& clock,
                            std::optional<int> minutes = std::nullopt,
                            const QString& mode = QStringLiteral("manual"));
 PauseState resume_clipboard(ConfigManager& store);
-/// The stored end time as local "HH:mm"; empty when empty or unreadable.
+/// The stored end time as the user reads a time of day (local_time_of_day_text); empty when
+/// empty or unreadable.
 QString format_pause_until_local(const QString& value);
 
 }  // namespace quarlo

@@ -29,6 +29,10 @@ UpdateManager::~UpdateManager() {
     shutdown();
 }
 
+bool UpdateManager::has_feed() const {
+    return !(update_url_ ? *update_url_ : default_update_url()).isEmpty();
+}
+
 void UpdateManager::start() {
     if (timer_ || shut_down_)
         return;

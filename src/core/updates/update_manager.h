@@ -57,7 +57,9 @@ public:
     /// The latest finished check's result; none before the first.
     std::optional<UpdateCheckResult> last_result() const;
     QString current_version() const { return current_version_; }
-    QString install_channel() const { return detect_install_channel(); }
+    /// Whether there is a feed to check: false for a build without a web host, whose every
+    /// check can only fail.
+    bool has_feed() const;
 
 Q_SIGNALS:
     /// After every check, on the checking thread.

@@ -314,16 +314,19 @@ void ImageEditorWindow::_build_options_row() {
         box->findChild<QLineEdit*>()->installEventFilter(this);
     }
 
-    _undo_button = _push_button(u"common.undo"_s, u"undo"_s, u"image_editor.undo_tooltip"_s);
-    _undo_button->setObjectName(u"imageEditorUndo"_s);
-    connect(_undo_button, &QPushButton::clicked, this, &ImageEditorWindow::_undo);
-    _redo_button = _push_button(u"common.redo"_s, u"redo"_s, u"image_editor.redo_tooltip"_s);
-    _redo_button->setObjectName(u"imageEditorRedo"_s);
-    connect(_redo_button, &QPushButton::clicked, this, &ImageEditorWindow::_redo);
-    for (QPushButton* history : {_undo_button, _redo_button}) {
-        history->setStyleSheet(editor::neutral_button_style(false));
+    QPushButton* undo = _push_button(u"common.undo"_s, u"undo"_s, u"image_editor.undo_tooltip"_s);
+    undo->setObjectName(u"imageEditorUndo"_s);
+    connect(undo, &QPushButton::clicked, this, &ImageEditorWindow::_undo);
+    QPushButton* redo = _push_button(u"common.redo"_s, u"redo"_s, u"image_editor.redo_tooltip"_s);
+    redo->setObjectName(u"imageEditorRedo"_s);
+    connect(redo, &QPushButton::clicked, this, &ImageEditorWindow::_redo);
+    undo->setStyleSheet(editor::neutral_button_style(false));
+    redo->setStyleSheet(editor::neutral_button_style(false));
+    _undo_action = bar->addWidget(undo);
+    _redo_action = bar->addWidget(redo);
+    for (QAction* history : {_undo_action, _redo_action}) {
         history->setEnabled(false);
-        _wide_row.append(bar->addWidget(history));
+        _wide_row.append(history);
     }
 
     QMenu* more_menu = _build_more_menu();

@@ -269,8 +269,8 @@ void ImageEditorWindow::_bind_shortcuts() {
 void ImageEditorWindow::_set_status(const QString& text) {
     const int undo_steps = _canvas ? _canvas->undo_steps() : 0;
     const int redo_steps = _canvas ? _canvas->redo_steps() : 0;
-    _undo_button->setEnabled(undo_steps > 0);
-    _redo_button->setEnabled(redo_steps > 0);
+    _undo_action->setEnabled(undo_steps > 0);
+    _redo_action->setEnabled(redo_steps > 0);
     _more_undo->setEnabled(undo_steps > 0);
     _more_redo->setEnabled(redo_steps > 0);
     QString shown = u"  "_s + text;

@@ -167,8 +167,10 @@ private:
     QList<QLabel*> _option_labels;
     QToolButton* _color_button = nullptr;
     QPushButton* _text_color_button = nullptr;
-    QPushButton* _undo_button = nullptr;
-    QPushButton* _redo_button = nullptr;
+    /// The toolbar's Undo and Redo buttons: a toolbar action shown again enables its button
+    /// unless the action itself is off, so their state is kept on the actions.
+    QAction* _undo_action = nullptr;
+    QAction* _redo_action = nullptr;
     QAction* _more_undo = nullptr;
     QAction* _more_redo = nullptr;
     NoWheelComboBox* _zoom_box = nullptr;

@@ -165,4 +165,29 @@ const std::array<HelpSectionText, HELP_SECTION_COUNT> HELP_SECTIONS = {{
      "like."},
 }};
 
+const std::array<HelpBodyWithoutWebHost, 2> HELP_BODIES_WITHOUT_WEB_HOST = {{
+    {1, "help.without_web_host.privacy",
+     "Your clipboard history stays on this computer. It is kept in one local database in your "
+     "user folder; nothing is synchronised, uploaded or shared.\n"
+     "\n"
+     "This build of the program never goes online: it does not check for updates and does not "
+     "download the list of supporters. Everything works fully offline.\n"
+     "\n"
+     "Development is paid for by voluntary donations, never by your data (see section 19)."},
+    {14, "help.without_web_host.settings",
+     "Open the settings from the tray menu or the settings button in the panel's header. The "
+     "pages are grouped in the sidebar, and its search box finds any option:\n"
+     "\n"
+     "Basics: Languages, Hotkey, Window behaviour and the Clipboard Stack hotkeys.\n"
+     "Data: History limits and auto-delete, Smart cleanup, Storage, Backup, Export and the "
+     "File clipboard.\n"
+     "Privacy & About: Locked Notes, the Privacy filters (all off until you turn them on) and "
+     "About.\n"
+     "Quarlo: Updates & Contact, and Supporters.\n"
+     "\n"
+     "This build does not check for updates and does not download the list of supporters; the "
+     "Updates & Contact and Supporters pages say so. Most pages have a Reset to Default "
+     "button."},
+}};
+
 }  // namespace quarlo

@@ -44,10 +44,14 @@ struct LoadedSection {
 
 // The language's sections by position; an entry that is no title-and-body map leaves its
 // position empty. The built-in English text when the language has no list of sections.
-std::vector<std::optional<LoadedSection>> load_help_sections() {
+// Without a web host, the sections that speak of going online say that the build never does,
+// in the language's own words (a language without them keeps its sections) or the built-in
+// ones along with the built-in sections.
+std::vector<std::optional<LoadedSection>> load_help_sections(bool web_host) {
     std::vector<std::optional<LoadedSection>> sections;
     const QVariant data = i18n::data(u"help.sections"_s);
-    if (data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty()) {
+    const bool own = data.typeId() == QMetaType::QVariantList && !data.toList().isEmpty();
+    if (own) {
         for (const QVariant& entry : data.toList()) {
             if (entry.typeId() != QMetaType::QVariantMap) {
                 sections.emplace_back();
@@ -56,10 +60,18 @@ std::vector<std::optional<LoadedSection>> load_help_sections() {
             const QVariantMap map = entry.toMap();
             sections.push_back(LoadedSection{map.value(u"title"_s).toString(), map.value(u"body"_s).toString()});
         }
-        return sections;
+    } else {
+        for (const HelpSectionText& section : HELP_SECTIONS)
+            sections.push_back(LoadedSection{QString::fromUtf8(section.title), QString::fromUtf8(section.body)});
     }
-    for (const HelpSectionText& section : HELP_SECTIONS)
-        sections.push_back(LoadedSection{QString::fromUtf8(section.title), QString::fromUtf8(section.body)});
+    if (web_host)
+        return sections;
+    for (const HelpBodyWithoutWebHost& offline : HELP_BODIES_WITHOUT_WEB_HOST) {
+        const QString body =
+            own ? i18n::data(QString::fromLatin1(offline.key)).toString() : QString::fromUtf8(offline.body);
+        if (offline.section < sections.size() && sections[offline.section] && !body.trimmed().isEmpty())
+            sections[offline.section]->body = body;
+    }
     return sections;
 }
 
@@ -74,8 +86,8 @@ QString help_extra_text(const QString& key) {
 
 }  // namespace
 
-QList<HelpTopic> load_help_topics() {
-    const std::vector<std::optional<LoadedSection>> sections = load_help_sections();
+QList<HelpTopic> load_help_topics(bool web_host) {
+    const std::vector<std::optional<LoadedSection>> sections = load_help_sections(web_host);
     const QVariantMap supplements = i18n::data(u"help.topic_supplements"_s).toMap();
     QList<HelpTopic> topics;
     for (const HelpTopicSpec& spec : help_topic_specs()) {

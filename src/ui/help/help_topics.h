@@ -18,8 +18,8 @@ struct HelpTopic {
 
 /// The topics in their fixed order, from the translator's "help" data (the built-in English
 /// sections when the language has none). A topic with neither sections nor a supplement is
-/// left out.
-QList<HelpTopic> load_help_topics();
+/// left out. Without `web_host` (has_web_host()) the text says the build never goes online.
+QList<HelpTopic> load_help_topics(bool web_host);
 
 /// A text as the search compares it: case-folded, each run of white space one space, trimmed.
 QString help_search_key(const QString& text);

@@ -13,6 +13,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
+#include "utils/build_endpoints.h"
 #include "utils/constants.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -195,7 +196,7 @@ void HelpWindow::add_topics(QVBoxLayout* content) {
                                  u"font-size: 12px; }\n"
                                  u"QPushButton:hover { background: "_s %
                                  BG_HOVER % u"; color: "_s % TEXT % u"; }"_s;
-    for (const HelpTopic& topic : load_help_topics()) {
+    for (const HelpTopic& topic : load_help_topics(has_web_host())) {
         auto* card = new HelpTopicCard(topic, bool(on_open_settings_), this);
         card->setProperty("helpTopic", topic.name);
         connect(card, &HelpTopicCard::settings_requested, this, [this](const QString& page) {

@@ -19,6 +19,7 @@
 #include "ui/kit/styles.h"
 #include "utils/color_utils.h"
 #include "utils/link_recognition.h"
+#include "utils/local_time_text.h"
 #include "utils/translator.h"
 
 namespace quarlo {
@@ -90,12 +91,12 @@ QString detail_type_label(const QString& content_type) {
 QString detail_created_text(const QString& stored) {
     const QDateTime when = items::stored_time(stored);
     if (when.isValid())
-        return when.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        return local_date_time_text(when);
     return stored.isEmpty() ? u"-"_s : stored;
 }
 
-// A label for text from the item. It keeps `direction` as its own reading order (a date, a
-// size or a colour code stays left to right in Arabic), while its alignment follows the drawer.
+// A label for text from the item. It keeps `direction` as its own reading order (a size or a
+// colour code stays left to right in Arabic), while its alignment follows the drawer.
 QLabel* detail_text_label(const QString& text, Qt::LayoutDirection direction,
                           Qt::LayoutDirection drawer_direction, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -337,7 +338,7 @@ void ItemDetailDrawer::add_metadata(QWidget* body, QVBoxLayout* layout) {
     QList<Entry> entries{
         {u"details.type"_s, detail_type_label(type), drawer},
         {u"details.source"_s, source.isEmpty() ? u"-"_s : source, detail_text_direction(source)},
-        {u"details.created"_s, detail_created_text(stored_created), Qt::LeftToRight},
+        {u"details.created"_s, detail_created_text(stored_created), drawer},
         {u"details.size"_s, items::format_bytes(item_->value(record::SIZE_BYTES).toLongLong()),
          Qt::LeftToRight},
     };

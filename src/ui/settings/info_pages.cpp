@@ -1,5 +1,6 @@
 // The About, Updates & Contact and Supporters pages.
 
+#include "core/store/store_routines.h"
 #include "core/updates/fetch_abort.h"
 #include "core/updates/update_manager.h"
 #include "platform/desktop_opener.h"
@@ -7,8 +8,8 @@
 #include "ui/settings/settings_styles.h"
 #include "ui/settings/settings_window.h"
 #include "utils/bidi_text.h"
-#include "utils/build_endpoints.h"
 #include "utils/constants.h"
+#include "utils/local_time_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -38,12 +39,16 @@ QPushButton* info_page_button(const QString& text, const QString& name) {
     return button;
 }
 
+// A stored UTC time ("2026-12-17T06:51:24Z") as the user reads it; any other text as written.
+QString shown_time(const QString& text) {
+    const std::optional<QDateTime> when = text.endsWith(u'Z') ? parse_utc_time_text(text) : std::nullopt;
+    return when ? local_date_time_text(*when) : ltr_run(text);
+}
+
 // "host/supporters/QuarloClipboardManager.json": the list's address without its scheme.
-QString supporters_address_text() {
-    QString host = QString::fromLatin1(WEB_HOST);
-    if (host.isEmpty())
-        host = QString::fromLatin1(MAKER_DOMAIN);
-    return host % u"/supporters/"_s % QString::fromLatin1(APP_TECH_ID) % u".json"_s;
+QString address_without_scheme(const QString& url) {
+    const qsizetype at = url.indexOf(u"://"_s);
+    return at < 0 ? url : url.mid(at + 3);
 }
 
 }  // namespace
@@ -99,34 +104,38 @@ QWidget* SettingsWindow::section_updates_contact() {
 
     UpdateManager* manager = services_.update_manager;
     const QString current = manager ? manager->current_version() : QString::fromLatin1(APP_VERSION);
-    const QString channel = manager ? manager->install_channel() : u"exe"_s;
     const std::optional<UpdateCheckResult> last = manager ? manager->last_result() : std::nullopt;
-    const QString unknown = i18n::get(u"common.unknown"_s);
+    // A build without a web host says so, rather than offer a check that can only fail.
+    const bool checks = !manager || manager->has_feed();
 
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     const auto [current_box, current_value] = update_info_box(u"Current Version"_s, current);
     current_value->setObjectName(u"settingsCurrentVersion"_s);
     grid->addWidget(current_box, 0, 0);
-    const auto [latest_box, latest_value] = update_info_box(
-        u"Latest Version"_s, last && !last->latest_version.isEmpty() ? last->latest_version : unknown);
-    latest_version_value_ = latest_value;
-    latest_value->setObjectName(u"settingsLatestVersion"_s);
-    grid->addWidget(latest_box, 0, 1);
-    const auto [type_box, type_value] = update_info_box(
-        u"Install Type"_s, i18n::literal(channel == u"store"_s ? u"Microsoft Store"_s : u"Installer / Portable"_s));
-    type_value->setObjectName(u"settingsInstallType"_s);
-    grid->addWidget(type_box, 1, 0);
-    const auto [checked_box, checked_value] = update_info_box(
-        u"Last Checked"_s,
-        last && !last->checked_at.isEmpty() ? last->checked_at : i18n::literal(u"Not checked yet"_s));
-    last_checked_value_ = checked_value;
-    checked_value->setObjectName(u"settingsLastChecked"_s);
-    grid->addWidget(checked_box, 1, 1);
-    const auto [status_box, status_value] = update_info_box(u"Status"_s, update_status_text(last));
-    update_status_value_ = status_value;
-    status_value->setObjectName(u"settingsUpdateStatus"_s);
-    grid->addWidget(status_box, 2, 0, 1, 2);
+    if (checks) {
+        const QString latest = last && !last->latest_version.isEmpty() ? last->latest_version
+                                                                       : i18n::get(u"common.unknown"_s);
+        const auto [latest_box, latest_value] = update_info_box(u"Latest Version"_s, latest);
+        latest_version_value_ = latest_value;
+        latest_value->setObjectName(u"settingsLatestVersion"_s);
+        grid->addWidget(latest_box, 0, 1);
+        const auto [checked_box, checked_value] = update_info_box(
+            u"Last Checked"_s,
+            last && !last->checked_at.isEmpty() ? shown_time(last->checked_at) : i18n::literal(u"Not checked yet"_s));
+        last_checked_value_ = checked_value;
+        checked_value->setObjectName(u"settingsLastChecked"_s);
+        grid->addWidget(checked_box, 1, 0);
+        const auto [status_box, status_value] = update_info_box(u"Status"_s, update_status_text(last));
+        update_status_value_ = status_value;
+        status_value->setObjectName(u"settingsUpdateStatus"_s);
+        grid->addWidget(status_box, 1, 1);
+    } else {
+        const auto [status_box, status_value] =
+            update_info_box(u"Status"_s, i18n::get(u"settings.update_checks_not_in_build"_s));
+        status_value->setObjectName(u"settingsUpdateStatus"_s);
+        grid->addWidget(status_box, 0, 1);
+    }
     layout->addLayout(grid);
 
     update_buttons_ = new QWidget;
@@ -136,15 +145,20 @@ QWidget* SettingsWindow::section_updates_contact() {
     auto* buttons = new QGridLayout(update_buttons_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    check_updates_button_ = info_page_button(i18n::literal(u"Check for Updates"_s), u"settingsCheckUpdates"_s);
-    connect(check_updates_button_, &QPushButton::clicked, this, &SettingsWindow::check_for_updates);
+    QList<QPushButton*> shown_buttons;
+    if (checks) {
+        check_updates_button_ = info_page_button(i18n::literal(u"Check for Updates"_s), u"settingsCheckUpdates"_s);
+        connect(check_updates_button_, &QPushButton::clicked, this, &SettingsWindow::check_for_updates);
+        shown_buttons.append(check_updates_button_.data());
+    }
     QPushButton* website = info_page_button(i18n::literal(u"Open Website"_s), u"settingsOpenWebsite"_s);
     connect(website, &QPushButton::clicked, this, [this] { open_url(QString::fromLatin1(PRODUCT_PAGE_URL)); });
     QPushButton* email = info_page_button(i18n::literal(u"Email Quarlo"_s), u"settingsEmail"_s);
     connect(email, &QPushButton::clicked, this, [this] { open_url(u"mailto:"_s + QString::fromLatin1(CONTACT_EMAIL)); });
     QPushButton* follow = info_page_button(i18n::literal(u"Follow on X"_s), u"settingsFollowX"_s);
     connect(follow, &QPushButton::clicked, this, [this] { open_url(QString::fromLatin1(SOCIAL_X_URL)); });
-    update_button_list_ = {check_updates_button_.data(), website, email, follow};
+    shown_buttons.append({website, email, follow});
+    update_button_list_ = shown_buttons;
     arrange_update_buttons();
     update_buttons_->installEventFilter(this);
     layout->addWidget(update_buttons_);
@@ -228,7 +242,7 @@ void SettingsWindow::on_update_check_finished(const UpdateCheckResult& result, b
     if (latest_version_value_)
         latest_version_value_->setText(result.latest_version.isEmpty() ? unknown : result.latest_version);
     if (last_checked_value_)
-        last_checked_value_->setText(result.checked_at.isEmpty() ? unknown : result.checked_at);
+        last_checked_value_->setText(result.checked_at.isEmpty() ? unknown : shown_time(result.checked_at));
     set_update_status(update_status_text(result));
     if (check_updates_button_)
         check_updates_button_->setEnabled(true);
@@ -241,6 +255,14 @@ void SettingsWindow::open_url(const QString& url) {
 QWidget* SettingsWindow::section_supporters() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"Supporters"_s, 14);
+    const QString url = services_.supporters.url ? *services_.supporters.url : default_supporters_url();
+    // A build without a web host never downloads the list: there is nothing to load or show.
+    if (url.isEmpty()) {
+        QLabel* message = settings_ui::text_label(i18n::get(u"supporters.not_in_build"_s), QString(TEXT_DIM), 12);
+        message->setObjectName(u"settingsSupportersStatus"_s);
+        layout->addWidget(message);
+        return card;
+    }
     layout->addWidget(settings_ui::text_label(i18n::get(u"supporters.intro"_s), QString(TEXT_DIM), 12));
     supporters_status_ = settings_ui::text_label(i18n::get(u"supporters.loading"_s), QString(TEXT_DIM), 11);
     supporters_status_->setObjectName(u"settingsSupportersStatus"_s);
@@ -262,7 +284,7 @@ QWidget* SettingsWindow::section_supporters() {
     supporters_refresh_ = info_page_button(i18n::get(u"common.refresh"_s), u"settingsSupportersRefresh"_s);
     connect(supporters_refresh_, &QPushButton::clicked, this, &SettingsWindow::refresh_supporters);
     row->addWidget(supporters_refresh_);
-    auto* address = new QPushButton(supporters_address_text());
+    auto* address = new QPushButton(address_without_scheme(url));
     address->setObjectName(u"settingsSupportersAddress"_s);
     address->setFixedHeight(32);
     // The address may be cut short on a narrow page rather than widen it.
@@ -270,7 +292,7 @@ QWidget* SettingsWindow::section_supporters() {
     address->setMinimumWidth(0);
     address->setCursor(Qt::PointingHandCursor);
     address->setStyleSheet(settings_ui::btn_style(u"transparent"_s, QString(BORDER), QString(TEXT_DIM)));
-    connect(address, &QPushButton::clicked, this, [this] { open_url(u"https://"_s + supporters_address_text()); });
+    connect(address, &QPushButton::clicked, this, [this, url] { open_url(url); });
     row->addWidget(address, 1);
     layout->addLayout(row);
     QTimer::singleShot(0, this, &SettingsWindow::refresh_supporters);
@@ -321,7 +343,8 @@ void SettingsWindow::apply_supporters_result(const SupportersResult& result) {
         supporters_status_->setText(i18n::get(u"supporters.unavailable"_s));
         return;
     }
-    const QString updated = result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : ltr_run(result.updated_at);
+    const QString updated =
+        result.updated_at.isEmpty() ? i18n::get(u"common.unknown"_s) : shown_time(result.updated_at);
     supporters_status_->setText(
         i18n::get(result.cached ? u"supporters.loaded_cached"_s : u"supporters.loaded"_s, {{u"updated"_s, updated}}));
     if (result.supporters.isEmpty()) {

@@ -204,7 +204,7 @@ QWidget* SettingsWindow::section_privacy() {
 
     layout->addWidget(settings_ui::title(i18n::get(u"settings.privacy.excluded_apps"_s)));
     QLineEdit* apps = list_field(setting_text_list(settings_, keys::PRIVACY_EXCLUDED_APPS),
-                                 u"Bitwarden, 1Password, KeePass, Windows Terminal"_s, u"settingsExcludedApps"_s);
+                                 u"KeePassXC, Bitwarden, 1Password, gnome-terminal"_s, u"settingsExcludedApps"_s);
     connect(apps, &QLineEdit::textChanged, this,
             [this](const QString& text) { settings_.set(keys::PRIVACY_EXCLUDED_APPS, comma_list(text)); });
     layout->addWidget(apps);

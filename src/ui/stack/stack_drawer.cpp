@@ -472,11 +472,17 @@ void StackDrawer::update_status() {
     update_badge();
 }
 
+// The badge tells what the paste-next hotkey does now: paste the next entry, nothing because
+// every entry is done or the Stack is empty, or nothing because it is off.
 void StackDrawer::update_badge() {
     const bool active = hotkey_enabled_ && stack_.remaining() > 0;
-    const QString text =
-        active ? i18n::get(u"stack.shortcut"_s, {{u"hotkey"_s, ltr_run(stack_view::format_hotkey(hotkey_))}})
-               : i18n::get(u"stack.shortcut_disabled"_s);
+    QString text;
+    if (active)
+        text = i18n::get(u"stack.shortcut"_s, {{u"hotkey"_s, ltr_run(stack_view::format_hotkey(hotkey_))}});
+    else if (!hotkey_enabled_)
+        text = i18n::get(u"stack.shortcut_disabled"_s);
+    else
+        text = i18n::get(stack_.completed() ? u"stack.shortcut_done"_s : u"stack.shortcut_empty"_s);
     badge_->setText(text);
     badge_->setToolTip(text);
     // Restyling is the costly part, and every hotkey paste passes here.

@@ -57,7 +57,8 @@ public:
     void show_message(const QString& title, const QString& message,
                       QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information,
                       int ms = 3000);
-    /// `until_text`: the pause's local end time ("HH:mm"); empty for a pause until resumed.
+    /// `until_text`: the pause's end as shown (format_pause_until_local); empty for a pause
+    /// until resumed.
     void set_monitoring_paused(bool paused, const QString& until_text = {});
     /// A null icon is ignored.
     void set_base_icon(const QIcon& icon);

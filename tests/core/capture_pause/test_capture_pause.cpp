@@ -4,6 +4,7 @@
 #include "utils/manual_clock.h"
 
 #include <QtTest>
+#include <ctime>
 #include "support/test_suite.h"
 
 namespace test_capture_pause {
@@ -20,6 +21,12 @@ private:
     ManualClock clock_{start_};
 
 private Q_SLOTS:
+    void initTestCase() {
+        // Local time is 5 h 30 min ahead of UTC, so a shown time proves its conversion.
+        qputenv("TZ", "XST-05:30");
+        tzset();
+    }
+
     void init() {
         clock_.set(start_);
         env_ = std::make_unique<test::TestEnvironment>();
@@ -78,12 +85,12 @@ private Q_SLOTS:
         QVERIFY(!pause_clipboard(broken, clock_, 5).paused);
     }
 
+    // In local time, as the interface language (English here) writes a time of day.
     void localEndTime() {
         QCOMPARE(format_pause_until_local(QString()), QString());
         QCOMPARE(format_pause_until_local(QStringLiteral("soon")), QString());
-        const QDateTime utc(QDate(2026, 3, 1), QTime(10, 15), QTimeZone::utc());
         QCOMPARE(format_pause_until_local(QStringLiteral("2026-03-01T10:15:00Z")),
-                 utc.toLocalTime().toString(QStringLiteral("HH:mm")));
+                 QStringLiteral("\u20663:45 PM\u2069"));
     }
 };
 

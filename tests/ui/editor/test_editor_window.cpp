@@ -360,8 +360,45 @@ private Q_SLOTS:
         QVERIFY(color->styleSheet().contains(u"#eeeeee"_s) && color->styleSheet().contains(u"color: black"_s));
     }
 
+    // Below 1800 px the toolbar is compact and hides Undo and Redo; whenever it turns wide
+    // again they show the history's state, in the More menu too.
+    void undoRedoKeepTheHistoryAcrossWidths_data() {
+        QTest::addColumn<QString>("steps");  // c a crop, u undo
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("nothing done") << u""_s << false << false;
+        QTest::newRow("one crop") << u"c"_s << true << false;
+        QTest::newRow("crop undone") << u"cu"_s << false << true;
+    }
+    void undoRedoKeepTheHistoryAcrossWidths() {
+        QFETCH(QString, steps);
+        QFETCH(bool, undo);
+        QFETCH(bool, redo);
+        auto window = open(pattern_image(200, 120), QSize(1000, 700));
+        for (const QChar step : steps) {
+            if (step == u'c')
+                drag(canvas_of(window.get()), QPoint(0, 0), QPoint(99, 49));
+            else
+                QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        }
+        auto* undo_button = control<QPushButton>(window.get(), "imageEditorUndo");
+        auto* redo_button = control<QPushButton>(window.get(), "imageEditorRedo");
+        for (const int width : {1800, 1000, 1800}) {
+            window->resize(width, 700);
+            QTRY_COMPARE(window->width(), width);
+            if (width == 1800) {
+                QTRY_VERIFY(undo_button->isVisible());
+                QCOMPARE(undo_button->isEnabled(), undo);
+                QCOMPARE(redo_button->isEnabled(), redo);
+            }
+            QCOMPARE(window->findChild<QAction*>(u"more_undo"_s)->isEnabled(), undo);
+            QCOMPARE(window->findChild<QAction*>(u"more_redo"_s)->isEnabled(), redo);
+        }
+    }
+
     void undoRedoAndStatus() {
-        auto window = open(pattern_image(200, 120));
+        // Wide enough for the toolbar to show Undo and Redo.
+        auto window = open(pattern_image(200, 120), QSize(1800, 800));
         auto* undo = control<QPushButton>(window.get(), "imageEditorUndo");
         auto* redo = control<QPushButton>(window.get(), "imageEditorRedo");
         QVERIFY(!undo->isEnabled() && !redo->isEnabled());

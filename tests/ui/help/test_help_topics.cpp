@@ -68,11 +68,80 @@ private Q_SLOTS:
             QCOMPARE(section.value(u"title"_s).toString(), QString::fromUtf8(HELP_SECTIONS[i].title));
             QCOMPARE(section.value(u"body"_s).toString(), QString::fromUtf8(HELP_SECTIONS[i].body));
         }
+        for (const HelpBodyWithoutWebHost& offline : HELP_BODIES_WITHOUT_WEB_HOST)
+            QCOMPARE(i18n::data(QString::fromLatin1(offline.key)).toString(), QString::fromUtf8(offline.body));
+    }
+
+    // Without a web host the sections about going online say the build never does.
+    void withoutWebHost_data() {
+        QTest::addColumn<QVariantMap>("help");
+        QTest::addColumn<QString>("basics");
+        QTest::addColumn<QString>("security");
+        const QVariantList twenty = made_up_sections(20);
+        const QVariantMap offline{{u"privacy"_s, u"Never online."_s}, {u"settings"_s, u"No checks."_s}};
+        QTest::newRow("the language's own words")
+            << QVariantMap{{u"sections"_s, twenty}, {u"without_web_host"_s, offline}}
+            << u"T0\nB0\n\nT1\nNever online.\n\nT2\nB2\n\nT3\nB3"_s << u"T13\nB13\n\nT14\nNo checks."_s;
+        QTest::newRow("a language without them keeps its sections")
+            << QVariantMap{{u"sections"_s, twenty}, {u"without_web_host"_s, QVariantMap{{u"privacy"_s, u" "_s}}}}
+            << u"T0\nB0\n\nT1\nB1\n\nT2\nB2\n\nT3\nB3"_s << u"T13\nB13\n\nT14\nB14"_s;
+        QTest::newRow("a section left out stays out")
+            << QVariantMap{{u"sections"_s, made_up_sections(14)}, {u"without_web_host"_s, offline}}
+            << u"T0\nB0\n\nT1\nNever online.\n\nT2\nB2\n\nT3\nB3"_s << u"T13\nB13"_s;
+        const auto built_in = [](size_t section, const char* body) -> QString {
+            return QString::fromUtf8(HELP_SECTIONS[section].title) + u'\n' + QString::fromUtf8(body);
+        };
+        QTest::newRow("the built-in words with the built-in sections")
+            << QVariantMap{{u"without_web_host"_s, offline}}
+            << QStringList{built_in(0, HELP_SECTIONS[0].body), built_in(1, HELP_BODIES_WITHOUT_WEB_HOST[0].body),
+                           built_in(2, HELP_SECTIONS[2].body), built_in(3, HELP_SECTIONS[3].body)}
+                   .join(u"\n\n"_s)
+            << QStringList{built_in(13, HELP_SECTIONS[13].body), built_in(14, HELP_BODIES_WITHOUT_WEB_HOST[1].body)}
+                   .join(u"\n\n"_s);
+    }
+
+    void withoutWebHost() {
+        QFETCH(QVariantMap, help);
+        QFETCH(QString, basics);
+        QFETCH(QString, security);
+        use_help_data(help);
+        const QList<HelpTopic> topics = load_help_topics(false);
+        QCOMPARE(body_of(topics, u"basics"_s), basics);
+        QCOMPARE(body_of(topics, u"security"_s), security);
+    }
+
+    // Every shipped language says it in its own words, and only in a build without a host.
+    void shippedLanguagesTellTheBuildsNetworkUse_data() {
+        QTest::addColumn<QString>("code");
+        for (const LanguageInfo& info : i18n::available_languages())
+            QTest::newRow(qPrintable(info.code)) << info.code;
+    }
+
+    void shippedLanguagesTellTheBuildsNetworkUse() {
+        QFETCH(QString, code);
+        i18n::init(paths::locale_dir(), code);
+        const QVariantList sections = i18n::data(u"help.sections"_s).toList();
+        // The topics that hold the two sections, in the order of HELP_BODIES_WITHOUT_WEB_HOST.
+        const QStringList topics{u"basics"_s, u"security"_s};
+        const QList<HelpTopic> online = load_help_topics(true);
+        const QList<HelpTopic> offline = load_help_topics(false);
+        for (qsizetype i = 0; i < topics.size(); ++i) {
+            const QString& topic = topics[i];
+            const HelpBodyWithoutWebHost& place = HELP_BODIES_WITHOUT_WEB_HOST[size_t(i)];
+            const QString online_body = sections[qsizetype(place.section)].toMap().value(u"body"_s).toString();
+            const QString offline_body = i18n::data(QString::fromLatin1(place.key)).toString();
+            QVERIFY(!offline_body.trimmed().isEmpty());
+            QVERIFY(offline_body != online_body);
+            QVERIFY(body_of(online, topic).contains(online_body));
+            QVERIFY(!body_of(online, topic).contains(offline_body));
+            QVERIFY(body_of(offline, topic).contains(offline_body));
+            QVERIFY(!body_of(offline, topic).contains(online_body));
+        }
     }
 
     void builtInTextWhenTheLanguageHasNoSections() {
         use_help_data({{u"topics"_s, QVariantMap{{u"basics"_s, u"Grundlagen"_s}}}});
-        const QList<HelpTopic> topics = load_help_topics();
+        const QList<HelpTopic> topics = load_help_topics(true);
         QCOMPARE(topic_names(topics), ALL_TOPICS);
         QCOMPARE(topics[0].title, u"Grundlagen"_s);
         QStringList joined;
@@ -147,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QString, topic);
         QFETCH(QString, body);
         use_help_data(help);
-        const QList<HelpTopic> loaded = load_help_topics();
+        const QList<HelpTopic> loaded = load_help_topics(true);
         QCOMPARE(topic_names(loaded), topics);
         QCOMPARE(body_of(loaded, topic), body);
     }
@@ -169,7 +238,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QStringList, shown);
         i18n::init(paths::locale_dir(), u"en"_s);
-        const QList<HelpTopic> topics = load_help_topics();
+        const QList<HelpTopic> topics = load_help_topics(true);
         QStringList names;
         for (int index : matching_help_topics(topics, query))
             names << topics[index].name;

@@ -1,7 +1,8 @@
 // The help window on a real X display in English, German and right-to-left Arabic: every topic
-// collapsed, a topic opened from the table of contents, a search with its results, and the
-// contact card just after the address was copied. Nothing may be cut off; with QUARLO_SHOT_DIR
-// set, each view is also saved there as a PNG (scripts/help-shots).
+// collapsed, topics opened from the table of contents (one of them the one on going online), a
+// search with its results, and the contact card just after the address was copied. Nothing may
+// be cut off; with QUARLO_SHOT_DIR set, each view is also saved there as a PNG
+// (scripts/help-shots).
 
 #include "platform/fake/fake_clipboard.h"
 #include "support/dialog_clipping.h"
@@ -80,6 +81,11 @@ private Q_SLOTS:
         look_at(help, u"help_topic_"_s + language);
 
         help.topic_card(u"find_use"_s)->set_expanded(false);
+        // The topic that says what the program does online, and in this build that it never is.
+        help.contents_button(u"basics"_s)->click();
+        look_at(help, u"help_online_"_s + language);
+        help.topic_card(u"basics"_s)->set_expanded(false);
+
         help.search_box()->setText(u"alt+v"_s);
         QVERIFY(help.topic_card(u"basics"_s)->isVisible());
         QVERIFY(help.topic_card(u"tray_support"_s)->isVisible());

@@ -145,7 +145,7 @@ void TestItemDetailDrawer::render_data() {
 
     const QByteArray wide_png = pngOf(QSize(600, 300), Qt::red);
     const QString when = u"2024-03-01T10:00:00Z"_s;
-    const QString shown_when = u"2024-03-01 15:30:00"_s;
+    const QString shown_when = u"\u20663/1/24 3:30 PM\u2069"_s;
     auto row = [](const QString& type, const QString& text, const QVariant& blob = {},
                   const QVariant& created = u"2024-03-01T10:00:00Z"_s, const QVariant& size = 0,
                   const QVariant& source = u"Editor"_s) {
@@ -198,7 +198,7 @@ void TestItemDetailDrawer::render_data() {
         << meta(u"Text"_s, u"0 B"_s, shown_when, u"-"_s) << QString() << QString() << QSize();
     QTest::newRow("time with an offset")
         << row(u"text"_s, u"x"_s, {}, u"2024-03-01T10:00:00+02:00"_s) << u"x"_s
-        << meta(u"Text"_s, u"0 B"_s, u"2024-03-01 13:30:00"_s) << QString() << QString() << QSize();
+        << meta(u"Text"_s, u"0 B"_s, u"\u20663/1/24 1:30 PM\u2069"_s) << QString() << QString() << QSize();
     QTest::newRow("time without a zone is UTC")
         << row(u"text"_s, u"x"_s, {}, u"2024-03-01 10:00:00"_s) << u"x"_s
         << meta(u"Text"_s, u"0 B"_s, shown_when) << QString() << QString() << QSize();

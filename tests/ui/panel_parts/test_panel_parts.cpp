@@ -262,7 +262,7 @@ private Q_SLOTS:
         pause_clipboard(world_->store.settings, world_->store.clock, 30, u"30m"_s);
         panel().refresh_pause_banner();
         QVERIFY(!banner.isHidden());
-        QCOMPARE(banner.text(), u"Clipboard capture is paused until \u206612:30\u2069. New copies are not saved."_s);
+        QCOMPARE(banner.text(), u"Clipboard capture is paused until \u206612:30 PM\u2069. New copies are not saved."_s);
 
         pause_clipboard(world_->store.settings, world_->store.clock, std::nullopt, u"manual"_s);
         panel().refresh_pause_banner();

@@ -1,5 +1,5 @@
-// The About, Updates & Contact and Supporters pages, with the update check and the
-// supporters list served by a local server.
+// The About, Updates & Contact and Supporters pages in a build with a web host and in one
+// without, with the update check and the supporters list served by a local server.
 
 #include "core/updates/update_manager.h"
 #include "platform/fake/fake_desktop_opener.h"
@@ -30,6 +30,19 @@ test::HttpAnswer feed(const QByteArray& body) {
     return answer;
 }
 
+// A "web_host" column: a build without a web host and one with.
+void add_build_rows() {
+    QTest::addColumn<bool>("web_host");
+    QTest::newRow("without a web host") << false;
+    QTest::newRow("with a web host") << true;
+}
+
+test::HttpAnswer unavailable() {
+    test::HttpAnswer answer;
+    answer.status = 503;
+    return answer;
+}
+
 QStringList supporter_names(QWidget* root) {
     QStringList names;
     for (QLabel* label : root->findChildren<QLabel*>(u"settingsSupporter"_s)) {
@@ -57,7 +70,6 @@ private Q_SLOTS:
         window->show_section(u"updates"_s);
         QWidget* page = window->section_page(13);
         QCOMPARE(label_text(page, u"settingsCurrentVersion"_s), QString::fromLatin1(APP_VERSION));
-        QCOMPARE(label_text(page, u"settingsInstallType"_s), u"Installer / Portable"_s);
         QCOMPARE(label_text(page, u"settingsLatestVersion"_s), i18n::get(u"common.unknown"_s));
         QCOMPARE(label_text(page, u"settingsLastChecked"_s), u"Not checked yet"_s);
         QCOMPARE(label_text(page, u"settingsUpdateStatus"_s), i18n::get(u"settings.update_status_idle"_s));
@@ -82,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(label_text(page, u"settingsLatestVersion"_s), u"2.1.0"_s);
         QCOMPARE(label_text(page, u"settingsUpdateStatus"_s),
                  i18n::get(u"settings.update_status_available"_s, {{u"version"_s, u"\u20662.1.0\u2069"_s}}));
-        QVERIFY(label_text(page, u"settingsLastChecked"_s).endsWith(u'Z'));
+        // The stamp of the check arrived; how a time is written is looked at elsewhere.
+        QVERIFY(label_text(page, u"settingsLastChecked"_s) != u"Not checked yet"_s);
         manager.shutdown();
     }
 
@@ -124,6 +137,74 @@ private Q_SLOTS:
         manager.shutdown();
     }
 
+    void updatesPageSaysWhetherTheBuildChecks_data() { add_build_rows(); }
+
+    // The program starts the automatic check in either build; without a host it can only
+    // fail, and the page says instead that this build does not check.
+    void updatesPageSaysWhetherTheBuildChecks() {
+        QFETCH(bool, web_host);
+        test::LocalHttpServer server;
+        server.answer(feed(R"({"latest_version": "2.0.1"})"));
+        UpdateManagerOptions setup = options(server);
+        if (!web_host)
+            setup.update_url = QString();
+        setup.initial_delay_ms = 0;
+        UpdateManager manager(setup);
+        SettingsServices services = fixture_->services();
+        services.update_manager = &manager;
+        SettingsWindow window(fixture_->callbacks(), services);
+        window.show_section(u"updates"_s);
+        QWidget* page = window.section_page(13);
+        int delivered = 0;
+        QObject after_the_page;
+        connect(&manager, &UpdateManager::check_finished, &after_the_page, [&delivered] { ++delivered; },
+                Qt::QueuedConnection);
+        manager.start();
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 10000);
+        QCOMPARE(manager.last_result()->ok, web_host);
+        QCOMPARE(label_text(page, u"settingsUpdateStatus"_s),
+                 i18n::get(web_host ? u"settings.update_status_current"_s : u"settings.update_checks_not_in_build"_s));
+        QCOMPARE(test::button_named(page, u"settingsCheckUpdates"_s) != nullptr, web_host);
+        QCOMPARE(page->findChild<QLabel*>(u"settingsLastChecked"_s) != nullptr, web_host);
+        QCOMPARE(page->findChild<QLabel*>(u"settingsLatestVersion"_s) != nullptr, web_host);
+        QCOMPARE(label_text(page, u"settingsCurrentVersion"_s), QString::fromLatin1(APP_VERSION));
+        QVERIFY(test::button_named(page, u"settingsOpenWebsite"_s));
+        manager.shutdown();
+    }
+
+    void supportersPageSaysWhetherTheBuildDownloads_data() { add_build_rows(); }
+
+    void supportersPageSaysWhetherTheBuildDownloads() {
+        QFETCH(bool, web_host);
+        test::LocalHttpServer server;
+        server.answer(feed(R"({"supporters": ["Ada"], "updated_at": "2026-12-01"})"));
+        auto window = web_host ? window_with_supporters(server) : fixture_->window();
+        window->show_section(u"supporters"_s);
+        QWidget* page = window->section_page(14);
+        if (web_host) {
+            QTRY_COMPARE(supporter_names(page), QStringList{u"• Ada"_s});
+            QCOMPARE(label_text(page, u"settingsSupportersStatus"_s),
+                     i18n::get(u"supporters.loaded"_s, {{u"updated"_s, u"\u20662026-12-01\u2069"_s}}));
+            // The address shown and opened is the one the list comes from.
+            const QString address = server.url(u"/supporters/QuarloClipboardManager.json"_s);
+            QPushButton* shown = test::button_named(page, u"settingsSupportersAddress"_s);
+            QCOMPARE(shown->text(), address.mid(address.indexOf(u"//"_s) + 2));
+            FakeDesktopOpener opener;
+            shown->click();
+            QCOMPARE(opener.opened, QList<QUrl>{QUrl(address)});
+            QVERIFY(test::button_named(page, u"settingsSupportersRefresh"_s));
+            return;
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.not_in_build"_s));
+        QStringList texts;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        QCOMPARE(texts, (QStringList{u"Supporters"_s, i18n::get(u"supporters.not_in_build"_s)}));
+        QVERIFY(page->findChildren<QPushButton*>().isEmpty());
+        QVERIFY(!page->findChild<QWidget*>(u"settingsSupportersList"_s));
+    }
+
     void contactButtonsOpenTheMakersAddresses() {
         FakeDesktopOpener opener;
         auto window = fixture_->window();
@@ -151,7 +232,9 @@ private Q_SLOTS:
         cached.supporters = {u"Ada"_s, u"<b>Bold</b> & <img src=x>"_s};
         cached.updated_at = u"2026-12-01"_s;
         save_supporters_cache(cached, fixture_->env.path(u"supporters_cache.json"_s));
-        auto window = fixture_->window();
+        test::LocalHttpServer server;
+        server.answer(unavailable());
+        auto window = window_with_supporters(server);
         window->show_section(u"supporters"_s);
         QWidget* page = window->section_page(14);
         QCOMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.loading"_s));
@@ -178,7 +261,9 @@ private Q_SLOTS:
     }
 
     void noListAtAll() {
-        auto window = fixture_->window();
+        test::LocalHttpServer server;
+        server.answer(unavailable());
+        auto window = window_with_supporters(server);
         window->show_section(u"supporters"_s);
         QWidget* page = window->section_page(14);
         QTRY_COMPARE(label_text(page, u"settingsSupportersStatus"_s), i18n::get(u"supporters.unavailable"_s));
@@ -204,6 +289,13 @@ private Q_SLOTS:
     }
 
 private:
+    // A window whose Supporters page downloads from `server`, as a build with a web host does.
+    std::unique_ptr<SettingsWindow> window_with_supporters(const test::LocalHttpServer& server) {
+        SettingsServices services = fixture_->services();
+        services.supporters.url = server.url(u"/supporters/QuarloClipboardManager.json"_s);
+        return std::make_unique<SettingsWindow>(fixture_->callbacks(), services);
+    }
+
     UpdateManagerOptions options(const test::LocalHttpServer& server) {
         UpdateManagerOptions setup;
         setup.update_url = server.url(u"/updates/quarlo-clipboard-manager/latest.json"_s);

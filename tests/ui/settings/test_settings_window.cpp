@@ -314,6 +314,27 @@ private Q_SLOTS:
                                      u"settingsMinTextLength"_s}));
     }
 
+    // The program runs on Linux: no page speaks of another system's programs or installers,
+    // in its labels, buttons, placeholders or tooltips.
+    void noPageSpeaksOfAnotherSystem() {
+        auto window = fixture_->window();
+        for (int page = 0; window->navigation_button(page); ++page) {
+            window->navigation_button(page)->click();
+            const QWidget* content = window->section_page(page);
+            QStringList texts;
+            for (const QLabel* label : content->findChildren<QLabel*>())
+                texts << label->text() << label->toolTip();
+            for (const QAbstractButton* button : content->findChildren<QAbstractButton*>())
+                texts << button->text() << button->toolTip();
+            for (const QLineEdit* field : content->findChildren<QLineEdit*>())
+                texts << field->placeholderText() << field->toolTip();
+            for (const QString& text : std::as_const(texts)) {
+                for (const QString& word : {u"Windows"_s, u"Microsoft"_s, u"Portable"_s, u".exe"_s})
+                    QVERIFY2(!text.contains(word), qPrintable(u"page %1: %2"_s.arg(page).arg(text)));
+            }
+        }
+    }
+
     void toggleShowsItsState() {
         Toggle toggle;
         QCOMPARE(toggle.text(), u"OFF"_s);

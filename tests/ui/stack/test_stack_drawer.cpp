@@ -146,22 +146,28 @@ private Q_SLOTS:
     void enablingAndBadge_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("enabled");
-        QTest::addColumn<bool>("badge_on");
+        QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << u""_s << u"00000000"_s << false << u"The Stack is empty."_s;
-        QTest::newRow("fresh") << u"aaa"_s << u"11001011"_s << true << QString();
-        QTest::newRow("one handed out") << u"aaan"_s << u"11111011"_s << true << QString();
-        QTest::newRow("skipped, undo") << u"aaak"_s << u"11111111"_s << true << QString();
-        QTest::newRow("locked") << u"aaanl"_s << u"11110011"_s << true << QString();
+        const QString next = u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s;
+        QTest::newRow("empty") << u""_s << u"00000000"_s << u"Stack empty"_s << u"The Stack is empty."_s;
+        QTest::newRow("empty, hotkey off") << u"o"_s << u"00000000"_s << u"Paste hotkey off"_s
+                                           << u"The Stack is empty."_s;
+        QTest::newRow("fresh") << u"aaa"_s << u"11001011"_s << next << QString();
+        QTest::newRow("one handed out") << u"aaan"_s << u"11111011"_s << next << QString();
+        QTest::newRow("skipped, undo") << u"aaak"_s << u"11111111"_s << next << QString();
+        QTest::newRow("locked") << u"aaanl"_s << u"11110011"_s << next << QString();
+        QTest::newRow("every entry pasted") << u"aann"_s << u"00111011"_s << u"Stack done"_s << QString();
+        QTest::newRow("every entry pasted, hotkey off")
+            << u"aanno"_s << u"00111011"_s << u"Paste hotkey off"_s << QString();
         QTest::newRow("all done and hidden")
-            << u"aannh"_s << u"00111011"_s << false
+            << u"aannh"_s << u"00111011"_s << u"Stack done"_s
             << u"Every item is done. Completed items are hidden."_s;
-        QTest::newRow("hotkey off") << u"ao"_s << u"11001011"_s << false << QString();
+        QTest::newRow("hotkey off") << u"ao"_s << u"11001011"_s << u"Paste hotkey off"_s << QString();
     }
     void enablingAndBadge() {
         QFETCH(QString, script);
         QFETCH(QString, enabled);
-        QFETCH(bool, badge_on);
+        QFETCH(QString, badge);
         QFETCH(QString, message);
         for (const QChar step : script) {
             switch (step.toLatin1()) {
@@ -179,8 +185,9 @@ private Q_SLOTS:
                                  "stackClear", "stackUndo", "stackSaveProfile", "stackLock"})
             actual += child<QPushButton>(QLatin1String(name))->isEnabled() ? u'1' : u'0';
         QCOMPARE(actual, enabled);
-        const QString badge = child<QLabel>(u"stackHotkeyBadge"_s)->text();
-        QCOMPARE(badge, badge_on ? u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s : u"Paste hotkey off"_s);
+        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), badge);
+        // Only a badge that pastes is drawn as active.
+        QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->property("active").toBool(), badge.startsWith(u"Paste next"_s));
         QVERIFY(list_message().startsWith(message));
         const bool locked = script.contains(u'l');
         QCOMPARE(child<QPushButton>(u"stackLock"_s)->isChecked(), locked);
@@ -357,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(statuses.first(), u"20 items · 1 done · 0 skipped · 19 left"_s);
         QCOMPARE(statuses.last(), u"20 items · 20 done · 0 skipped · 0 left"_s);
         QCOMPARE(badges.first(), u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s);
-        QCOMPARE(badges.last(), u"Paste hotkey off"_s);
+        QCOMPARE(badges.last(), u"Stack done"_s);
         for (StackRow* row : rows())
             QCOMPARE(row->marker(), u"\u2713"_s);
     }

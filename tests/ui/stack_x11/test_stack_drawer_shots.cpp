@@ -1,9 +1,9 @@
 // The Stack drawer and its dialogs on a real X display in English, German (long texts) and
-// right-to-left Arabic:
-// the Stack page with image, file, completed, skipped, active and waiting rows, the Profiles
-// page, the storage notice, the profile editor, the load dialog and the locked message. Rows
-// mirror in Arabic (the marker at the right); every text fits its label. With QUARLO_SHOT_DIR
-// set, each view is saved there as a PNG (scripts/stack-shots).
+// right-to-left Arabic: the Stack page with image, file, completed, skipped, active and waiting
+// rows and once every entry is done, the Profiles page, the storage notice, the profile
+// editor, the load dialog and the locked message. Rows mirror in Arabic (the marker at the
+// right); every text fits its label. With QUARLO_SHOT_DIR set, each view is saved there as a
+// PNG (scripts/stack-shots).
 
 #include "../../core/store/store_fixture.h"
 #include "../stack/dialog_script.h"
@@ -154,6 +154,15 @@ private Q_SLOTS:
         QCOMPARE(rows.first()->marker_rect().x() > rows.first()->preview_rect().x(), rtl);
         QCOMPARE(rows.first()->remove_rect().x() < rows.first()->preview_rect().x(), rtl);
         save_shot(drawer.grab(), u"stack-page-"_s + language);
+
+        // Every entry handed out (one that cannot be written is skipped): the badge says so.
+        while (stack.remaining() > 0) {
+            if (!stack.prepare_next().ok)
+                QVERIFY(stack.skip_current());
+        }
+        QTest::qWait(200);
+        check_labels_fit(&drawer);
+        save_shot(drawer.grab(), u"stack-done-"_s + language);
 
         drawer.show_profiles_page();
         QTest::qWait(200);

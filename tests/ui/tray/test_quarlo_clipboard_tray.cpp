@@ -3,6 +3,7 @@
 // badge, the pause read afresh whenever the menu opens, and the clear-history question.
 
 #include <QLabel>
+#include <QLocale>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
 #include <QtTest>
@@ -351,7 +352,9 @@ private Q_SLOTS:
         auto tray = make_tray();
         QMenu* menu = menu_of(*tray);
         pause_clipboard(*settings_, *clock_, 15, u"15m"_s);
-        const QString end = clock_->now_utc().addSecs(15 * 60).toLocalTime().toString(u"HH:mm"_s);
+        // The end in local time, as the interface language writes a time of day.
+        const QTime local_end = clock_->now_utc().addSecs(15 * 60).toLocalTime().time();
+        const QString end = QLocale(i18n::current_language()).toString(local_end, QLocale::ShortFormat);
 
         menu->popup(QPoint(200, 200));
         expect_state(*tray, true, i18n::get(u"tray.monitoring_paused_until"_s, {{u"time"_s, QString(u"\u2066"_s + end + u"\u2069"_s)}}));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimeZone>
@@ -152,7 +153,9 @@ private Q_SLOTS:
         open_menu();
         open_pause_menu();
         save_shot(u"tray-menu-running.png"_s, menus_area());
-        const QString end = clock_->now_utc().addSecs(15 * 60).toLocalTime().toString(u"HH:mm"_s);
+        // The end in local time, as the interface language writes a time of day.
+        const QTime local_end = clock_->now_utc().addSecs(15 * 60).toLocalTime().time();
+        const QString end = QLocale(i18n::current_language()).toString(local_end, QLocale::ShortFormat);
         click(pause_menu(), test::action_for(pause_menu(), u"tray.pause_15"_s));
         QCOMPARE(log_.calls, QStringList{u"pause"_s});
         QTRY_VERIFY_WITH_TIMEOUT(!menu()->isVisible(), WAIT_MS);
