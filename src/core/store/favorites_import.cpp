@@ -25,7 +25,8 @@ std::optional<Record> favorite_item(const QVariantMap& r) {
     const std::optional<QString> text = present_text(r.value(record::CONTENT_TEXT));
     const std::optional<QByteArray> bytes =
         decode_export_blob(r.value(QStringLiteral("content_blob_base64")));
-    if (type == u"image" ? !bytes || !safe_import_image_blob(*bytes) : !text)
+    if (!import_content_type_known(type) ||
+        (type == u"image" ? !bytes || !safe_import_image_blob(*bytes) : !text))
         return std::nullopt;
     Record item{{record::CONTENT_TYPE, type}};
     if (text)

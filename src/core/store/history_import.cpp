@@ -23,9 +23,6 @@ namespace {
 // that a capture waiting for the store is not held up noticeably.
 constexpr qsizetype IMPORT_BATCH = 250;
 
-const QStringList IMPORTED_TYPES = {QStringLiteral("text"), QStringLiteral("link"),
-                                    QStringLiteral("image"), QStringLiteral("filepath")};
-
 // The item a record stands for; nullopt when the record is to be skipped.
 std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
     HistoryImportItem item;
@@ -33,7 +30,7 @@ std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
         record::text_or(r.value(record::CONTENT_TYPE), QStringLiteral("text")).trimmed();
     item.content_text = record::text_or_empty(r.value(record::CONTENT_TEXT));
     // The history file carries no image bytes.
-    if (!IMPORTED_TYPES.contains(item.content_type) || item.content_type == u"image" ||
+    if (!import_content_type_known(item.content_type) || item.content_type == u"image" ||
         item.content_text.isEmpty() || item.content_text == u"[image]")
         return std::nullopt;
     const QString source = record::text_or_empty(r.value(record::SOURCE_APP));

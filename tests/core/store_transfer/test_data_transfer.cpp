@@ -481,7 +481,7 @@ void TestDataTransfer::hostileFiles_data() {
         << u"csv"_s << QByteArray("content_text\r\nok\r\n\"open\r\n") << QString();
     QTest::newRow("favorite of an unknown type")
         << u"favorites"_s << QByteArray("[{\"content_type\": \"sound\", \"content_text\": \"x\"}]")
-        << QString();
+        << u"Imported 0 items, skipped 1."_s;
 }
 
 void TestDataTransfer::hostileFiles() {
