@@ -188,7 +188,8 @@ public:
     // ---- Clipboard Stack profiles and session (database_stack.cpp) ----
 
     /// A new profile placed last; throws std::invalid_argument with the user-visible text for
-    /// a bad name, load mode or entry, and SqliteError for a name already taken (any case).
+    /// a bad name, load mode or entry, and StackProfileNameTakenError for a name already
+    /// taken (any case).
     qint64 create_stack_profile(const QString& name, const QList<Record>& items,
                                 const StackProfileOptions& options = {});
     /// Every profile without entries, with `item_count` and the counts per type, in list order.
@@ -202,7 +203,8 @@ public:
     /// loaded from a snapshot keeps it whatever `embed_file_snapshots` says.
     bool update_stack_profile(qint64 profile_id, const StackProfileUpdate& update);
     bool delete_stack_profile(qint64 profile_id);
-    /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown.
+    /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown,
+    /// and like create_stack_profile.
     qint64 duplicate_stack_profile(qint64 profile_id, const QString& new_name);
     /// Each listed profile takes its place in the list (repeats dropped) as its sort order.
     void reorder_stack_profiles(const QList<qint64>& profile_ids);

@@ -10,7 +10,7 @@
 #include "core/store/stack_profile_file.h"
 #include "core/store/store_routines.h"
 #include "core/store/transfer_file.h"
-#include "utils/json_bridge.h"
+#include "utils/user_error.h"
 
 #include <QSet>
 
@@ -54,7 +54,7 @@ void import_records(Database& db, const QVariantList& records, HistoryImportProg
         const QVariant& value = records.at(i);
         if (value.typeId() != QMetaType::QVariantMap) {
             store(db, batch, progress);
-            throw std::runtime_error("Record " + std::to_string(i + 1) + " is not an object.");
+            throw UserError(QStringLiteral("Record %1 is not an object.").arg(i + 1));
         }
         if (std::optional<HistoryImportItem> item = history_item(value.toMap()))
             batch.append(std::move(*item));
@@ -134,7 +134,7 @@ TransferOutcome finish(Database& db, const HistoryImportProgress& progress) {
 TransferOutcome import_json(Database& db, const QString& path) {
     HistoryImportProgress progress;
     try {
-        const QVariant document = json::parse(read_import_json(path));
+        const QVariant document = parse_import_json(path);
         const std::optional<QVariantList> records =
             import_record_list(document, QStringLiteral("items"));
         if (!records)
