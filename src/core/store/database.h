@@ -178,12 +178,12 @@ public:
     /// Sets `last_used_at`; false when there is no such row.
     bool mark_vault_item_used(qint64 vault_id);
     /// A new PIN in one transaction: each (id, blob) replaces that row's blob and stamps its
-    /// `updated_at`, the PIN metadata rows take the new salt and verifier, and then
-    /// `before_commit` runs (the settings write). When it throws, or the commit fails,
-    /// nothing of this is kept and the error passes on.
+    /// `updated_at`, the rows of `deleted_ids` go, the PIN metadata rows take the new salt and
+    /// verifier, and then `before_commit` runs (the settings write). When it throws, or the
+    /// commit fails, nothing of this is kept and the error passes on.
     void replace_vault_key(const QList<std::pair<qint64, QByteArray>>& blobs,
-                           const QString& salt_hex, const QString& verifier_hex,
-                           const std::function<void()>& before_commit);
+                           const QList<qint64>& deleted_ids, const QString& salt_hex,
+                           const QString& verifier_hex, const std::function<void()>& before_commit);
 
     // ---- Clipboard Stack profiles and session (database_stack.cpp) ----
 
