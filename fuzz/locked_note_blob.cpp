@@ -1,5 +1,6 @@
 // Locked Notes rows as a copied or damaged database may hold them, read by the unlocked
-// vault: a blob opens to exactly the note its padding and UTF-8 allow, and to nothing else.
+// vault: a blob opens to exactly the note its padding and UTF-8 allow, and to nothing else
+// (any other row is listed as damaged, with no text).
 //
 // The first byte picks the form of the rest: even, the stored blob as it is (its MAC cannot
 // match, so it opens to nothing); odd, the plaintext blocks themselves, padding included,
@@ -63,8 +64,10 @@ struct Vault {
     QList<QString> opened(const QByteArray& blob) {
         fuzz::store_world().db.add_vault_item(blob, QStringLiteral("label"));
         QList<QString> texts;
-        for (const LockedNote& note : manager.get_items())
-            texts.append(note.plaintext);
+        for (const LockedNote& note : manager.get_items()) {
+            if (!note.damaged)
+                texts.append(note.plaintext);
+        }
         fuzz::store_world().empty();
         return texts;
     }

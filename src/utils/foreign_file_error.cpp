@@ -8,23 +8,22 @@
 namespace quarlo {
 namespace {
 
-std::string message_for(const QString& file) {
+QString message_for(const QString& file) {
     const QString name = QFileInfo(file).fileName();
     const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
     try {
         return i18n::get(QStringLiteral("errors.foreign_file"),
-                         {{QStringLiteral("file"), name}, {QStringLiteral("folder"), folder}})
-            .toStdString();
+                         {{QStringLiteral("file"), name}, {QStringLiteral("folder"), folder}});
     } catch (const std::runtime_error&) {
-        return QString(name + QStringLiteral(" in ") + folder +
-                       QStringLiteral(" belongs to another user or other users can change it: it is not used."))
-            .toStdString();
+        return name + QStringLiteral(" in ") + folder +
+               QStringLiteral(
+                   " belongs to another user or other users can change it: it is not used.");
     }
 }
 
 }  // namespace
 
 ForeignFileError::ForeignFileError(const QString& file)
-    : std::runtime_error(message_for(file)), file_(file) {}
+    : UserError(message_for(file)), file_(file) {}
 
 }  // namespace quarlo

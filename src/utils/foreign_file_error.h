@@ -2,13 +2,13 @@
 // A file of the program's that another user owns or can change, refused rather than used:
 // another user could read the history out of it, or put their own content in.
 
-#include <QString>
+#include "utils/user_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace quarlo {
 
-class ForeignFileError : public std::runtime_error {
+class ForeignFileError : public UserError {
 public:
     /// The message is the translated "errors.foreign_file", naming the file and its folder
     /// (English before the translations are loaded).

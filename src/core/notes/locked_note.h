@@ -1,6 +1,6 @@
 #pragma once
-// One decrypted Locked Note as the engine hands it out. Times are the stored UTC texts; the
-// last two are empty until first set.
+// One Locked Note as the engine hands it out. Times are the stored UTC texts; the last two are
+// empty until first set. A damaged note did not open under the key: it has no text.
 
 #include <QString>
 
@@ -14,6 +14,7 @@ struct LockedNote {
     QString category;
     QString updated_at;
     QString last_used_at;
+    bool damaged = false;
 };
 
 }  // namespace quarlo

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/notes/note_blob_error.h"
 #include "core/notes/vault_error.h"
 
 namespace quarlo::vault {
@@ -137,16 +138,16 @@ SecretBytes decrypt(QByteArrayView blob, const SecretBytes& key) {
     const CryptoSuite& suite = load_crypto();
     require_key(key);
     if (blob.size() < MIN_BLOB_LEN)
-        throw VaultError(u"Blob too short"_s);
+        throw NoteBlobError("Blob too short");
     const QByteArrayView payload = blob.first(blob.size() - MAC_LEN);
     const QByteArray expected = hmac_sha256(key.view(), payload);
     if (CRYPTO_memcmp(expected.constData(), blob.last(MAC_LEN).data(), MAC_LEN) != 0)
-        throw VaultError(u"HMAC mismatch - wrong PIN or corrupted data"_s);
+        throw NoteBlobError("HMAC mismatch - wrong PIN or corrupted data");
 
     const QByteArrayView iv = payload.first(IV_LEN);
     const QByteArrayView ciphertext = payload.sliced(IV_LEN);
     if (ciphertext.isEmpty() || ciphertext.size() % IV_LEN != 0)
-        throw VaultError(u"Invalid ciphertext length"_s);
+        throw NoteBlobError("Invalid ciphertext length");
     SecretBytes plain(ciphertext.size() + IV_LEN);  // a block of room, as the library asks
     CipherContext ctx(EVP_CIPHER_CTX_new());
     int written = 0;
@@ -157,7 +158,7 @@ SecretBytes decrypt(QByteArrayView blob, const SecretBytes& key) {
                           int(ciphertext.size())) != 1)
         throw_unavailable();
     if (EVP_DecryptFinal_ex(ctx.get(), plain.data() + written, &last) != 1)
-        throw VaultError(u"Invalid padding bytes."_s);
+        throw NoteBlobError("Invalid padding bytes.");
     plain.truncate(written + last);
     return plain;
 }

@@ -39,7 +39,7 @@ QByteArray random_bytes(int count);
 
 /// A new blob for `plaintext` under a fresh IV.
 QByteArray encrypt(QByteArrayView plaintext, const SecretBytes& key);
-/// The plaintext of a blob; throws VaultError for a short blob, a MAC that does not match
+/// The plaintext of a blob; throws NoteBlobError for a short blob, a MAC that does not match
 /// (a wrong key always ends here), a ciphertext of partial blocks or bad padding.
 SecretBytes decrypt(QByteArrayView blob, const SecretBytes& key);
 

@@ -1,14 +1,13 @@
 #pragma once
 // A Locked Notes operation that failed; the text is English and meant for the user.
 
-#include <QString>
-#include <stdexcept>
+#include "utils/user_error.h"
 
 namespace quarlo {
 
-class VaultError : public std::runtime_error {
+class VaultError : public UserError {
 public:
-    explicit VaultError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit VaultError(const QString& message) : UserError(message) {}
 };
 
 }  // namespace quarlo

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/notes/note_blob_error.h"
 #include "core/notes/vault_error.h"
 #include "core/store/database.h"
 #include "core/store/record_keys.h"
 #include "core/tasks/worker_pool.h"
 #include "utils/config_manager.h"
 #include "utils/ascii_chars.h"
+#include "utils/failure_text.h"
 #include "utils/settings_keys.h"
 
 Q_LOGGING_CATEGORY(lcVault, "vault")
@@ -34,6 +36,8 @@ static_assert(VAULT_VERIFY_PREFIX.size() == 33 && VAULT_LEGACY_VERIFY_PREFIX.siz
 
 const QString VAULT_LOCKED_TEXT = u"Vault is locked"_s;
 const QString VAULT_SETTINGS_UNSAVED_TEXT = u"Locked Notes settings could not be saved."_s;
+// What the user reads when the store, not the PIN, failed an operation.
+const QString VAULT_STORE_FAILED_KEY = u"errors.store_failed"_s;
 
 // A setting as text: absent or null as empty, other kinds as their text form.
 QString vault_setting_text(const ConfigManager& settings, const QString& key) {
@@ -232,7 +236,7 @@ void VaultManager::unlock_later(const QString& pin, QObject* context,
             try {
                 derive_unlock(*work);
             } catch (const std::exception& e) {
-                work->error = QString::fromUtf8(e.what());
+                work->error = failure_text(e, VAULT_STORE_FAILED_KEY, lcVault, "Unlocking");
             }
         },
         [this, work, receiver, done] {
@@ -272,17 +276,34 @@ void VaultManager::lock() {
     Q_EMIT locked();
 }
 
-std::vector<std::pair<qint64, SecretBytes>> VaultManager::decrypt_all_rows() {
-    std::vector<std::pair<qint64, SecretBytes>> notes;
+std::optional<SecretBytes> VaultManager::open_row(const Record& row) const {
+    try {
+        SecretBytes plain = vault::decrypt(row.value(record::CONTENT_ENC).toByteArray(), key_);
+        if (!vault_strict_utf8(plain.view()))
+            throw NoteBlobError("The note is not valid UTF-8 text.");
+        return plain;
+    } catch (const NoteBlobError& e) {
+        qCWarning(lcVault, "Vault item %s decrypt failed: %s",
+                  qUtf8Printable(row.value(record::ID).toString()), e.what());
+        return std::nullopt;
+    }
+}
+
+VaultManager::OpenedRows VaultManager::open_all_rows() {
+    OpenedRows rows;
     for (const Record& row : db_.get_vault_items_raw()) {
         const qint64 id = row.value(record::ID).toLongLong();
-        notes.emplace_back(id, vault::decrypt(row.value(record::CONTENT_ENC).toByteArray(), key_));
+        if (std::optional<SecretBytes> plain = open_row(row))
+            rows.readable.emplace_back(id, std::move(*plain));
+        else
+            rows.damaged.append(id);
     }
-    return notes;
+    return rows;
 }
 
 SecretBytes VaultManager::store_under_new_pin(
-    const QString& pin, const std::vector<std::pair<qint64, SecretBytes>>& notes) {
+    const QString& pin, const std::vector<std::pair<qint64, SecretBytes>>& notes,
+    const QList<qint64>& deleted) {
     const QString old_salt = vault_setting_text(settings_, keys::VAULT_SALT);
     const QString old_verifier = vault_setting_text(settings_, keys::VAULT_VERIFIER);
 
@@ -297,7 +318,7 @@ SecretBytes VaultManager::store_under_new_pin(
         QByteArrayView(VAULT_VERIFY_PREFIX.data(), VAULT_VERIFY_PREFIX.size()), pin, salt);
 
     try {
-        db_.replace_vault_key(blobs, salt_hex, verifier, [&] {
+        db_.replace_vault_key(blobs, deleted, salt_hex, verifier, [&] {
             if (!settings_.update({{keys::VAULT_SALT, salt_hex}, {keys::VAULT_VERIFIER, verifier}}))
                 throw VaultError(VAULT_SETTINGS_UNSAVED_TEXT);
         });
@@ -316,21 +337,23 @@ std::vector<std::pair<qint64, SecretBytes>> VaultManager::notes_for_setup() {
     sync_vault_metadata();
     if (!is_unlocked() && pin_stored_anywhere())
         throw VaultError(VAULT_LOCKED_TEXT);
-    return is_unlocked() ? decrypt_all_rows() : std::vector<std::pair<qint64, SecretBytes>>();
+    return is_unlocked() ? open_all_rows().readable : std::vector<std::pair<qint64, SecretBytes>>();
 }
 
 void VaultManager::setup_pin(const QString& pin) {
     const std::vector<std::pair<qint64, SecretBytes>> notes = notes_for_setup();
-    key_ = store_under_new_pin(pin, notes);
+    key_ = store_under_new_pin(pin, notes, {});
     forget_failures();
     qCInfo(lcVault, "Vault PIN configured.");
 }
 
-bool VaultManager::change_pin(const QString& current_pin, const QString& new_pin) {
+bool VaultManager::change_pin(const QString& current_pin, const QString& new_pin,
+                              DamagedNotes damaged) {
     if (!unlock(current_pin))
         return false;
-    const std::vector<std::pair<qint64, SecretBytes>> notes = decrypt_all_rows();
-    key_ = store_under_new_pin(new_pin, notes);
+    const OpenedRows rows = open_all_rows();
+    key_ = store_under_new_pin(new_pin, rows.readable,
+                               damaged == DamagedNotes::Delete ? rows.damaged : QList<qint64>());
     qCInfo(lcVault, "Vault PIN changed.");
     return true;
 }
@@ -341,9 +364,10 @@ void VaultManager::store_new_pin_later(std::shared_ptr<NewPinWork> work, QObject
     on_key_thread(
         [this, work] {
             try {
-                work->key = store_under_new_pin(work->pin, work->notes);
+                work->key = store_under_new_pin(work->pin, work->notes, work->deleted);
             } catch (const std::exception& e) {
-                work->error = QString::fromUtf8(e.what());
+                work->error =
+                    failure_text(e, VAULT_STORE_FAILED_KEY, lcVault, "Storing the new PIN");
             }
             work->notes.clear();
         },
@@ -365,10 +389,12 @@ void VaultManager::setup_pin_later(const QString& pin, QObject* context,
         work->notes = notes_for_setup();
     } catch (const std::exception& e) {
         const QPointer<QObject> receiver(context);
-        on_key_thread({}, [receiver, done, error = QString::fromUtf8(e.what())] {
-            if (receiver)
-                done(error);
-        });
+        on_key_thread(
+            {}, [receiver, done,
+                 error = failure_text(e, VAULT_STORE_FAILED_KEY, lcVault, "Setting the PIN")] {
+                if (receiver)
+                    done(error);
+            });
         return;
     }
     const QPointer<QObject> receiver(context);
@@ -383,11 +409,12 @@ void VaultManager::setup_pin_later(const QString& pin, QObject* context,
 }
 
 void VaultManager::change_pin_later(const QString& current_pin, const QString& new_pin,
-                                    QObject* context,
+                                    DamagedNotes damaged, QObject* context,
                                     std::function<void(bool, const QString&)> done) {
     const QPointer<QObject> receiver(context);
     unlock_later(current_pin, this,
-                 [this, new_pin, receiver, done](bool unlocked, const QString& unlock_error) {
+                 [this, new_pin, damaged, receiver, done](bool unlocked,
+                                                          const QString& unlock_error) {
         const auto answer = [receiver, done](bool changed, const QString& error) {
             if (receiver)
                 done(changed, error);
@@ -400,9 +427,12 @@ void VaultManager::change_pin_later(const QString& current_pin, const QString& n
         work->pin = new_pin;
         work->epoch = epoch_;
         try {
-            work->notes = decrypt_all_rows();
+            OpenedRows rows = open_all_rows();
+            work->notes = std::move(rows.readable);
+            if (damaged == DamagedNotes::Delete)
+                work->deleted = rows.damaged;
         } catch (const std::exception& e) {
-            answer(false, QString::fromUtf8(e.what()));
+            answer(false, failure_text(e, VAULT_STORE_FAILED_KEY, lcVault, "Reading the notes"));
             return;
         }
         store_new_pin_later(work, this, [answer](const QString& error) {
@@ -426,22 +456,18 @@ QList<LockedNote> VaultManager::get_items() {
         throw VaultError(VAULT_LOCKED_TEXT);
     QList<LockedNote> notes;
     for (const Record& row : db_.get_vault_items_raw()) {
-        const QVariant id = row.value(record::ID);
-        try {
-            const SecretBytes plain =
-                vault::decrypt(row.value(record::CONTENT_ENC).toByteArray(), key_);
-            std::optional<QString> text = vault_strict_utf8(plain.view());
-            if (!text)
-                throw VaultError(u"The note is not valid UTF-8 text."_s);
-            notes.append({id.toLongLong(), record::text_or_empty(row.value(record::LABEL)), *text,
-                          record::text_or_empty(row.value(record::CREATED_AT)),
-                          record::text_or_empty(row.value(record::CATEGORY)),
-                          record::text_or_empty(row.value(record::UPDATED_AT)),
-                          record::text_or_empty(row.value(record::LAST_USED_AT))});
-        } catch (const std::exception& e) {
-            qCWarning(lcVault, "Vault item %s decrypt failed: %s", qUtf8Printable(id.toString()),
-                      e.what());
-        }
+        const std::optional<SecretBytes> plain = open_row(row);
+        LockedNote note;
+        note.id = row.value(record::ID).toLongLong();
+        note.label = record::text_or_empty(row.value(record::LABEL));
+        if (plain)
+            note.plaintext = *vault_strict_utf8(plain->view());
+        note.created_at = record::text_or_empty(row.value(record::CREATED_AT));
+        note.category = record::text_or_empty(row.value(record::CATEGORY));
+        note.updated_at = record::text_or_empty(row.value(record::UPDATED_AT));
+        note.last_used_at = record::text_or_empty(row.value(record::LAST_USED_AT));
+        note.damaged = !plain;
+        notes.append(note);
     }
     return notes;
 }

@@ -36,6 +36,9 @@ public:
     static constexpr int MAX_FAILED_ATTEMPTS = 5;
     static constexpr int LOCKOUT_SECONDS = 30;
 
+    /// What a PIN change does with the notes that do not open under the current key.
+    enum class DamagedNotes { Keep, Delete };
+
     struct Options {
         /// PBKDF2 rounds for the key and the verifier alike; stored verifiers only check
         /// under the count they were made with.
@@ -52,13 +55,15 @@ public:
     /// Whether the settings hold a salt and a verifier.
     bool has_pin() const;
     /// Sets a new PIN and leaves the notes unlocked under it; every note readable now is
-    /// encrypted anew. Throws VaultError ("Vault is locked") while locked with a PIN still
-    /// stored in the settings or the store, and on any failure, after which rows, metadata,
-    /// settings and the unlocked state are as they were.
+    /// encrypted anew, and damaged ones stay as they are. Throws VaultError ("Vault is
+    /// locked") while locked with a PIN still stored in the settings or the store, and on any
+    /// failure, after which rows, metadata, settings and the unlocked state are as they were.
     void setup_pin(const QString& pin);
     /// False when `current_pin` does not unlock (counted like any failed unlock); else true,
-    /// or an exception with nothing changed.
-    bool change_pin(const QString& current_pin, const QString& new_pin);
+    /// or an exception with nothing changed. Every readable note is encrypted anew; the
+    /// damaged ones are kept as they are or deleted, as `damaged` says.
+    bool change_pin(const QString& current_pin, const QString& new_pin,
+                    DamagedNotes damaged = DamagedNotes::Keep);
     /// Checks the PIN against the stored verifier; counts nothing.
     bool verify_pin(const QString& pin) const;
     /// Checks the PIN and takes its key. Five failures in a row lock unlocking out for
@@ -76,19 +81,20 @@ public:
     // the key thread, so the interface goes on meanwhile. Each answers on this thread
     // through `done`, unless `context` is gone by then; what it changes is changed either
     // way (a failed unlock still counts). Operations run one after another in the order
-    // they were asked for.
+    // they were asked for. A failure answers with the sentence for the user (failure_text):
+    // the exception's technical text goes to the log.
 
     /// `done(answer, error)`: as unlock answers (false also when lock() came meanwhile), or
-    /// false with the text of its exception.
+    /// false with the sentence for its failure.
     void unlock_later(const QString& pin, QObject* context,
                       std::function<void(bool, const QString&)> done);
-    /// `done(error)`: empty on success, else the text of setup_pin's exception.
+    /// `done(error)`: empty on success, else the sentence for setup_pin's failure.
     void setup_pin_later(const QString& pin, QObject* context,
                          std::function<void(const QString&)> done);
-    /// `done(changed, error)`: as change_pin answers, or false with its exception's text.
-    void change_pin_later(const QString& current_pin, const QString& new_pin,
-                          QObject* context,
-                          std::function<void(bool, const QString&)> done);
+    /// `done(changed, error)`: as change_pin answers, or false with the sentence for its
+    /// failure.
+    void change_pin_later(const QString& current_pin, const QString& new_pin, DamagedNotes damaged,
+                          QObject* context, std::function<void(bool, const QString&)> done);
     /// True from a *_later request until its answer.
     bool busy() const { return running_ > 0; }
     /// Waits for the running operation and drops the queued ones; call before the store
@@ -98,8 +104,9 @@ public:
     /// The new row's id; VaultError while locked.
     qint64 add_item(const QString& plaintext, const QString& label = {},
                     const QString& category = QStringLiteral("Personal"));
-    /// Every note the key opens, newest first; rows that do not open are logged and left
-    /// out. VaultError while locked.
+    /// Every note, newest first. A row that does not open under the key (changed or
+    /// cut-short bytes, another PIN's key, no UTF-8 text inside) is logged and listed as
+    /// damaged, with its label and category and no text. VaultError while locked.
     QList<LockedNote> get_items();
     /// Both work while locked.
     bool delete_item(qint64 vault_id);
@@ -125,10 +132,17 @@ private:
         SecretBytes key;
         QString error;
     };
-    /// The notes to store under a new PIN, and the new key once they are stored.
+    /// The rows under the session key: the readable notes' texts and the damaged rows' ids.
+    struct OpenedRows {
+        std::vector<std::pair<qint64, SecretBytes>> readable;
+        QList<qint64> damaged;
+    };
+    /// The notes to store under a new PIN, the rows to delete with it, and the new key once
+    /// they are stored.
     struct NewPinWork {
         QString pin;
         std::vector<std::pair<qint64, SecretBytes>> notes;
+        QList<qint64> deleted;
         quint64 epoch = 0;
         SecretBytes key;
         QString error;
@@ -142,14 +156,19 @@ private:
     void derive_unlock(UnlockWork& work) const;
     /// Counts a failure or takes the key; the answer of the unlock.
     bool finish_unlock(UnlockWork& work);
-    /// Every row decrypted with the session key; the first row that does not open throws.
-    std::vector<std::pair<qint64, SecretBytes>> decrypt_all_rows();
+    /// The text of a row under the session key; a row that does not open is logged and
+    /// answers nothing.
+    std::optional<SecretBytes> open_row(const QVariantMap& row) const;
+    /// Every row under the session key.
+    OpenedRows open_all_rows();
     /// The notes setup_pin encrypts anew; throws as setup_pin does.
     std::vector<std::pair<qint64, SecretBytes>> notes_for_setup();
-    /// Encrypts the notes under a key for `pin` with a new salt and stores all of it; the
-    /// settings get their previous pair back when anything fails. The new key. Any thread.
+    /// Encrypts the notes under a key for `pin` with a new salt and stores all of it, the rows
+    /// of `deleted` going; the settings get their previous pair back when anything fails.
+    /// The new key. Any thread.
     SecretBytes store_under_new_pin(const QString& pin,
-                                    const std::vector<std::pair<qint64, SecretBytes>>& notes);
+                                    const std::vector<std::pair<qint64, SecretBytes>>& notes,
+                                    const QList<qint64>& deleted);
     /// Runs `work` (when given) on the key thread, then `finish` on this thread (not once
     /// this engine is gone); both at once here when the key thread has stopped.
     void on_key_thread(std::function<void()> work, std::function<void()> finish);

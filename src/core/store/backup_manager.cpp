@@ -15,6 +15,7 @@
 #include "core/store/required_tables.h"
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_error.h"
+#include "utils/failure_text.h"
 #include "utils/file_ownership.h"
 #include "utils/fs_path.h"
 #include "utils/private_files.h"
@@ -39,6 +40,9 @@ constexpr char LEGACY_BACKUP_PATTERN[] = "brinwick_backup_*.db";
 QString error_text(const std::error_code& error) {
     return QString::fromLocal8Bit(error.message());
 }
+
+// What the user reads when the folder or the copy fails: what to check.
+const QString BACKUP_FOLDER_ADVICE_KEY = u"backup.messages.check_folder"_s;
 
 // Every temporary of a backup, whatever follows, begins so: the hidden form of a backup's name.
 const QString TEMPORARY_PREFIX = u".quarlo_clipboard_backup_"_s;
@@ -243,8 +247,10 @@ BackupManager::Result BackupManager::make_backup() {
     std::error_code error;
     std::filesystem::create_directories(fs_path(s.folder), error);
     if (error || !QFileInfo(s.folder).isDir()) {
-        const QString detail = error ? error_text(error) : u"not a folder: "_s + s.folder;
-        return {false, i18n::get(u"backup.messages.create_dir_failed"_s, {{u"detail"_s, detail}})};
+        qCWarning(lcBackup, "Backup folder %s could not be created: %s", qUtf8Printable(s.folder),
+                  error ? qUtf8Printable(error_text(error)) : "not a folder");
+        return {false, i18n::get(u"backup.messages.create_dir_failed"_s,
+                                 {{u"detail"_s, i18n::get(BACKUP_FOLDER_ADVICE_KEY)}})};
     }
     if (!QFileInfo(db_path_).isFile())
         return {false, i18n::get(u"backup.messages.db_missing"_s, {{u"path"_s, db_path_}})};
@@ -253,11 +259,16 @@ BackupManager::Result BackupManager::make_backup() {
     const QString name = backup_file_name(clock_.now_utc());
     const QString backup_path = QDir(s.folder).filePath(name);
     QString temp_path;
-    const auto failed = [&](const QString& detail) {
+    // What went wrong goes to the log; the user reads what to do about it, or the words of an
+    // error raised for them (a file of another user's in the folder).
+    const auto failed = [&](const QString& technical, const QString& sentence) {
+        qCWarning(lcBackup, "Backup copy failed: %s", qUtf8Printable(technical));
         if (!temp_path.isEmpty())
             remove_with_companions(temp_path);
-        return Result{false, i18n::get(u"backup.messages.copy_failed"_s, {{u"detail"_s, detail}})};
+        return Result{false,
+                      i18n::get(u"backup.messages.copy_failed"_s, {{u"detail"_s, sentence}})};
     };
+    const auto advice = [] { return i18n::get(BACKUP_FOLDER_ADVICE_KEY); };
     try {
         QFile temp;
         temp_path = create_private_temporary(temp, s.folder, temp_prefix_for(name),
@@ -268,14 +279,14 @@ BackupManager::Result BackupManager::make_backup() {
         // (and replaces a copy made earlier in the same second).
         const auto [ok, detail] = verify_database_file(temp_path);
         if (!ok)
-            return failed(detail);
+            return failed(detail, advice());
         refuse_foreign_owner(backup_path);
     } catch (const std::exception& e) {
-        return failed(QString::fromUtf8(e.what()));
+        return failed(QString::fromUtf8(e.what()), user_failure_text(e, BACKUP_FOLDER_ADVICE_KEY));
     }
     std::filesystem::rename(fs_path(temp_path), fs_path(backup_path), error);
     if (error)
-        return failed(error_text(error));
+        return failed(error_text(error), advice());
 
     prune(s.folder, s.keep);
     return {true, i18n::get(u"backup.messages.completed"_s, {{u"filename"_s, name}})};

@@ -1,6 +1,8 @@
 #include "core/store/csv_record_reader.h"
 
 #include "core/store/import_field_limit.h"
+#include "utils/translator.h"
+#include "utils/user_error.h"
 
 #include <QStringDecoder>
 
@@ -55,8 +57,8 @@ int no_spaces(unsigned char) {
 }
 
 [[noreturn]] void refuse_text(csv_parser* parser) {
-    throw std::runtime_error(std::string("The file is not valid CSV: ") +
-                             csv_strerror(csv_error(parser)));
+    throw UserError(i18n::get(QStringLiteral("export.messages.not_csv")),
+                    std::string("The file is not valid CSV: ") + csv_strerror(csv_error(parser)));
 }
 
 }  // namespace
@@ -116,7 +118,7 @@ QList<QVariantMap> CsvRecordReader::finish() {
     if (rows_->oversized)
         refuse_oversized_import_field();
     if (rows_->utf8.hasError())
-        throw std::runtime_error("The file is not UTF-8 text.");
+        throw UserError(QStringLiteral("The file is not UTF-8 text."));
     QList<QVariantMap> records;
     if (rows_->rows.isEmpty())
         return records;

@@ -6,6 +6,7 @@
 #include "core/store/exporter_log.h"
 #include "core/store/stack_profile_file.h"
 #include "core/store/transfer_file.h"
+#include "utils/failure_text.h"
 #include "utils/json_bridge.h"
 #include "utils/translator.h"
 
@@ -142,7 +143,8 @@ TransferOutcome exported(int count, const QString& path) {
 TransferOutcome export_failed(const char* log_text, const std::exception& e) {
     qCCritical(lcExporter, log_text, e.what());
     return {0, i18n::get(QStringLiteral("export.messages.export_failed"),
-                         {{QStringLiteral("detail"), QString::fromUtf8(e.what())}})};
+                         {{QStringLiteral("detail"),
+                           user_failure_text(e, QStringLiteral("errors.store_failed"))}})};
 }
 
 }  // namespace

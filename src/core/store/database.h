@@ -182,17 +182,18 @@ public:
     /// Sets `last_used_at`; false when there is no such row.
     bool mark_vault_item_used(qint64 vault_id);
     /// A new PIN in one transaction: each (id, blob) replaces that row's blob and stamps its
-    /// `updated_at`, the PIN metadata rows take the new salt and verifier, and then
-    /// `before_commit` runs (the settings write). When it throws, or the commit fails,
-    /// nothing of this is kept and the error passes on.
+    /// `updated_at`, the rows of `deleted_ids` go, the PIN metadata rows take the new salt and
+    /// verifier, and then `before_commit` runs (the settings write). When it throws, or the
+    /// commit fails, nothing of this is kept and the error passes on.
     void replace_vault_key(const QList<std::pair<qint64, QByteArray>>& blobs,
-                           const QString& salt_hex, const QString& verifier_hex,
-                           const std::function<void()>& before_commit);
+                           const QList<qint64>& deleted_ids, const QString& salt_hex,
+                           const QString& verifier_hex, const std::function<void()>& before_commit);
 
     // ---- Clipboard Stack profiles and session (database_stack.cpp) ----
 
     /// A new profile placed last; throws std::invalid_argument with the user-visible text for
-    /// a bad name, load mode or entry, and SqliteError for a name already taken (any case).
+    /// a bad name, load mode or entry, and StackProfileNameTakenError for a name already
+    /// taken (any case).
     qint64 create_stack_profile(const QString& name, const QList<Record>& items,
                                 const StackProfileOptions& options = {});
     /// Every profile without entries, with `item_count` and the counts per type, in list order.
@@ -206,7 +207,8 @@ public:
     /// loaded from a snapshot keeps it whatever `embed_file_snapshots` says.
     bool update_stack_profile(qint64 profile_id, const StackProfileUpdate& update);
     bool delete_stack_profile(qint64 profile_id);
-    /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown.
+    /// A copy placed last under `new_name`, snapshots embedded; throws when the id is unknown,
+    /// and like create_stack_profile.
     qint64 duplicate_stack_profile(qint64 profile_id, const QString& new_name);
     /// Each listed profile takes its place in the list (repeats dropped) as its sort order.
     void reorder_stack_profiles(const QList<qint64>& profile_ids);

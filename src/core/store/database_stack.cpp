@@ -3,6 +3,7 @@
 
 #include "core/store/database.h"
 #include "core/store/json_column.h"
+#include "core/store/stack_profile_name_taken_error.h"
 #include "utils/json_bridge.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -63,6 +64,18 @@ QString content_type_of(const Record& entry) {
 
 QString clean_name(const QString& name) {
     return name.simplified();
+}
+
+// Runs a statement that writes a profile's name: a name another profile has is refused as
+// such, not as the constraint it breaks.
+void run_naming(SqliteStatement& s) {
+    try {
+        s.run();
+    } catch (const SqliteError& e) {
+        if (e.code() == SQLITE_CONSTRAINT_UNIQUE)
+            throw StackProfileNameTakenError(e.code(), e.what());
+        throw;
+    }
 }
 
 QString validated_name(const QString& name) {
@@ -271,7 +284,7 @@ qint64 insert_profile(SqliteConnection& c, const NewProfile& p, const QString& n
         "(SELECT IFNULL(MAX(sort_order) + 1, 0) FROM stack_profiles), 0, ?7, ?7, NULL)");
     s.bind_all(p.name, p.description, p.color.isEmpty() ? DEFAULT_COLOR : p.color, p.load_mode,
                std::max<qint64>(0, p.paste_delay_ms), p.lock_on_load ? 1 : 0, now);
-    s.run();
+    run_naming(s);
     return c.last_insert_rowid();
 }
 
@@ -359,7 +372,7 @@ bool Database::update_stack_profile(qint64 profile_id, const StackProfileUpdate&
         s.bind_all(name, update.description.value_or(stored("description").toString()),
                    update.color.value_or(stored("color").toString()), mode,
                    std::max<qint64>(0, delay), lock ? 1 : 0, now_utc(), profile_id);
-        s.run();
+        run_naming(s);
         if (update.items) {
             require_items(*update.items);
             const QList<EntryRow> rows =

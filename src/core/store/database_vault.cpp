@@ -69,7 +69,8 @@ bool Database::mark_vault_item_used(qint64 vault_id) {
 }
 
 void Database::replace_vault_key(const QList<std::pair<qint64, QByteArray>>& blobs,
-                                 const QString& salt_hex, const QString& verifier_hex,
+                                 const QList<qint64>& deleted_ids, const QString& salt_hex,
+                                 const QString& verifier_hex,
                                  const std::function<void()>& before_commit) {
     transaction([&](SqliteConnection& c) {
         const QString now = now_utc();
@@ -79,6 +80,12 @@ void Database::replace_vault_key(const QList<std::pair<qint64, QByteArray>>& blo
             s.bind_all(blob, now, vault_id);
             s.run();
             s.reset();
+        }
+        SqliteStatement drop = c.prepare("DELETE FROM vault_items WHERE id = ?");
+        for (const qint64 vault_id : deleted_ids) {
+            drop.bind_all(vault_id);
+            drop.run();
+            drop.reset();
         }
         write_vault_metadata(c, salt_hex, verifier_hex, now);
         if (before_commit)

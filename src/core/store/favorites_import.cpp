@@ -6,7 +6,7 @@
 #include "core/store/import_outcome.h"
 #include "core/store/import_values.h"
 #include "core/store/transfer_file.h"
-#include "utils/json_bridge.h"
+#include "utils/user_error.h"
 
 #include <stdexcept>
 
@@ -25,7 +25,8 @@ std::optional<Record> favorite_item(const QVariantMap& r) {
     const std::optional<QString> text = present_text(r.value(record::CONTENT_TEXT));
     const std::optional<QByteArray> bytes =
         decode_export_blob(r.value(QStringLiteral("content_blob_base64")));
-    if (type == u"image" ? !bytes || !safe_import_image_blob(*bytes) : !text)
+    if (!import_content_type_known(type) ||
+        (type == u"image" ? !bytes || !safe_import_image_blob(*bytes) : !text))
         return std::nullopt;
     Record item{{record::CONTENT_TYPE, type}};
     if (text)
@@ -50,13 +51,13 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
     int skipped = 0;
     try {
         const std::optional<QVariantList> records =
-            import_record_list(json::parse(read_import_json(path)), QStringLiteral("favorites"));
+            import_record_list(parse_import_json(path), QStringLiteral("favorites"));
         if (!records)
             return import_without_records();
         for (qsizetype i = 0; i < records->size(); ++i) {
             const QVariant& value = records->at(i);
             if (value.typeId() != QMetaType::QVariantMap)
-                throw std::runtime_error("Record " + std::to_string(i + 1) + " is not an object.");
+                throw UserError(QStringLiteral("Record %1 is not an object.").arg(i + 1));
             const QVariantMap r = value.toMap();
             const std::optional<Record> item = favorite_item(r);
             const std::optional<qint64> id =

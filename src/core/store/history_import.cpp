@@ -10,7 +10,7 @@
 #include "core/store/stack_profile_file.h"
 #include "core/store/store_routines.h"
 #include "core/store/transfer_file.h"
-#include "utils/json_bridge.h"
+#include "utils/user_error.h"
 
 #include <QSet>
 
@@ -23,9 +23,6 @@ namespace {
 // that a capture waiting for the store is not held up noticeably.
 constexpr qsizetype IMPORT_BATCH = 250;
 
-const QStringList IMPORTED_TYPES = {QStringLiteral("text"), QStringLiteral("link"),
-                                    QStringLiteral("image"), QStringLiteral("filepath")};
-
 // The item a record stands for; nullopt when the record is to be skipped.
 std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
     HistoryImportItem item;
@@ -33,7 +30,7 @@ std::optional<HistoryImportItem> history_item(const QVariantMap& r) {
         record::text_or(r.value(record::CONTENT_TYPE), QStringLiteral("text")).trimmed();
     item.content_text = record::text_or_empty(r.value(record::CONTENT_TEXT));
     // The history file carries no image bytes.
-    if (!IMPORTED_TYPES.contains(item.content_type) || item.content_type == u"image" ||
+    if (!import_content_type_known(item.content_type) || item.content_type == u"image" ||
         item.content_text.isEmpty() || item.content_text == u"[image]")
         return std::nullopt;
     const QString source = record::text_or_empty(r.value(record::SOURCE_APP));
@@ -57,7 +54,7 @@ void import_records(Database& db, const QVariantList& records, HistoryImportProg
         const QVariant& value = records.at(i);
         if (value.typeId() != QMetaType::QVariantMap) {
             store(db, batch, progress);
-            throw std::runtime_error("Record " + std::to_string(i + 1) + " is not an object.");
+            throw UserError(QStringLiteral("Record %1 is not an object.").arg(i + 1));
         }
         if (std::optional<HistoryImportItem> item = history_item(value.toMap()))
             batch.append(std::move(*item));
@@ -141,7 +138,7 @@ TransferOutcome finish(Database& db, const HistoryImportProgress& progress,
 TransferOutcome import_json(Database& db, const QString& path, std::optional<int> age_limit_hours) {
     HistoryImportProgress progress;
     try {
-        const QVariant document = json::parse(read_import_json(path));
+        const QVariant document = parse_import_json(path);
         const std::optional<QVariantList> records =
             import_record_list(document, QStringLiteral("items"));
         if (!records)

@@ -1,6 +1,7 @@
 #include "core/store/import_outcome.h"
 
 #include "core/store/exporter_log.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 namespace quarlo {
@@ -33,7 +34,7 @@ TransferOutcome import_without_records() {
 
 TransferOutcome import_failed(const char* log_text, const std::exception& e, int imported) {
     qCCritical(lcExporter, log_text, e.what());
-    const QString detail = QString::fromUtf8(e.what());
+    const QString detail = user_failure_text(e, QStringLiteral("errors.store_failed"));
     if (imported > 0)
         return {imported, i18n::get(QStringLiteral("export.messages.import_failed_partial"),
                                     {{QStringLiteral("imported"), imported},

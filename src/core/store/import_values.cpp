@@ -112,6 +112,10 @@ bool safe_import_image_blob(const QByteArray& bytes) {
     return !image.isNull() && image.size() == size;
 }
 
+bool import_content_type_known(const QString& type) {
+    return type == u"text" || type == u"link" || type == u"image" || type == u"filepath";
+}
+
 QStringList import_tag_names(const QVariant& tags) {
     QStringList given;
     if (tags.typeId() == QMetaType::QString)

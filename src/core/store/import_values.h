@@ -29,6 +29,8 @@ std::optional<QByteArray> decode_export_blob(const QVariant& value,
 /// An image within the item size limit whose header gives sides from 1 to 16384 and at most
 /// 40 000 000 pixels, and which then decodes whole.
 bool safe_import_image_blob(const QByteArray& bytes);
+/// Whether an item of this content type can be imported: text, link, image or filepath.
+bool import_content_type_known(const QString& type);
 /// The tag names of a record's `tags`: a text split at ";" or a list of names; trimmed, blank
 /// and case-folded repeats dropped, the first 20 taken, then names a tag cannot carry skipped.
 QStringList import_tag_names(const QVariant& tags);

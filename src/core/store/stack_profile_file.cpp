@@ -5,6 +5,7 @@
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
 #include "core/store/transfer_file.h"
+#include "utils/failure_text.h"
 #include "utils/settings_value.h"
 
 #include <QFileInfo>
@@ -125,7 +126,7 @@ int export_stack_profiles(Database& db, const QString& path,
 }
 
 ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
-    const QVariant parsed = json::parse(read_import_json(path));
+    const QVariant parsed = parse_import_json(path);
     if (parsed.typeId() != QMetaType::QVariantMap)
         throw StackProfileFileError("Not a Quarlo Clipboard Stack profile export.");
     const QVariantMap document = parsed.toMap();
@@ -159,7 +160,7 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
         try {
             items = decode(source.value(ITEMS, QVariantList()));
         } catch (const StackProfileFileError& e) {
-            throw StackProfileFileError(e.what(), counts);
+            throw StackProfileFileError(e.sentence(), e.what(), counts);
         }
         const QString folded = fold_case(name);
         QList<Record> entries;
@@ -186,7 +187,8 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
             db.create_stack_profile(name, entries, options);
         } catch (const std::exception& e) {
             if (!is_record_fault(e))
-                throw StackProfileFileError(e.what(), counts);
+                throw StackProfileFileError(
+                    user_failure_text(e, QStringLiteral("errors.store_failed")), e.what(), counts);
             ++counts.skipped;
             continue;
         }

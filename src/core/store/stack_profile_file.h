@@ -24,11 +24,12 @@ inline constexpr int PROFILE_EXPORT_VERSION = 1;
 /// The file record of a profile read with its `items`, keys in the file's order, no `id`.
 OrderedMap profile_export_record(const Record& profile);
 /// Writes the profiles of `profile_ids` (all of them when null or empty) in list order, in one
-/// piece; the number written. Throws std::runtime_error when the file cannot be written.
+/// piece; the number written. Throws a UserError when the file cannot be written.
 int export_stack_profiles(Database& db, const QString& path,
                           const std::optional<QList<qint64>>& profile_ids = std::nullopt);
 /// Throws StackProfileFileError for a file that is not a profile export or holds invalid
-/// Base64, JsonError for text that is not JSON, std::runtime_error for an unreadable file.
+/// Base64, and for a store failure part way (the counts say what was stored before); a
+/// UserError for text that is not JSON or a file that cannot be read.
 ProfileImportCounts import_stack_profiles(Database& db, const QString& path);
 /// Creates a profile per usable record, placed last with new times; unusable records are
 /// counted as skipped. Invalid Base64 ends the import with StackProfileFileError.

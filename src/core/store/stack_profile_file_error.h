@@ -1,18 +1,22 @@
 #pragma once
-// A Stack profile file or record list that cannot be imported. The text is shown to the user;
-// the counts tell what was stored before the import ended (profiles created stay).
+// A Stack profile file or record list that cannot be imported. The sentence is shown to the
+// user; the counts tell what was stored before the import ended (profiles created stay).
 
 #include "core/store/profile_import_counts.h"
+#include "utils/user_error.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace quarlo {
 
-class StackProfileFileError : public std::runtime_error {
+class StackProfileFileError : public UserError {
 public:
     explicit StackProfileFileError(const std::string& message, ProfileImportCounts counts = {})
-        : std::runtime_error(message), counts_(counts) {}
+        : UserError(QString::fromStdString(message)), counts_(counts) {}
+    /// `technical` for the log, where the sentence says it in the user's words.
+    StackProfileFileError(const QString& sentence, const std::string& technical,
+                          ProfileImportCounts counts)
+        : UserError(sentence, technical), counts_(counts) {}
     const ProfileImportCounts& counts() const { return counts_; }
 
 private:

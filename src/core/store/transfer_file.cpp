@@ -2,8 +2,10 @@
 
 #include "core/store/json_field_scanner.h"
 #include "utils/file_ownership.h"
+#include "utils/json_bridge.h"
 #include "utils/private_temporary.h"
 #include "utils/translator.h"
+#include "utils/user_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +23,13 @@ namespace {
 constexpr qint64 TRANSFER_READ_CHUNK = 1048576;
 
 [[noreturn]] void refuse_too_large(qint64 max_bytes) {
-    throw std::runtime_error(i18n::get(QStringLiteral("export.messages.file_too_large"),
-                                       {{QStringLiteral("limit"), max_bytes / 1048576}})
-                                 .toStdString());
+    throw UserError(i18n::get(QStringLiteral("export.messages.file_too_large"),
+                              {{QStringLiteral("limit"), max_bytes / 1048576}}));
+}
+
+UserError unreadable(const QString& path, const QString& reason) {
+    return UserError(i18n::get(QStringLiteral("export.messages.read_failed")),
+                     "Cannot read " + path.toStdString() + ": " + reason.toStdString());
 }
 
 }  // namespace
@@ -32,8 +38,7 @@ void read_transfer_chunks(const QString& path, qint64 max_bytes,
                           const std::function<void(QByteArrayView)>& consume) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+        throw unreadable(path, file.errorString());
     if (!file.isSequential() && file.size() > max_bytes)
         refuse_too_large(max_bytes);
     // Read in chunks all the same: a file that grows meanwhile, or a pipe, has no size.
@@ -42,8 +47,7 @@ void read_transfer_chunks(const QString& path, qint64 max_bytes,
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
-            throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                     file.errorString().toStdString());
+            throw unreadable(path, file.errorString());
         if (n == 0)
             return;
         total += n;
@@ -59,14 +63,18 @@ QByteArray read_transfer_file(const QString& path, qint64 max_bytes) {
     return bytes;
 }
 
-QByteArray read_import_json(const QString& path) {
+QVariant parse_import_json(const QString& path) {
     JsonFieldScanner scanner;
     QByteArray bytes;
     read_transfer_chunks(path, MAX_IMPORT_FILE_BYTES, [&](QByteArrayView chunk) {
         scanner.scan(chunk);
         bytes.append(chunk);
     });
-    return bytes;
+    try {
+        return json::parse(bytes);
+    } catch (const JsonError& e) {
+        throw UserError(i18n::get(QStringLiteral("export.messages.not_json")), e.what());
+    }
 }
 
 void write_transfer_file(const QString& path, const QByteArray& bytes) {
@@ -78,7 +86,8 @@ void write_transfer_file(const QString& path, const QByteArray& bytes) {
     if (given.isSymLink())
         refuse_foreign_owner(target.absoluteFilePath());
     const auto failed = [&path](const QString& reason) {
-        return std::runtime_error("Cannot write " + path.toStdString() + ": " + reason.toStdString());
+        return UserError(i18n::get(QStringLiteral("export.messages.write_failed")),
+                         "Cannot write " + path.toStdString() + ": " + reason.toStdString());
     };
     QFile file;
     QString temporary;

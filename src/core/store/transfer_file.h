@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -14,19 +15,22 @@ namespace quarlo {
 /// a full history (100 000 rows of texts averaging 10 KB) exports to well under this.
 inline constexpr qint64 MAX_IMPORT_FILE_BYTES = 1073741824;
 
-/// Throws std::runtime_error naming the path and the reason. A file larger than `max_bytes`
-/// is refused with a translated message before any of it is read.
+/// Throws a UserError saying the file cannot be read (the path and the reason in its technical
+/// text). A file larger than `max_bytes` is refused with a translated message before any of it
+/// is read.
 QByteArray read_transfer_file(const QString& path, qint64 max_bytes = MAX_IMPORT_FILE_BYTES);
 /// The same read, handing each chunk to `consume` in place of keeping it; an exception from
 /// `consume` stops the read.
 void read_transfer_chunks(const QString& path, qint64 max_bytes,
                           const std::function<void(QByteArrayView)>& consume);
-/// The bytes of a JSON import file, read as read_transfer_file; the read stops at the first
-/// string longer than an import can store (JsonFieldScanner).
-QByteArray read_import_json(const QString& path);
+/// The JSON of an import file, read as read_transfer_file; the read stops at the first string
+/// longer than an import can store (JsonFieldScanner), and text that is not JSON is refused
+/// with a UserError saying so.
+QVariant parse_import_json(const QString& path);
 /// Writes a new file of this user's alone (0600) and moves it over `path`: a file another
 /// user owns there is refused with ForeignFileError, never written or given our content.
-/// Throws std::runtime_error naming the path otherwise.
+/// Throws a UserError saying the file cannot be written otherwise (the path and the reason in
+/// its technical text).
 void write_transfer_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace quarlo

@@ -9,6 +9,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QFileInfo>
@@ -209,8 +210,7 @@ void ClipboardItemCard::add_to_favorites(const QString& category) {
         if (!db_->add_favorite(record_, category))
             return;
     } catch (const std::exception& e) {
-        qCWarning(lcItemCard, "Add to favorites failed: %s", e.what());
-        toast(QString::fromUtf8(e.what()));
+        toast(failure_text(e, u"errors.store_failed"_s, lcItemCard, "Add to favorites"));
         return;
     }
     const QPointer<ClipboardItemCard> alive(this);

@@ -5,9 +5,12 @@
 #include "ui/items/tag_events.h"
 #include "ui/items/tag_picker_dialog.h"
 #include "ui/kit/dialogs.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcTagEditing, "item_card")
 
 namespace quarlo {
 
@@ -21,7 +24,9 @@ bool edit_entity_tags(Database& db, const QString& entity, qint64 owner_id, QWid
             current.append(tag.value(record::ID).toLongLong());
         }
     } catch (const std::exception& e) {
-        dialogs::message(parent, title, QString::fromUtf8(e.what()));
+        dialogs::message(
+            parent, title,
+            failure_text(e, u"errors.store_failed"_s, lcTagEditing, "Reading the item's tags"));
         return false;
     }
     const auto [chosen, accepted] = TagPickerDialog::choose(db, current, parent);
@@ -31,7 +36,9 @@ bool edit_entity_tags(Database& db, const QString& entity, qint64 owner_id, QWid
     try {
         db.set_entity_tags(entity, owner_id, chosen);
     } catch (const std::exception& e) {
-        dialogs::message(parent, title, QString::fromUtf8(e.what()));
+        dialogs::message(
+            parent, title,
+            failure_text(e, u"errors.store_failed"_s, lcTagEditing, "Saving the item's tags"));
         return false;
     }
     Q_EMIT tag_events().assignments_changed(entity, {owner_id});

@@ -18,9 +18,12 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "utils/color_utils.h"
+#include "utils/failure_text.h"
 #include "utils/link_recognition.h"
 #include "utils/local_time_text.h"
 #include "utils/translator.h"
+
+Q_LOGGING_CATEGORY(lcDetailDrawer, "item_card")
 
 namespace quarlo {
 
@@ -423,7 +426,8 @@ void ItemDetailDrawer::update_tag_button() {
         tags_button_->setText(label % u"  ("_s % QString::number(count) % u')');
     } catch (const std::exception& e) {
         tags_button_->setText(label);
-        show_non_closing_toast(this, QString::fromUtf8(e.what()));
+        show_non_closing_toast(this, failure_text(e, u"errors.store_failed"_s, lcDetailDrawer,
+                                                  "Counting the item's tags"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/kit/tag_color_picker.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcManageTags, "item_card")
 
 namespace quarlo {
 
@@ -40,7 +43,8 @@ QPushButton* manager_button(const QString& key, QWidget* parent) {
 }
 
 void show_store_error(QWidget* parent, const QString& title_key, const std::exception& e) {
-    dialogs::message(parent, i18n::get(title_key), QString::fromUtf8(e.what()));
+    dialogs::message(parent, i18n::get(title_key),
+                     failure_text(e, u"errors.store_failed"_s, lcManageTags, "Changing the tags"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
 #include "ui/kit/tag_color_picker.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcTagPicker, "item_card")
 
 namespace quarlo {
 
@@ -185,7 +188,9 @@ void TagPickerDialog::render() {
     try {
         tags = db_.list_tags();
     } catch (const std::exception& e) {
-        dialogs::message(this, i18n::get(u"tags.choose"_s), QString::fromUtf8(e.what()));
+        dialogs::message(
+            this, i18n::get(u"tags.choose"_s),
+            failure_text(e, u"errors.store_failed"_s, lcTagPicker, "Reading the tags"));
     }
     QSet<qint64> present;
     for (const Record& tag : tags) {
@@ -221,7 +226,8 @@ void TagPickerDialog::quick_create() {
         id = db_.create_tag(name, color_->currentData().toString());
     } catch (const std::exception& e) {
         // The typed name and the ticks stay for the user to correct.
-        dialogs::message(this, i18n::get(u"tags.add"_s), QString::fromUtf8(e.what()));
+        dialogs::message(this, i18n::get(u"tags.add"_s),
+                         failure_text(e, u"errors.store_failed"_s, lcTagPicker, "Creating a tag"));
         return;
     }
     take_ticks();

@@ -16,6 +16,7 @@
 #include "core/notes/vault_manager.h"
 #include "platform/window_chrome.h"
 #include "ui/kit/dialogs.h"
+#include "ui/notes/damaged_notes_dialog.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
@@ -188,7 +189,7 @@ QLineEdit* VaultWindow::make_field(const QString& placeholder, bool masked) {
 
 void VaultWindow::show_error(QLabel* label, const QString& text) {
     if (label)
-        label->setText(text.isEmpty() ? QString() : i18n::literal(text));
+        label->setText(text);
 }
 
 void VaultWindow::resize_for_view(bool expanded) {
@@ -477,7 +478,7 @@ void VaultWindow::change_pin_after_check(const QString& current, bool unlocked,
     const QPointer<VaultWindow> alive(this);
     const auto ended = [&] { return !alive || closing_; };
     if (!error.isEmpty()) {
-        dialogs::message(this, title, i18n::literal(error));
+        dialogs::message(this, title, error);
         return;
     }
     if (!unlocked) {
@@ -485,6 +486,21 @@ void VaultWindow::change_pin_after_check(const QString& current, bool unlocked,
         if (!ended())
             reset_auto_lock_timer();
         return;
+    }
+    // Notes that do not open cannot move to the new PIN: the user says what becomes of them.
+    const auto damaged = std::count_if(notes_.cbegin(), notes_.cend(),
+                                       [](const LockedNote& note) { return note.damaged; });
+    VaultManager::DamagedNotes choice = VaultManager::DamagedNotes::Keep;
+    if (damaged > 0) {
+        DamagedNotesDialog question(int(damaged), this);
+        question.exec();
+        if (ended())
+            return;
+        if (!question.choice()) {
+            reset_auto_lock_timer();
+            return;
+        }
+        choice = *question.choice();
     }
     const auto [next, next_given] =
         dialogs::prompt_text(this, title, i18n::get(u"vault.new_pin"_s), {}, {}, true);
@@ -505,17 +521,21 @@ void VaultWindow::change_pin_after_check(const QString& current, bool unlocked,
         return;
     }
     set_working(true);
-    vault_.change_pin_later(current, next, this, [this, title](bool changed, const QString& failure) {
+    vault_.change_pin_later(current, next, choice, this,
+                            [this, title](bool changed, const QString& failure) {
         set_working(false);
         if (closing_)
             return;
-        const QString outcome = !failure.isEmpty() ? i18n::literal(failure)
+        const QString outcome = !failure.isEmpty() ? failure
                                 : changed           ? i18n::get(u"vault.pin_changed"_s)
                                                     : i18n::get(u"vault.errors.current_pin_incorrect"_s);
         const QPointer<VaultWindow> still(this);
         dialogs::message(this, title, outcome);
-        if (still && !closing_)
-            reset_auto_lock_timer();
+        if (!still || closing_)
+            return;
+        // Deleted damaged notes leave the list, and the notes open under the new key.
+        reload_items();
+        reset_auto_lock_timer();
     });
 }
 

@@ -16,9 +16,12 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/notes/vault_window.h"
 #include "utils/config_manager.h"
+#include "utils/failure_text.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcVaultWindow)
 
 namespace quarlo {
 
@@ -26,6 +29,9 @@ using namespace Qt::Literals::StringLiterals;
 using namespace palette;
 
 namespace {
+
+// What the user reads when the store failed an operation on the notes.
+const QString VAULT_STORE_FAILED_KEY = u"errors.store_failed"_s;
 
 const QString VAULT_CARD_MASK = QString(12, QChar(0x2022));
 
@@ -139,7 +145,8 @@ void VaultWindow::reload_items() {
     } catch (const VaultError&) {
         return;  // locked: the list stays empty
     } catch (const std::exception& e) {
-        show_error(add_error_, QString::fromUtf8(e.what()));
+        show_error(add_error_,
+                   failure_text(e, VAULT_STORE_FAILED_KEY, lcVaultWindow, "Listing the notes"));
         return;
     }
 
@@ -193,6 +200,27 @@ QWidget* VaultWindow::make_item_card(const LockedNote& note) {
     QLabel* category =
         vault_card_label(category_text, u"font-size: 10px; color: "_s % ACCENT % u';', 82);
     category->setObjectName(u"quarloVaultCardCategory"_s);
+    QPushButton* remove =
+        make_button(i18n::get(u"common.delete"_s), RED_DIM, QLatin1StringView("#FFB3B3"), RED);
+    remove->setObjectName(u"quarloVaultDelete"_s);
+    const qint64 id = note.id;
+    connect(remove, &QPushButton::clicked, this, [this, id] { do_delete(id); });
+    row->addWidget(label);
+    row->addWidget(category);
+
+    // A damaged note has no text to show or copy: it can only go.
+    if (note.damaged) {
+        const QString damaged_text = i18n::get(u"vault.note_damaged"_s);
+        QLabel* damaged =
+            vault_card_label(damaged_text, u"font-size: 11px; color: "_s % RED % u';', 0);
+        damaged->setObjectName(u"quarloVaultDamaged"_s);
+        damaged->setToolTip(damaged_text);
+        damaged->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(damaged, 1);
+        row->addWidget(remove);
+        return card;
+    }
+
     QLabel* mask = vault_card_label(
         VAULT_CARD_MASK,
         u"font-family: \"Consolas\", \"DejaVu Sans Mono\", monospace; font-size: 12px; color: "_s %
@@ -205,18 +233,12 @@ QWidget* VaultWindow::make_item_card(const LockedNote& note) {
     show->setObjectName(u"quarloVaultShow"_s);
     QPushButton* copy = make_button(i18n::get(u"common.copy"_s), ACCENT_DIM, TEXT, BORDER);
     copy->setObjectName(u"quarloVaultCopy"_s);
-    QPushButton* remove =
-        make_button(i18n::get(u"common.delete"_s), RED_DIM, QLatin1StringView("#FFB3B3"), RED);
-    remove->setObjectName(u"quarloVaultDelete"_s);
 
-    row->addWidget(label);
-    row->addWidget(category);
     row->addWidget(mask, 1);
     row->addWidget(show);
     row->addWidget(copy);
     row->addWidget(remove);
 
-    const qint64 id = note.id;
     // The text is looked up while the button is held, never kept in the card.
     connect(show, &QPushButton::pressed, mask, [this, mask, id] {
         if (const LockedNote* shown = note_by_id(id))
@@ -224,7 +246,6 @@ QWidget* VaultWindow::make_item_card(const LockedNote& note) {
     });
     connect(show, &QPushButton::released, mask, [mask] { mask->setText(VAULT_CARD_MASK); });
     connect(copy, &QPushButton::clicked, this, [this, id] { copy_item(id); });
-    connect(remove, &QPushButton::clicked, this, [this, id] { do_delete(id); });
     return card;
 }
 
@@ -251,7 +272,8 @@ void VaultWindow::do_add() {
     try {
         vault_.add_item(text, label, category);
     } catch (const std::exception& e) {
-        show_error(add_error_, QString::fromUtf8(e.what()));
+        show_error(add_error_,
+                   failure_text(e, VAULT_STORE_FAILED_KEY, lcVaultWindow, "Adding a note"));
         return;
     }
     label_field_->clear();
@@ -286,7 +308,8 @@ void VaultWindow::copy_item(qint64 vault_id) {
         }
         vault_.mark_used(vault_id);
     } catch (const std::exception& e) {
-        show_error(add_error_, QString::fromUtf8(e.what()));
+        show_error(add_error_,
+                   failure_text(e, VAULT_STORE_FAILED_KEY, lcVaultWindow, "Copying a note"));
         return;
     }
     if (setting_bool(settings_, keys::VAULT_CLEAR_CLIPBOARD_ENABLED,
@@ -310,7 +333,8 @@ void VaultWindow::do_delete(qint64 vault_id) {
         try {
             vault_.delete_item(vault_id);
         } catch (const std::exception& e) {
-            show_error(add_error_, QString::fromUtf8(e.what()));
+            show_error(add_error_,
+                       failure_text(e, VAULT_STORE_FAILED_KEY, lcVaultWindow, "Deleting a note"));
         }
         reload_items();
     }

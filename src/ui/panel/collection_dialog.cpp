@@ -13,6 +13,7 @@
 #include "ui/kit/tag_color_picker.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/panel/panel_log.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -394,8 +395,8 @@ void CollectionDialog::save() {
         error_->setText(i18n::get(u"collections.vanished"_s));
         return;
     } catch (const std::exception& e) {
-        qCWarning(lcPanel, "Saving the collection failed: %s", e.what());
-        error_->setText(QString::fromUtf8(e.what()));
+        error_->setText(
+            failure_text(e, u"errors.store_failed"_s, lcPanel, "Saving the collection"));
         return;
     }
     accept();

@@ -7,6 +7,7 @@
 #include "ui/kit/styles.h"
 #include "ui/panel/panel_log.h"
 #include "utils/paths.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QFile>
@@ -203,8 +204,9 @@ void FavoriteCategoryManager::delete_category(const QString& category) {
 }
 
 void FavoriteCategoryManager::show_store_error(const std::exception& error) {
-    qCWarning(lcPanel, "Changing a favorite category failed: %s", error.what());
-    dialogs::message(this, i18n::get(u"favorites.manage_title"_s), dialogs::UserText{QString::fromUtf8(error.what())});
+    dialogs::message(this, i18n::get(u"favorites.manage_title"_s),
+                     dialogs::UserText{failure_text(error, u"errors.store_failed"_s, lcPanel,
+                                                    "Changing a favorite category")});
 }
 
 }  // namespace quarlo

@@ -22,6 +22,7 @@
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/panel/queued_delivery.h"
 #include "ui/stack/stack_drawer.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QAction>
@@ -537,8 +538,8 @@ bool HistoryMultiSelect::apply_bulk_tags(const QList<qint64>& tag_ids, const QSt
         db_->apply_entity_tags_bulk(MULTI_SELECT_ENTITY, ids, tag_ids, mode);
     } catch (const std::exception& e) {
         // One transaction: nothing was stored, and the selection stays as it was.
-        qCWarning(lcPanel, "Bulk tag change failed: %s", e.what());
-        dialogs::message(&window_, i18n::get(u"tags.title"_s), QString::fromUtf8(e.what()));
+        dialogs::message(&window_, i18n::get(u"tags.title"_s),
+                         failure_text(e, u"errors.store_failed"_s, lcPanel, "Bulk tag change"));
         return false;
     }
     window_.on_tag_assignments_changed(MULTI_SELECT_ENTITY, ids);

@@ -13,6 +13,7 @@
 #include "ui/panel/panel_log.h"
 #include "utils/constants.h"
 #include "utils/link_recognition.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -245,8 +246,7 @@ void NewItemDialog::create() {
         }
     } catch (const std::exception& e) {
         // What was stored before the failure stays; a second Create completes it.
-        qCWarning(lcPanel, "New item failed: %s", e.what());
-        show_error(QString::fromUtf8(e.what()));
+        show_error(failure_text(e, u"errors.store_failed"_s, lcPanel, "New item"));
         return;
     }
     if (copy_after_->isChecked() && writer_)

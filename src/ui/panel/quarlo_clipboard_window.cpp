@@ -59,6 +59,7 @@
 #include "ui/panel/welcome_banner.h"
 #include "ui/stack/stack_drawer.h"
 #include "utils/constants.h"
+#include "utils/failure_text.h"
 #include "utils/paths.h"
 #include "utils/search_syntax.h"
 #include "utils/settings_keys.h"
@@ -699,8 +700,7 @@ void QuarloClipboardWindow::show_toast_message(const QString& message, int durat
 
 void QuarloClipboardWindow::report_store_error(const char* action, const std::exception& error) {
     ensure_built();
-    qCWarning(lcPanel, "%s failed: %s", action, error.what());
-    toast_->show_message(i18n::get(u"main.store_error"_s, {{u"error"_s, QString::fromUtf8(error.what())}}),
+    toast_->show_message(failure_text(error, u"errors.store_failed"_s, lcPanel, action),
                          STORE_ERROR_TOAST_MS);
 }
 

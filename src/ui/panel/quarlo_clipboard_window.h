@@ -288,7 +288,8 @@ public:
         return multi_select_;
     }
 
-    /// Logs the failed store call and tells the user in the toast.
+    /// Logs the failed store call and tells the user in the toast, in a sentence of their own
+    /// (failure_text).
     void report_store_error(const char* action, const std::exception& error);
 
 Q_SIGNALS:

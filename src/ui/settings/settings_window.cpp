@@ -16,10 +16,12 @@
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/failure_text.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
+#include "utils/user_error.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -634,7 +636,14 @@ bool SettingsWindow::submit_guarded(BackgroundTaskRunner::Job job, BackgroundTas
     if (guarded)
         guarded->setEnabled(false);
     const bool taken = task_runner_.submit(
-        std::move(job),
+        [job = std::move(job)]() -> QVariant {
+            try {
+                return job();
+            } catch (const std::exception& e) {
+                throw UserError(
+                    failure_text(e, u"errors.store_failed"_s, lcSettings, "A data task"));
+            }
+        },
         [guarded, on_finished = std::move(on_finished)](const QVariant& value) {
             if (guarded)
                 guarded->setEnabled(true);

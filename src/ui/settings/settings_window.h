@@ -135,7 +135,9 @@ public:
     QWidget* sidebar() const { return sidebar_; }
 
     BackgroundTaskRunner& task_runner() { return task_runner_; }
-    /// Runs `job` on the task runner; `button` is disabled meanwhile. False when refused.
+    /// Runs `job` on the task runner; `button` is disabled meanwhile. A failure reaches
+    /// `on_failed` as the sentence for the user (failure_text), its technical text logged.
+    /// False when refused.
     bool submit_guarded(BackgroundTaskRunner::Job job, BackgroundTaskRunner::OnFinished on_finished,
                         BackgroundTaskRunner::OnFailed on_failed, QAbstractButton* button = nullptr);
     /// At exit: stores a pending age-limit change, shuts the task runner down and ends a

@@ -3,11 +3,13 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/stack_profile_file.h"
+#include "core/store/stack_profile_name_taken_error.h"
 #include "core/tasks/worker_pool.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/stack/stack_profile_card.h"
+#include "utils/failure_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -212,8 +214,16 @@ void StackProfilesPage::open_menu(qint64 profile_id) {
     menu.exec(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos());
 }
 
+QString StackProfilesPage::failure_sentence(const std::exception& error, const QString& action) {
+    if (dynamic_cast<const StackProfileNameTakenError*>(&error)) {
+        qCInfo(lcStackProfiles, "%s refused: %s", qUtf8Printable(action), error.what());
+        return i18n::get(u"stack.profile_name_taken"_s);
+    }
+    return failure_text(error, u"errors.store_failed"_s, lcStackProfiles, qUtf8Printable(action));
+}
+
 void StackProfilesPage::show_error(const QString& title_key, const std::exception& error) {
-    dialogs::message(this, i18n::get(title_key), QString::fromUtf8(error.what()));
+    dialogs::message(this, i18n::get(title_key), failure_sentence(error, title_key));
 }
 
 }  // namespace quarlo

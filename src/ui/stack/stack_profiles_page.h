@@ -80,6 +80,9 @@ private:
     /// Stores the items under the values' name, updating a profile of that name when the
     /// user agrees; the id, or none (declined, gone, no store). Throws the store's errors.
     std::optional<qint64> persist(const ProfileEditorValues& values, const QList<Record>& items);
+    /// The sentence for a failed profile action ("A profile with this name already exists.",
+    /// or failure_text's); the technical text is logged. Any thread.
+    static QString failure_sentence(const std::exception& error, const QString& action);
     void show_error(const QString& title_key, const std::exception& error);
     /// Runs one store write, shows a failure titled `title_key`, then rebuilds the cards.
     void write_then_refresh(const QString& title_key, const std::function<void()>& write);

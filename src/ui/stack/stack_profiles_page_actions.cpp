@@ -340,7 +340,7 @@ void StackProfilesPage::export_profiles() {
         if (db->list_stack_profiles().isEmpty())
             return;
     } catch (const std::exception& e) {
-        dialogs::message(this, title, QString::fromUtf8(e.what()));
+        show_error(u"stack.export_profiles"_s, e);
         return;
     }
     const QPointer<StackProfilesPage> alive(this);
@@ -355,7 +355,7 @@ void StackProfilesPage::export_profiles() {
                 const int count = export_stack_profiles(*db, path);
                 return i18n::get(u"stack.profiles_exported"_s, {{u"count"_s, count}});
             } catch (const std::exception& e) {
-                return QString::fromUtf8(e.what());
+                return failure_sentence(e, u"Stack profile export"_s);
             }
         },
         [this, title](const QString& text) { dialogs::message(this, title, text); });
@@ -380,12 +380,12 @@ void StackProfilesPage::import_profiles() {
                 return counted(import_stack_profiles(*db, path));
             } catch (const StackProfileFileError& e) {
                 // Profiles stored before the failure stay; the message says how many.
-                QString text = QString::fromUtf8(e.what());
+                QString text = failure_sentence(e, u"Stack profile import"_s);
                 if (e.counts().imported > 0 || e.counts().skipped > 0)
                     text += u"\n\n"_s + counted(e.counts());
                 return text;
             } catch (const std::exception& e) {
-                return QString::fromUtf8(e.what());
+                return failure_sentence(e, u"Stack profile import"_s);
             }
         },
         [this, title](const QString& text) {

@@ -4,7 +4,7 @@
 // round-tripped.
 
 #include "core/notes/vault_crypto.h"
-#include "core/notes/vault_error.h"
+#include "core/notes/note_blob_error.h"
 
 #include <QtTest>
 #include "support/test_suite.h"
@@ -41,7 +41,7 @@ QByteArray hand_built_blob(const QByteArray& ciphertext) {
 QString error_of(const std::function<void()>& body) {
     try {
         body();
-    } catch (const VaultError& e) {
+    } catch (const NoteBlobError& e) {
         return QString::fromUtf8(e.what());
     }
     return {};

@@ -1,10 +1,14 @@
 // The Locked Notes engine over a real store and settings file: PIN set-up and checks, the
-// lockout, notes that do not open, PIN changes that fail half-way (in that run and after a
-// restart) and the two copies of the PIN metadata.
+// lockout, notes that do not open (listed as damaged, kept or deleted by a PIN change), PIN
+// changes that fail half-way (in that run and after a restart) and the two copies of the PIN
+// metadata.
 
 #include "vault_fixture.h"
 
 #include "core/notes/vault_error.h"
+#include "support/raw_failure_words.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +37,6 @@ namespace {
 const QString SALT = u"vault_salt"_s;
 const QString VERIFIER = u"vault_verifier"_s;
 const QString LOCKED = u"Vault is locked"_s;
-const QString MISMATCH = u"HMAC mismatch - wrong PIN or corrupted data"_s;
 
 QString error_of(const std::function<void()>& body) {
     try {
@@ -61,6 +64,16 @@ QStringList texts(const QList<LockedNote>& notes) {
     QStringList out;
     for (const LockedNote& note : notes)
         out << note.plaintext;
+    return out;
+}
+
+// The labels of the damaged notes, in list order.
+QStringList damaged_labels(const QList<LockedNote>& notes) {
+    QStringList out;
+    for (const LockedNote& note : notes) {
+        if (note.damaged)
+            out << note.label;
+    }
     return out;
 }
 
@@ -107,7 +120,17 @@ private:
         });
     }
 
+    // A blob of the note under the session key with one byte flipped, and one cut short.
+    std::pair<QByteArray, QByteArray> damaged_blobs() {
+        const SecretBytes key = vault::derive_key(
+            "old", QByteArray::fromHex(f_->setting(SALT).toLatin1()), FAST_ROUNDS);
+        QByteArray flipped = vault::encrypt("was fine once", key);
+        flipped[20] = char(flipped[20] ^ 0x40);
+        return {flipped, vault::encrypt("cut short", key).left(40)};
+    }
+
 private Q_SLOTS:
+    void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
     void init() { f_ = std::make_unique<VaultFixture>(); }
     void cleanup() {
         if (settings_blocked_)
@@ -175,7 +198,8 @@ private Q_SLOTS:
         std::optional<std::pair<bool, QString>> changed;
         const auto change = [&](const QString& current, const QString& next) {
             changed.reset();
-            vault().change_pin_later(current, next, &asker, [&](bool ok, const QString& e) { changed = {ok, e}; });
+            vault().change_pin_later(current, next, VaultManager::DamagedNotes::Keep, &asker,
+                                     [&](bool ok, const QString& e) { changed = {ok, e}; });
             QTRY_VERIFY(changed);
         };
         change(u"9999"_s, u"5678"_s);
@@ -184,6 +208,17 @@ private Q_SLOTS:
         change(u"1234"_s, u"5678"_s);
         QCOMPARE(*changed, std::pair(true, QString()));
         QVERIFY(vault().is_unlocked());
+        QVERIFY(vault().verify_pin(u"5678"_s));
+
+        // A store that fails answers with the sentence for the user; its own text is logged.
+        breakNextMetadataCommit();
+        LogCapture log("vault");
+        change(u"5678"_s, u"9012"_s);
+        QCOMPARE(*changed, std::pair(false, i18n::get(u"errors.store_failed"_s)));
+        QVERIFY(raw_failure_words(changed->second).isEmpty());
+        QVERIFY2(log.contains(u"Storing the new PIN failed: FOREIGN KEY constraint failed"_s),
+                 qPrintable(log.lines().join(u'\n')));
+        repairMetadataCommit();
         QVERIFY(vault().verify_pin(u"5678"_s));
     }
 
@@ -342,15 +377,16 @@ private Q_SLOTS:
         QCOMPARE(left[0].last_used_at, u"2024-05-01T12:00:01Z"_s);
     }
 
-    // A note that does not open is logged and left out, never shown as garbage, and stays.
-    void unreadableRowsAreLeftOut_data() {
+    // A note that does not open is logged and listed as damaged with its label, never shown as
+    // garbage, and stays.
+    void unreadableRowsAreListedAsDamaged_data() {
         QTest::addColumn<int>("kind");
         QTest::newRow("written under another key") << 0;
         QTest::newRow("a flipped byte") << 1;
         QTest::newRow("47 bytes") << 2;
         QTest::newRow("not UTF-8 inside") << 3;
     }
-    void unreadableRowsAreLeftOut() {
+    void unreadableRowsAreListedAsDamaged() {
         QFETCH(int, kind);
         vault().setup_pin(u"1234"_s);
         vault().add_item(u"readable"_s);
@@ -373,9 +409,18 @@ private Q_SLOTS:
             blob = vault::encrypt("\xff\xfe broken", key);
             break;
         }
-        const qint64 bad = f_->db().add_vault_item(blob, u"bad"_s);
+        f_->clock.advance_secs(1);
+        const qint64 bad = f_->db().add_vault_item(blob, u"bad"_s, u"Work"_s);
         LogCapture log("vault");
-        QCOMPARE(texts(vault().get_items()), QStringList{u"readable"_s});
+        const QList<LockedNote> notes = vault().get_items();
+        QCOMPARE(notes.size(), 2);
+        QCOMPARE(notes[0].id, bad);
+        QVERIFY(notes[0].damaged);
+        QCOMPARE(notes[0].label, u"bad"_s);
+        QCOMPARE(notes[0].category, u"Work"_s);
+        QCOMPARE(notes[0].plaintext, QString());
+        QVERIFY(!notes[1].damaged);
+        QCOMPARE(notes[1].plaintext, u"readable"_s);
         QVERIFY2(log.contains(u"Vault item %1 decrypt failed: "_s.arg(bad)),
                  qPrintable(log.lines().join(u'\n')));
         QVERIFY(f_->blobs().contains(bad));
@@ -420,16 +465,59 @@ private Q_SLOTS:
         QCOMPARE(f_->blobs(), blobs);
     }
 
-    void changePinStopsAtANoteThatDoesNotOpen() {
+    // Damaged notes never block a PIN change: every readable note moves to the new PIN, and
+    // the damaged ones stay as they were or go, as asked.
+    void changePinKeepsOrDeletesTheDamagedNotes_data() {
+        QTest::addColumn<bool>("delete_damaged");
+        QTest::addColumn<bool>("later");
+        QTest::newRow("kept") << false << false;
+        QTest::newRow("deleted") << true << false;
+        QTest::newRow("deleted, on the key thread") << true << true;
+    }
+    void changePinKeepsOrDeletesTheDamagedNotes() {
+        QFETCH(bool, delete_damaged);
+        QFETCH(bool, later);
         vault().setup_pin(u"old"_s);
-        vault().add_item(u"note"_s);
-        f_->db().add_vault_item(vault::encrypt("foreign", vault::derive_key("x", "y", 1)));
-        const QVariantMap settings = f_->settings.all();
-        const QMap<qint64, QByteArray> blobs = f_->blobs();
-        QCOMPARE(error_of([&] { vault().change_pin(u"old"_s, u"new"_s); }), MISMATCH);
-        QCOMPARE(f_->settings.all(), settings);
-        QCOMPARE(f_->blobs(), blobs);
-        QVERIFY(f_->restart().unlock(u"old"_s));
+        vault().add_item(u"first"_s, u"one"_s);
+        f_->clock.advance_secs(1);
+        const auto [flipped, cut] = damaged_blobs();
+        const qint64 flipped_id = f_->db().add_vault_item(flipped, u"flipped"_s);
+        const qint64 cut_id = f_->db().add_vault_item(cut, u"cut"_s);
+        f_->clock.advance_secs(1);
+        vault().add_item(u"second"_s, u"two"_s);
+        QCOMPARE(damaged_labels(vault().get_items()), (QStringList{u"cut"_s, u"flipped"_s}));
+
+        const VaultManager::DamagedNotes choice = delete_damaged
+            ? VaultManager::DamagedNotes::Delete : VaultManager::DamagedNotes::Keep;
+        if (later) {
+            QObject asker;
+            std::optional<std::pair<bool, QString>> changed;
+            vault().change_pin_later(u"old"_s, u"new"_s, choice, &asker,
+                                     [&](bool ok, const QString& e) { changed = {ok, e}; });
+            QTRY_VERIFY(changed);
+            QCOMPARE(*changed, std::pair(true, QString()));
+        } else {
+            QVERIFY(vault().change_pin(u"old"_s, u"new"_s, choice));
+        }
+        QCOMPARE(f_->blobs().contains(flipped_id), !delete_damaged);
+        QCOMPARE(f_->blobs().contains(cut_id), !delete_damaged);
+        if (!delete_damaged) {
+            QCOMPARE(f_->blobs().value(flipped_id), flipped);
+            QCOMPARE(f_->blobs().value(cut_id), cut);
+        }
+
+        VaultManager& restarted = f_->restart();
+        QVERIFY(!restarted.unlock(u"old"_s));
+        QVERIFY(restarted.unlock(u"new"_s));
+        const QList<LockedNote> notes = restarted.get_items();
+        QStringList readable;
+        for (const LockedNote& note : notes) {
+            if (!note.damaged)
+                readable << note.label + u' ' + note.plaintext;
+        }
+        QCOMPARE(readable, (QStringList{u"two second"_s, u"one first"_s}));
+        QCOMPARE(damaged_labels(notes),
+                 delete_damaged ? QStringList() : (QStringList{u"cut"_s, u"flipped"_s}));
     }
 
     // Set-up and change write every blob, both metadata rows and the settings as one: a
@@ -561,16 +649,24 @@ private Q_SLOTS:
         QCOMPARE(texts(vault().get_items()), QStringList{u"note"_s});
     }
 
+    // A set-up while unlocked moves every readable note to the new PIN; a damaged one stays
+    // as it was instead of stopping it.
     void setupWhileUnlockedKeepsEveryNote() {
         vault().setup_pin(u"old"_s);
         vault().add_item(u"note"_s);
+        const QByteArray flipped = damaged_blobs().first;
+        const qint64 flipped_id = f_->db().add_vault_item(flipped, u"flipped"_s);
         vault().setup_pin(u"new"_s);
+        QCOMPARE(f_->blobs().value(flipped_id), flipped);
         QVERIFY(f_->restart().unlock(u"new"_s));
-        QCOMPARE(texts(vault().get_items()), QStringList{u"note"_s});
+        const QList<LockedNote> notes = vault().get_items();
+        QCOMPARE(damaged_labels(notes), QStringList{u"flipped"_s});
+        QVERIFY(texts(notes).contains(u"note"_s));
     }
 
-    // With no PIN anywhere, a set-up while locked starts afresh: the old rows stay unread.
-    void setupWithoutAnyStoredPinLeavesOldRowsOut() {
+    // With no PIN anywhere, a set-up while locked starts afresh: the old rows stay as they
+    // were, listed as damaged under the new PIN.
+    void setupWithoutAnyStoredPinLeavesOldRowsAsDamaged() {
         vault().setup_pin(u"old"_s);
         vault().add_item(u"lost note"_s);
         f_->db().transaction([](SqliteConnection& c) { c.exec("DELETE FROM app_metadata"); });
@@ -579,9 +675,10 @@ private Q_SLOTS:
         f_->restart();
         QVERIFY(!vault().has_pin());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"decrypt failed"_s));
+        const QMap<qint64, QByteArray> blobs = f_->blobs();
         vault().setup_pin(u"new"_s);
-        QCOMPARE(vault().get_items().size(), 0);
-        QCOMPARE(f_->blobs().size(), 1);
+        QCOMPARE(damaged_labels(vault().get_items()), QStringList{QString()});
+        QCOMPARE(f_->blobs(), blobs);
     }
 };
 

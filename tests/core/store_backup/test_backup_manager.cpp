@@ -360,8 +360,8 @@ void TestBackupManager::failedCopyLeavesNoBackupBehind() {
     f.db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE vault_items"); });
     BackupManager m(f.dbPath(), f.settings, f.clock);
     QCOMPARE(m.run_now(),
-             BackupManager::Result(
-                 false, s("The backup could not be created: missing table(s): vault_items")));
+             BackupManager::Result(false, s("The backup could not be created: ") +
+                                              i18n::get(s("backup.messages.check_folder"))));
     QCOMPARE(f.files(), QStringList());  // neither the backup nor its temporary file
 
     // A good copy of the same second is not lost to a later copy that fails.
@@ -432,7 +432,8 @@ void TestBackupManager::failuresReportTheirMessages() {
     BackupManager blocked(f.dbPath(), f.settings, f.clock);
     const auto [created, why] = blocked.run_now();
     QVERIFY(!created);
-    QVERIFY2(why.startsWith(s("Could not create the backup folder: ")), qPrintable(why));
+    QCOMPARE(why, s("Could not create the backup folder: ") +
+                      i18n::get(s("backup.messages.check_folder")));
 
     f.useFolder(f.folder());
     const QString absent = f.env.path(s("nowhere/data.db"));

@@ -1,6 +1,8 @@
 #include "core/store/database.h"
 #include "core/store/stack_profile_file.h"
 #include "core/store/store_fixture.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +38,7 @@ class TestStackProfileFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
     void exportLayoutIsByteStable();
     void exportKeepsOnlyListedProfiles();
     void roundTripKeepsEntriesAndBytes();
@@ -194,7 +197,8 @@ void TestStackProfileFile::hostileFileFailsWithNothingStored_data() {
 
     const QString notExport = u"Not a Quarlo Clipboard Stack profile export."_s;
     const QByteArray list = R"("profiles": [{"name": "P", "items": [{"content_text": "t"}]}])";
-    QTest::newRow("not JSON") << QByteArray("{\"quarlo") << QString();
+    QTest::newRow("not JSON") << QByteArray("{\"quarlo")
+                              << i18n::get(u"export.messages.not_json"_s);
     QTest::newRow("top-level array") << QByteArray("[]") << notExport;
     QTest::newRow("marker missing") << R"({"format_version": 1, )" + list + "}" << notExport;
     QTest::newRow("marker false")
@@ -227,15 +231,11 @@ void TestStackProfileFile::hostileFileFailsWithNothingStored() {
     f.db().init_db();
     const QString path = f.env.path(u"hostile.json"_s);
     writeFile(path, content);
-    if (message.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(JsonError, import_stack_profiles(f.db(), path));
-    } else {
-        try {
-            import_stack_profiles(f.db(), path);
-            QFAIL("the import did not fail");
-        } catch (const StackProfileFileError& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), message);
-        }
+    try {
+        import_stack_profiles(f.db(), path);
+        QFAIL("the import did not fail");
+    } catch (const UserError& e) {
+        QCOMPARE(e.sentence(), message);
     }
     QVERIFY(f.db().list_stack_profiles().isEmpty());
 }

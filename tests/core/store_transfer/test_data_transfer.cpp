@@ -7,6 +7,7 @@
 #include "core/store/transfer_file.h"
 #include "png_header.h"
 #include "utils/constants.h"
+#include "utils/failure_text.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
@@ -70,7 +71,7 @@ QString import_message(const QString& kind, Database& db, const QString& file) {
             import_stack_profiles(db, file);
             return {};
         } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
+            return user_failure_text(e, u"errors.store_failed"_s);
         }
     }
     return (kind == u"csv"       ? import_csv(db, file)
@@ -466,8 +467,9 @@ void TestDataTransfer::hostileFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QString invalid = u"This file does not contain a list of items to import."_s;
-    QTest::newRow("not JSON") << u"history"_s << QByteArray("{\"items\": [") << QString();
-    QTest::newRow("favorites, not JSON") << u"favorites"_s << QByteArray("nope") << QString();
+    const QString not_json = u"Import failed: "_s + i18n::get(u"export.messages.not_json"_s);
+    QTest::newRow("not JSON") << u"history"_s << QByteArray("{\"items\": [") << not_json;
+    QTest::newRow("favorites, not JSON") << u"favorites"_s << QByteArray("nope") << not_json;
     QTest::newRow("object without items")
         << u"history"_s << QByteArray("{\"tags\": []}") << invalid;
     QTest::newRow("items not a list") << u"history"_s << QByteArray("{\"items\": {}}") << invalid;
@@ -481,14 +483,15 @@ void TestDataTransfer::hostileFiles_data() {
         << u"favorites"_s << QByteArray("{\"favorites\": [\"x\"]}")
         << u"Import failed: Record 1 is not an object."_s;
     QTest::newRow("history not UTF-8")
-        << u"history"_s << QByteArray("[{\"content_text\": \"caf\xE9\"}]") << QString();
+        << u"history"_s << QByteArray("[{\"content_text\": \"caf\xE9\"}]") << not_json;
     QTest::newRow("CSV not UTF-8") << u"csv"_s << QByteArray("content_text\r\ncaf\xE9\r\n")
                                    << u"Import failed: The file is not UTF-8 text."_s;
     QTest::newRow("CSV quote never closed")
-        << u"csv"_s << QByteArray("content_text\r\nok\r\n\"open\r\n") << QString();
+        << u"csv"_s << QByteArray("content_text\r\nok\r\n\"open\r\n")
+        << u"Import failed: "_s + i18n::get(u"export.messages.not_csv"_s);
     QTest::newRow("favorite of an unknown type")
         << u"favorites"_s << QByteArray("[{\"content_type\": \"sound\", \"content_text\": \"x\"}]")
-        << QString();
+        << u"Imported 0 items, skipped 1."_s;
 }
 
 void TestDataTransfer::hostileFiles() {
@@ -503,10 +506,7 @@ void TestDataTransfer::hostileFiles() {
                                 : kind == u"history" ? import_json(f.db(), file)
                                                      : import_favorites_json(f.db(), file);
     QCOMPARE(out.count, 0);
-    if (message.isEmpty())
-        QVERIFY2(out.message.startsWith(u"Import failed: "_s), qPrintable(out.message));
-    else
-        QCOMPARE(out.message, message);
+    QCOMPARE(out.message, message);
     QCOMPARE(f.itemCount(), 0);
     QCOMPARE(f.db().get_favorites().size(), 0);
 }
@@ -673,7 +673,9 @@ void TestDataTransfer::storeFailureInsideABatch() {
     const TransferOutcome out = import_csv(f.db(), file);
     QCOMPARE(out.count, kept);
     QCOMPARE(f.itemCount(), kept);
-    QVERIFY2(out.message.contains(u": disk said no"_s), qPrintable(out.message));
+    QVERIFY2(out.message.endsWith(u": "_s + i18n::get(u"errors.store_failed"_s)),
+             qPrintable(out.message));
+    QVERIFY2(!out.message.contains(u"disk said no"_s), qPrintable(out.message));
     QCOMPARE(out.message.startsWith(u"Import stopped after 2 items: "_s), kept == 2);
     // The store goes on working after either failure.
     QVERIFY(f.addText(u"after"_s) > 0);
@@ -869,7 +871,7 @@ void TestDataTransfer::damagedFilesLeaveNoContentInTheLog() {
     previous_handler = qInstallMessageHandler(recordLog);
     const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
     const QString message = import_message(kind, f.db(), file);
-    QVERIFY2(message.contains(u"parse error at line "_s), qPrintable(message));
+    QVERIFY2(message.endsWith(i18n::get(u"export.messages.not_json"_s)), qPrintable(message));
     QVERIFY2(!message.contains(u"hunter"_s), qPrintable(message));
     std::lock_guard lock(logged_mutex);
     for (const QString& line : std::as_const(logged))
@@ -883,7 +885,9 @@ void TestDataTransfer::exportIntoAnUnwritablePlace() {
     const QString file = f.env.path(u"missing-folder/out.json"_s);
     const TransferOutcome out = export_json(f.db(), file);
     QCOMPARE(out.count, 0);
-    QVERIFY2(out.message.startsWith(u"Export failed: Cannot write "_s), qPrintable(out.message));
+    QVERIFY2(out.message.endsWith(i18n::get(u"export.messages.write_failed"_s)),
+             qPrintable(out.message));
+    QVERIFY2(!out.message.contains(file), qPrintable(out.message));
     QVERIFY(!QFile::exists(file));
     QCOMPARE(export_csv(f.db(), file).count, 0);
     QCOMPARE(export_favorites_json(f.db(), file).count, 0);

@@ -1,13 +1,15 @@
 // The Locked Notes window on the offscreen platform with a real engine and store and a
 // scripted clipboard: which view opens, set-up and unlock with the lockout countdown, the
-// notes view (add, search, reveal while held, copy, delete), locking by button, by time,
-// by closing and from outside, and the PIN change through its prompts.
+// notes view (add, search, reveal while held, copy, delete, damaged notes), locking by
+// button, by time, by closing and from outside, the PIN change through its prompts, and the
+// sentences that failures of the store show.
 
 #include "core/notes/vault_fixture.h"
 
 #include "core/capture/self_copy_guard.h"
 #include "core/notes/note_clipboard.h"
 #include "platform/fake/fake_clipboard.h"
+#include "support/raw_failure_words.h"
 #include "ui/notes/vault_window.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -74,6 +77,14 @@ DialogAction ok() {
 }
 DialogAction cancel() {
     return [](QDialog* dialog) { dialog->reject(); };
+}
+DialogAction press(const QString& button) {
+    return [button](QDialog* dialog) {
+        if (auto* found = dialog->findChild<QPushButton*>(button))
+            found->click();
+        else
+            dialog->reject();
+    };
 }
 
 QString text_of(const QString& key, const QVariantMap& values = {}) {
@@ -140,6 +151,26 @@ private:
             vault().add_item(text, u"label of "_s + text, u"Work"_s);
             f_->clock.advance_secs(1);
         }
+    }
+    // A note whose stored bytes no longer open under the PIN "1234": one byte flipped, or cut
+    // short.
+    qint64 addDamaged(const QString& label, bool cut) {
+        const SecretBytes key = vault::derive_key(
+            "1234", QByteArray::fromHex(f_->setting(u"vault_salt"_s).toLatin1()), FAST_ROUNDS);
+        QByteArray blob = vault::encrypt("damaged secret", key);
+        if (cut)
+            blob.truncate(40);
+        else
+            blob[20] = char(blob[20] ^ 0x40);
+        f_->clock.advance_secs(1);
+        return f_->db().add_vault_item(blob, label);
+    }
+    QFrame* cardLabelled(const QString& label) const {
+        for (QFrame* card : cards()) {
+            if (card->findChild<QLabel*>(u"quarloVaultCardLabel"_s)->text() == label)
+                return card;
+        }
+        return nullptr;
     }
     void add(const QString& label, const QString& category, const QString& secret) {
         child<QLineEdit>(u"quarloVaultLabelField"_s)->setText(label);
@@ -462,14 +493,135 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    void errorsOfTheStoreShowInTheView() {
-        unlockedWithNotes({});
+    // A store that fails shows a sentence for the user, never SQLite's words; the fields and
+    // the PIN stay as they were.
+    void storeFailuresShowASentence_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("adding a note") << u"add"_s;
+        QTest::newRow("listing the notes") << u"list"_s;
+        QTest::newRow("deleting a note") << u"delete"_s;
+        QTest::newRow("changing the PIN") << u"change"_s;
+    }
+    void storeFailuresShowASentence() {
+        QFETCH(QString, action);
+        unlockedWithNotes({u"kept"_s});
         open();
-        f_->db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE vault_items"); });
-        add(u"l"_s, u"c"_s, u"secret"_s);
-        QVERIFY2(child<QLabel>(u"quarloVaultAddError"_s)->text().contains(u"vault_items"_s),
-                 qPrintable(child<QLabel>(u"quarloVaultAddError"_s)->text()));
-        QCOMPARE(child<QLineEdit>(u"quarloVaultSecretField"_s)->text(), u"secret"_s);
+        const auto addError = [this] { return child<QLabel>(u"quarloVaultAddError"_s)->text(); };
+        QString shown;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u" failed: "_s));
+        if (action == u"change"_s) {
+            // The commit after every write of the new PIN fails.
+            f_->db().transaction([](SqliteConnection& c) {
+                c.exec(
+                    "CREATE TABLE commit_breaker (vault_id INTEGER REFERENCES vault_items(id) "
+                    "DEFERRABLE INITIALLY DEFERRED);"
+                    "CREATE TRIGGER break_on_insert AFTER INSERT ON app_metadata "
+                    "BEGIN INSERT INTO commit_breaker VALUES (-1); END;"
+                    "CREATE TRIGGER break_on_update AFTER UPDATE ON app_metadata "
+                    "BEGIN INSERT INTO commit_breaker VALUES (-1); END;");
+            });
+            DialogScript script(
+                {type_and_ok(u"1234"_s), type_and_ok(u"5678"_s), type_and_ok(u"5678"_s), ok()});
+            child<QPushButton>(u"quarloVaultChangePin"_s)->click();
+            QTRY_VERIFY(script.done());
+            QTRY_VERIFY(!vault().busy());
+            shown = script.seen.last();
+            QVERIFY(vault().verify_pin(u"1234"_s));
+        } else {
+            f_->db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE vault_items"); });
+            if (action == u"add"_s) {
+                add(u"l"_s, u"c"_s, u"secret"_s);
+                QCOMPARE(child<QLineEdit>(u"quarloVaultSecretField"_s)->text(), u"secret"_s);
+            } else if (action == u"list"_s) {
+                child<QLineEdit>(u"quarloVaultSearch"_s)->setText(u"k"_s);
+            } else {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u" failed: "_s));
+                DialogScript yes({ok()});
+                cards().value(0)->findChild<QPushButton*>(u"quarloVaultDelete"_s)->click();
+                QVERIFY(yes.done());
+            }
+            shown = addError();
+        }
+        QCOMPARE(shown, text_of(u"errors.store_failed"_s));
+        QVERIFY2(raw_failure_words(shown).isEmpty(), qPrintable(shown));
+    }
+
+    // A note that no longer opens is listed with its label and a Delete button, never with
+    // anything of its content.
+    void damagedNotesAreListedWithDelete() {
+        unlockedWithNotes({u"readable"_s});
+        const qint64 flipped = addDamaged(u"bank"_s, false);
+        addDamaged(QString(), true);
+        open();
+        QCOMPARE(cardLabels(),
+                 (QStringList{text_of(u"vault.no_label"_s), u"bank"_s, u"label of readable"_s}));
+        for (const QString& label : {text_of(u"vault.no_label"_s), u"bank"_s}) {
+            QFrame* card = cardLabelled(label);
+            QCOMPARE(card->findChild<QLabel*>(u"quarloVaultDamaged"_s)->text(),
+                     text_of(u"vault.note_damaged"_s));
+            QVERIFY(!card->findChild<QPushButton*>(u"quarloVaultShow"_s));
+            QVERIFY(!card->findChild<QPushButton*>(u"quarloVaultCopy"_s));
+            QVERIFY(!card->findChild<QLabel*>(u"quarloVaultMask"_s));
+        }
+        QVERIFY(!cardLabelled(u"label of readable"_s)->findChild<QLabel*>(u"quarloVaultDamaged"_s));
+        QVERIFY(!allLabelTexts().join(u'\n').contains(u"damaged secret"_s));
+
+        DialogScript yes({ok()});
+        cardLabelled(u"bank"_s)->findChild<QPushButton*>(u"quarloVaultDelete"_s)->click();
+        QVERIFY(yes.done());
+        QCOMPARE(cardLabels(), (QStringList{text_of(u"vault.no_label"_s), u"label of readable"_s}));
+        QVERIFY(!f_->blobs().contains(flipped));
+    }
+
+    // With notes that do not open, the PIN change says how many and asks what becomes of
+    // them before the new PIN is asked for; every readable note moves to the new PIN.
+    void changePinAsksAboutDamagedNotes_data() {
+        QTest::addColumn<QString>("answer");  // the question's button
+        QTest::addColumn<QString>("pin");     // the PIN in force afterwards
+        QTest::addColumn<QStringList>("damaged");
+        const QStringList both{text_of(u"vault.no_label"_s), u"bank"_s};
+        QTest::newRow("kept") << u"quarloVaultKeepDamaged"_s << u"5678"_s << both;
+        QTest::newRow("deleted") << u"quarloVaultDeleteDamaged"_s << u"5678"_s << QStringList();
+        QTest::newRow("cancelled") << u"quarloVaultCancelChange"_s << u"1234"_s << both;
+    }
+    void changePinAsksAboutDamagedNotes() {
+        QFETCH(QString, answer);
+        QFETCH(QString, pin);
+        QFETCH(QStringList, damaged);
+        unlockedWithNotes({u"first"_s, u"second"_s});
+        addDamaged(u"bank"_s, false);
+        addDamaged(QString(), true);
+        open();
+        const bool cancelled = answer == u"quarloVaultCancelChange"_s;
+        std::deque<DialogAction> actions{type_and_ok(u"1234"_s), press(answer)};
+        if (!cancelled) {
+            actions.push_back(type_and_ok(u"5678"_s));
+            actions.push_back(type_and_ok(u"5678"_s));
+            actions.push_back(ok());
+        }
+        DialogScript script(std::move(actions));
+        child<QPushButton>(u"quarloVaultChangePin"_s)->click();
+        QTRY_VERIFY(script.done());
+        QTRY_VERIFY(!vault().busy());
+        QCOMPARE(script.seen.at(1), text_of(u"vault.damaged_question"_s, {{u"count"_s, 2}}));
+        if (!cancelled)
+            QCOMPARE(script.seen.last(), text_of(u"vault.pin_changed"_s));
+        QStringList listed;
+        for (QFrame* card : cards()) {
+            if (card->findChild<QLabel*>(u"quarloVaultDamaged"_s))
+                listed << card->findChild<QLabel*>(u"quarloVaultCardLabel"_s)->text();
+        }
+        QCOMPARE(listed, damaged);
+
+        delete window_.data();
+        VaultManager& restarted = f_->restart();
+        QVERIFY(restarted.unlock(pin));
+        QStringList readable;
+        for (const LockedNote& note : restarted.get_items()) {
+            if (!note.damaged)
+                readable << note.plaintext;
+        }
+        QCOMPARE(readable, (QStringList{u"second"_s, u"first"_s}));
     }
 
     void pasteFillsTheSecretField() {

@@ -1,12 +1,14 @@
 // The Locked Notes window on a real X display with a window manager, sized by the window-size
 // memory as in the program, in English, German (long texts) and right-to-left Arabic: each
-// view, the lockout message and a card held on Show must fit. With QUARLO_SHOT_DIR set, each
-// is also saved there as a PNG, frame included (scripts/vault-shots).
+// view, the lockout message, a card held on Show, notes that cannot be read and the PIN
+// change's question about them must fit. With QUARLO_SHOT_DIR set, each is also saved there
+// as a PNG, frame included (scripts/vault-shots).
 
 #include "core/notes/vault_fixture.h"
 
 #include "core/capture/self_copy_guard.h"
 #include "core/notes/note_clipboard.h"
+#include "core/notes/vault_crypto.h"
 #include "platform/fake/fake_clipboard.h"
 #include "support/screen_shot.h"
 #include "support/shot_languages.h"
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 #include "support/test_suite.h"
 
@@ -78,6 +81,18 @@ private:
         const QStringList faults = clipped_parts(window_);
         QVERIFY2(faults.isEmpty(), qPrintable(name + u": "_s + faults.join(u"; "_s)));
         test::save_screen_area(window_->frameGeometry(), u"vault_%1_%2"_s.arg(name, language_));
+    }
+    // Two notes whose stored bytes no longer open under the PIN "1234": one byte flipped, and
+    // cut short.
+    void add_damaged_notes() {
+        const SecretBytes key = vault::derive_key(
+            "1234", QByteArray::fromHex(f_->setting(u"vault_salt"_s).toLatin1()), FAST_ROUNDS);
+        QByteArray flipped = vault::encrypt("damaged", key);
+        flipped[20] = char(flipped[20] ^ 0x40);
+        f_->clock.advance_secs(1);
+        f_->db().add_vault_item(flipped, u"Old router"_s);
+        f_->clock.advance_secs(1);
+        f_->db().add_vault_item(vault::encrypt("damaged", key).left(40), QString());
     }
     void open() {
         window_ = new VaultWindow(f_->vault(), *notes_, f_->settings);
@@ -159,6 +174,45 @@ private Q_SLOTS:
         QTest::mousePress(show, Qt::LeftButton);
         shoot(u"held"_s);
         QTest::mouseRelease(show, Qt::LeftButton);
+        delete window_.data();
+
+        add_damaged_notes();
+        open();
+        field = window_->findChild<QLineEdit*>(u"quarloVaultUnlockField"_s);
+        field->setText(u"1234"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!f_->vault().busy());
+        QTRY_COMPARE(window_->findChildren<QLabel*>(u"quarloVaultDamaged"_s).size(), 2);
+        shoot(u"damaged"_s);
+
+        // The PIN change asks about them once the current PIN is right: the prompt gets the
+        // PIN, the question is shot and cancelled.
+        bool asked = false;
+        QStringList question_faults;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (dialog->objectName() != u"quarloVaultDamagedQuestion"_s) {
+                dialog->findChild<QLineEdit*>()->setText(u"1234"_s);
+                dialog->accept();
+                return;
+            }
+            poll.stop();
+            QTest::qWait(400);  // the window manager's frame and the first paint
+            question_faults = clipped_parts(dialog);
+            test::save_screen_area(dialog->frameGeometry(),
+                                   u"vault_damaged_question_"_s + language_);
+            asked = true;
+            dialog->findChild<QPushButton*>(u"quarloVaultCancelChange"_s)->click();
+        });
+        poll.start(20);
+        window_->findChild<QPushButton*>(u"quarloVaultChangePin"_s)->click();
+        QTRY_VERIFY(asked);
+        QVERIFY2(question_faults.isEmpty(), qPrintable(question_faults.join(u"; "_s)));
+        QTRY_VERIFY(!f_->vault().busy());
+        QVERIFY(f_->vault().verify_pin(u"1234"_s));
     }
 };
 

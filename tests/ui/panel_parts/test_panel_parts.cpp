@@ -480,7 +480,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Reading the tags of the shown items failed"_s));
         panel().on_tag_assignments_changed(u"history"_s, {ids[0]});
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().size(), 1);
-        QVERIFY(toast().text().startsWith(u"The history could not be read or written"_s));
+        QCOMPARE(toast().text(), i18n::get(u"errors.store_failed"_s));
     }
 
     void copyFromTheList() {
@@ -519,7 +519,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Reading the stored formats failed"_s));
         panel().virtual_copy(*db().get_item(id), u"history"_s);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 2);
-        QVERIFY(toast().text().startsWith(u"The history could not be read or written"_s));
+        QCOMPARE(toast().text(), i18n::get(u"errors.store_failed"_s));
     }
 
     void stackPayloads_data() {

@@ -286,7 +286,7 @@ private Q_SLOTS:
         QString failure;
         QVERIFY(window->submit_guarded([]() -> QVariant { throw std::runtime_error("disk full"); }, {},
                                        [&](const QString& detail) { failure = detail; }, &button));
-        QTRY_COMPARE(failure, u"disk full"_s);
+        QTRY_COMPARE(failure, i18n::get(u"errors.store_failed"_s));
         window->shutdown_tasks();
         QVERIFY(!window->submit_guarded([] { return QVariant(); }, {}, {}, &button));
         QVERIFY(button.isEnabled());

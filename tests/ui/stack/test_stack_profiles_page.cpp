@@ -1,13 +1,15 @@
 // The Stack drawer's Profiles page over a real store: loading in every mode, the profile
 // editor's checks, saving with the storage notice and the name match that asks to update,
-// the snapshots an update keeps, the cards and their menu, and importing files that are no
-// profile export.
+// the snapshots an update keeps, the cards and their menu, importing files that are no
+// profile export, and the sentences failed actions show.
 
 #include "../../core/store/store_fixture.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/stack/stack_names.h"
+#include "core/store/sqlite_connection.h"
 #include "core/store/stack_profile_file.h"
 #include "dialog_script.h"
+#include "support/raw_failure_words.h"
 #include "support/stack_parts.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/stack/load_profile_dialog.h"
@@ -504,6 +506,8 @@ private Q_SLOTS:
             page().rename_profile(id);
             QCOMPARE(script.seen().size(), 2);
             QCOMPARE(script.seen().at(1).title, u"Rename"_s);
+            QVERIFY(script.seen().at(1).texts.contains(
+                u"A profile with this name already exists. Choose another name."_s));
         }
         const qint64 copy = db().list_stack_profiles().at(1).value(record::ID).toLongLong();
         DialogScript script({CONFIRM});
@@ -529,7 +533,8 @@ private Q_SLOTS:
     void importRefusesFilesThatAreNoExport_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not JSON") << QByteArray("hello <b>there</b>") << QString();
+        QTest::newRow("not JSON") << QByteArray("hello <b>there</b>")
+                                  << i18n::get(u"export.messages.not_json"_s);
         QTest::newRow("version 2")
             << QByteArray(R"({"quarlo_clipboard_stack_profiles": true, "format_version": 2, "profiles": []})")
             << u"Unsupported Stack profile format version: 2"_s;
@@ -546,11 +551,88 @@ private Q_SLOTS:
         QTRY_COMPARE(script.seen().size(), 2);
         QCOMPARE(script.seen().at(1).title, u"Import profiles"_s);
         const QString shown = script.seen().at(1).texts.join(u'\n');
-        if (message.isEmpty())
-            QVERIFY(!shown.isEmpty() && !shown.contains(u"imported"_s));
-        else
-            QVERIFY2(shown.contains(message), qPrintable(shown));
+        QVERIFY2(shown.contains(message), qPrintable(shown));
         QVERIFY(profile_names().isEmpty());
+    }
+
+    // A failed action shows a sentence that says what happened, never the store's own text:
+    // a taken name, a store that fails the write (a trigger writing to a table that is gone),
+    // a file that cannot be written.
+    void failuresShowASentence_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("trigger");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("sentence_key");
+        const auto failing = [](const QByteArray& event) -> QByteArray {
+            return "CREATE TABLE gone (x); CREATE TRIGGER refuse BEFORE " + event +
+                   " ON stack_profiles BEGIN INSERT INTO gone VALUES (1); END; DROP TABLE gone";
+        };
+        const QByteArray refuse_update = failing("UPDATE");
+        const QByteArray refuse_insert = failing("INSERT");
+        const QByteArray refuse_delete = failing("DELETE");
+        const QString taken = u"stack.profile_name_taken"_s;
+        const QString store = u"errors.store_failed"_s;
+        QTest::newRow("rename to a taken name")
+            << u"rename"_s << QByteArray() << u"Rename"_s << taken;
+        QTest::newRow("duplicate under a taken name")
+            << u"duplicate"_s << QByteArray() << u"Duplicate"_s << taken;
+        QTest::newRow("rename refused by the store")
+            << u"rename"_s << refuse_update << u"Rename"_s << store;
+        QTest::newRow("duplicate refused by the store")
+            << u"duplicate"_s << refuse_insert << u"Duplicate"_s << store;
+        QTest::newRow("delete refused by the store")
+            << u"delete"_s << refuse_delete << u"Delete"_s << store;
+        QTest::newRow("import refused by the store")
+            << u"import"_s << refuse_insert << u"Import profiles"_s << store;
+        QTest::newRow("export into a missing folder")
+            << u"export"_s << QByteArray() << u"Export profiles"_s
+            << u"export.messages.write_failed"_s;
+    }
+    void failuresShowASentence() {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, trigger);
+        QFETCH(QString, title);
+        QFETCH(QString, sentence_key);
+        const qint64 id = profile(u"First"_s, {u"1"_s});
+        profile(u"Other"_s, {u"2"_s});
+        const QString file = store_->env.path(u"profiles.json"_s);
+        if (action == u"import") {
+            // A file with a profile of a name not in the store yet.
+            const qint64 third = profile(u"Third"_s, {u"3"_s});
+            export_stack_profiles(db(), file);
+            db().delete_stack_profile(third);
+        }
+        if (!trigger.isEmpty())
+            db().transaction([&](SqliteConnection& c) { c.exec(trigger); });
+        drawer_->show_profiles_page();
+        // A name of another profile in any case, or a free one when the store is to fail.
+        const QString name = trigger.isEmpty() ? u"OTHER"_s : u"Fresh"_s;
+        const DialogScript::Step give_name = [name](QDialog* d) {
+            d->findChild<QLineEdit*>()->setText(name);
+            d->accept();
+        };
+        const DialogScript::Step first = action == u"delete"   ? CONFIRM
+                                         : action == u"import" ? choose_file(file)
+                                         : action == u"export"
+                                             ? choose_file(store_->env.path(u"missing/out.json"_s))
+                                             : give_name;
+        DialogScript script({first, DialogScript::accept()});
+        if (action == u"rename")
+            page().rename_profile(id);
+        else if (action == u"duplicate")
+            page().duplicate_profile(id);
+        else if (action == u"delete")
+            page().delete_profile(id);
+        else if (action == u"import")
+            page().import_profiles();
+        else
+            page().export_profiles();
+        QTRY_COMPARE(script.seen().size(), 2);
+        QCOMPARE(script.seen().at(1).title, title);
+        const QString shown = script.seen().at(1).texts.join(u'\n');
+        QVERIFY2(shown.contains(i18n::get(sentence_key)), qPrintable(shown));
+        QVERIFY2(test::raw_failure_words(shown).isEmpty(), qPrintable(shown));
+        QCOMPARE(profile_names(), (QStringList{u"First"_s, u"Other"_s}));
     }
 
     void exportThenImportCountsWhatWasSkipped() {
