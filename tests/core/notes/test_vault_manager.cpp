@@ -175,7 +175,8 @@ private Q_SLOTS:
         QString error = u"unanswered"_s;
         vault().setup_pin_later(u"1234"_s, &asker, [&](const QString& e) { error = e; });
         QVERIFY(vault().busy());
-        QVERIFY(!vault().has_pin());
+        // The key thread stores the PIN meanwhile; the notes open only once the answer is in.
+        QVERIFY(!vault().is_unlocked());
         QTRY_VERIFY(!vault().busy());
         QCOMPARE(error, QString());
         QVERIFY(vault().is_unlocked());
