@@ -215,11 +215,19 @@ void BM_ExportHistoryJson(benchmark::State& state) {
 void BM_ExportHistoryCsv(benchmark::State& state) {
     run_export(state, history_source(), export_csv, u"history.csv"_s);
 }
+// The history imports without an auto-delete age to count against.
+TransferOutcome import_history_json(Database& db, const QString& path) {
+    return import_json(db, path);
+}
+TransferOutcome import_history_csv(Database& db, const QString& path) {
+    return import_csv(db, path);
+}
+
 void BM_ImportHistoryJson(benchmark::State& state) {
-    run_import(state, history_source(), export_json, import_json, u"history-in.json"_s);
+    run_import(state, history_source(), export_json, import_history_json, u"history-in.json"_s);
 }
 void BM_ImportHistoryCsv(benchmark::State& state) {
-    run_import(state, history_source(), export_csv, import_csv, u"history-in.csv"_s);
+    run_import(state, history_source(), export_csv, import_history_csv, u"history-in.csv"_s);
 }
 void BM_ExportFavoriteImages(benchmark::State& state) {
     run_export(state, favorites_source(), export_favorites_json, u"favorites.json"_s);
@@ -230,10 +238,10 @@ void BM_ImportFavoriteImages(benchmark::State& state) {
 }
 
 void BM_ImportOversizedCsv(benchmark::State& state) {
-    run_oversized_import(state, true, import_csv);
+    run_oversized_import(state, true, import_history_csv);
 }
 void BM_ImportOversizedJson(benchmark::State& state) {
-    run_oversized_import(state, false, import_json);
+    run_oversized_import(state, false, import_history_json);
 }
 
 }  // namespace
