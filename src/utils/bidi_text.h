@@ -1,5 +1,5 @@
 #pragma once
-// Text that reads left to right by nature (a path, a file name, a URL, a size, a hotkey, a
+// Text that reads left to right by nature (a path, a file name, a URL, a hotkey, a
 // version, a time) keeps its order inside right-to-left text: it is shown as an isolated
 // left-to-right run, which the bidirectional algorithm lays out as one unit.
 

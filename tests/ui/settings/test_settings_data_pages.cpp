@@ -160,7 +160,7 @@ private Q_SLOTS:
         add(u"text"_s, QString(2048, u'x'), 1);
         open(u"storage"_s);
         auto* line = window_->findChild<QLabel*>(u"settingsStorageStats"_s);
-        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": \u20662.0 KB\u2069"_s));
+        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": 2.0 KB"_s));
         QCOMPARE(line->text().count(u'\n'), 4);
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         preview->click();
         QTRY_VERIFY(declined.done());
         QCOMPARE(line->text(), i18n::get(u"settings.storage.cleanup_preview"_s,
-                                         {{u"count"_s, 1}, {u"size"_s, u"\u206640.0 MB\u2069"_s}}));
+                                         {{u"count"_s, 1}, {u"size"_s, u"40.0 MB"_s}}));
         QCOMPARE(declined.shown.value(0).text,
                  i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, 1}}));
         QCOMPARE(db_->item_count(), 4);
