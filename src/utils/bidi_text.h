@@ -11,4 +11,10 @@ namespace quarlo {
 /// and a text that is already one isolated run is not wrapped again.
 QString ltr_run(const QString& text);
 
+/// A path, folder or file name as ltr_run gives it, with a WORD JOINER at every place a line
+/// could break inside it (after a separator, a hyphen) and its blanks as no-break spaces: a
+/// wrapped text moves the path to the next line whole instead of leaving its first "/" at a
+/// line end.
+QString path_run(const QString& path);
+
 }  // namespace quarlo

@@ -444,7 +444,7 @@ void SettingsWindow::change_db_path() {
         return;
     if (!folder_accepts_files(folder)) {
         msg_info(i18n::get(u"settings.storage.change_path"_s),
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, path_run(QDir::toNativeSeparators(folder))}}));
         return;
     }
     const QString path = QDir(folder).filePath(QString::fromLatin1(DB_FILE_NAME));
@@ -457,9 +457,9 @@ void SettingsWindow::change_db_path() {
         return;
     }
     show_pending_db_path(path);
-    QString body = i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(path)}});
+    QString body = i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, path_run(path)}});
     if (folder_open_to_others(folder))
-        body += u"\n\n"_s + i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}});
+        body += u"\n\n"_s + i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, path_run(QDir::toNativeSeparators(folder))}});
     msg_info(i18n::get(u"settings.path_changed_title"_s), body);
 }
 

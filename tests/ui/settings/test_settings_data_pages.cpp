@@ -226,7 +226,7 @@ private Q_SLOTS:
         test::button_named(window_.get(), u"settingsChangeDbPath"_s)->click();
         QTRY_VERIFY(refused.done());
         QCOMPARE(refused.shown.value(1).text,
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, u"\u2066/proc\u2069"_s}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, path_run(u"/proc"_s)}}));
         QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
 
         const QString folder = fixture_->env.path(u"elsewhere"_s);
@@ -276,7 +276,7 @@ private Q_SLOTS:
         test::button_named(window_.get(), button)->click();
         QTRY_VERIFY(pick.done());
         const QString text = pick.shown.value(1).text;
-        const QString warning = i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(folder)}});
+        const QString warning = i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, path_run(folder)}});
         if (planted) {
             QCOMPARE(text, QString::fromUtf8(ForeignFileError(db_file).what()));
             QVERIFY2(text.contains(folder), qPrintable(text));
@@ -284,7 +284,7 @@ private Q_SLOTS:
             return;
         }
         if (storage) {
-            QCOMPARE(text, i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(db_file)}}) + u"\n\n"_s + warning);
+            QCOMPARE(text, i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, path_run(db_file)}}) + u"\n\n"_s + warning);
             QCOMPARE(fixture_->settings.get(keys::DB_PATH).toString(), db_file);
         } else {
             QCOMPARE(text, warning);
