@@ -18,7 +18,7 @@ QString unusable_folder_message(const QString& folder, const QString& reason) {
         detail += QLatin1Char('\n') + i18n::get(QStringLiteral("errors.folder_not_writable"));
     return i18n::get(QStringLiteral("errors.database_unavailable"),
                      {{QStringLiteral("error"), detail},
-                      {QStringLiteral("folder"), ltr_run(QDir::toNativeSeparators(folder))}});
+                      {QStringLiteral("folder"), path_run(QDir::toNativeSeparators(folder))}});
 }
 
 }  // namespace quarlo

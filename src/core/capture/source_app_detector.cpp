@@ -1,5 +1,7 @@
 #include "core/capture/source_app_detector.h"
 
+#include "core/store/record_keys.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QLoggingCategory>
@@ -11,8 +13,6 @@ Q_LOGGING_CATEGORY(lcSource, "source_app")
 
 namespace quarlo {
 namespace {
-
-const QString UNKNOWN = QStringLiteral("Unknown");
 
 const QHash<QString, QString>& process_map() {
     static const QHash<QString, QString> map = {
@@ -86,7 +86,7 @@ QString name_from_title(const QString& title) {
         if (!part.trimmed().isEmpty())
             parts.append(part.trimmed());
     }
-    return parts.isEmpty() ? UNKNOWN : parts.last().left(40);
+    return parts.isEmpty() ? record::UNKNOWN_SOURCE_APP : parts.last().left(40);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ QString SourceAppDetector::clean_process_name(const QString& exe) {
     if (name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
         name.chop(4);
     if (name.isEmpty())
-        return UNKNOWN;
+        return record::UNKNOWN_SOURCE_APP;
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
@@ -153,7 +153,7 @@ ActiveAppDetails SourceAppDetector::get_active_app_details() {
     const std::optional<WindowId> window = outside_window();
     const std::optional<QString> title = window ? windows_.window_title(*window) : std::nullopt;
     if (!window || !title)
-        return {UNKNOWN, {}, {}};
+        return {record::UNKNOWN_SOURCE_APP, {}, {}};
     ActiveAppDetails details{{}, *title, {}};
     if (process_info_available()) {
         const std::optional<qint64> pid = windows_.window_process_id(*window);
@@ -173,7 +173,7 @@ ActiveAppDetails SourceAppDetector::get_active_app_details() {
         details.source_app = get_active_app_name();
     }
     if (details.source_app.isEmpty())
-        details.source_app = UNKNOWN;
+        details.source_app = record::UNKNOWN_SOURCE_APP;
     return details;
 }
 
@@ -181,7 +181,7 @@ QString SourceAppDetector::get_active_app_name() {
     const std::optional<WindowId> window = outside_window();
     const std::optional<QString> title = window ? windows_.window_title(*window) : std::nullopt;
     if (!window || !title)
-        return UNKNOWN;
+        return record::UNKNOWN_SOURCE_APP;
     if (process_info_available()) {
         const std::optional<qint64> pid = windows_.window_process_id(*window);
         const std::optional<QString> file = pid ? windows_.process_file_name(*pid) : std::nullopt;

@@ -20,6 +20,9 @@ inline const QString CONTENT_TYPE = QStringLiteral("content_type");
 inline const QString CONTENT_TEXT = QStringLiteral("content_text");
 inline const QString CONTENT_BLOB = QStringLiteral("content_blob");
 inline const QString SOURCE_APP = QStringLiteral("source_app");
+/// The source_app the capture stores when it cannot tell the program: stored data, never
+/// shown as it is.
+inline const QString UNKNOWN_SOURCE_APP = QStringLiteral("Unknown");
 inline const QString CREATED_AT = QStringLiteral("created_at");
 inline const QString UPDATED_AT = QStringLiteral("updated_at");
 inline const QString IS_PINNED = QStringLiteral("is_pinned");

@@ -94,11 +94,11 @@ void ImageEditorWindow::_save_as() {
         return;
     const editor::SaveTarget target = editor::normalize_save_target(chosen, filter);
     if (target.format && editor::save_image_with_format(_output_image(), target.path, *target.format)) {
-        _set_status(editor::text(u"image_editor.status.saved"_s, {{u"path"_s, ltr_run(target.path)}}));
+        _set_status(editor::text(u"image_editor.status.saved"_s, {{u"path"_s, path_run(target.path)}}));
         return;
     }
     dialogs::message(this, editor::text(u"image_editor.save_failed_title"_s),
-                     editor::text(u"image_editor.save_failed_body"_s, {{u"path"_s, ltr_run(target.path)}}));
+                     editor::text(u"image_editor.save_failed_body"_s, {{u"path"_s, path_run(target.path)}}));
 }
 
 void ImageEditorWindow::_share_current_image() {

@@ -338,12 +338,16 @@ void ItemDetailDrawer::add_metadata(QWidget* body, QVBoxLayout* layout) {
         Qt::LayoutDirection direction;
     };
     const Qt::LayoutDirection drawer = layoutDirection();
+    // A program's name reads in its own direction, the drawer's "Unknown" in the drawer's.
+    const bool named = items::is_known_source(source);
+    // The size reads in the direction of its unit, which each language writes in its script.
+    const QString size = items::format_bytes(item_->value(record::SIZE_BYTES).toLongLong());
     QList<Entry> entries{
         {u"details.type"_s, detail_type_label(type), drawer},
-        {u"details.source"_s, source.isEmpty() ? u"-"_s : source, detail_text_direction(source)},
+        {u"details.source"_s, source.isEmpty() ? u"-"_s : items::source_app_label(source),
+         named ? detail_text_direction(source) : drawer},
         {u"details.created"_s, detail_created_text(stored_created), drawer},
-        {u"details.size"_s, items::format_bytes(item_->value(record::SIZE_BYTES).toLongLong()),
-         Qt::LeftToRight},
+        {u"details.size"_s, size, detail_text_direction(size)},
     };
     if (type == u"filepath"_s) {
         const bool snapshot = !item_->value(record::CONTENT_BLOB).toByteArray().isEmpty();

@@ -92,9 +92,8 @@ QString row_title(const Record& row) {
 
 QString row_source_line(const Record& row, const Clock& clock) {
     // A program's name ("python3 — notes.txt (3.11.7)") keeps its order beside translated text.
-    QString source = ltr_run(record::text_or_empty(row.value(record::SOURCE_APP)));
-    if (source.isEmpty())
-        source = i18n::get(QStringLiteral("common.unknown"));
+    const QString name = record::text_or_empty(row.value(record::SOURCE_APP));
+    QString source = items::is_known_source(name) ? ltr_run(name) : items::source_app_label(name);
     const QString age = fmt_time(record::text_or_empty(row.value(record::CREATED_AT)), clock);
     if (!age.isEmpty())
         source += QStringLiteral("  \u00B7  ") + age;

@@ -62,11 +62,6 @@ QString type_of_name(const QString& name) {
     return name.mid(dot + 1).toUpper();
 }
 
-QString plural(qsizetype count, const char* noun) {
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(noun) +
-           (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString html_escaped(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -237,7 +232,7 @@ DragLabel drag_text_name_and_kind(const Record& item) {
 QString file_summary(const Record& item) {
     const QStringList paths = paths_from_text(text_of(item));
     if (paths.isEmpty())
-        return QStringLiteral("File");
+        return i18n::get(QStringLiteral("item_card.drag.file"));
     qsizetype files = 0;
     qsizetype folders = 0;
     for (const QString& path : paths) {
@@ -249,28 +244,38 @@ QString file_summary(const Record& item) {
     }
     QStringList parts;
     if (files > 0)
-        parts << plural(files, "file");
+        parts << count_text("item_card.snapshot_info.files", files);
     if (folders > 0)
-        parts << plural(folders, "folder");
+        parts << count_text("item_card.snapshot_info.folders", folders);
     if (files == 0 && folders == 0)
-        parts << plural(paths.size(), "path");
+        parts << count_text("item_card.snapshot_info.paths", paths.size());
     if (const qint64 size = record::size_bytes(item); size > 0)
         parts << format_bytes(size);
-    parts << (blob_of(item).isEmpty() ? QStringLiteral("Path reference") : QStringLiteral("Snapshot"));
+    parts << i18n::get(blob_of(item).isEmpty() ? QStringLiteral("item_card.snapshot_info.path_reference")
+                                               : QStringLiteral("item_card.snapshot_info.snapshot"));
     return parts.join(QStringLiteral(" - "));
 }
 
 QString format_bytes(qint64 value) {
     if (value < 1024)
-        return QString::number(std::max<qint64>(0, value)) + QStringLiteral(" B");
-    static const char* const UNITS[] = {"KB", "MB", "GB"};
+        return i18n::get(QStringLiteral("units.bytes"), {{QStringLiteral("size"), std::max<qint64>(0, value)}});
+    static const char* const UNITS[] = {"units.kilobytes", "units.megabytes", "units.gigabytes"};
     double size = double(value) / 1024;
     int unit = 0;
     while (size >= 1024 && unit < 2) {
         size /= 1024;
         ++unit;
     }
-    return QString::number(size, 'f', 1) + QLatin1Char(' ') + QLatin1String(UNITS[unit]);
+    return i18n::get(QLatin1String(UNITS[unit]), {{QStringLiteral("size"), QString::number(size, 'f', 1)}});
+}
+
+bool is_known_source(const QString& source) {
+    const QString name = source.trimmed();
+    return !name.isEmpty() && name != record::UNKNOWN_SOURCE_APP;
+}
+
+QString source_app_label(const QString& source) {
+    return is_known_source(source) ? source.trimmed() : i18n::get(QStringLiteral("common.unknown"));
 }
 
 QString highlight_preview(const QString& text, const QString& query) {

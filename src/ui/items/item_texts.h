@@ -1,8 +1,8 @@
 #pragma once
 // The texts that describe stored items in every view: relative times, shortened links, file
 // names and counts of file items (also when the paths survive only inside the snapshot),
-// byte sizes, search highlighting, favorite titles and category names. They read an item and
-// never change it.
+// byte sizes, the programs items came from, search highlighting, favorite titles and
+// category names. They read an item and never change it.
 
 #include "core/store/record_keys.h"
 #include "utils/clock.h"
@@ -50,10 +50,14 @@ FileFolderCounts file_folder_counts(const Record& item);
 FileFolderCounts snapshot_file_folder_counts(const QByteArray& blob);
 DragLabel drag_file_name_and_kind(const Record& item);
 DragLabel drag_text_name_and_kind(const Record& item);
-/// The cards' English summary line of a file item ("2 files - 1.5 KB - Snapshot").
+/// The cards' summary line of a file item ("2 files - 1.5 KB - Snapshot").
 QString file_summary(const Record& item);
-/// "1023 B", "1.5 KB", … up to GB.
+/// "1023 B", "1.5 KB", … up to GB, in the language's units.
 QString format_bytes(qint64 value);
+/// Whether a stored source names a program: not empty, and not the capture's "Unknown".
+bool is_known_source(const QString& source);
+/// The source as the views show it: the program's name, else "common.unknown".
+QString source_app_label(const QString& source);
 /// The text as HTML with every case-insensitive match of the trimmed query highlighted.
 QString highlight_preview(const QString& text, const QString& query);
 QString favorite_display_title(const Record& item);

@@ -103,6 +103,14 @@ std::optional<int> label_content_width(const QLabel* label, const QDialog* dialo
     return std::max(40, width);
 }
 
+// A path is kept on one line by word joiners (path_run); one wider than the whole line may
+// break inside after all, or its end would be cut off.
+void release_runs_wider_than(QLabel* label, int width) {
+    constexpr QChar WORD_JOINER(0x2060);
+    if (label->minimumSizeHint().width() > width && label->text().contains(WORD_JOINER))
+        label->setText(QString(label->text()).remove(WORD_JOINER));
+}
+
 }  // namespace
 
 QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit) {
@@ -139,6 +147,7 @@ QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit) {
         if (!label->wordWrap() || !label->isVisibleTo(dialog))
             continue;
         if (const std::optional<int> content = label_content_width(label, dialog)) {
+            release_runs_wider_than(label, *content);
             const int needed = label->heightForWidth(*content);
             if (needed > 0 && needed > label->minimumHeight())
                 label->setMinimumHeight(needed);

@@ -67,7 +67,7 @@ void FilePickerDialog::accept() {
                 dialogs::message(this, windowTitle(),
                                  i18n::get(QStringLiteral("dialogs.not_a_regular_file"),
                                            {{QStringLiteral("name"),
-                                             ltr_run(QDir::toNativeSeparators(info.fileName()))}}));
+                                             path_run(QDir::toNativeSeparators(info.fileName()))}}));
                 return;
             }
         }

@@ -2,10 +2,12 @@
 
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/standard_button_texts.h"
 #include "utils/translator.h"
 
 #include <QAction>
 #include <QColor>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPalette>
@@ -42,7 +44,11 @@ void set_placeholder(Edit* edit, const QString& text) {
 }  // namespace
 
 void install() {
+    if (g_installed)
+        return;
     g_installed = true;
+    // Qt's own dialogs name their standard buttons through the application's translators.
+    QCoreApplication::installTranslator(new StandardButtonTexts(QCoreApplication::instance()));
 }
 
 bool installed() {

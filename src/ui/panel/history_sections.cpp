@@ -1,6 +1,7 @@
 #include "ui/panel/history_sections.h"
 
 #include "core/store/store_routines.h"
+#include "ui/items/item_texts.h"
 #include "utils/search_syntax.h"
 #include "utils/translator.h"
 
@@ -24,8 +25,7 @@ struct HistorySection {
 QString history_section_label(const Record& row, const HistorySectioning& how) {
     if (how.group_mode == u"date")
         return date_group_label(record::text_or_empty(row.value(record::CREATED_AT)), how.now);
-    const QString source = record::text_or_empty(row.value(record::SOURCE_APP)).trimmed();
-    return source.isEmpty() ? i18n::get(u"common.unknown"_s) : source;
+    return items::source_app_label(record::text_or_empty(row.value(record::SOURCE_APP)));
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ void SettingsWindow::pick_backup_folder() {
     apply_backup_settings();
     if (folder_open_to_others(folder))
         msg_info(i18n::literal(u"Backup Folder"_s),
-                 i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}}));
+                 i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, path_run(QDir::toNativeSeparators(folder))}}));
 }
 
 void SettingsWindow::apply_backup_settings() {

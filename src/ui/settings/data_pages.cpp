@@ -6,6 +6,7 @@
 #include "core/store/database.h"
 #include "platform/clipboard_access.h"
 #include "platform/desktop_opener.h"
+#include "ui/items/item_texts.h"
 #include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/no_wheel_combo_box.h"
@@ -122,15 +123,7 @@ QString foreign_database_file(const QString& path) {
 }  // namespace
 
 QString SettingsWindow::fmt_bytes(qint64 value) {
-    static const char* const units[] = {"B", "KB", "MB", "GB"};
-    double amount = double(std::max<qint64>(value, 0));
-    int unit = 0;
-    while (amount >= 1024 && unit < 3) {
-        amount /= 1024;
-        ++unit;
-    }
-    const QString number = unit == 0 ? QString::number(qint64(amount)) : QString::number(amount, 'f', 1);
-    return number % u' ' % QLatin1StringView(units[unit]);
+    return items::format_bytes(value);
 }
 
 QWidget* SettingsWindow::section_smart_cleanup() {
@@ -300,7 +293,7 @@ QWidget* SettingsWindow::section_storage() {
         auto* quota = new BoundedSpinBox;
         quota->setObjectName(u"settingsQuotaMb"_s);
         quota->setRange(QUOTA_MB_MIN, QUOTA_MB_MAX);
-        quota->setSuffix(u" MB"_s);
+        quota->setSuffix(i18n::get(u"units.megabytes"_s, {{u"size"_s, QString()}}));
         quota->setMinimumWidth(120);
         quota->setValue(setting_int(settings_, keys::STORAGE_QUOTA_MB, defaults::STORAGE_QUOTA_MB, QUOTA_MB_MIN, QUOTA_MB_MAX));
         quota->setEnabled(quota_on);
@@ -378,8 +371,7 @@ void SettingsWindow::refresh_storage_stats_label() {
                 return;
             const StorageStats stats = value.value<StorageStats>();
             const auto line = [](const char* key, qint64 bytes) -> QString {
-                // The size keeps its reading order inside right-to-left text.
-                return i18n::get(QString::fromLatin1(key)) % u": "_s % ltr_run(fmt_bytes(bytes));
+                return i18n::get(QString::fromLatin1(key)) % u": "_s % fmt_bytes(bytes);
             };
             storage_stats_label_->setText(QStringList{
                 line("settings.storage.database", stats.database_bytes),
@@ -427,7 +419,7 @@ void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
             const QuotaPreview preview = value.value<QuotaPreview>();
             if (line)
                 line->setText(i18n::get(u"settings.storage.cleanup_preview"_s,
-                                        {{u"count"_s, preview.count}, {u"size"_s, ltr_run(fmt_bytes(preview.estimated_bytes))}}));
+                                        {{u"count"_s, preview.count}, {u"size"_s, fmt_bytes(preview.estimated_bytes)}}));
             if (preview.count <= 0 ||
                 !dialogs::confirm(this, title, i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, preview.count}}),
                                   u"common.yes"_s, u"common.no"_s, true))
@@ -454,7 +446,7 @@ void SettingsWindow::change_db_path() {
         return;
     if (!folder_accepts_files(folder)) {
         msg_info(i18n::get(u"settings.storage.change_path"_s),
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, path_run(QDir::toNativeSeparators(folder))}}));
         return;
     }
     const QString path = QDir(folder).filePath(QString::fromLatin1(DB_FILE_NAME));
@@ -467,9 +459,9 @@ void SettingsWindow::change_db_path() {
         return;
     }
     show_pending_db_path(path);
-    QString body = i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(path)}});
+    QString body = i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, path_run(path)}});
     if (folder_open_to_others(folder))
-        body += u"\n\n"_s + i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(QDir::toNativeSeparators(folder))}});
+        body += u"\n\n"_s + i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, path_run(QDir::toNativeSeparators(folder))}});
     msg_info(i18n::get(u"settings.path_changed_title"_s), body);
 }
 

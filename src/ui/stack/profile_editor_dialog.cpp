@@ -8,7 +8,6 @@
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
 #include "ui/stack/stack_texts.h"
-#include "utils/bidi_text.h"
 #include "utils/translator.h"
 
 #include <QBoxLayout>
@@ -127,7 +126,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     if (estimated_bytes != 0) {
         auto* estimate = new QLabel(
             i18n::get(u"stack.profile_estimated_size"_s,
-                      {{u"size"_s, ltr_run(items::format_bytes(estimated_bytes))}}),
+                      {{u"size"_s, items::format_bytes(estimated_bytes)}}),
             this);
         estimate->setObjectName(u"profileEditorEstimate"_s);
         estimate->setTextFormat(Qt::PlainText);

@@ -11,7 +11,6 @@
 #include "ui/stack/load_profile_dialog.h"
 #include "ui/stack/profile_editor_dialog.h"
 #include "ui/stack/stack_profiles_page.h"
-#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -137,7 +136,7 @@ void StackProfilesPage::save_stack_as_profile() {
         return;
     stack_.set_active_profile(*id, values->name);
     dialogs::message(this, i18n::get(u"stack.save_profile"_s),
-                     i18n::get(u"stack.profile_saved"_s, {{u"size"_s, ltr_run(items::format_bytes(estimate))}}));
+                     i18n::get(u"stack.profile_saved"_s, {{u"size"_s, items::format_bytes(estimate)}}));
     if (alive)
         refresh_profiles();
 }

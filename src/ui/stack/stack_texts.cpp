@@ -22,6 +22,13 @@ QString type_label(const QString& type) {
     return i18n::get(u"stack.type_"_s + type);
 }
 
+// A program's name keeps its order beside translated text; an entry without one says none.
+QString source_text(const QString& source) {
+    if (source.trimmed().isEmpty())
+        return {};
+    return items::is_known_source(source) ? ltr_run(source.trimmed()) : items::source_app_label(source);
+}
+
 }  // namespace
 
 QString format_hotkey(const QString& hotkey) {
@@ -76,7 +83,7 @@ QString entry_meta_line(const Record& entry, const Clock& clock) {
     const QStringList parts{
         i18n::get(u"stack.state_"_s + entry_state(entry)),
         type_label(entry_type(entry)),
-        ltr_run(record::text_or_empty(entry.value(record::SOURCE_APP)).trimmed()),
+        source_text(record::text_or_empty(entry.value(record::SOURCE_APP))),
         items::fmt_time(record::text_or_empty(entry.value(record::CREATED_AT)), clock),
     };
     QStringList shown;

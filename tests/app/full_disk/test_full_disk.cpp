@@ -1,5 +1,6 @@
 #include "app/support/program_test_case.h"
 #include "app/unusable_folder_message.h"
+#include "utils/bidi_text.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(!locked.isEmpty());
         const QString app_folder = locked + QStringLiteral("/appdata/Quarlo Clipboard");
         const QString text = quarlo::unusable_folder_message(app_folder, QStringLiteral("Read-only file system"));
-        QVERIFY2(text.contains(QStringLiteral("Folder: \u2066") + app_folder + QStringLiteral("\u2069")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Folder: ") + quarlo::path_run(app_folder)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Read-only file system\u2069\nQuarlo Clipboard cannot write to this folder.")),
                  qPrintable(text));
         QVERIFY(!quarlo::unusable_folder_message(env_->path(QStringLiteral("writable/x")), QStringLiteral("oops"))

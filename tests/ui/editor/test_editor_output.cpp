@@ -176,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(64, 48));
         QCOMPARE(image.pixelColor(0, 0).alpha(), format == "jpeg" ? 255 : 0);
         QCOMPARE(status_of(window.get()),
-                 u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, ltr_run(path)}}));
+                 u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, path_run(path)}}));
     }
 
     void refusedSaveShowsTheMessageAndKeepsTheFile() {
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QStringList texts;
         answer_message_titled(editor_text(u"image_editor.save_failed_title"_s), &texts);
         control<QPushButton>(window.get(), "imageEditorSave")->click();
-        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, ltr_run(path)}})));
+        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, path_run(path)}})));
         QCOMPARE(readFile(path), QByteArray("the earlier file"));
     }
 

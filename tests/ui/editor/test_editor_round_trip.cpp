@@ -252,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         answer_save_dialog(editor_text(u"image_editor.save_as"_s), path);
         control<QPushButton>(window, "imageEditorSave")->click();
-        QCOMPARE(status_of(window), u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, ltr_run(path)}}) +
+        QCOMPARE(status_of(window), u"  "_s + editor_text(u"image_editor.status.saved"_s, {{u"path"_s, path_run(path)}}) +
                                         editor_text(u"image_editor.status.undo_remaining"_s, {{u"count"_s, 1}}));
         QImageReader reader(path);
         QCOMPARE(reader.format(), format);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QStringList texts;
         answer_message_titled(editor_text(u"image_editor.save_failed_title"_s), &texts);
         control<QPushButton>(window, "imageEditorSave")->click();
-        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, ltr_run(path)}})));
+        QVERIFY(texts.contains(editor_text(u"image_editor.save_failed_body"_s, {{u"path"_s, path_run(path)}})));
         QCOMPARE(readFile(path), QByteArray("an earlier picture, byte for byte"));
     }
 

@@ -1,7 +1,7 @@
 // The editor window on a real X display in English, German and Arabic, 1000, 1500 and 1800 px
 // wide, with the brush options, the text options, the Shapes menu open and the resize
 // prompt (and the Save As dialog over it). In every one the toolbars fit without an overflow button and every shown control
-// lies inside the window. With QUARLO_SHOT_DIR set each scene is saved there as a PNG
+// lies inside the window; the prompt's and the dialog's buttons speak the language. With QUARLO_SHOT_DIR set each scene is saved there as a PNG
 // (scripts/editor-shots).
 
 #include <QDir>
@@ -19,6 +19,7 @@
 #include "support/editor_fixture.h"
 #include "support/shot_languages.h"
 #include "support/test_environment.h"
+#include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
 #include "support/test_suite.h"
@@ -41,6 +42,22 @@ QImage shot_of(const QRect& area) {
 void save(const QImage& shot, const QString& name) {
     if (const QString dir = qEnvironmentVariable("QUARLO_SHOT_DIR"); !dir.isEmpty())
         QVERIFY(shot.save(QDir(dir).filePath(name + u".png"_s)));
+}
+
+// The texts of the dialog's buttons, without their mnemonic marks, in order.
+QStringList button_texts(const QWidget* dialog) {
+    QStringList texts;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isVisible())
+            texts << QString(button->text()).remove(u'&');
+    }
+    texts.sort();
+    return texts;
+}
+
+QStringList sorted(QStringList texts) {
+    texts.sort();
+    return texts;
 }
 
 }  // namespace
@@ -72,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
         env_ = std::make_unique<TestEnvironment>();
         fixture_ = std::make_unique<EditorFixture>(env_->path(u"roots"_s));
+        qt_i18n::install();
     }
     void cleanupTestCase() {
         fixture_.reset();
@@ -117,22 +135,27 @@ private Q_SLOTS:
         menu->hide();
 
         QImage prompt;
+        QStringList buttons;
         answer_dialog<QInputDialog>([&](QInputDialog* dialog) {
             QCOMPARE(dialog->textValue(), u"900 x 520"_s);
+            buttons = button_texts(dialog);
             prompt = shot_of(frame().united(dialog->frameGeometry()));
             dialog->reject();
         });
         trigger(&window, "resize");
         QVERIFY(!prompt.isNull());
+        QCOMPARE(buttons, sorted({i18n::get(u"common.cancel"_s), i18n::get(u"common.ok"_s)}));
         save(prompt, tag + u"_resize_prompt"_s);
 
         QImage save_dialog;
         answer_dialog<QFileDialog>([&](QFileDialog* dialog) {
+            buttons = button_texts(dialog);
             save_dialog = shot_of(frame().united(dialog->frameGeometry()));
             dialog->reject();
         });
         control<QPushButton>(&window, "imageEditorSave")->click();
         QVERIFY(!save_dialog.isNull());
+        QCOMPARE(buttons, sorted({i18n::get(u"common.cancel"_s), i18n::get(u"common.save"_s)}));
         save(save_dialog, tag + u"_save_dialog"_s);
     }
 };

@@ -1,6 +1,6 @@
 // The texts that describe items: relative times, shortened links, file names and counts
-// (also from the snapshot alone), drag labels, summaries, byte sizes, highlighting and
-// titles, in English.
+// (also from the snapshot alone), drag labels, summaries, byte sizes, source programs,
+// highlighting and titles, in English and, where a language writes them its own way, in it.
 
 #include <QDir>
 #include <QtTest>
@@ -234,6 +234,53 @@ private Q_SLOTS:
         QCOMPARE(items::file_summary(file_item(env_->path(u"x"_s) + u"\n/gone/y"_s)),
                  u"2 paths - Path reference"_s);
         QCOMPARE(items::file_summary(file_item(QString())), u"File"_s);
+        // In the interface's language, units included.
+        i18n::init(paths::locale_dir(), u"ru"_s);
+        QCOMPARE(items::file_summary(two), u"2 файла - 1.5 КБ - Снимок"_s);
+        QCOMPARE(items::file_summary(file_item(dir)), u"1 папка - Ссылка на путь"_s);
+        i18n::init(paths::locale_dir(), u"en"_s);
+    }
+
+    void byteSizesInTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fr bytes") << u"fr"_s << qint64(1023) << u"1023 o"_s;
+        QTest::newRow("ru kilobytes") << u"ru"_s << qint64(1536) << u"1.5 КБ"_s;
+        QTest::newRow("ar megabytes") << u"ar"_s << qint64(1048576) << u"1.0 ميغابايت"_s;
+        QTest::newRow("uk gigabytes") << u"uk"_s << qint64(3) * 1024 * 1024 * 1024 << u"3.0 ГБ"_s;
+    }
+    void byteSizesInTheLanguage() {
+        QFETCH(QString, language);
+        QFETCH(qint64, value);
+        QFETCH(QString, text);
+        i18n::init(paths::locale_dir(), language);
+        const QString shown = items::format_bytes(value);
+        i18n::init(paths::locale_dir(), u"en"_s);
+        QCOMPARE(shown, text);
+    }
+
+    // The capture stores "Unknown" for a program it could not tell: the views say so in the
+    // interface's language, as they do for an item without a source.
+    void sourceNames_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a program") << u" Firefox "_s << true << u"Firefox"_s;
+        QTest::newRow("none") << QString() << false << u"Unbekannt"_s;
+        QTest::newRow("blank") << u"  "_s << false << u"Unbekannt"_s;
+        QTest::newRow("the capture's word") << u"Unknown"_s << false << u"Unbekannt"_s;
+        QTest::newRow("a program of another case") << u"unknown"_s << true << u"unknown"_s;
+    }
+    void sourceNames() {
+        QFETCH(QString, stored);
+        QFETCH(bool, known);
+        QFETCH(QString, shown);
+        i18n::init(paths::locale_dir(), u"de"_s);
+        const QString label = items::source_app_label(stored);
+        i18n::init(paths::locale_dir(), u"en"_s);
+        QCOMPARE(items::is_known_source(stored), known);
+        QCOMPARE(label, shown);
     }
 
     // Matching happens in the raw text; each piece is escaped afterwards, so a query never

@@ -1,6 +1,7 @@
 // The four standard dialogs and the compact fitting they use, on offscreen screens of known
-// sizes: widths within their bounds, heights that show every wrapped line, answers for every
-// way of closing, and sizes that nothing loosens afterwards.
+// sizes: widths within their bounds, heights that show every wrapped line, paths kept whole
+// unless wider than a line, answers for every way of closing, and sizes that nothing loosens
+// afterwards.
 
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +22,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/window_geometry_manager.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
@@ -175,6 +177,38 @@ private Q_SLOTS:
                      qPrintable(QString::number(seen.size.height())));
         else
             QVERIFY(seen.size.height() > one_line_message_height() + 3 * 12);
+    }
+
+    // A path stays whole in a message; one wider than the whole line breaks inside after all
+    // rather than run past the dialog's edge.
+    void pathsInMessages_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("kept_whole");
+        QTest::newRow("short path") << u"/srv/shared"_s << true;
+        QTest::newRow("path wider than a line")
+            << u"/home/"_s + QString(u"a-long-folder-name/"_s).repeated(6) + u"data"_s << false;
+    }
+    void pathsInMessages() {
+        QFETCH(QString, path);
+        QFETCH(bool, kept_whole);
+        Seen seen;
+        QString shown;
+        bool fits_width = false;
+        on_next_dialog(
+            [&](QDialog* d) {
+                auto* label = d->findChild<QLabel*>(u"quarloDialogText"_s);
+                shown = label->text();
+                fits_width = label->minimumSizeHint().width() <= label->width();
+                d->accept();
+            },
+            &seen);
+        const QString run = path_run(path);
+        dialogs::message(nullptr, u"Note"_s, u"Other users can create and delete files in "_s + run + u'.');
+        QCOMPARE(shown.contains(run), kept_whole);
+        QCOMPARE(shown.contains(ltr_run(path)), !kept_whole);
+        QVERIFY(fits_width);
+        QVERIFY(seen.labels_fit);
+        QCOMPARE(seen.size.width(), 420);
     }
 
     void textsAreNeverMarkup_data() {

@@ -1,10 +1,12 @@
 // The text hooks: which operations translate English literals, that nothing translates before
-// install(), and translate_labels over a finished widget tree. The hooks are process-wide and
-// cannot be turned off again, so the slots run in order: before install, then after.
+// install(), the standard buttons of Qt's own dialogs, and translate_labels over a finished
+// widget tree. The hooks are process-wide and cannot be turned off again, so the slots run in
+// order: before install, then after.
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -176,6 +178,15 @@ void on_next_modal(std::function<void(QWidget*)> act) {
     poll->start(10);
 }
 
+// The texts of the dialog's buttons, sorted.
+QStringList button_texts(const QWidget* dialog) {
+    QStringList texts;
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+        texts << button->text();
+    texts.sort();
+    return texts;
+}
+
 QString placeholder_colour(QWidget* w) {
     return w->palette().color(QPalette::PlaceholderText).name(QColor::HexRgb);
 }
@@ -199,7 +210,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder_));
         const QString de = uR"json({"literals": {"Settings": "Einstellungen", "Close": "Schließen",
             "Pick a folder": "Ordner wählen", "Name": "Name:", "%1": "%2",
-            "Text files (*.txt)": "Textdateien (*.txt)"}})json"_s
+            "Text files (*.txt)": "Textdateien (*.txt)"},
+            "common": {"ok": "Gut", "cancel": "Abbrechen", "yes": "Ja", "no": "Nein",
+            "save": "Sichern", "close": "Zumachen", "apply": "Anwenden", "open": "Öffnen",
+            "choose": "Wählen"}})json"_s
                                .arg(folder_, env_.path(u"Elsewhere"_s));
         test::writeFile(locales_.filePath(u"de.json"_s), de.toUtf8());
         test::writeFile(locales_.filePath(u"en.json"_s), "{}");
@@ -241,6 +255,29 @@ private Q_SLOTS:
         qt_i18n::install();
         qt_i18n::install();
         QVERIFY(qt_i18n::installed());
+    }
+
+    // Qt's own dialogs name their standard buttons in the interface's language; a button
+    // without a text of ours keeps Qt's.
+    void standardButtons_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ok") << int(QDialogButtonBox::Ok) << u"Gut"_s;
+        QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << u"Abbrechen"_s;
+        QTest::newRow("yes") << int(QDialogButtonBox::Yes) << u"Ja"_s;
+        QTest::newRow("no") << int(QDialogButtonBox::No) << u"Nein"_s;
+        QTest::newRow("save") << int(QDialogButtonBox::Save) << u"Sichern"_s;
+        QTest::newRow("close") << int(QDialogButtonBox::Close) << u"Zumachen"_s;
+        QTest::newRow("apply") << int(QDialogButtonBox::Apply) << u"Anwenden"_s;
+        QTest::newRow("help") << int(QDialogButtonBox::Help) << u"Help"_s;
+    }
+
+    void standardButtons() {
+        QFETCH(int, button);
+        QFETCH(QString, text);
+        const auto standard = QDialogButtonBox::StandardButton(button);
+        QDialogButtonBox box(standard);
+        QCOMPARE(box.button(standard)->text(), text);
     }
 
     void hooksAfterInstall_data() {
@@ -314,12 +351,14 @@ private Q_SLOTS:
         QString title;
         QString label;
         QString value;
+        QStringList buttons;
         on_next_modal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog);
             title = dialog->windowTitle();
             label = dialog->labelText();
             value = integer ? QString::number(dialog->intValue()) : dialog->textValue();
+            buttons = button_texts(dialog);
             dialog->reject();
         });
         if (integer)
@@ -329,6 +368,7 @@ private Q_SLOTS:
         QCOMPARE(title, TRANSLATED);
         QCOMPARE(label, u"Name:"_s);
         QCOMPARE(value, integer ? u"7"_s : u"Close"_s);  // the value is not a text to show
+        QCOMPARE(buttons, (QStringList{u"Abbrechen"_s, u"Gut"_s}));
     }
 
     void fileDialogs_data() {
@@ -343,12 +383,14 @@ private Q_SLOTS:
         QString caption;
         QString directory;
         QStringList filters;
+        QStringList buttons;
         on_next_modal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             caption = dialog->windowTitle();
             directory = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
+            buttons = button_texts(dialog);
             dialog->reject();
         });
         const auto options = QFileDialog::DontUseNativeDialog;
@@ -363,6 +405,8 @@ private Q_SLOTS:
                                             options | QFileDialog::ShowDirsOnly);
         QCOMPARE(caption, u"Ordner wählen"_s);
         QCOMPARE(directory, folder_);
+        const QString accept = kind == 0 ? u"Sichern"_s : kind == 1 ? u"Öffnen"_s : u"Wählen"_s;
+        QVERIFY2(buttons.contains(u"Abbrechen"_s) && buttons.contains(accept), qPrintable(buttons.join(u", "_s)));
         if (kind < 2)
             QCOMPARE(filters, QStringList{FILTER_DE});
     }

@@ -1,5 +1,6 @@
 // Right-to-left layout: text that reads left to right by nature keeps its order inside
-// Arabic text as an isolated run, and labels start where the layout reads from.
+// Arabic text as an isolated run, a path in a wrapped label moves to the next line whole, and
+// labels start where the layout reads from.
 
 #include <QGlyphRun>
 #include <QLabel>
@@ -45,6 +46,26 @@ bool reads_left_to_right(const QString& text, qsizetype from, qsizetype length) 
         previous = x;
     }
     return true;
+}
+
+// The lines a word-wrapped label `width` pixels wide lays `text` out in.
+QStringList wrapped_lines(const QString& text, int width, Qt::LayoutDirection direction) {
+    QLabel label;
+    label.setLayoutDirection(direction);
+    label.setWordWrap(true);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 // The middle of the columns the label paints its text in, as a share of its width.
@@ -94,6 +115,46 @@ private Q_SLOTS:
         const QString once = ltr_run(u"v2.0.1"_s);
         QCOMPARE(once, u"\u2066v2.0.1\u2069"_s);
         QCOMPARE(ltr_run(once), once);
+    }
+
+    // A sentence wrapped at every width from narrow to wide: each line holds the whole path
+    // or none of it, and it reads the same on the line that holds it.
+    void pathStaysWholeInWrappedText_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        const QString english = u"Other users of this computer can create and delete files in "_s;
+        const QString arabic = u"يمكن للمستخدمين الآخرين على هذا الكمبيوتر إنشاء الملفات وحذفها في "_s;
+        QTest::newRow("english, shared folder") << english << u"/srv/shared"_s << u". A folder"_s << Qt::LeftToRight;
+        QTest::newRow("english, blanks and hyphens")
+            << english << u"/home/ana/My Files/team-notes"_s << u". A folder"_s << Qt::LeftToRight;
+        QTest::newRow("arabic, shared folder") << arabic << u"/srv/shared"_s << u". مجلد"_s << Qt::RightToLeft;
+        QTest::newRow("arabic, blanks and hyphens")
+            << arabic << u"/home/ana/My Files/team-notes"_s << u". مجلد"_s << Qt::RightToLeft;
+    }
+    void pathStaysWholeInWrappedText() {
+        QFETCH(QString, before);
+        QFETCH(QString, path);
+        QFETCH(QString, after);
+        QFETCH(Qt::LayoutDirection, direction);
+        const QString run = path_run(path);
+        QCOMPARE(QString(run).remove(QChar(0x2060)).replace(QChar(0x00A0), u' '), ltr_run(path));
+        QCOMPARE(path_run(run), run);
+        const QString text = before + run + after;
+        int broken_plain = 0;
+        for (int width = 60; width <= 700; width += 7) {
+            QStringList lines = wrapped_lines(text, width, direction);
+            const qsizetype holding = std::count_if(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                return line.contains(run);
+            });
+            QVERIFY2(holding == 1, qPrintable(u"width %1: %2"_s.arg(width).arg(lines.join(u" | "_s))));
+            const QStringList plain = wrapped_lines(before + ltr_run(path) + after, width, direction);
+            broken_plain += std::none_of(plain.cbegin(), plain.cend(), [&](const QString& line) {
+                return line.contains(ltr_run(path));
+            });
+        }
+        QVERIFY2(broken_plain > 0, "no width breaks the plain run: the row guards nothing");
     }
 
     void labelsAlignByTheLayout_data() {

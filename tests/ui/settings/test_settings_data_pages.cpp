@@ -164,7 +164,7 @@ private Q_SLOTS:
         add(u"text"_s, QString(2048, u'x'), 1);
         open(u"storage"_s);
         auto* line = window_->findChild<QLabel*>(u"settingsStorageStats"_s);
-        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": \u20662.0 KB\u2069"_s));
+        QTRY_VERIFY(line->text().contains(i18n::get(u"settings.storage.text_link_payload"_s) + u": 2.0 KB"_s));
         QCOMPARE(line->text().count(u'\n'), 4);
     }
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
         preview->click();
         QTRY_VERIFY(declined.done());
         QCOMPARE(line->text(), i18n::get(u"settings.storage.cleanup_preview"_s,
-                                         {{u"count"_s, 1}, {u"size"_s, u"\u206640.0 MB\u2069"_s}}));
+                                         {{u"count"_s, 1}, {u"size"_s, u"40.0 MB"_s}}));
         QCOMPARE(declined.shown.value(0).text,
                  i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, 1}}));
         QCOMPARE(db_->item_count(), 4);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         test::button_named(window_.get(), u"settingsChangeDbPath"_s)->click();
         QTRY_VERIFY(refused.done());
         QCOMPARE(refused.shown.value(1).text,
-                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, u"\u2066/proc\u2069"_s}}));
+                 i18n::get(u"settings.storage.folder_not_writable"_s, {{u"folder"_s, path_run(u"/proc"_s)}}));
         QVERIFY(!fixture_->settings.all().contains(keys::DB_PATH));
 
         const QString folder = fixture_->env.path(u"elsewhere"_s);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         test::button_named(window_.get(), button)->click();
         QTRY_VERIFY(pick.done());
         const QString text = pick.shown.value(1).text;
-        const QString warning = i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, ltr_run(folder)}});
+        const QString warning = i18n::get(u"settings.folder_open_to_others"_s, {{u"folder"_s, path_run(folder)}});
         if (planted) {
             QCOMPARE(text, QString::fromUtf8(ForeignFileError(db_file).what()));
             QVERIFY2(text.contains(folder), qPrintable(text));
@@ -288,7 +288,7 @@ private Q_SLOTS:
             return;
         }
         if (storage) {
-            QCOMPARE(text, i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, ltr_run(db_file)}}) + u"\n\n"_s + warning);
+            QCOMPARE(text, i18n::get(u"settings.path_changed_body"_s, {{u"path"_s, path_run(db_file)}}) + u"\n\n"_s + warning);
             QCOMPARE(fixture_->settings.get(keys::DB_PATH).toString(), db_file);
         } else {
             QCOMPARE(text, warning);

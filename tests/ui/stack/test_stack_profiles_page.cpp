@@ -279,7 +279,7 @@ private Q_SLOTS:
             QCOMPARE(editor.focusWidget()->objectName(), focus);
         }
         QVERIFY(editor.findChild<QLabel*>(u"profileEditorEstimate"_s));
-        QCOMPARE(editor.findChild<QLabel*>(u"profileEditorEstimate"_s)->text(), u"Estimated size: \u20662.0 KB\u2069"_s);
+        QCOMPARE(editor.findChild<QLabel*>(u"profileEditorEstimate"_s)->text(), u"Estimated size: 2.0 KB"_s);
     }
 
     void editorFilledFromAProfileHidesTheEmbedChoice() {
@@ -375,9 +375,9 @@ private Q_SLOTS:
             QCOMPARE(script.seen().size(), 3);
             QCOMPARE(script.seen().at(0).title, u"Saving profiles"_s);
             QCOMPARE(script.seen().at(1).title, u"Save as profile"_s);
-            QVERIFY(script.seen().at(1).texts.contains(u"Estimated size: \u20663 B\u2069"_s));
+            QVERIFY(script.seen().at(1).texts.contains(u"Estimated size: 3 B"_s));
             QCOMPARE(script.seen().at(2).title, u"Save as profile"_s);
-            QVERIFY(script.seen().at(2).texts.contains(u"The profile was saved (\u20663 B\u2069)."_s));
+            QVERIFY(script.seen().at(2).texts.contains(u"The profile was saved (3 B)."_s));
         }
         QVERIFY(store_->settings.get(keys::STACK_PROFILE_NOTICE_SEEN).toBool());
         QCOMPARE(profile_names(), QStringList{u"Mine"_s});
