@@ -121,8 +121,15 @@ void LocaleTexts::allow_matching(const QString& pattern, const QString& reason) 
     allowed_patterns_.append({QRegularExpression(u"^(?:"_s + pattern + u")$"_s), reason});
 }
 
+void LocaleTexts::allow_times_of(const QLocale& locale) {
+    times_ = locale;
+}
+
 bool LocaleTexts::allowed(const QString& text) const {
     if (allowed_.contains(text))
+        return true;
+    if (times_ && (times_->toDateTime(text, QLocale::ShortFormat).isValid() ||
+                   times_->toTime(text, QLocale::ShortFormat).isValid()))
         return true;
     return std::any_of(allowed_patterns_.cbegin(), allowed_patterns_.cend(),
                        [&](const auto& allowed) { return allowed.first.match(text).hasMatch(); });

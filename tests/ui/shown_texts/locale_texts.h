@@ -7,10 +7,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace test_shown_texts {
 
@@ -28,6 +31,8 @@ public:
     void allow(const QString& text, const QString& reason);
     /// Every text `pattern` matches whole, with why.
     void allow_matching(const QString& pattern, const QString& reason);
+    /// Dates and times in `locale`'s own short formats, as the program shows stored times.
+    void allow_times_of(const QLocale& locale);
     /// Whether the language may show `text`.
     bool covers(const QString& text) const;
     /// The key of `text` in this locale file when it is one of its texts whole, else empty.
@@ -50,6 +55,7 @@ private:
     QSet<QString> capitals_;
     QHash<QString, QString> allowed_;
     QList<std::pair<QRegularExpression, QString>> allowed_patterns_;
+    std::optional<QLocale> times_;
     QList<Pattern> patterns_;
 };
 

@@ -102,7 +102,7 @@ void allow_names(LocaleTexts& locale) {
                           u"a key combination"_s);
     locale.allow_matching(u"/\\S+"_s, u"a path, as the files' own names"_s);
     locale.allow(u"A-Z"_s, u"the sign of the alphabetical order among the favorites' sorts"_s);
-    locale.allow(u"Bitwarden, 1Password, KeePass, Windows Terminal"_s,
+    locale.allow(u"KeePassXC, Bitwarden, 1Password, gnome-terminal"_s,
                  u"names of programs, the example of the ignored applications' field"_s);
     locale.allow(u"ghp_[A-Za-z0-9]{20,}, -----BEGIN"_s, u"patterns, the example of the custom patterns' field"_s);
     // The language list names each language in its own words and in English.
@@ -119,6 +119,7 @@ void allow_names(LocaleTexts& locale) {
 QStringList untranslated(const QString& language, const ShownTexts& shown) {
     LocaleTexts locale(language);
     allow_names(locale);
+    locale.allow_times_of(QLocale(language));
     static const LocaleTexts english(u"en"_s);
     QStringList faults;
     for (const ShownText& text : shown.texts()) {
