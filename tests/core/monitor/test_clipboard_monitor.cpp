@@ -417,6 +417,8 @@ private Q_SLOTS:
     void busyClipboardIsTriedAgainAtTheNextWake() {
         startMonitor();
         QTRY_VERIFY(clipboard_->opens() >= 1);  // the start has read what was there
+        // The worker's first poll is done: a notice during a poll is a next wake of its own.
+        QTest::qWait(100);
         clipboard_->fail_next_opens(4);
         const int opened = clipboard_->opens();
         // One notice only (the clipboard's own): a second would be a next wake already.
