@@ -54,16 +54,23 @@ QString mixed_text(std::mt19937_64& random, qint64 n, bool link) {
     return bench::history_text(random, n, link, special);
 }
 
-struct Store {
+// An empty store in a folder of its own, its history limit above `rows`.
+struct EmptyStore {
     QTemporaryDir dir;
     ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
     ManualClock clock{NOW};
     std::unique_ptr<Database> db;
 
-    explicit Store(qint64 rows) {
+    explicit EmptyStore(qint64 rows) {
         settings.set(u"history_max_items"_s, int(std::max<qint64>(rows, 1000)));
         db = std::make_unique<Database>(dir.filePath(u"data.db"_s), settings, clock);
         db->init_db();
+    }
+};
+
+// The mixed history the searches read, its rows written straight into the table.
+struct Store : EmptyStore {
+    explicit Store(qint64 rows) : EmptyStore(rows) {
         std::mt19937_64 random(11);
         db->transaction([&](SqliteConnection& c) {
             SqliteStatement s = c.prepare(
@@ -303,16 +310,8 @@ void BM_IndexOlderStore(benchmark::State& state) {
 // The history as capture stores it, `rows` texts each through add_item with its source and
 // near-duplicate hash; QUARLO_BENCH_TEXTS_OUT names a file that gets the texts, one JSON
 // string a line, for the same texts in another program.
-struct CapturedStore {
-    QTemporaryDir dir;
-    ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
-    ManualClock clock{NOW};
-    std::unique_ptr<Database> db;
-
-    explicit CapturedStore(qint64 rows) {
-        settings.set(u"history_max_items"_s, int(std::max<qint64>(rows, 1000)));
-        db = std::make_unique<Database>(dir.filePath(u"data.db"_s), settings, clock);
-        db->init_db();
+struct CapturedStore : EmptyStore {
+    explicit CapturedStore(qint64 rows) : EmptyStore(rows) {
         QFile out(qEnvironmentVariable("QUARLO_BENCH_TEXTS_OUT"));
         const bool write = !out.fileName().isEmpty() && out.open(QIODevice::WriteOnly);
         std::mt19937_64 random(11);
