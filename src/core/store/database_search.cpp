@@ -106,22 +106,78 @@ private:
     QVariantList values_;
 };
 
-// Whether `text` is a usable full-text query; a syntax error (most punctuation) or an
-// unusable index leaves the substring tests alone.
-bool full_text_usable(SqliteConnection& c, const QString& text) {
+// A word found in more rows than this is looked up only among the ids a page can reach: the
+// look-up of all its rows costs about 0.2 µs a row, 20 ms at 100 000.
+constexpr int FEW_WORD_ROWS = 4000;
+// How many pages of rows in list order bound such a look-up: a word in 4 % of the rows fills
+// a page there. Pages longer than the lists read are read whole instead.
+constexpr int WINDOW_PAGES = 25;
+constexpr int MOST_PAGE_ROWS = 1000;
+
+// How many rows the full-text index finds for `text`, counted up to `most` + 1; none when
+// `text` is no usable full-text query (a syntax error, most punctuation) or the index is
+// unusable, which leaves the substring tests alone.
+std::optional<qint64> full_text_rows(SqliteConnection& c, const QString& text, int most) {
     try {
-        SqliteStatement probe =
-            c.prepare("SELECT rowid FROM clips_fts WHERE clips_fts MATCH ? LIMIT 1");
-        probe.bind_all(text);
-        probe.step();
-        return true;
+        SqliteStatement count = c.prepare(
+            "SELECT COUNT(*) FROM (SELECT 1 FROM clips_fts WHERE clips_fts MATCH ? LIMIT ?)");
+        count.bind_all(text, most + 1);
+        count.step();
+        return count.column_int(0);
     } catch (const SqliteError& e) {
         // An error that ended the transaction is not a matter of query syntax.
         if (!c.in_transaction())
             throw;
         qCDebug(lcDatabase, "Advanced FTS search unavailable: %s", e.what());
-        return false;
+        return std::nullopt;
     }
+}
+
+QByteArray cursor_condition(const SearchOptions& o) {
+    const QByteArray beyond = o.backwards ? " > " : " < ";
+    if (o.pin_first)
+        return "(c.is_pinned, c.created_at, c.id)" + beyond + "(?, ?, ?)";
+    return "(c.created_at, c.id)" + beyond + "(?, ?)";
+}
+
+QVariantList cursor_values(const SearchOptions& o, const SearchOptions::Cursor& cursor) {
+    if (o.pin_first)
+        return {cursor.is_pinned, cursor.created_at, cursor.id};
+    return {cursor.created_at, cursor.id};
+}
+
+// The first rows of the list from the cursor on, whatever else the search asks: the rows of
+// a page found among them are the page whole, once the rows they lack are all below them.
+struct ListWindow {
+    qint64 lowest_id = 0;
+    SearchOptions::Cursor last;
+    // The window holds every row from the cursor on.
+    bool whole = false;
+};
+
+std::optional<ListWindow> list_window(SqliteConnection& c, const SearchOptions& o, int rows) {
+    QByteArray sql = "SELECT c.id, c.is_pinned, c.created_at FROM clipboard_items c";
+    if (o.cursor)
+        sql += " WHERE " + cursor_condition(o);
+    SqliteStatement s = c.prepare(sql + search_order(o) + " LIMIT ?");
+    int next = 1;
+    if (o.cursor) {
+        for (const QVariant& value : cursor_values(o, *o.cursor))
+            s.bind(next++, value);
+    }
+    s.bind(next, rows);
+    std::optional<ListWindow> window;
+    int read = 0;
+    while (s.step()) {
+        if (!window)
+            window.emplace(ListWindow{s.column_int(0), {}, false});
+        window->lowest_id = std::min(window->lowest_id, s.column_int(0));
+        window->last = {int(s.column_int(1)), s.column(2).toString(), s.column_int(0)};
+        ++read;
+    }
+    if (window)
+        window->whole = read < rows;
+    return window;
 }
 
 std::optional<QString> effective_date_preset(const SearchOptions& o, const SearchSpec& spec) {
@@ -130,8 +186,11 @@ std::optional<QString> effective_date_preset(const SearchOptions& o, const Searc
     return o.date_preset;
 }
 
+// `words`: whether the text is a usable full-text query; `window`: the rows the page is read
+// from, with the ids beyond which the full-text index is not asked.
 void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchSpec& spec,
-                           const SearchOptions& o, const QDateTime& now) {
+                           const SearchOptions& o, const QDateTime& now, bool words,
+                           const std::optional<ListWindow>& window) {
     const std::optional<QString> type = given(o.content_type) ? o.content_type : spec.content_type;
     const std::optional<QString> source = given(o.source_app) ? o.source_app : spec.source_app;
     if (given(type))
@@ -146,14 +205,12 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
         where.add("c.is_pinned = 1");
     if (o.favorites_only || spec.favorites_only)
         where.add("EXISTS (SELECT 1 FROM favorites f WHERE f.item_id = c.id)");
-    if (o.cursor) {
-        const QByteArray beyond = o.backwards ? " > " : " < ";
-        if (o.pin_first)
-            where.add("(c.is_pinned, c.created_at, c.id)" + beyond + "(?, ?, ?)",
-                      {o.cursor->is_pinned, o.cursor->created_at, o.cursor->id});
-        else
-            where.add("(c.created_at, c.id)" + beyond + "(?, ?)", {o.cursor->created_at, o.cursor->id});
-    }
+    if (o.cursor)
+        where.add(cursor_condition(o), cursor_values(o, *o.cursor));
+    if (window && !window->whole)
+        where.add(o.pin_first ? "(c.is_pinned, c.created_at, c.id) >= (?, ?, ?)"
+                              : "(c.created_at, c.id) >= (?, ?)",
+                  cursor_values(o, window->last));
     if (given(spec.domain))
         where.add("c.content_type = 'link' AND " + where.holds("c.content_text", *spec.domain));
     if (spec.min_size)
@@ -190,9 +247,12 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
         // The substring tests look for the text as typed; the full-text index lets its words
         // stand anywhere in the row.
         QByteArray any = "(";
-        if (full_text_usable(c, spec.text))
-            any += "c.id IN (SELECT rowid FROM clips_fts WHERE clips_fts MATCH " +
-                   where.value(spec.text) + ") OR ";
+        if (words) {
+            any += "c.id IN (SELECT rowid FROM clips_fts WHERE clips_fts MATCH " + where.value(spec.text);
+            if (window)
+                any += " AND rowid >= " + where.value(window->lowest_id);
+            any += ") OR ";
+        }
         // Values bind in the order the text names them: the candidates come first. A row whose
         // signature lacks a character of the text is passed over before its text is read.
         const std::optional<QString> candidates = substring_candidates(c, spec.text);
@@ -232,12 +292,10 @@ QList<Record> with_fingerprints_of_images(QList<Record> rows) {
     return rows;
 }
 
-}  // namespace
-
-QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
-                             const QDateTime& now) {
+QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
+                          const QDateTime& now, bool words, const std::optional<ListWindow>& window) {
     Conditions where(c);
-    add_search_conditions(where, c, spec, o, now);
+    add_search_conditions(where, c, spec, o, now, words, window);
     const QByteArray columns = o.ids_only      ? QByteArray("c.id")
                                : o.image_bytes ? LIST_COLUMNS
                                                : LIST_COLUMNS_IMAGE_FINGERPRINTS;
@@ -251,6 +309,25 @@ QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const 
     if (!o.ids_only && !o.image_bytes)
         return with_fingerprints_of_images(read_rows(s));
     return read_rows(s);
+}
+
+}  // namespace
+
+QList<Record> search_history(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
+                             const QDateTime& now) {
+    const std::optional<qint64> word_rows =
+        spec.text.isEmpty() ? std::nullopt : full_text_rows(c, spec.text, FEW_WORD_ROWS);
+    // A common word: the page is first read from the rows just below the cursor, asking the
+    // index for those rows' ids alone. A full page there is the page.
+    const int limit = std::max(1, o.limit.value_or(MOST_PAGE_ROWS + 1));
+    if (word_rows && *word_rows > FEW_WORD_ROWS && limit <= MOST_PAGE_ROWS && !o.backwards) {
+        if (const std::optional<ListWindow> window = list_window(c, o, limit * WINDOW_PAGES)) {
+            QList<Record> rows = read_search(c, spec, o, now, true, window);
+            if (window->whole || rows.size() == limit)
+                return rows;
+        }
+    }
+    return read_search(c, spec, o, now, word_rows.has_value(), std::nullopt);
 }
 
 QList<Record> Database::advanced_search_items(const QString& query, const SearchOptions& o) {

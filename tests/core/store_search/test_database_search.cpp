@@ -362,6 +362,57 @@ private Q_SLOTS:
         QCOMPARE(pages, 4);
     }
 
+    // A word in thousands of rows is looked up only among the newest rows of the list; the
+    // pages read so are still those of the whole result. The rows that only the word index
+    // finds ("cópied" for "copied") sit where a shortcut would lose them: an old row copied
+    // again (low id, newest time), one pinned, old ones below every page, old links among the
+    // newer ones.
+    void pagesOfACommonWordAreThoseOfTheWholeResult_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("pinFirst");
+        QTest::addColumn<int>("pageRows");
+        QTest::newRow("pinned first") << s(u"copied") << true << 201;
+        QTest::newRow("newest first") << s(u"copied") << false << 201;
+        QTest::newRow("small pages") << s(u"copied") << true << 7;
+        QTest::newRow("a rare type: beyond the newest rows") << s(u"copied type:link") << true << 201;
+        QTest::newRow("a rare type, small pages") << s(u"copied type:link") << true << 3;
+        QTest::newRow("the text as the index folds it") << s(u"cópied") << false << 201;
+    }
+    void pagesOfACommonWordAreThoseOfTheWholeResult() {
+        QFETCH(QString, query);
+        QFETCH(bool, pinFirst);
+        QFETCH(int, pageRows);
+        QList<HistoryRow> rows = {
+            {.text = s(u"cópied once, again today"), .seconds = 100000},
+            {.text = s(u"old cópied note"), .seconds = 0},
+            {.text = s(u"pinned cópied note"), .seconds = 5, .pinned = 1},
+            {.type = s(u"link"), .text = s(u"https://example.org/cópied"), .seconds = 1},
+            {.type = s(u"link"), .text = s(u"https://example.org/cópied/again"), .seconds = 10 + 4750},
+        };
+        for (int i = 1; i <= 6000; ++i) {
+            if (i % 500 == 0)
+                rows.append({.type = s(u"link"), .text = u"https://example.org/copied/%1"_s.arg(i), .seconds = 10 + i});
+            else
+                rows.append({.text = u"note %1 about copied text"_s.arg(i), .seconds = 10 + i});
+        }
+        insert_rows(f(), rows);
+
+        SearchOptions o;
+        o.pin_first = pinFirst;
+        const Ids whole = ids_of(db().advanced_search_items(query, o));
+        QVERIFY(whole.contains(4) && whole.contains(5));
+        o.limit = pageRows;
+        Ids paged;
+        for (;;) {
+            const QList<Record> page = db().advanced_search_items(query, o);
+            paged += ids_of(page);
+            if (page.size() < pageRows || paged.size() > whole.size())
+                break;
+            o.cursor = cursor_of(page.last());
+        }
+        QCOMPARE(paged, whole);
+    }
+
     void cursorPinStateCountsOnlyWithPinFirst() {
         const qint64 older = insert_row(f(), {.text = s(u"older"), .seconds = 1});
         const qint64 pinned = insert_row(f(), {.text = s(u"pinned"), .seconds = 2, .pinned = 1});
