@@ -3,7 +3,7 @@
 // - the longest stall of the interface thread (the gaps of a 5 ms timer) while Clear History
 //   deletes every row, and the hotkey's show during that clear;
 // - one more letter typed into the search to the list painted with the new result, for a word
-//   in every row and a word in one row only;
+//   in every row and a word in one row only, each word after a copy;
 // - copies stored every 100 ms while the panel is shown with 3 000 rows loaded: from each
 //   copy stored to its row painted at the top of the list (the longest of 30).
 
@@ -89,6 +89,18 @@ struct StoreBench {
                 s.reset();
             }
         });
+    }
+
+    /// A copy stored as capture stores it, on any thread, and the panel told of it.
+    qint64 capture(const QString& text) {
+        AddItemOptions options;
+        options.content_text = text;
+        const std::optional<qint64> id = db.add_item(u"text"_s, text.toUtf8().size(), options);
+        auto [row, revision] = db.get_committed_item(*id);
+        row->insert(record::HISTORY_REVISION, revision);
+        QMetaObject::invokeMethod(panel.get(), [panel = panel.get(), copy = *row] { panel->notify_new_item(copy); },
+                                  Qt::QueuedConnection);
+        return *id;
     }
 
     VirtualItemList* list() const { return panel->history_area()->list(); }
@@ -200,7 +212,7 @@ BENCHMARK(BM_ClearHistoryLongestStall)
     ->Repetitions(3);
 
 // One more letter typed into the search: from the key to the list painted with a first row
-// that holds the new text.
+// that holds the new text, a copy stored before each word.
 void BM_OneMoreLetter(benchmark::State& state, const QString& typed, const QString& letter) {
     if (!g_typing)
         g_typing = std::make_unique<StoreBench>();
@@ -209,7 +221,10 @@ void BM_OneMoreLetter(benchmark::State& state, const QString& typed, const QStri
     QLineEdit* search = b.search();
     std::vector<double> times;
     const QString word = typed + letter;
-    for (auto _ : state) {
+    for (int copy = 0; auto _ : state) {
+        // A copy between two searches: each letter is read from the store, never from the
+        // panel's results of the same history.
+        b.capture(u"unrelated copy %1"_s.arg(++copy));
         search->setText(typed);
         b.wait([&] { return b.settled() && b.first_list_text().contains(typed, Qt::CaseInsensitive); });
         QTest::qWait(100);
@@ -250,18 +265,10 @@ void BM_CopiesWhileShown(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         std::atomic<int> done{0};
-        QuarloClipboardWindow* panel = b.panel.get();
         std::thread capture([&] {
             for (int i = 0; i < COPIES; ++i) {
-                AddItemOptions options;
-                options.content_text = u"fresh copy %1"_s.arg(i);
-                const std::optional<qint64> id = b.db.add_item(u"text"_s, 20, options);
-                auto [row, revision] = b.db.get_committed_item(*id);
-                row->insert(record::HISTORY_REVISION, revision);
-                ids[i] = *id;
+                ids[i] = b.capture(u"fresh copy %1"_s.arg(i));
                 stored_at[i] = clock.elapsed();
-                QMetaObject::invokeMethod(panel, [panel, copy = *row] { panel->notify_new_item(copy); },
-                                          Qt::QueuedConnection);
                 done = i + 1;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
