@@ -44,6 +44,7 @@
 #include "ui/items/item_services.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/deferred_file_icon.h"
 #include "ui/kit/direction_alignment.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
@@ -143,7 +144,8 @@ std::optional<int> AppShell::start() {
         qCInfo(lcMain, "Clipboard Stack hotkey migrated: %s -> %s", LEGACY_STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
 
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
-    QApplication::setWindowIcon(QIcon(paths::icon_window()));
+    // The brand icon takes its place a few steps on, before any window shows.
+    QApplication::setWindowIcon(deferred_file_icon(paths::icon_window()));
 
     try {
         DesktopAutostart autostart(app_paths().autostart_dir());

@@ -189,7 +189,9 @@ QString normalize_text_for_duplicate(const QString& text, const NormalizeOptions
     if (text.isEmpty())
         return QStringLiteral("");
     QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // Searching a long text costs more than seeing that it holds no carriage return.
+    if (out.contains(u'\r'))
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     out = out.trimmed();
     if (options.normalize_unicode)
         out = out.normalized(QString::NormalizationForm_KC);
@@ -205,6 +207,16 @@ QString normalized_hash(const QString& text, const NormalizeOptions& options) {
     // toUtf8 writes "?" for a lone surrogate.
     const QByteArray bytes = normalize_text_for_duplicate(text, options).toUtf8();
     return sha256_hex(bytes);
+}
+
+QString normalized_hash(const QString& text, const NormalizeOptions& options,
+                        const QString& text_hash) {
+    const QString canonical = normalize_text_for_duplicate(text, options);
+    // The very characters of the text: its hash is the canonical text's.
+    if (!canonical.isEmpty() && canonical.constData() == text.constData() &&
+        canonical.size() == text.size())
+        return text_hash;
+    return sha256_hex(canonical.toUtf8());
 }
 
 }  // namespace quarlo

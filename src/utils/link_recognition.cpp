@@ -146,9 +146,11 @@ bool is_acceptable_parsed(const QUrl& url) {
 }  // namespace
 
 QString normalize_url(const QString& raw) {
-    QString text = raw.trimmed();
-    if (text.isEmpty() || contains_space(text))
+    // A long copied text is turned down before any copy of it is made.
+    const QStringView trimmed = QStringView(raw).trimmed();
+    if (trimmed.isEmpty() || contains_space(trimmed))
         return {};
+    QString text = trimmed.toString();
     const bool public_domain = text.startsWith(WWW, Qt::CaseInsensitive);
     if (public_domain)
         text.prepend(QStringLiteral("https://"));

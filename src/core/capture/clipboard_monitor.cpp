@@ -25,6 +25,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMonitor, "clipboard_monitor")
 
 namespace quarlo {
@@ -33,6 +35,7 @@ namespace quarlo {
 struct ObservedChange {
     QString type;
     QByteArray identity;
+    QString identity_hash;
     QString text;
     QStringList paths;
     QList<Record> formats;
@@ -115,6 +118,18 @@ QStringList read_paths(ClipboardReader& reader) {
     return paths;
 }
 
+bool has_visible_character(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+// The text's UTF-8 as read, when decoding it replaced nothing: valid and without the byte order
+// mark the decoder drops. A megabyte is then not encoded again.
+QByteArray utf8_of(const QString& text, const QByteArray& read) {
+    if (read.isValidUtf8() && !read.startsWith("\xEF\xBB\xBF"))
+        return read;
+    return text.toUtf8();
+}
+
 // The image, then the file list, then the text: the first kind that yields something wins.
 void read_primary(ClipboardReader& reader, ObservedChange& change) {
     const QStringList formats = reader.formats();
@@ -140,10 +155,10 @@ void read_primary(ClipboardReader& reader, ObservedChange& change) {
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
             bytes.truncate(nul);
         const QString text = QString::fromUtf8(bytes);
-        if (!text.trimmed().isEmpty()) {
+        if (has_visible_character(text)) {
             change.text = text;
-            change.type = normalize_url(text.trimmed()).isNull() ? QStringLiteral("text") : QStringLiteral("link");
-            change.identity = text.toUtf8();
+            change.type = normalize_url(text).isNull() ? QStringLiteral("text") : QStringLiteral("link");
+            change.identity = utf8_of(text, bytes);
         }
     }
 }
@@ -398,6 +413,7 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     }
     raced_sequence_ = sequence && observed != sequence ? observed : std::nullopt;
     last_hash_ = hash;
+    change.identity_hash = hash;
     if (seen)
         last_sequence_ = seen;
     if (services_.guard.should_suppress_clipboard(seen, hash, change.identity)) {
@@ -499,12 +515,14 @@ void ClipboardMonitor::store_change(ObservedChange change) {
             options.content_blob = change.identity;
         } else {
             options.content_text = change.text;
+            options.content_text_utf8 = change.identity;
+            options.content_hash_value = change.identity_hash;
             NormalizeOptions near;
             near.collapse_whitespace = variant_to_bool(config.value(keys::SMART_IGNORE_WHITESPACE), false);
             near.strip_url_tracking = variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRACKING), false);
             near.ignore_url_trailing_slash =
                 variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRAILING_SLASH), false);
-            options.normalized_hash_value = normalized_hash(change.text, near);
+            options.normalized_hash_value = normalized_hash(change.text, near, change.identity_hash);
             options.use_normalized_duplicate = variant_to_bool(config.value(keys::SMART_SKIP_SIMILAR_TEXT), false);
         }
     }

@@ -16,6 +16,10 @@ struct AddItemOptions {
     bool promote_duplicate = true;
     /// Near-duplicate hash made with the caller's options; empty: the normaliser's defaults.
     QString normalized_hash_value;
+    /// The text's UTF-8 and its content hash where the caller holds them already (a capture
+    /// does): a long text is then not encoded and hashed again. Empty: made from the text.
+    QByteArray content_text_utf8;
+    QString content_hash_value;
     bool is_sensitive = false;
     /// Also treat a row with the same near-duplicate hash as a duplicate.
     bool use_normalized_duplicate = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/store/database.h"
+#include "platform/free_memory.h"
 #include "utils/constants.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -191,7 +192,12 @@ void CleanupScheduler::compact_now(bool vacuum) {
 }
 
 void CleanupScheduler::check_index_now() {
-    if (!executor_.submit([this] { db_.check_full_text_index(); }))
+    if (!executor_.submit([this] {
+            db_.check_full_text_index();
+            // The check read the whole index into the cache: the idle program needs none of it.
+            db_.release_cached_pages();
+            return_free_memory();
+        }))
         qCDebug(lcCleanup, "Full-text index check dispatch skipped: %s", "scheduler stopped");
 }
 

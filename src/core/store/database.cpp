@@ -86,6 +86,12 @@ QString Database::now_utc() const {
     return utc_time_text(clock_.now_utc());
 }
 
+void Database::release_cached_pages() {
+    std::lock_guard lock(mutex_);
+    if (connection_)
+        sqlite3_db_release_memory(connection_->handle());
+}
+
 void Database::close() {
     readers_.close_all();
     std::lock_guard lock(mutex_);

@@ -80,6 +80,9 @@ public:
     /// check fails; logs its failures, never throws them. Holds the lock for a read of the
     /// whole index: the start runs it on a worker once the program is up.
     void check_full_text_index();
+    /// Frees the pages the writing connection keeps in its cache and no statement uses: a read
+    /// of the whole index fills the cache, which then stays full while the program idles.
+    void release_cached_pages();
     /// Closes the connections; a later operation opens new ones.
     void close();
 

@@ -122,6 +122,22 @@ bool promote_existing(SqliteConnection& c, qint64 id, const QString& now, const 
     return promoted;
 }
 
+// The item's text as bound: from the UTF-8 the caller holds where it has it.
+QVariant text_parameter(const AddItemOptions& o) {
+    return o.content_text && o.content_text_utf8.isEmpty() ? QVariant(*o.content_text) : QVariant();
+}
+
+void bind_held_utf8(SqliteStatement& s, int index, const AddItemOptions& o) {
+    if (o.content_text && !o.content_text_utf8.isEmpty())
+        s.bind_utf8(index, o.content_text_utf8);
+}
+
+std::optional<QString> item_digest(const AddItemOptions& o) {
+    if (o.content_text && !o.content_hash_value.isEmpty())
+        return o.content_hash_value;
+    return content_digest(o.content_text, o.content_blob);
+}
+
 std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content_type,
                                      const std::optional<QString>& digest,
                                      const AddItemOptions& o) {
@@ -134,10 +150,12 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
                   "AND content_hash IN (?, ?) AND content_text = ? LIMIT 1"
                 : "SELECT id FROM clipboard_items WHERE +content_type = ? "
                   "AND content_hash IN (?, ?) AND content_blob = ? LIMIT 1");
-        if (o.content_text)
-            s.bind_all(content_type, stored_hash(digest), digest, o.content_text);
-        else
+        if (o.content_text) {
+            s.bind_all(content_type, stored_hash(digest), digest, text_parameter(o));
+            bind_held_utf8(s, 4, o);
+        } else {
             s.bind_all(content_type, stored_hash(digest), digest, o.content_blob);
+        }
         if (s.step())
             return s.column_int(0);
     }
@@ -177,9 +195,10 @@ qint64 insert_item(SqliteConnection& c, const QString& content_type, qint64 size
         "INSERT INTO clipboard_items (content_type, content_text, content_blob, source_app, "
         "created_at, updated_at, size_bytes, normalized_hash, content_hash, is_sensitive, "
         "char_signature) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10)");
-    insert.bind_all(content_type, o.content_text, o.content_blob, o.source_app, now, size_bytes,
+    insert.bind_all(content_type, text_parameter(o), o.content_blob, o.source_app, now, size_bytes,
                     stored_hash(near_hash), stored_hash(digest), o.is_sensitive ? 1 : 0,
                     row_char_signature(o.content_text, o.source_app));
+    bind_held_utf8(insert, 2, o);
     insert.run();
     const qint64 id = c.last_insert_rowid();
     qCDebug(lcDatabase, "Item added - id=%lld type=%s", id, qUtf8Printable(content_type));
@@ -242,7 +261,7 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
         log_too_large(size_bytes);
         return std::nullopt;
     }
-    const std::optional<QString> digest = content_digest(o.content_text, o.content_blob);
+    const std::optional<QString> digest = item_digest(o);
 
     std::lock_guard lock(mutex_);
     SqliteConnection& c = connection();

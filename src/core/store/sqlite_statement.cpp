@@ -53,13 +53,17 @@ SqliteStatement& SqliteStatement::bind(int index, const QVariant& value) {
                                            sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
-        default: {
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, index, text.isEmpty() ? "" : text.constData(),
-                                     sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
+        default:
+            return bind_utf8(index, value.toString().toUtf8());
     }
+    if (rc != SQLITE_OK)
+        fail(rc);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind_utf8(int index, const QByteArray& utf8) {
+    const int rc = sqlite3_bind_text64(stmt_, index, utf8.isEmpty() ? "" : utf8.constData(),
+                                       sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
     return *this;

@@ -26,6 +26,8 @@ public:
     /// blob (empty bytes an empty blob, not NULL); QString binds text (a null QString binds
     /// empty text); bool and integers bind integers; double binds a real.
     SqliteStatement& bind(int index, const QVariant& value);
+    /// Binds text that is UTF-8 already, without decoding and encoding it again.
+    SqliteStatement& bind_utf8(int index, const QByteArray& utf8);
     /// Binds each value in order from parameter 1; std::nullopt binds NULL.
     template <class... Values>
     SqliteStatement& bind_all(const Values&... values) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSelection, "platform.clipboard")
@@ -53,6 +54,38 @@ PropertyValue take_property(xcb_connection_t* connection, quint32 window, quint3
             QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                        xcb_get_property_value_length(reply.get())),
             reply->bytes_after > 0};
+}
+
+// One chunk of a transfer appended to `into`, at most the bytes asked for: one copy of the
+// reply's bytes rather than two.
+struct AppendedChunk {
+    bool ok = false;
+    qsizetype size = 0;
+    bool more = false;  // the value goes on beyond what was asked for
+};
+
+AppendedChunk append_property(xcb_connection_t* connection, quint32 window, quint32 property,
+                              qsizetype wanted_bytes, QByteArray& into) {
+    const auto words = uint32_t(std::max<qsizetype>(1, (wanted_bytes + 3) / 4));
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+        nullptr));
+    xcb_flush(connection);
+    if (!reply)
+        return {};
+    const int size = xcb_get_property_value_length(reply.get());
+    into.append(static_cast<const char*>(xcb_get_property_value(reply.get())), size);
+    return {true, size, reply->bytes_after > 0};
+}
+
+// The size an INCR transfer announces, a lower bound of what follows.
+qsizetype announced_size(const QByteArray& incr_value) {
+    if (incr_value.size() < qsizetype(sizeof(quint32)))
+        return 0;
+    quint32 size = 0;
+    std::memcpy(&size, incr_value.constData(), sizeof size);
+    return qsizetype(size);
 }
 
 }  // namespace
@@ -224,6 +257,7 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
     // passes: owners that serve one transfer at a time (xclip) would otherwise wait for the
     // abandoned one and answer nobody else.
     QByteArray whole;
+    whole.reserve(std::min(announced_size(value.bytes), max_bytes + 1));
     bool cut = false;
     for (;;) {
         const Wait more = wait_for(XCB_PROPERTY_NOTIFY, answer_deadline(), cancelled,
@@ -250,17 +284,23 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
                           static_cast<long long>(answer_timeout_.count()));
             return give_up(more);
         }
-        PropertyValue chunk = take_property(connection_, window_, property_,
-                                            cut ? DRAIN_CHUNK_BYTES : max_bytes + 1 - whole.size());
+        if (cut) {
+            const PropertyValue drained =
+                take_property(connection_, window_, property_, DRAIN_CHUNK_BYTES);
+            if (!drained.ok)
+                renew_requestor();
+            if (!drained.ok || (drained.bytes.isEmpty() && !drained.more))
+                return {std::move(whole), false};
+            continue;
+        }
+        const AppendedChunk chunk =
+            append_property(connection_, window_, property_, max_bytes + 1 - whole.size(), whole);
         if (!chunk.ok) {
             renew_requestor();
-            return cut ? SelectionReply{std::move(whole), false} : SelectionReply{};
+            return {};
         }
-        if (chunk.bytes.isEmpty() && !chunk.more)
+        if (chunk.size == 0 && !chunk.more)
             return {std::move(whole), false};
-        if (cut)
-            continue;
-        whole += chunk.bytes;
         if (whole.size() > max_bytes) {
             // Enough to know it is too large: nothing more is kept.
             whole.truncate(max_bytes + 1);

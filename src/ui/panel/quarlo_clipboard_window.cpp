@@ -2,11 +2,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -60,7 +58,6 @@
 #include "ui/stack/stack_drawer.h"
 #include "utils/constants.h"
 #include "utils/failure_text.h"
-#include "utils/paths.h"
 #include "utils/search_syntax.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -131,9 +128,8 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
       open_callbacks_(std::move(callbacks)),
       workers_(std::make_unique<PanelWorkers>()) {
     setObjectName(u"QuarloClipboardWindow"_s);
+    // It shows the application's icon, the brand icon, and reads no icon file of its own.
     setWindowTitle(QString::fromUtf8(APP_NAME));
-    if (const QString icon = paths::icon_window(); QFile::exists(icon))
-        setWindowIcon(QIcon(icon));
 
     geometry_save_timer_.setSingleShot(true);
     geometry_save_timer_.setInterval(GEOMETRY_SAVE_DELAY_MS);

@@ -3,10 +3,12 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
+#include "core/store/store_routines.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
+#include "utils/duplicate_normalizer.h"
 #include "utils/manual_clock.h"
 
 #include <QBuffer>
@@ -451,6 +453,39 @@ private Q_SLOTS:
         QTRY_COMPARE(received(), 1);
         QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), stored);
         QVERIFY(db_->find_exact_item(QStringLiteral("text"), stored).has_value());
+    }
+
+    // What is stored and hashed is the decoded text, whatever bytes carried it: a byte order
+    // mark the decoder drops or bytes it replaces make no row of their own.
+    void aTextIsKeptAsDecoded_data() {
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << QByteArray("plain words") << QStringLiteral("plain words");
+        QTest::newRow("accents") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << QStringLiteral("Grüße");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfmarked") << QStringLiteral("marked");
+        QTest::newRow("invalid byte") << QByteArray("bad \xff byte") << QStringLiteral("bad \ufffd byte");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("half \xed\xa0\x80") << QString::fromUtf8("half \xed\xa0\x80");
+    }
+    void aTextIsKeptAsDecoded() {
+        QFETCH(QByteArray, copied);
+        QFETCH(QString, stored);
+        startMonitor();
+        copy(text(copied));
+        QTRY_COMPARE(received(), 1);
+        const qint64 id = last_received().value(record::ID).toLongLong();
+        const std::optional<Record> row = db_->find_exact_item(QStringLiteral("text"), stored);
+        QVERIFY(row);
+        QCOMPARE(row->value(record::ID).toLongLong(), id);
+        QCOMPARE(row->value(QStringLiteral("content_hash")).toString(),
+                 *content_digest(stored, std::nullopt));
+        QCOMPARE(row->value(QStringLiteral("normalized_hash")).toString(),
+                 normalized_hash(stored, NormalizeOptions{false, true, false, false}));
+        // The decoded text copied as its own UTF-8 is the same item.
+        copy(text(stored.toUtf8()));
+        QTRY_COMPARE(received(), 2);
+        QCOMPARE(last_received().value(record::ID).toLongLong(), id);
+        QCOMPARE(rows(), 1);
     }
 
     // Each format is read just past its own limit, however large the copy: a 20 MiB text is

@@ -157,6 +157,32 @@ private Q_SLOTS:
         QVERIFY(!f().item(image).value(t("normalized_hash")).isValid());
     }
 
+    // A capture hands over the UTF-8 it read and its hash: the row is the one the text alone
+    // gives, stored as text, found by a search and a duplicate of the same text either way.
+    void textGivenWithItsUtf8IsStoredAsText() {
+        const QString text = QStringLiteral("Grüße aus Köln");
+        AddItemOptions held = withText(text);
+        held.content_text_utf8 = text.toUtf8();
+        held.content_hash_value = *content_digest(text, std::nullopt);
+        const qint64 id = *db().add_item(TEXT, held.content_text_utf8.size(), held);
+        QCOMPARE(f().scalar("SELECT typeof(content_text) FROM clipboard_items WHERE id = ?", id)
+                     .toString(),
+                 QStringLiteral("text"));
+        QCOMPARE(f().item(id).value(t("content_text")).toString(), text);
+        QCOMPARE(hex_of(f().item(id).value(t("content_hash"))), held.content_hash_value);
+        QCOMPARE(f().scalar("SELECT rowid FROM clips_fts WHERE clips_fts MATCH 'köln'").toLongLong(),
+                 id);
+        QCOMPARE(db().add_item(TEXT, 1, withText(text)), id);
+        QCOMPARE(db().add_item(TEXT, 1, held), id);
+        QCOMPARE(f().itemCount(), 1);
+
+        AddItemOptions marked = withText(QStringLiteral("other"));
+        marked.content_text_utf8 = QByteArrayLiteral("other");
+        marked.content_hash_value = QStringLiteral("caller-hash");
+        QCOMPARE(f().item(*db().add_item(TEXT, 5, marked)).value(t("content_hash")).toString(),
+                 QStringLiteral("caller-hash"));
+    }
+
     void sameTextTwiceKeepsOneRowAtTheTop() {
         const qint64 first = f().addText(QStringLiteral("same"));
         f().clock.advance_secs(5);

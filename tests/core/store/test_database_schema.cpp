@@ -432,6 +432,33 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.recoveryDir()));
     }
 
+    // The check reads the whole index into the writing connection's cache; what no statement
+    // uses afterwards is freed, and the store reads on as before.
+    void cachedPagesAreFreedAfterTheCheck() {
+        StoreFixture f;
+        f.db().init_db();
+        f.db().transaction([](SqliteConnection& c) {
+            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO clipboard_items (content_type, content_text, created_at, size_bytes) "
+                   "SELECT 'text', 'words to index ' || i || ' ' || hex(randomblob(40)), "
+                   "'2024-05-01T12:00:00Z', 100 FROM n");
+        });
+        const auto cache_used = [&f] {
+            return f.db().transaction([](SqliteConnection& c) {
+                int used = 0;
+                int highest = 0;
+                sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+                return used;
+            });
+        };
+        f.db().check_full_text_index();
+        const int filled = cache_used();
+        QVERIFY2(filled > 512 * 1024, qPrintable(QString::number(filled)));
+        f.db().release_cached_pages();
+        QVERIFY2(cache_used() < filled / 4, qPrintable(QString::number(cache_used())));
+        QCOMPARE(ftsMatch(f, QStringLiteral("index")).size(), 3000);
+    }
+
     void unusableFileIsRefusedAndLeftUntouched_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("keep");  // bytes of a real database file to keep, or -1

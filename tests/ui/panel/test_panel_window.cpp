@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 #include <functional>
@@ -178,6 +181,19 @@ private Q_SLOTS:
         QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground));
         // Building the panel starts no outside-click watch.
         QCOMPARE(watches_.made, 0);
+    }
+
+    // The panel carries the application's icon, whichever it is at the time.
+    void theIconIsTheApplications() {
+        const QIcon saved = qApp->windowIcon();
+        const auto restore = qScopeGuard([&] { qApp->setWindowIcon(saved); });
+        const auto panel = make_panel();
+        for (const QColor& color : {QColor(Qt::red), QColor(Qt::blue)}) {
+            QPixmap solid(16, 16);
+            solid.fill(color);
+            qApp->setWindowIcon(QIcon(solid));
+            QCOMPARE(panel->windowIcon().cacheKey(), qApp->windowIcon().cacheKey());
+        }
     }
 
     // Every road to a shown or used panel builds a panel built on first use, which until then

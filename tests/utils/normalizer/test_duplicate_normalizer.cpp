@@ -163,6 +163,35 @@ private Q_SLOTS:
                      QCryptographicHash::hash("\xc3\xa9", QCryptographicHash::Sha256).toHex()));
     }
 
+    // The hash of the text's own UTF-8 is the answer only when the canonical text is the text.
+    void givenHashStandsOnlyForAnUnchangedText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<bool>("unchanged");
+
+        QTest::newRow("plain words") << s(u"two words") << int(Unicode) << true;
+        QTest::newRow("line breaks kept without collapsing")
+            << s(u"one\ntwo\n\tthree") << int(Unicode) << true;
+        QTest::newRow("blank at the end") << s(u"words \n") << int(Unicode) << false;
+        QTest::newRow("carriage return") << s(u"one\r\ntwo") << int(Unicode) << false;
+        QTest::newRow("lone carriage return") << s(u"one\rtwo") << int(Unicode) << false;
+        QTest::newRow("run of blanks collapsed") << s(u"one  two") << int(Defaults) << false;
+        QTest::newRow("full-width folded") << s(u"\uff21\uff11") << int(Unicode) << false;
+        QTest::newRow("tracking dropped")
+            << s(u"https://e.com/?utm_source=x") << int(Unicode | StripTracking) << false;
+        QTest::newRow("lone surrogate") << (s(u"a") + QChar(0xDC00)) << int(Unicode) << true;
+    }
+    void givenHashStandsOnlyForAnUnchangedText() {
+        QFETCH(QString, text);
+        QFETCH(int, flags);
+        QFETCH(bool, unchanged);
+        const NormalizeOptions options = options_from(flags);
+        const QString marker = QStringLiteral("hash of the text as given");
+        QCOMPARE(normalized_hash(text, options, marker) == marker, unchanged);
+        if (!unchanged)
+            QCOMPARE(normalized_hash(text, options, marker), normalized_hash(text, options));
+    }
+
     void normalizeUrlsLeavesOtherTextAsIs() {
         const QString text = s(u"x  http  http:/ https:// \u00a0https://e.com/a/?utm_id=1\n");
         QCOMPARE(normalize_urls(text, true, true),
