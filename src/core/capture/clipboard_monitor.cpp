@@ -305,7 +305,8 @@ bool ClipboardMonitor::noticed_a_change_since_start() const {
 }
 
 void ClipboardMonitor::run() {
-    pthread_setname_np(pthread_self(), "ClipboardMonitor");
+    // The kernel keeps 15 characters of a thread's name and refuses a longer one.
+    pthread_setname_np(pthread_self(), QByteArrayLiteral("ClipboardMonitor").left(15).constData());
     seed();
     for (;;) {
         if (stopping())

@@ -12,6 +12,8 @@
 #include "utils/manual_clock.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
@@ -178,6 +180,17 @@ private:
         return store_failures_;
     }
     // A marker copy that must be stored: everything copied before it has been dealt with.
+    static int threadsNamed(const QByteArray& name) {
+        int named = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+                ++named;
+        }
+        return named;
+    }
+
     void copyMarkerAndWait(const QByteArray& marker) {
         const int before = received();
         copy(text(marker));
@@ -624,10 +637,13 @@ private Q_SLOTS:
     void stopJoinsAndStartTwiceRunsOneWorker() {
         startMonitor();
         monitor_->start();
+        // The kernel keeps 15 characters of the thread's name.
+        QCOMPARE(threadsNamed("ClipboardMonito"), 1);
         copy(text("one"));
         QTRY_COMPARE(received(), 1);
         monitor_->stop();
         QVERIFY(!monitor_->is_running());
+        QCOMPARE(threadsNamed("ClipboardMonito"), 0);
         copy(text("after stop"));
         QTest::qWait(100);
         QCOMPARE(rows(), 1);
