@@ -256,10 +256,17 @@ class Profile:
             SELECT 'text', 'Clip number ' || i || ' copied from a document, some words to index '
                            || hex(randomblob(16)),
                    'bench', strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (i / 2) || ' seconds'),
-                   80, lower(hex(randomblob(32))), lower(hex(randomblob(32)))
+                   80, randomblob(32), randomblob(32)
             FROM n;
         """
         subprocess.run(["sqlite3", str(self.db)], input=sql.encode(), check=True)
+        # Rows written behind the program's back lack what its store fills in on its own
+        # (their search signatures): one start does that work, so the measured starts don't.
+        self.start()
+        if not wait_until(lambda: self.log.exists()
+                          and b"Substring index: older rows indexed" in self.log.read_bytes(), 300, 0.1):
+            sys.exit("startup_bench: the store did not finish its upkeep of the inserted rows")
+        self.stop()
 
     def time_to_tray(self, display):
         started = time.monotonic()
