@@ -638,9 +638,10 @@ private Q_SLOTS:
         startMonitor();
         monitor_->start();
         // The kernel keeps 15 characters of the thread's name.
-        QCOMPARE(threadsNamed("ClipboardMonito"), 1);
+        QTRY_COMPARE(threadsNamed("ClipboardMonito"), 1);
         copy(text("one"));
         QTRY_COMPARE(received(), 1);
+        QCOMPARE(threadsNamed("ClipboardMonito"), 1);
         monitor_->stop();
         QVERIFY(!monitor_->is_running());
         QCOMPARE(threadsNamed("ClipboardMonito"), 0);
