@@ -24,6 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUARLO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its image format plugins at run time; dpkg-shlibdeps cannot see them. The fonts
 # show the Chinese, Japanese, Korean and Hindi interfaces, which DejaVu does not cover.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, fonts-wqy-microhei, fonts-lohit-deva")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, qt6-translations-l10n, fonts-wqy-microhei, fonts-lohit-deva")
 
 include(CPack)

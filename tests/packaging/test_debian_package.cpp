@@ -73,8 +73,8 @@ private Q_SLOTS:
         QTest::newRow("Depends") << u"Depends"_s
                                  << QStringList{u"libc6 (>="_s, u"libqt6widgets6 (>="_s, u"libqt6svg6"_s,
                                                 u"libsqlite3-0"_s, u"libssl3"_s, u"libxtst6"_s, u"libicu72"_s};
-        QTest::newRow("Recommends") << u"Recommends"_s << QStringList{u"qt6-image-formats-plugins"_s, u"fonts-wqy-microhei"_s,
-                                                                      u"fonts-lohit-deva"_s};
+        QTest::newRow("Recommends") << u"Recommends"_s << QStringList{u"qt6-image-formats-plugins"_s, u"qt6-translations-l10n"_s,
+                                                                      u"fonts-wqy-microhei"_s, u"fonts-lohit-deva"_s};
     }
     void controlFields() {
         QFETCH(QString, name);

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace quarlo::qt_i18n {
 
@@ -47,7 +50,14 @@ void install() {
     if (g_installed)
         return;
     g_installed = true;
-    // Qt's own dialogs name their standard buttons through the application's translators.
+    // Qt's own texts (the file dialog's labels, the text fields' menus) from Qt's translations
+    // where they are installed; the texts of ours, installed after, are asked first.
+    auto* qt_texts = new QTranslator(QCoreApplication::instance());
+    if (qt_texts->load(QLocale(i18n::current_language()), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt_texts);
+    else
+        delete qt_texts;
     QCoreApplication::installTranslator(new StandardButtonTexts(QCoreApplication::instance()));
 }
 

@@ -1,5 +1,5 @@
 // The text hooks: which operations translate English literals, that nothing translates before
-// install(), the standard buttons of Qt's own dialogs, and translate_labels over a finished
+// install(), the texts of Qt's own dialogs and text fields, and translate_labels over a finished
 // widget tree. The hooks are process-wide and cannot be turned off again, so the slots run in
 // order: before install, then after.
 
@@ -258,7 +258,7 @@ private Q_SLOTS:
     }
 
     // Qt's own dialogs name their standard buttons in the interface's language; a button
-    // without a text of ours keeps Qt's.
+    // without a text of ours takes Qt's own translation.
     void standardButtons_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("text");
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QTest::newRow("save") << int(QDialogButtonBox::Save) << u"Sichern"_s;
         QTest::newRow("close") << int(QDialogButtonBox::Close) << u"Zumachen"_s;
         QTest::newRow("apply") << int(QDialogButtonBox::Apply) << u"Anwenden"_s;
-        QTest::newRow("help") << int(QDialogButtonBox::Help) << u"Help"_s;
+        QTest::newRow("help") << int(QDialogButtonBox::Help) << u"Hilfe"_s;
     }
 
     void standardButtons() {
@@ -384,6 +384,7 @@ private Q_SLOTS:
         QString directory;
         QStringList filters;
         QStringList buttons;
+        QStringList labels;
         on_next_modal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
@@ -391,6 +392,8 @@ private Q_SLOTS:
             directory = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             buttons = button_texts(dialog);
+            for (const QLabel* l : dialog->findChildren<QLabel*>())
+                labels << l->text();
             dialog->reject();
         });
         const auto options = QFileDialog::DontUseNativeDialog;
@@ -409,6 +412,28 @@ private Q_SLOTS:
         QVERIFY2(buttons.contains(u"Abbrechen"_s) && buttons.contains(accept), qPrintable(buttons.join(u", "_s)));
         if (kind < 2)
             QCOMPARE(filters, QStringList{FILTER_DE});
+        // The dialog's own labels come from Qt's translations.
+        QVERIFY2(labels.contains(u"Suchen in:"_s), qPrintable(labels.join(u", "_s)));
+    }
+
+    // A text field's own menu speaks the interface language too.
+    void textFieldMenus_data() {
+        QTest::addColumn<bool>("plain_text");
+        QTest::newRow("line edit") << false;
+        QTest::newRow("plain text edit") << true;
+    }
+
+    void textFieldMenus() {
+        QFETCH(bool, plain_text);
+        QLineEdit line;
+        QPlainTextEdit text;
+        const std::unique_ptr<QMenu> menu(plain_text ? text.createStandardContextMenu()
+                                                     : line.createStandardContextMenu());
+        QStringList entries;
+        for (const QAction* action : menu->actions())
+            entries << action->text().section(u'\t', 0, 0);
+        QVERIFY2(entries.contains(u"&Rückgängig"_s) && entries.contains(u"Alles auswählen"_s),
+                 qPrintable(entries.join(u", "_s)));
     }
 };
 
