@@ -40,14 +40,21 @@ struct PropertyValue {
     bool more = false;  // the value goes on beyond what was asked for
 };
 
-PropertyValue take_property(xcb_connection_t* connection, quint32 window, quint32 property,
-                            qsizetype wanted_bytes) {
+// Reads and deletes up to `wanted_bytes` of the property.
+XcbReply<xcb_get_property_reply_t> read_property(xcb_connection_t* connection, quint32 window,
+                                                 quint32 property, qsizetype wanted_bytes) {
     const auto words = uint32_t(std::max<qsizetype>(1, (wanted_bytes + 3) / 4));
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection,
         xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
         nullptr));
     xcb_flush(connection);
+    return reply;
+}
+
+PropertyValue take_property(xcb_connection_t* connection, quint32 window, quint32 property,
+                            qsizetype wanted_bytes) {
+    const auto reply = read_property(connection, window, property, wanted_bytes);
     if (!reply)
         return {};
     return {true, reply->type,
@@ -66,12 +73,7 @@ struct AppendedChunk {
 
 AppendedChunk append_property(xcb_connection_t* connection, quint32 window, quint32 property,
                               qsizetype wanted_bytes, QByteArray& into) {
-    const auto words = uint32_t(std::max<qsizetype>(1, (wanted_bytes + 3) / 4));
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
-        nullptr));
-    xcb_flush(connection);
+    const auto reply = read_property(connection, window, property, wanted_bytes);
     if (!reply)
         return {};
     const int size = xcb_get_property_value_length(reply.get());
