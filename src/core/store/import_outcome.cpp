@@ -15,7 +15,9 @@ std::optional<QVariantList> import_record_list(const QVariant& document, const Q
 }
 
 TransferOutcome import_finished(int imported, int skipped, int removed) {
-    QVariantMap values{{QStringLiteral("imported"), imported},
+    // The imported items pick the plural form; the other numbers are worded to fit any value.
+    QVariantMap values{{QStringLiteral("count"), imported},
+                       {QStringLiteral("imported"), imported},
                        {QStringLiteral("skipped"), skipped}};
     if (removed > 0)
         values.insert(QStringLiteral("removed"), removed);
@@ -37,7 +39,8 @@ TransferOutcome import_failed(const char* log_text, const std::exception& e, int
     const QString detail = user_failure_text(e, QStringLiteral("errors.store_failed"));
     if (imported > 0)
         return {imported, i18n::get(QStringLiteral("export.messages.import_failed_partial"),
-                                    {{QStringLiteral("imported"), imported},
+                                    {{QStringLiteral("count"), imported},
+                                     {QStringLiteral("imported"), imported},
                                      {QStringLiteral("detail"), detail}})};
     return {0, i18n::get(QStringLiteral("export.messages.import_failed"),
                          {{QStringLiteral("detail"), detail}})};

@@ -1,5 +1,6 @@
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
+#include "core/store/import_outcome.h"
 #include "core/store/stack_profile_file.h"
 #include "core/store/stack_profile_options.h"
 #include "core/store/store_fixture.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include "support/test_suite.h"
 
 namespace test_data_transfer {
@@ -186,6 +188,8 @@ private Q_SLOTS:
     void valuesUpToOneItemStillImport_data();
     void valuesUpToOneItemStillImport();
     void failurePartWayKeepsAndReportsWhatWasStored();
+    void importMessagesAgreeWithTheImportedCount_data();
+    void importMessagesAgreeWithTheImportedCount();
     void storeFailureInsideABatch_data();
     void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
@@ -609,7 +613,7 @@ void TestDataTransfer::valuesUpToOneItemStillImport() {
     writeFile(file, bytes);
     bytes.clear();
     const TransferOutcome out = csv ? import_csv(f.db(), file) : import_json(f.db(), file);
-    QCOMPARE(out.message, u"Imported 1 items, skipped 0."_s);
+    QCOMPARE(out.message, u"Imported 1 item, skipped 0."_s);
     const QList<Record> rows = f.db().get_all_items();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(qint64(rows.first().value(record::CONTENT_TEXT).toString().toUtf8().size()), stored);
@@ -642,9 +646,59 @@ void TestDataTransfer::failurePartWayKeepsAndReportsWhatWasStored() {
     out = import_json(f.db(), file);
     QCOMPARE(out.count, 1);
     QCOMPARE(out.message,
-             u"Import stopped after 1 items: Invalid Base64 data in a Stack profile item."_s);
+             u"Import stopped after 1 item: Invalid Base64 data in a Stack profile item."_s);
     QCOMPARE(f.db().list_stack_profiles().size(), 1);
     QCOMPARE(f.db().list_stack_profiles().first().value(record::NAME).toString(), u"First"_s);
+}
+
+// The imported count picks the noun's form; the skipped and removed counts are worded to fit
+// any number. A failure row gives the text before the failure's own detail.
+void TestDataTransfer::importMessagesAgreeWithTheImportedCount_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("en 1") << u"en"_s << 1 << 0 << 0 << false << u"Imported 1 item, skipped 0."_s;
+    QTest::newRow("en 2") << u"en"_s << 2 << 1 << 0 << false << u"Imported 2 items, skipped 1."_s;
+    QTest::newRow("en 1 capped")
+        << u"en"_s << 1 << 0 << 1 << false
+        << u"Imported 1 item, skipped 0. The history limit removed 1 of the imported items again."_s;
+    QTest::newRow("en 1 stopped") << u"en"_s << 1 << 0 << 0 << true << u"Import stopped after 1 item: "_s;
+    QTest::newRow("en 2 stopped") << u"en"_s << 2 << 0 << 0 << true << u"Import stopped after 2 items: "_s;
+    QTest::newRow("ru 1") << u"ru"_s << 1 << 2 << 0 << false << u"Импортирован 1 элемент, пропущено: 2."_s;
+    QTest::newRow("ru 2") << u"ru"_s << 2 << 1 << 0 << false << u"Импортировано 2 элемента, пропущено: 1."_s;
+    QTest::newRow("ru 5") << u"ru"_s << 5 << 0 << 0 << false << u"Импортировано 5 элементов, пропущено: 0."_s;
+    QTest::newRow("ru 21") << u"ru"_s << 21 << 0 << 0 << false << u"Импортирован 21 элемент, пропущено: 0."_s;
+    QTest::newRow("ru 1 stopped") << u"ru"_s << 1 << 0 << 0 << true << u"Импорт остановлен после 1 элемента: "_s;
+    QTest::newRow("ru 5 stopped") << u"ru"_s << 5 << 0 << 0 << true << u"Импорт остановлен после 5 элементов: "_s;
+    QTest::newRow("ar 0") << u"ar"_s << 0 << 3 << 0 << false << u"لم يُستورد أي عنصر، وتم تخطي 3."_s;
+    QTest::newRow("ar 1") << u"ar"_s << 1 << 0 << 0 << false << u"تم استيراد عنصر واحد وتخطي 0."_s;
+    QTest::newRow("ar 2") << u"ar"_s << 2 << 0 << 0 << false << u"تم استيراد عنصرين وتخطي 0."_s;
+    QTest::newRow("ar 5") << u"ar"_s << 5 << 0 << 0 << false << u"تم استيراد 5 عناصر وتخطي 0."_s;
+    QTest::newRow("ar 21") << u"ar"_s << 21 << 0 << 0 << false << u"تم استيراد 21 عنصرًا وتخطي 0."_s;
+    QTest::newRow("ar 100") << u"ar"_s << 100 << 0 << 0 << false << u"تم استيراد 100 عنصر وتخطي 0."_s;
+    QTest::newRow("ar 2 stopped") << u"ar"_s << 2 << 0 << 0 << true << u"توقف الاستيراد بعد عنصرين: "_s;
+}
+
+void TestDataTransfer::importMessagesAgreeWithTheImportedCount() {
+    QFETCH(QString, language);
+    QFETCH(int, imported);
+    QFETCH(int, skipped);
+    QFETCH(int, removed);
+    QFETCH(bool, failed);
+    QFETCH(QString, expected);
+    i18n::init(paths::locale_dir(), language);
+    const auto restore = qScopeGuard([] { i18n::init(paths::locale_dir(), u"en"_s); });
+    if (!failed) {
+        const TransferOutcome out = import_finished(imported, skipped, removed);
+        QCOMPARE(out.message, expected);
+        return;
+    }
+    const std::runtime_error error("disk full");
+    const TransferOutcome out = import_failed("Import failed: %s", error, imported);
+    QCOMPARE(out.message, expected + user_failure_text(error, u"errors.store_failed"_s));
 }
 
 // A store failure at the third record of one batch: an aborted statement undoes only that
@@ -804,7 +858,7 @@ void TestDataTransfer::aLeadingByteOrderMarkIsPartOfTheText() {
     const Import import = history_import(csv);
     const QString file = f.env.path(u"marked"_s);
     writeFile(file, bytes);
-    QCOMPARE(import(f.db(), file).message, u"Imported 1 items, skipped 0."_s);
+    QCOMPARE(import(f.db(), file).message, u"Imported 1 item, skipped 0."_s);
     const QList<Record> rows = f.db().get_all_items();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().value(record::CONTENT_TEXT).toString(), u"\uFEFFmarked"_s);
