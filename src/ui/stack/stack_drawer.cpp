@@ -459,8 +459,11 @@ void StackDrawer::update_status() {
     const int remaining = stack_.remaining();
     const int completed = stack_.completed_count();
     const int skipped = stack_.skipped_count();
+    const int total = remaining + completed + skipped;
+    // The total picks the plural form; the other counts are worded to fit any number.
     status_->setText(i18n::get(u"stack.status_detailed"_s,
-                               {{u"total"_s, remaining + completed + skipped},
+                               {{u"count"_s, total},
+                                {u"total"_s, total},
                                 {u"completed"_s, completed},
                                 {u"skipped"_s, skipped},
                                 {u"remaining"_s, remaining}}));

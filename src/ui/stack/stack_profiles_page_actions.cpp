@@ -372,8 +372,9 @@ void StackProfilesPage::import_profiles() {
     run_file_work(
         [db, path] {
             const auto counted = [](const ProfileImportCounts& counts) {
-                return i18n::get(u"stack.profiles_imported"_s,
-                                 {{u"imported"_s, counts.imported}, {u"skipped"_s, counts.skipped}});
+                return i18n::get(u"stack.profiles_imported"_s, {{u"count"_s, counts.imported},
+                                                                {u"imported"_s, counts.imported},
+                                                                {u"skipped"_s, counts.skipped}});
             };
             try {
                 return counted(import_stack_profiles(*db, path));

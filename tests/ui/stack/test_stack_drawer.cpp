@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -203,6 +204,29 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: \u2066Ctrl + Alt + V\u2069"_s);
         drawer_->set_hotkey(QString(), true);
         QCOMPARE(child<QLabel>(u"stackHotkeyBadge"_s)->text(), u"Paste next: \u2066Ctrl + Alt + SPACE\u2069"_s);
+    }
+
+    // The total picks the noun's form; the other counts are worded to fit any number.
+    void statusAgreesWithTheTotal_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("en 1") << u"en"_s << 1 << u"1 item · 0 done · 0 skipped · 1 left"_s;
+        QTest::newRow("en 2") << u"en"_s << 2 << u"2 items · 0 done · 0 skipped · 2 left"_s;
+        QTest::newRow("ar 1") << u"ar"_s << 1 << u"عنصر واحد · المكتملة: 0 · المتخطاة: 0 · المتبقية: 1"_s;
+        QTest::newRow("ar 2") << u"ar"_s << 2 << u"عنصران · المكتملة: 0 · المتخطاة: 0 · المتبقية: 2"_s;
+        QTest::newRow("ar 3") << u"ar"_s << 3 << u"3 عناصر · المكتملة: 0 · المتخطاة: 0 · المتبقية: 3"_s;
+    }
+    void statusAgreesWithTheTotal() {
+        QFETCH(QString, language);
+        QFETCH(int, entries);
+        QFETCH(QString, status);
+        i18n::init(paths::locale_dir(), language);
+        const auto restore = qScopeGuard([] { i18n::init(paths::locale_dir(), u"en"_s); });
+        for (int i = 0; i < entries; ++i)
+            add_texts({u"entry %1"_s.arg(i)});
+        settle();
+        QCOMPARE(child<QLabel>(u"stackStatus"_s)->text(), status);
     }
 
     void statusAndProfileLines() {

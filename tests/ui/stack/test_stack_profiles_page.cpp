@@ -214,6 +214,25 @@ private Q_SLOTS:
         QCOMPARE(stack_texts(), QStringList{u"s1"_s});
     }
 
+    void cardCountsAgreeWithTheirNumber_data() {
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("1") << 1 << u"1 item · Text 1"_s;
+        QTest::newRow("2") << 2 << u"2 items · Text 2"_s;
+    }
+    void cardCountsAgreeWithTheirNumber() {
+        QFETCH(int, texts);
+        QFETCH(QString, meta);
+        QList<Record> items;
+        for (int i = 0; i < texts; ++i)
+            items.append(text_entry(u"t%1"_s.arg(i)));
+        db().create_stack_profile(u"Counted"_s, items);
+        drawer_->show_profiles_page();
+        auto* label = page().cards().first()->findChild<QLabel*>(u"stackProfileMeta"_s);
+        QVERIFY(label);
+        QCOMPARE(label->text(), meta);
+    }
+
     void missingFilesAskFirst_data() {
         QTest::addColumn<bool>("go_on");
         QTest::newRow("cancel") << false;
@@ -237,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(script.seen().size(), 1);
         QCOMPARE(script.seen().first().title, u"Missing files"_s);
         QVERIFY(script.seen().first().texts.contains(
-            u"1 files of this profile no longer exist. Load it anyway?"_s));
+            u"1 file of this profile no longer exists. Load it anyway?"_s));
         QCOMPARE(stack_->entries().size(), go_on ? 2 : 0);
     }
 
@@ -661,7 +680,7 @@ private Q_SLOTS:
         QCOMPARE(script.seen().size(), 1);
         QVERIFY(page().file_work_running());
         QTRY_COMPARE(script.seen().size(), 2);
-        QVERIFY(script.seen().at(1).texts.contains(u"1 profiles imported, 1 skipped."_s));
+        QVERIFY(script.seen().at(1).texts.contains(u"1 profile imported, 1 skipped."_s));
         QCOMPARE(page().cards().size(), 2);
     }
 };

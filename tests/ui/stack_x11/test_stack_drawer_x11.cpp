@@ -270,7 +270,7 @@ private Q_SLOTS:
             DialogScript script({choose_file(exported), DialogScript::accept()});
             drawer_->findChild<QPushButton*>(u"stackImportProfiles"_s)->click();
             QTRY_COMPARE(script.seen().size(), 2);
-            QVERIFY(script.seen().at(1).texts.contains(u"1 profiles imported, 0 skipped."_s));
+            QVERIFY(script.seen().at(1).texts.contains(u"1 profile imported, 0 skipped."_s));
         }
         QCOMPARE(page().cards().size(), 1);
         // The snapshot's files are not missing: nothing to announce.
