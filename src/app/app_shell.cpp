@@ -456,7 +456,8 @@ void AppShell::pause_monitoring(std::optional<int> minutes) {
                     minutes ? QString::number(*minutes) + QLatin1Char('m') : QStringLiteral("sensitive"));
     sync_pause_ui();
     show_balloon(minutes ? i18n::get(QStringLiteral("tray.paused_for"),
-                                     {{QStringLiteral("minutes"), *minutes}})
+                                     {{QStringLiteral("count"), *minutes},
+                                      {QStringLiteral("minutes"), *minutes}})
                          : i18n::get(QStringLiteral("tray.paused_indefinitely")));
 }
 

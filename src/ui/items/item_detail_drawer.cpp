@@ -286,7 +286,8 @@ void ItemDetailDrawer::render() {
         if (cut) {
             QLabel* note = detail_caption(
                 i18n::get(u"details.truncated"_s,
-                          {{u"shown"_s, CONTENT_CHAR_LIMIT}, {u"total"_s, text.size()}}),
+                          {{u"count"_s, text.size()}, {u"shown"_s, CONTENT_CHAR_LIMIT},
+                           {u"total"_s, text.size()}}),
                 u"color: "_s % TEXT_DIM % u"; font-size: 10px;"_s, body_);
             note->setObjectName(u"detailContentCut"_s);
             note->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void previewDecodesOffTheInterfaceThread();
     void longTextShownUpToTheLimit_data();
     void longTextShownUpToTheLimit();
+    void truncationNoteAgreesWithTheTotal_data();
+    void truncationNoteAgreesWithTheTotal();
     void clipboardTextStaysPlain_data();
     void clipboardTextStaysPlain();
     void tagEdit_data();
@@ -317,6 +320,36 @@ void TestItemDetailDrawer::longTextShownUpToTheLimit() {
         QCOMPARE(part(drawer, u"detailContentCut"_s)->text(),
                  u"Showing the first %1 of %2 characters."_s.arg(limit).arg(length));
     }
+}
+
+// The total length picks the noun's form: Arabic and Russian word 20001, 20003 and 20011
+// characters differently.
+void TestItemDetailDrawer::truncationNoteAgreesWithTheTotal_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("en") << u"en"_s << 20001 << u"Showing the first 20000 of 20001 characters."_s;
+    QTest::newRow("ru 20001") << u"ru"_s << 20001 << u"Показаны первые 20000 из 20001 символа."_s;
+    QTest::newRow("ru 20005") << u"ru"_s << 20005 << u"Показаны первые 20000 из 20005 символов."_s;
+    QTest::newRow("ar 20003") << u"ar"_s << 20003 << u"يُعرض أول 20000 من أصل 20003 أحرف."_s;
+    QTest::newRow("ar 20011") << u"ar"_s << 20011 << u"يُعرض أول 20000 من أصل 20011 حرفًا."_s;
+    QTest::newRow("ar 20100") << u"ar"_s << 20100 << u"يُعرض أول 20000 من أصل 20100 حرف."_s;
+}
+
+void TestItemDetailDrawer::truncationNoteAgreesWithTheTotal() {
+    QFETCH(QString, language);
+    QFETCH(int, length);
+    QFETCH(QString, note);
+    i18n::init(paths::locale_dir(), language);
+    const auto restore = qScopeGuard([] { i18n::init(paths::locale_dir(), u"en"_s); });
+    StoreFixture f;
+    f.db().init_db();
+    ItemDetailDrawer drawer(f.db());
+    drawer.show_item({{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s},
+                      {record::CONTENT_TEXT, QString(length, u'x')}});
+    const QLabel* cut = part(drawer, u"detailContentCut"_s);
+    QVERIFY(cut);
+    QCOMPARE(cut->text(), note);
 }
 
 void TestItemDetailDrawer::clipboardTextStaysPlain_data() {

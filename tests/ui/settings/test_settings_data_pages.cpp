@@ -195,10 +195,9 @@ private Q_SLOTS:
         test::DialogQueue declined({confirm_hand(false)});
         preview->click();
         QTRY_VERIFY(declined.done());
-        QCOMPARE(line->text(), i18n::get(u"settings.storage.cleanup_preview"_s,
-                                         {{u"count"_s, 1}, {u"size"_s, u"40.0 MB"_s}}));
+        QCOMPARE(line->text(), u"The oldest item (40.0 MB) would be deleted to stay within the limit."_s);
         QCOMPARE(declined.shown.value(0).text,
-                 i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, 1}}));
+                 u"Delete the oldest item now? Pinned items and favorites are kept."_s);
         QCOMPARE(db_->item_count(), 4);
 
         test::DialogQueue accepted({confirm_hand(true)});

@@ -233,6 +233,37 @@ private Q_SLOTS:
         QVERIFY(translator.load(code));
     }
 
+    // Shipped texts that count a noun take the form their number needs.
+    void countedTextsAgreeWithTheirNumber_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("expected");
+        const auto count = [](int n) { return QVariantMap{{u"count"_s, n}}; };
+        const auto minutes = [](int n) { return QVariantMap{{u"count"_s, n}, {u"minutes"_s, n}}; };
+        QTest::newRow("es one selected") << u"es"_s << u"main.selected_count"_s << count(1) << u"1 seleccionado"_s;
+        QTest::newRow("fr two selected") << u"fr"_s << u"main.selected_count"_s << count(2) << u"2 sélectionnés"_s;
+        QTest::newRow("ru delete 2 oldest")
+            << u"ru"_s << u"settings.storage.cleanup_confirm"_s << count(2)
+            << u"Удалить сейчас 2 самых старых элемента? Закреплённые и избранные сохранятся."_s;
+        QTest::newRow("ru delete 21 oldest")
+            << u"ru"_s << u"settings.storage.cleanup_confirm"_s << count(21)
+            << u"Удалить сейчас 21 самый старый элемент? Закреплённые и избранные сохранятся."_s;
+        QTest::newRow("ar paused 5 minutes") << u"ar"_s << u"tray.paused_for"_s << minutes(5)
+                                             << u"تم إيقاف التقاط الحافظة مؤقتًا لمدة 5 دقائق."_s;
+        QTest::newRow("ar paused 15 minutes") << u"ar"_s << u"tray.paused_for"_s << minutes(15)
+                                              << u"تم إيقاف التقاط الحافظة مؤقتًا لمدة 15 دقيقة."_s;
+    }
+    void countedTextsAgreeWithTheirNumber() {
+        QFETCH(QString, code);
+        QFETCH(QString, key);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, expected);
+        Translator translator(paths::locale_dir());
+        QVERIFY(translator.load(code));
+        QCOMPARE(translator.get(key, values), expected);
+    }
+
     void checkNamesFileAndKey_data() {
         QTest::addColumn<QByteArray>("german");
         QTest::addColumn<QStringList>("expected");
