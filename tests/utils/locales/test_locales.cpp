@@ -253,6 +253,7 @@ private Q_SLOTS:
                                              << u"تم إيقاف التقاط الحافظة مؤقتًا لمدة 5 دقائق."_s;
         QTest::newRow("ar paused 15 minutes") << u"ar"_s << u"tray.paused_for"_s << minutes(15)
                                               << u"تم إيقاف التقاط الحافظة مؤقتًا لمدة 15 دقيقة."_s;
+        QTest::newRow("ar header of 3 items") << u"ar"_s << u"main.count_items"_s << count(3) << u"العناصر: 3"_s;
     }
     void countedTextsAgreeWithTheirNumber() {
         QFETCH(QString, code);
