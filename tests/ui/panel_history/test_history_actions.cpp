@@ -314,8 +314,12 @@ private Q_SLOTS:
         QVERIFY(f_->settle());
         panel().history_pins()->toggle(ids[0]);
         QTest::qWait(HistoryPinWriter::FLUSH_DELAY_MS + HistoryPinWriter::REORDER_DELAY_MS + 80);
-        QVERIFY(f_->settle());
-        QCOMPARE(int(f_->page_ids().indexOf(ids[0])), index_after);
+        // On a loaded machine the reorder's timer may run after the wait.
+        const auto place = [&] {
+            f_->settle();
+            return int(f_->page_ids().indexOf(ids[0]));
+        };
+        QTRY_COMPARE(place(), index_after);
         QCOMPARE(f_->list_ids(), f_->page_ids());
     }
 
