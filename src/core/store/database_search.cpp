@@ -258,7 +258,7 @@ void add_search_conditions(Conditions& where, SqliteConnection& c, const SearchS
         const std::optional<QString> candidates = substring_candidates(c, spec.text);
         if (candidates)
             any += "c.id IN (SELECT rowid FROM clips_trigram WHERE clips_trigram MATCH " +
-                   where.value(*candidates) + ") AND ";
+                   where.value(*candidates) + " UNION ALL " + UNINDEXED_ROW_IDS + ") AND ";
         if (const std::optional<qint64> signature = term_char_signature(spec.text)) {
             const QByteArray bits = where.value(*signature);
             any += "(c.char_signature IS NULL OR (c.char_signature & " + bits + ") = " +

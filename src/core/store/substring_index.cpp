@@ -13,28 +13,49 @@ namespace {
 // detail=none keeps the index at about half the size of the texts it covers; it cannot match
 // phrases, so a text is looked up as the AND of its three-character pieces and every candidate
 // is then tested with the same LIKE the search always used.
+//
+// Texts over 65 536 characters stay out of it: a megabyte's pieces took 20 ms of its copy,
+// and so few rows are that long that a search reads them whole (idx_long_texts finds them).
+// The view holds exactly the indexed rows, so FTS5's own checks and rebuild agree with it.
 constexpr char INDEX_SCHEMA[] = R"sql(
+CREATE VIEW clips_trigram_rows AS
+    SELECT id, content_text, source_app FROM clipboard_items
+    WHERE COALESCE(length(content_text), 0) <= 65536;
 CREATE VIRTUAL TABLE clips_trigram USING fts5(
-    content_text, source_app, content='clipboard_items', content_rowid='id',
+    content_text, source_app, content='clips_trigram_rows', content_rowid='id',
     tokenize='trigram', detail=none
 );
 CREATE TABLE clips_trigram_progress (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     indexed_from INTEGER NOT NULL
 );
+CREATE INDEX idx_long_texts ON clipboard_items(id) WHERE length(content_text) > 65536;
 )sql";
 
-// The rows with ids from indexed_from up are in the index (all of them once it is 0); the
-// triggers keep exactly those in step, the batches lower it.
+// What an index of an earlier version left; its triggers are replaced with the table.
+constexpr char DROP_INDEX[] = R"sql(
+DROP TRIGGER IF EXISTS clips_trigram_ai;
+DROP TRIGGER IF EXISTS clips_trigram_ad;
+DROP TRIGGER IF EXISTS clips_trigram_au;
+DROP TABLE IF EXISTS clips_trigram;
+DROP TABLE IF EXISTS clips_trigram_progress;
+DROP VIEW IF EXISTS clips_trigram_rows;
+DROP INDEX IF EXISTS idx_long_texts;
+)sql";
+
+// The rows with ids from indexed_from up and texts short enough are in the index (all such
+// rows once it is 0); the triggers keep exactly those in step, the batches lower it.
 constexpr char INDEX_TRIGGERS[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ai AFTER INSERT ON clipboard_items
 WHEN new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+    AND COALESCE(length(new.content_text), 0) <= 65536
 BEGIN
     INSERT INTO clips_trigram (rowid, content_text, source_app)
         VALUES (new.id, new.content_text, new.source_app);
 END;
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ad AFTER DELETE ON clipboard_items
 WHEN old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+    AND COALESCE(length(old.content_text), 0) <= 65536
 BEGIN
     INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app)
         VALUES ('delete', old.id, old.content_text, old.source_app);
@@ -46,10 +67,12 @@ WHEN old.id IS NOT new.id OR old.content_text IS NOT new.content_text
 BEGIN
     INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app)
         SELECT 'delete', old.id, old.content_text, old.source_app
-        WHERE old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1);
+        WHERE old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+            AND COALESCE(length(old.content_text), 0) <= 65536;
     INSERT INTO clips_trigram (rowid, content_text, source_app)
         SELECT new.id, new.content_text, new.source_app
-        WHERE new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1);
+        WHERE new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+            AND COALESCE(length(new.content_text), 0) <= 65536;
 END;
 )sql";
 
@@ -60,9 +83,9 @@ constexpr int MOST_CANDIDATES = 4000;
 // more than these.
 constexpr int MOST_PIECES = 32;
 
-bool table_exists(SqliteConnection& c, const char* name) {
-    return c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                    QString::fromLatin1(name))
+bool exists(SqliteConnection& c, const char* type, const char* name) {
+    return c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?",
+                    QString::fromLatin1(type), QString::fromLatin1(name))
                .toInt() > 0;
 }
 
@@ -103,11 +126,14 @@ bool has_rare_piece(SqliteConnection& c, const QStringList& pieces) {
 }  // namespace
 
 void install_substring_index(SqliteConnection& c) {
-    const bool complete = table_exists(c, "clips_trigram") &&
-                          table_exists(c, "clips_trigram_progress") &&
+    // An index of an earlier version, which held every text, is made again.
+    const bool complete = exists(c, "table", "clips_trigram") &&
+                          exists(c, "table", "clips_trigram_progress") &&
+                          exists(c, "view", "clips_trigram_rows") &&
+                          exists(c, "index", "idx_long_texts") &&
                           c.scalar("SELECT COUNT(*) FROM clips_trigram_progress").toInt() == 1;
     if (!complete) {
-        c.exec("DROP TABLE IF EXISTS clips_trigram; DROP TABLE IF EXISTS clips_trigram_progress;");
+        c.exec(DROP_INDEX);
         c.exec(INDEX_SCHEMA);
         c.exec(
             "INSERT INTO clips_trigram_progress (id, indexed_from) "
@@ -132,7 +158,7 @@ bool fill_substring_index_batch(SqliteConnection& c, int rows) {
     if (count > 0) {
         SqliteStatement add = c.prepare(
             "INSERT INTO clips_trigram (rowid, content_text, source_app) "
-            "SELECT id, content_text, source_app FROM clipboard_items WHERE id >= ?1 AND id < ?2");
+            "SELECT id, content_text, source_app FROM clips_trigram_rows WHERE id >= ?1 AND id < ?2");
         add.bind_all(lowest, from);
         add.run();
     }

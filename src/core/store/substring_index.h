@@ -3,7 +3,8 @@
 // It narrows the substring test of a search to the rows that hold every three-character piece
 // of the text, so a rare word no longer reads the whole history. The rows stored before the
 // index existed are indexed in batches afterwards, newest first; until all are, the search
-// reads the rows as it did without the index.
+// reads the rows as it did without the index. Texts over 65 536 characters are left out and
+// always read.
 
 #include <QString>
 
@@ -19,6 +20,11 @@ void install_substring_index(SqliteConnection& c);
 
 /// Indexes up to `rows` of the stored rows not yet indexed. False once none are left.
 bool fill_substring_index_batch(SqliteConnection& c, int rows);
+
+/// The SELECT of the ids of the rows whose texts are too long for the index (the 65 536 of its
+/// view and triggers); their text is tested as it always was.
+inline constexpr char UNINDEXED_ROW_IDS[] =
+    "SELECT id FROM clipboard_items WHERE length(content_text) > 65536";
 
 /// The MATCH expression of the index whose rows are a superset of those holding `text` (ASCII
 /// letters in any case) in their text or source application; nullopt where reading the rows is

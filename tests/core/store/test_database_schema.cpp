@@ -49,6 +49,7 @@ const QStringList INDEXES = {
     QStringLiteral("idx_fav_category"),
     QStringLiteral("idx_fav_item_id"),
     QStringLiteral("idx_favorite_tags_tag"),
+    QStringLiteral("idx_long_texts"),
     QStringLiteral("idx_normalized_hash"),
     QStringLiteral("idx_pinned_created_signature"),
     QStringLiteral("idx_privacy_stats_day"),

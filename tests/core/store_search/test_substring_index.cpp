@@ -53,6 +53,9 @@ QList<HistoryRow> seeded_history(int count) {
             text += n % 2 ? u"ZanZibar "_s : u"zanzibar "_s;
         if (n % 97 == 11)
             text += SEARCH_SPECIAL_TEXTS.at((n / 97) % SEARCH_SPECIAL_TEXTS.size());
+        // Now and then a text too long for the substring index, read whole by every search.
+        if (n % 401 == 7)
+            text = text.repeated(65536 / int(text.size()) + 1) + u" zanzibar"_s;
         row.type = link ? u"link"_s : u"text"_s;
         row.text = text;
         rows.append(row);
@@ -140,7 +143,8 @@ void remove_index(StoreFixture& f) {
     f.db().transaction([](SqliteConnection& c) {
         c.exec("DROP TRIGGER clips_trigram_ai; DROP TRIGGER clips_trigram_ad; "
                "DROP TRIGGER clips_trigram_au; DROP TABLE clips_trigram; "
-               "DROP TABLE clips_trigram_progress;");
+               "DROP TABLE clips_trigram_progress; DROP VIEW clips_trigram_rows; "
+               "DROP INDEX idx_long_texts;");
     });
 }
 
@@ -160,6 +164,32 @@ void remove_signatures(StoreFixture& f) {
                "ALTER TABLE clipboard_items DROP COLUMN char_signature; "
                "CREATE INDEX idx_created_at ON clipboard_items(created_at); "
                "CREATE INDEX idx_pinned_created ON clipboard_items(is_pinned, created_at);");
+    });
+}
+
+// A store as the version before left its index: every text in it, long ones too.
+void use_index_of_every_text(StoreFixture& f) {
+    remove_index(f);
+    f.db().transaction([](SqliteConnection& c) {
+        c.exec(R"sql(
+CREATE VIRTUAL TABLE clips_trigram USING fts5(
+    content_text, source_app, content='clipboard_items', content_rowid='id',
+    tokenize='trigram', detail=none);
+CREATE TABLE clips_trigram_progress (id INTEGER PRIMARY KEY CHECK (id = 1),
+    indexed_from INTEGER NOT NULL);
+INSERT INTO clips_trigram_progress VALUES (1, 0);
+CREATE TRIGGER clips_trigram_ai AFTER INSERT ON clipboard_items
+WHEN new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+BEGIN
+    INSERT INTO clips_trigram (rowid, content_text, source_app)
+        VALUES (new.id, new.content_text, new.source_app);
+END;
+CREATE TRIGGER clips_trigram_ad AFTER DELETE ON clipboard_items
+WHEN old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
+BEGIN
+    INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app)
+        VALUES ('delete', old.id, old.content_text, old.source_app);
+END;)sql");
     });
 }
 
@@ -240,6 +270,29 @@ private Q_SLOTS:
         QCOMPARE(indexed_from(f()), 0);
         check_index_integrity(f());
         QVERIFY(index_answers(f(), u"zanzibar"_s));
+        compare_with_row_reads(f());
+    }
+
+    // An index of every text is made again without the long ones, and the rows are found as
+    // before while it fills.
+    void anIndexOfEveryTextIsMadeAgain() {
+        use_index_of_every_text(f());
+        const Ids ids = insert_rows(f(), seeded_history(900));
+        QVERIFY(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize").toInt() == ids.size());
+        f().dropDb();
+        f().db().init_db();
+        QCOMPARE(indexed_from(f()), ids.last() + 1);
+        const qint64 long_id = f().addText(QString(70000, u'x') + u" zanzibar"_s);
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize WHERE id = ?", long_id).toInt(), 0);
+        fill_all(f());
+        QCOMPARE(indexed_from(f()), 0);
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize").toInt(),
+                 f().scalar("SELECT COUNT(*) FROM clipboard_items WHERE length(content_text) <= 65536 "
+                            "OR content_text IS NULL").toInt());
+        check_index_integrity(f());
+        QVERIFY(found(f(), u"zanzibar"_s).contains(long_id));
+        f().db().delete_items({long_id, ids.at(7)});
+        check_index_integrity(f());
         compare_with_row_reads(f());
     }
 
