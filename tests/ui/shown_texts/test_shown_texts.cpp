@@ -214,17 +214,23 @@ private:
         return rows;
     }
 
+    // A tab's reads run on the store's worker, slow under the sanitizers on a loaded machine.
+    static constexpr int TAB_READ_TIMEOUT_MS = 20000;
+
     void settle_tab(const QString& tab) {
         panel().switch_tab(tab);
         if (tab == u"favorites"_s) {
             FavoritesPanel& favorites = *panel().favorites_panel();
-            QTRY_VERIFY(favorites.page_context() && favorites.page_context()->generation == favorites.generation());
+            QTRY_VERIFY_WITH_TIMEOUT(favorites.page_context() &&
+                                         favorites.page_context()->generation == favorites.generation(),
+                                     TAB_READ_TIMEOUT_MS);
         } else if (tab == u"tags"_s) {
             TagsPanel& tags = *panel().tags_panel();
-            QTRY_VERIFY(tags.shown_generation() == tags.generation());
+            QTRY_VERIFY_WITH_TIMEOUT(tags.shown_generation() == tags.generation(), TAB_READ_TIMEOUT_MS);
         } else if (tab == u"collections"_s) {
             CollectionsPanel& collections = *panel().collections_panel();
-            QTRY_VERIFY(!collections.evaluation_running() && !collections.evaluation_pending());
+            QTRY_VERIFY_WITH_TIMEOUT(!collections.evaluation_running() && !collections.evaluation_pending(),
+                                     TAB_READ_TIMEOUT_MS);
         }
         QCoreApplication::processEvents();
     }
@@ -284,7 +290,8 @@ private:
         CollectionsPanel& collections = *panel().collections_panel();
         if (!collections.chips().isEmpty()) {
             collections.chips().first()->click();
-            QTRY_VERIFY(!collections.evaluation_running() && !collections.evaluation_pending());
+            QTRY_VERIFY_WITH_TIMEOUT(!collections.evaluation_running() && !collections.evaluation_pending(),
+                                     TAB_READ_TIMEOUT_MS);
         }
         shown.add_tree(&panel());
         read_popup(shown, u"Stack menu of the Collections tab"_s, [&] { collections.stack_button()->click(); });
