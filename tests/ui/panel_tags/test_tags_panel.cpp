@@ -256,7 +256,12 @@ private Q_SLOTS:
         tag_with(u"history"_s, history(u"only b"_s, 5), {b});
         make_panel();
         open_tab();
-        QSignalSpy answers(&tab(), &TagsPanel::tag_browser_query_ready);
+        // The answers are counted on this thread: the workers emit them, two at once here, and
+        // a QSignalSpy would record both there into one list.
+        int answers = 0;
+        QObject receiver;
+        connect(&tab(), &TagsPanel::tag_browser_query_ready, &receiver, [&answers] { ++answers; },
+                Qt::QueuedConnection);
         {
             PoolGate gate(*panel_->workers().tasks());
             tab().chip(a)->click();
@@ -267,7 +272,7 @@ private Q_SLOTS:
             tab().chip(b)->click();
         }
         settle();
-        QTRY_COMPARE(answers.count(), 2);
+        QTRY_COMPARE(answers, 2);
         QCoreApplication::processEvents();
         QCOMPARE(tab().active_id(), std::optional<qint64>(b));
         QCOMPARE(keys_of(tab()), QStringList({u"history:2"_s}));
