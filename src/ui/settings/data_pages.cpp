@@ -122,10 +122,6 @@ QString foreign_database_file(const QString& path) {
 
 }  // namespace
 
-QString SettingsWindow::fmt_bytes(qint64 value) {
-    return items::format_bytes(value);
-}
-
 QWidget* SettingsWindow::section_smart_cleanup() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.smart_cleanup.title"_s), 10);
@@ -371,7 +367,7 @@ void SettingsWindow::refresh_storage_stats_label() {
                 return;
             const StorageStats stats = value.value<StorageStats>();
             const auto line = [](const char* key, qint64 bytes) -> QString {
-                return i18n::get(QString::fromLatin1(key)) % u": "_s % fmt_bytes(bytes);
+                return i18n::get(QString::fromLatin1(key)) % u": "_s % items::format_bytes(bytes);
             };
             storage_stats_label_->setText(QStringList{
                 line("settings.storage.database", stats.database_bytes),
@@ -419,7 +415,7 @@ void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
             const QuotaPreview preview = value.value<QuotaPreview>();
             if (line)
                 line->setText(i18n::get(u"settings.storage.cleanup_preview"_s,
-                                        {{u"count"_s, preview.count}, {u"size"_s, fmt_bytes(preview.estimated_bytes)}}));
+                                        {{u"count"_s, preview.count}, {u"size"_s, items::format_bytes(preview.estimated_bytes)}}));
             if (preview.count <= 0 ||
                 !dialogs::confirm(this, title, i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, preview.count}}),
                                   u"common.yes"_s, u"common.no"_s, true))

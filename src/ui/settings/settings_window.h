@@ -150,9 +150,6 @@ public:
     /// The Locked Notes window while the Locked Notes page has it open, else null.
     VaultWindow* vault_window() const;
 
-    /// A byte size as "1023 B", "1.5 KB" ... "5120.0 GB".
-    static QString fmt_bytes(qint64 value);
-
 Q_SIGNALS:
     /// The supporters download's result, from its thread to the page.
     void supporters_loaded(const quarlo::SupportersResult& result);

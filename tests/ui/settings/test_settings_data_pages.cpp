@@ -7,6 +7,7 @@
 #include "core/store/store_fixture.h"
 #include "settings_fixture.h"
 #include "support/dialog_queue.h"
+#include "ui/items/item_texts.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/settings/toggle.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
     void byteSizes() {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(SettingsWindow::fmt_bytes(bytes), text);
+        QCOMPARE(items::format_bytes(bytes), text);
     }
 
     void snapshotLimitShowsItsEntry_data() {
