@@ -6,6 +6,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
+#include "core/store/long_text_words.h"
 #include "core/store/store_routines.h"
 #include "platform/clipboard_access.h"
 #include "utils/clock.h"
@@ -525,6 +526,7 @@ void ClipboardMonitor::store_change(ObservedChange change) {
                 variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRAILING_SLASH), false);
             options.normalized_hash_value = normalized_hash(change.text, near, change.identity_hash);
             options.use_normalized_duplicate = variant_to_bool(config.value(keys::SMART_SKIP_SIMILAR_TEXT), false);
+            options.defer_long_text_words = true;
         }
     }
 
@@ -569,6 +571,14 @@ void ClipboardMonitor::store_change(ObservedChange change) {
             on_new_item_(committed);
         } catch (const std::exception& e) {
             qCCritical(lcMonitor, "on_new_item callback raised: %s", e.what());
+        }
+    }
+    if (options.content_text && options.content_text->size() > LONG_TEXT_CHARS) {
+        try {
+            services_.database.index_long_text_words();
+        } catch (const std::exception& e) {
+            // The next start indexes them.
+            qCWarning(lcMonitor, "Words of a long text were not indexed: %s", e.what());
         }
     }
 }

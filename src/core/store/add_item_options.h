@@ -23,6 +23,9 @@ struct AddItemOptions {
     bool is_sensitive = false;
     /// Also treat a row with the same near-duplicate hash as a duplicate.
     bool use_normalized_duplicate = false;
+    /// Leave the words of a text over LONG_TEXT_CHARS to a later index_long_text_words(): the
+    /// row is committed that much sooner.
+    bool defer_long_text_words = false;
 };
 
 }  // namespace quarlo

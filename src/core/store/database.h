@@ -95,6 +95,9 @@ public:
     /// is too large or is a duplicate while `promote_duplicate` is false.
     std::optional<qint64> add_item(const QString& content_type, qint64 size_bytes,
                                    const AddItemOptions& options = {});
+    /// Indexes the words of the long texts add_item left for later (and those a stop left);
+    /// how many.
+    qint64 index_long_text_words();
     /// Moves the row to the top of the history. False when there is no such row.
     bool promote_item(qint64 item_id, const std::optional<QString>& source_app = std::nullopt,
                       std::optional<qint64> size_bytes = std::nullopt);

@@ -5,6 +5,7 @@
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/entity_tag_links.h"
+#include "core/store/long_text_words.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
 #include "core/store/stored_hash.h"
@@ -172,6 +173,13 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
     return std::nullopt;
 }
 
+// Words of a text the insert trigger may have left out, in the inserting transaction.
+void index_words_now(SqliteConnection& c, const std::optional<QString>& text) {
+    // UTF-16 units are never fewer than the characters SQLite counts.
+    if (text && text->size() > LONG_TEXT_CHARS)
+        index_long_text_words(c);
+}
+
 void log_cap_removal(qint64 removed) {
     if (removed > 0)
         qCInfo(lcDatabase, "History item cap enforced - removed %lld old item(s).", removed);
@@ -287,6 +295,8 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
     }
 
     const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
+    if (!o.defer_long_text_words)
+        index_words_now(c, o.content_text);
     const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
     const UnprotectedCount after = counters(c, unprotected);
     scope.commit();
@@ -328,6 +338,7 @@ void Database::import_history_items(const QList<HistoryImportItem>& items,
             }
             const QString now = now_utc();
             const qint64 id = insert_item(c, item.content_type, size, o, digest, now);
+            index_words_now(c, o.content_text);
             SqliteStatement meta = c.prepare(
                 "UPDATE clipboard_items SET created_at = COALESCE(?, created_at), is_pinned = ? "
                 "WHERE id = ?");
@@ -426,8 +437,15 @@ bool Database::restore_item(const Record& item) {
                    record::is_sensitive(item) ? 1 : 0,
                    row_char_signature(text, record::source_app(item)));
         s.run();
-        return c.changes() > 0;
+        const bool inserted = c.changes() > 0;
+        if (inserted)
+            index_words_now(c, text);
+        return inserted;
     });
+}
+
+qint64 Database::index_long_text_words() {
+    return transaction([](SqliteConnection& c) { return quarlo::index_long_text_words(c); });
 }
 
 bool Database::update_text(qint64 item_id, const QString& new_text) {

@@ -1,6 +1,7 @@
 #include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
+#include "core/store/long_text_words.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
 #include "core/store/store_routines.h"
@@ -236,10 +237,13 @@ BEGIN
     UPDATE history_state SET revision = revision + 1 WHERE id = 1;
 END;
 CREATE TRIGGER IF NOT EXISTS clips_fts_ai AFTER INSERT ON clipboard_items
+WHEN COALESCE(length(new.content_text), 0) <= 65536
 BEGIN
     INSERT INTO clips_fts (rowid, content_text) VALUES (new.id, COALESCE(new.content_text, ''));
 END;
 CREATE TRIGGER IF NOT EXISTS clips_fts_ad AFTER DELETE ON clipboard_items
+WHEN COALESCE(length(old.content_text), 0) <= 65536
+    OR EXISTS (SELECT 1 FROM clips_fts_docsize WHERE id = old.id)
 BEGIN
     INSERT INTO clips_fts (clips_fts, rowid, content_text)
         VALUES ('delete', old.id, COALESCE(old.content_text, ''));
@@ -248,7 +252,9 @@ CREATE TRIGGER IF NOT EXISTS clips_fts_au AFTER UPDATE OF content_text ON clipbo
 WHEN old.content_text IS NOT new.content_text
 BEGIN
     INSERT INTO clips_fts (clips_fts, rowid, content_text)
-        VALUES ('delete', old.id, COALESCE(old.content_text, ''));
+        SELECT 'delete', old.id, COALESCE(old.content_text, '')
+        WHERE COALESCE(length(old.content_text), 0) <= 65536
+            OR EXISTS (SELECT 1 FROM clips_fts_docsize WHERE id = old.id);
     INSERT INTO clips_fts (rowid, content_text) VALUES (new.id, COALESCE(new.content_text, ''));
 END;
 )sql";
@@ -583,6 +589,15 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
              .toString()
              .contains(QLatin1String("UPDATE OF")))
         c.exec("DROP TRIGGER IF EXISTS clipboard_items_revision_au");
+    // The word index took every text in the row's own transaction; a long one now waits for
+    // index_long_text_words(), and a 'delete' of words never indexed would damage the index.
+    for (const char* name : {"clips_fts_ai", "clips_fts_ad", "clips_fts_au"}) {
+        if (!c.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?",
+                      QString::fromLatin1(name))
+                 .toString()
+                 .contains(QLatin1String("65536")))
+            c.exec("DROP TRIGGER IF EXISTS " + QByteArray(name));
+    }
 
     c.exec(HISTORY_TRACKING_STEP);
     if (previous_version != Database::SCHEMA_VERSION)
@@ -610,7 +625,15 @@ void Database::init_db() {
 
 void Database::check_full_text_index() {
     try {
-        transaction([](SqliteConnection& c) { check_fts(c, false); });
+        transaction([](SqliteConnection& c) {
+            // Words a stop left unindexed would fail the comparison and cost a rebuild.
+            try {
+                quarlo::index_long_text_words(c);
+            } catch (const SqliteError&) {
+                // A damaged index: the check finds it and rebuilds.
+            }
+            check_fts(c, false);
+        });
     } catch (const std::exception& e) {
         qCWarning(lcDatabase, "FTS integrity check could not run: %s", e.what());
     }

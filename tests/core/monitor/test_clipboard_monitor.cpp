@@ -501,6 +501,20 @@ private Q_SLOTS:
         QCOMPARE(rows(), 1);
     }
 
+    // A long text's words are indexed after the row is shown: a search by them finds it then,
+    // and the history's revision says the results changed.
+    void aLongCopyIsFoundByItsWordsAfterItsRow() {
+        startMonitor();
+        copy(text(QByteArray("Caf\xc3\xa9 au lait ").repeated(6000)));
+        QTRY_COMPARE(received(), 1);
+        const qint64 id = last_received().value(record::ID).toLongLong();
+        const qint64 shown = last_received().value(QStringLiteral("_history_revision")).toLongLong();
+        QTRY_COMPARE(db_->get_history_revision(), shown + 1);
+        const QList<Record> found = db_->advanced_search_items(QStringLiteral("cafe"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().value(record::ID).toLongLong(), id);
+    }
+
     // Each format is read just past its own limit, however large the copy: a 20 MiB text is
     // refused as too large after 15 MiB, rich formats beyond their budget are not read whole.
     void readsStopJustPastEachLimit_data() {
