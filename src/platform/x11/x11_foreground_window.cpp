@@ -16,6 +16,7 @@
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
 namespace quarlo {
@@ -110,6 +111,11 @@ bool X11ForegroundWindow::is_client(WindowId window) {
     return state && state->type != None;
 }
 
+bool X11ForegroundWindow::takes_keyboard(WindowId window) {
+    std::unique_ptr<XWMHints, XFreeDeleter> hints(XGetWMHints(display_, Window(window)));
+    return !hints || !(hints->flags & InputHint) || hints->input;
+}
+
 std::optional<WindowId> X11ForegroundWindow::client_window_of(WindowId window) {
     // The focus may sit in a child of the client or in the window manager's frame around
     // it; the client is the window that carries WM_STATE.
@@ -160,9 +166,10 @@ std::optional<WindowId> X11ForegroundWindow::active_window() {
     const Window root = DefaultRootWindow(display_);
     const std::optional<unsigned long> active =
         first_long(read_property(display_, root, net_active_window_, XA_WINDOW, 1));
-    if (active && *active != None)
+    if (active && *active != None && takes_keyboard(WindowId(*active)))
         return WindowId(*active);
-    // No window manager that names the active window: ask where the keyboard goes.
+    // No window manager that names the active window, or it names one that takes no keys (a
+    // window manager may call a notice it raised active): ask where the keyboard goes.
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);

@@ -30,6 +30,8 @@ private:
     bool exists(WindowId window);
     std::optional<WindowId> client_window_of(WindowId window);
     bool is_client(WindowId window);
+    /// False for a window that asks never to be given the keyboard (the ICCCM input hint).
+    bool takes_keyboard(WindowId window);
     bool pid_is_local(WindowId window);
 
     std::mutex mutex_;

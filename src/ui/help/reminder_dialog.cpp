@@ -6,13 +6,18 @@
 #include "ui/kit/styles.h"
 #include "ui/kit/window_geometry.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -122,9 +127,12 @@ void ReminderDialog::lock_to_content() {
 }
 
 int ReminderDialog::exec_centered() {
+    const bool ours_in_front = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!ours_in_front)
+        keep_keyboard_where_it_is();
     lock_to_content();
     QPointer<ReminderDialog> self = this;
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, this, [self, ours_in_front] {
         if (!self)
             return;
         if (QCoreApplication::closingDown()) {
@@ -132,9 +140,39 @@ int ReminderDialog::exec_centered() {
             return;
         }
         self->raise();
-        self->activateWindow();
+        if (ours_in_front)
+            self->activateWindow();
     });
-    return exec();
+    if (ours_in_front)
+        return exec();
+    show();
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+    return result();
+}
+
+// A card that comes due while another program has the keyboard shows in front of it without
+// taking the keyboard, as a program in the background cannot on Windows: an X window manager
+// would hand the card the keys typed there, and Return would press its button. It asks not
+// to be activated (window managers that honour that), takes no keyboard until it is clicked
+// (those that focus every new window), and is not modal, since X activates every modal
+// window it maps; the panel puts an open card off in any case.
+void ReminderDialog::keep_keyboard_where_it_is() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setWindowModality(Qt::NonModal);
+    qApp->installEventFilter(this);
+}
+
+bool ReminderDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && windowHandle()) {
+        qApp->removeEventFilter(this);
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+        activateWindow();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace quarlo

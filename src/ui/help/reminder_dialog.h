@@ -36,10 +36,16 @@ public:
     /// Sizes the card to its text and centres it.
     void lock_to_content();
     /// Sizes it, brings it to the front on the next turn of the event loop (or rejects it
-    /// then when the application is closing down) and runs it modally.
+    /// then when the application is closing down) and waits for it. It takes the keyboard
+    /// from a window of ours, from another program only once it is clicked.
     int exec_centered();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void keep_keyboard_where_it_is();
+
     QLabel* title_ = nullptr;
     QLabel* body_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
@@ -53,8 +55,12 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(log().count("running.") > before, 20000);
     }
 
+    // A card that came up while no window of ours had the keyboard takes it once clicked: on
+    // its kicker line, away from the buttons.
     void dismissCard() {
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        xdotool({u"mousemove"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"200"_s, u"40"_s,
+                 u"click"_s, u"1"_s});
         QVERIFY(pressUntilClosed(visibleWindowNamed(CARD_TITLE), u"Escape"_s));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
     }
@@ -97,6 +103,48 @@ private Q_SLOTS:
         dismissCard();
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), QString());
         QCOMPARE(config().value(u"reminder_cycle_slot_index"_s).toInt(), 1);
+        stopProgram();
+    }
+
+    // The card comes up in front of the terminal the user types in and leaves it the keyboard:
+    // the keys typed on go to the terminal, Return presses nothing on the card, and the copies
+    // made meanwhile are the terminal's.
+    void reminderLeavesTheKeyboardToTheProgramInFront() {
+        QVERIFY2(!QStandardPaths::findExecutable(u"xterm"_s).isEmpty(), "scripts/setup installs xterm");
+        const QString opened = recordDesktopOpener();
+        writeConfig(seededAtCopy19());
+        startProgram();
+        const QString typed = env_->path(u"typed.txt"_s);
+        QProcess terminal;
+        terminal.setProcessEnvironment(environment());
+        terminal.start(u"xterm"_s, {u"-e"_s, u"sh"_s, u"-c"_s, u"stty -icanon -echo; exec cat > '%1'"_s.arg(typed)});
+        QVERIFY(terminal.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(typed), 20000);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"^XTerm$"_s})
+                                              .section(u'\n', 0, 0)).isEmpty(),
+                                 10000);
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xdotool"_s, {u"getwindowfocus"_s}), window, 5000);
+
+        copyText("the twentieth copy");
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        QTest::qWait(300);
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"still typing\n"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(quarlo::test::readFile(typed), QByteArray("still typing\n"), 5000);
+        QVERIFY(!visibleWindowNamed(CARD_TITLE).isEmpty());
+        QCOMPARE(run(u"xdotool"_s, {u"getwindowfocus"_s}), window);
+        copyText("a copy while the card is up");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
+        // xterm names its window after the command it runs.
+        QCOMPARE(queryText("SELECT group_concat(source_app, '|') FROM "
+                           "(SELECT source_app FROM clipboard_items ORDER BY id)"),
+                 u"sh|sh"_s);
+
+        dismissCard();
+        QVERIFY(!QFile::exists(opened));
+        terminal.kill();
+        terminal.waitForFinished();
         stopProgram();
     }
 

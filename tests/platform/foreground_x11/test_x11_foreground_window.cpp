@@ -213,6 +213,27 @@ private Q_SLOTS:
         QCOMPARE(wrong.load(), 0);
     }
 
+    // A window manager may call a window active that takes no keys (a notice it raised): the
+    // answer is then the window the keys go to.
+    void aWindowThatTakesNoKeysLeavesTheAnswerToTheFocus() {
+        auto typing = shownWindow(QStringLiteral("typing here"));
+        QVERIFY(QTest::qWaitForWindowActive(typing.get()));
+        RawClient client;
+        const xcb_window_t notice = client.create_window();
+        // WM_HINTS: the input flag set, and input false.
+        const quint32 hints[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+        client.set_property(notice, "WM_HINTS", "WM_HINTS", 32, hints, 9);
+        client.set_property(client.root(), "_NET_ACTIVE_WINDOW", "WINDOW", 32, &notice, 1);
+        client.sync();
+        QCOMPARE(windows_->active_window(), std::optional<WindowId>(typing->winId()));
+        const quint32 takes_keys[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+        client.set_property(notice, "WM_HINTS", "WM_HINTS", 32, takes_keys, 9);
+        client.sync();
+        QCOMPARE(windows_->active_window(), std::optional<WindowId>(notice));
+        client.destroy(notice);
+        client.sync();
+    }
+
     // Last: it takes the active-window property from the root until the next focus change.
     void withoutActiveWindowPropertyTheFocusedClientIsFoundBehindItsFrame() {
         auto window = shownWindow(QStringLiteral("framed"));

@@ -13,9 +13,12 @@
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 #include "support/test_suite.h"
 
 namespace test_reminder_prompt {
@@ -45,6 +48,14 @@ Q_SIGNALS:
 private:
     ReminderCoordinator& coordinator_;
 };
+
+// Whether a card is on screen. Behind another program it is not modal.
+bool card_open() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return qobject_cast<const ReminderDialog*>(window) && window->isVisible();
+    });
+}
 
 }  // namespace
 
@@ -142,23 +153,23 @@ private Q_SLOTS:
         panel_->show();
         QVERIFY(prompt.reminder_display_blocked());
         prompt.show_donate_reminder();
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!card_open());
         panel_->hide();
 
         QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
+            QTRY_VERIFY(card_open());
             panel_->show();
         });
         prompt.show_donate_reminder();
         QVERIFY(!prompt.is_open());
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!card_open());
         QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), u"donate"_s);
         QCOMPARE(settings_->get(keys::REMINDER_CYCLE_SLOT_INDEX).toInt(), 0);
 
         panel_->hide();
         QCOMPARE(coordinator_->record_external_copy(), std::optional<QString>(u"donate"_s));
         QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
+            QTRY_VERIFY(card_open());
             ReminderPrompt::reject_open_reminders();
         });
         prompt.show_donate_reminder();
@@ -180,7 +191,7 @@ private Q_SLOTS:
         int result = -1;
         bool primary = true;
         QTimer::singleShot(0, this, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
+            QTRY_VERIFY(card_open());
             ReminderPrompt::reject_open_reminders();
         });
         std::unique_ptr<ReminderDialog> card(create_donate_reminder(nullptr));
