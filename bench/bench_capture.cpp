@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -238,13 +239,6 @@ void BM_TextCopyToCommitted(benchmark::State& state) {
 }
 BENCHMARK(BM_TextCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// Runs the event loop for `ms`.
-void settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // A 1 MiB text of lines, each copy a new one, from xclip's exit to the committed row. The
 // copies come 200 ms apart, as a person's do: the words of each are indexed after its row is
 // committed, and a copy sent at once would wait for them.
@@ -261,7 +255,7 @@ void BM_LargeTextCopyToCommitted(benchmark::State& state) {
         if (!take_sample(state, capture.copy_and_wait(text, QStringLiteral("UTF8_STRING")), latencies,
                          "copy not committed"))
             return;
-        settle(200);
+        QTest::qWait(200);
     }
     state.counters["median_ms"] = percentile(latencies, 0.5);
     state.counters["p95_ms"] = percentile(latencies, 0.95);

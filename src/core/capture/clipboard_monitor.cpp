@@ -573,7 +573,7 @@ void ClipboardMonitor::store_change(ObservedChange change) {
             qCCritical(lcMonitor, "on_new_item callback raised: %s", e.what());
         }
     }
-    if (options.content_text && options.content_text->size() > LONG_TEXT_CHARS) {
+    if (options.defer_long_text_words && may_be_long_text(options.content_text)) {
         try {
             services_.database.index_long_text_words();
         } catch (const std::exception& e) {

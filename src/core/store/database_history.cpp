@@ -175,8 +175,7 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
 
 // Words of a text the insert trigger may have left out, in the inserting transaction.
 void index_words_now(SqliteConnection& c, const std::optional<QString>& text) {
-    // UTF-16 units are never fewer than the characters SQLite counts.
-    if (text && text->size() > LONG_TEXT_CHARS)
+    if (may_be_long_text(text))
         index_long_text_words(c);
 }
 

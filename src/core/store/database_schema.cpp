@@ -323,11 +323,14 @@ constexpr SafetyCopy SAFETY_COPIES[] = {
      "Pre-Stack-session database backup created: ", "Pre-Stack-session backup skipped: "},
 };
 
-bool schema_entry_exists(SqliteConnection& c, const char* type, const char* name) {
-    return c
-        .scalar("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?",
-                QString::fromLatin1(type), QString::fromLatin1(name))
-        .isValid();
+// Drops the trigger when its SQL lacks `marker`, the mark of its current form: the tracking
+// step then creates it as it is now.
+void drop_trigger_without(SqliteConnection& c, const char* name, const char* marker) {
+    if (!c.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?",
+                  QString::fromLatin1(name))
+             .toString()
+             .contains(QLatin1String(marker)))
+        c.exec("DROP TRIGGER IF EXISTS " + QByteArray(name));
 }
 
 QStringList columns_of(SqliteConnection& c, const char* table) {
@@ -584,20 +587,11 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
     install_char_signatures(c);
     // The revision counted every update, a row's new signature too, which changes nothing the
     // views show; its trigger now names the columns that do.
-    if (!c.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
-                  "AND name = 'clipboard_items_revision_au'")
-             .toString()
-             .contains(QLatin1String("UPDATE OF")))
-        c.exec("DROP TRIGGER IF EXISTS clipboard_items_revision_au");
+    drop_trigger_without(c, "clipboard_items_revision_au", "UPDATE OF");
     // The word index took every text in the row's own transaction; a long one now waits for
     // index_long_text_words(), and a 'delete' of words never indexed would damage the index.
-    for (const char* name : {"clips_fts_ai", "clips_fts_ad", "clips_fts_au"}) {
-        if (!c.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?",
-                      QString::fromLatin1(name))
-                 .toString()
-                 .contains(QLatin1String("65536")))
-            c.exec("DROP TRIGGER IF EXISTS " + QByteArray(name));
-    }
+    for (const char* name : {"clips_fts_ai", "clips_fts_ad", "clips_fts_au"})
+        drop_trigger_without(c, name, "65536");
 
     c.exec(HISTORY_TRACKING_STEP);
     if (previous_version != Database::SCHEMA_VERSION)

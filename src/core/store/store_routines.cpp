@@ -1,5 +1,6 @@
 #include "core/store/store_routines.h"
 
+#include "core/store/sqlite_connection.h"
 #include "utils/sha256.h"
 
 #include <unicode/uchar.h>
@@ -11,6 +12,13 @@ namespace {
 const QString TIME_FORMAT = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
 
 }  // namespace
+
+bool schema_entry_exists(SqliteConnection& c, const char* type, const char* name) {
+    return c
+        .scalar("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?",
+                QString::fromLatin1(type), QString::fromLatin1(name))
+        .isValid();
+}
 
 QString fold_case(const QString& value) {
     const auto* source = reinterpret_cast<const UChar*>(value.utf16());

@@ -9,6 +9,12 @@
 
 namespace quarlo {
 
+class SqliteConnection;
+
+/// Whether the schema holds an entry of `type` ("table", "view", "index", "trigger") named
+/// `name`.
+bool schema_entry_exists(SqliteConnection& c, const char* type, const char* name);
+
 /// UTC time text "yyyy-MM-ddTHH:mm:ssZ" (whole seconds): the form every stored time takes,
 /// so ordering and range tests can compare the text.
 QString utc_time_text(const QDateTime& time);

@@ -4,6 +4,7 @@
 #include "core/store/sqlite_connection.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_statement.h"
+#include "core/store/store_routines.h"
 
 #include <QStringList>
 
@@ -83,12 +84,6 @@ constexpr int MOST_CANDIDATES = 4000;
 // more than these.
 constexpr int MOST_PIECES = 32;
 
-bool exists(SqliteConnection& c, const char* type, const char* name) {
-    return c.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?",
-                    QString::fromLatin1(type), QString::fromLatin1(name))
-               .toInt() > 0;
-}
-
 qint64 indexed_from(SqliteConnection& c) {
     return c.scalar("SELECT indexed_from FROM clips_trigram_progress WHERE id = 1").toLongLong();
 }
@@ -127,10 +122,10 @@ bool has_rare_piece(SqliteConnection& c, const QStringList& pieces) {
 
 void install_substring_index(SqliteConnection& c) {
     // An index of an earlier version, which held every text, is made again.
-    const bool complete = exists(c, "table", "clips_trigram") &&
-                          exists(c, "table", "clips_trigram_progress") &&
-                          exists(c, "view", "clips_trigram_rows") &&
-                          exists(c, "index", "idx_long_texts") &&
+    const bool complete = schema_entry_exists(c, "table", "clips_trigram") &&
+                          schema_entry_exists(c, "table", "clips_trigram_progress") &&
+                          schema_entry_exists(c, "view", "clips_trigram_rows") &&
+                          schema_entry_exists(c, "index", "idx_long_texts") &&
                           c.scalar("SELECT COUNT(*) FROM clips_trigram_progress").toInt() == 1;
     if (!complete) {
         c.exec(DROP_INDEX);
