@@ -50,7 +50,11 @@ QMap<QString, QString> InstalledProgramCase::desktopEntry(const QString& path) {
     return keys;
 }
 
-void InstalledProgramCase::verifyInstalledProgramRuns(const QString& executable) {
+QMap<QString, QString> InstalledProgramCase::autostartEntry() const {
+    return desktopEntry(env_->path(QStringLiteral("home/.config/autostart/Quarlo Clipboard.desktop")));
+}
+
+void InstalledProgramCase::verifyInstalledProgramRuns(const QString& executable, const QString& desktop_file) {
     executable_ = executable;
     writeConfig(QJsonObject{{QStringLiteral("language"), QStringLiteral("de")}});
     startProgram();
@@ -62,10 +66,20 @@ void InstalledProgramCase::verifyInstalledProgramRuns(const QString& executable)
     QVERIFY(waitForTrayIcon());
 
     // An installed copy keeps its start-at-login entry in line at every start.
-    const QMap<QString, QString> autostart =
-        desktopEntry(env_->path(QStringLiteral("home/.config/autostart/Quarlo Clipboard.desktop")));
+    const QMap<QString, QString> autostart = autostartEntry();
     QCOMPARE(autostart.value(QStringLiteral("Exec")), executable + QStringLiteral(" --startup"));
+    QCOMPARE(autostart.value(QStringLiteral("TryExec")), executable);
     QCOMPARE(autostart.value(QStringLiteral("Icon")), QString::fromLatin1(DESKTOP_FILE_NAME));
+
+    // Docks match a window to its menu entry by the class part of WM_CLASS.
+    openPanel();
+    if (QTest::currentTestFailed())
+        return;
+    const QString wm_class = run(QStringLiteral("xprop"), {QStringLiteral("-id"), panelWindow(), QStringLiteral("WM_CLASS")});
+    const QString entry_class = desktopEntry(desktop_file).value(QStringLiteral("StartupWMClass"));
+    QVERIFY(!entry_class.isEmpty());
+    QVERIFY2(wm_class.trimmed().endsWith(QStringLiteral(", \"") + entry_class + QLatin1Char('"')), qPrintable(wm_class));
+    QCOMPARE(autostart.value(QStringLiteral("StartupWMClass")), entry_class);
     stopProgram();
 }
 

@@ -26,8 +26,11 @@ protected:
     static QMap<QString, QString> desktopEntry(const QString& path);
     /// Starts `executable` with the settings asking for German and checks what an installed
     /// copy must do: it finds its locales, shows its tray icon, writes its start-at-login
-    /// entry with the installed icon's name and quits cleanly.
-    void verifyInstalledProgramRuns(const QString& executable);
+    /// entry with the installed icon's name, gives its panel the window class that the menu
+    /// entry `desktop_file` names, and quits cleanly.
+    void verifyInstalledProgramRuns(const QString& executable, const QString& desktop_file);
+    /// The start-at-login entry the last run wrote.
+    QMap<QString, QString> autostartEntry() const;
 };
 
 }  // namespace quarlo::test

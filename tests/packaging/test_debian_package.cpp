@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,7 +134,20 @@ private Q_SLOTS:
         QVERIFY2(install.exit_code == 0, install.output.constData());
         const ToolResult status = runTool(u"dpkg-query"_s, {u"--root="_s + root, u"--show"_s, u"--showformat=${Status}"_s, u"quarlo-clipboard"_s});
         QCOMPARE(QString::fromUtf8(status.output), u"install ok installed"_s);
-        verifyInstalledProgramRuns(root + u"/usr/bin/quarlo-clipboard"_s);
+        const QString program = root + u"/usr/bin/quarlo-clipboard"_s;
+        verifyInstalledProgramRuns(program, root + u"/usr/share/applications/"_s +
+                                                QString::fromLatin1(DESKTOP_FILE_NAME) + u".desktop"_s);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The start-at-login entry is the user's and outlives the package; a desktop skips an
+        // entry whose TryExec names no executable program.
+        const ToolResult remove = runTool(u"dpkg"_s, {u"--root="_s + root, u"--remove"_s, u"quarlo-clipboard"_s}, 300000);
+        QVERIFY2(remove.exit_code == 0, remove.output.constData());
+        QVERIFY(!QFileInfo::exists(program));
+        const QString try_exec = autostartEntry().value(u"TryExec"_s);
+        QCOMPARE(try_exec, program);
+        QVERIFY(QStandardPaths::findExecutable(try_exec).isEmpty());
     }
 };
 

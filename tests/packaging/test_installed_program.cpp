@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,9 +91,14 @@ private Q_SLOTS:
         // A start shows only the tray icon, and a second start ends at once after showing the
         // running copy's panel: no window of its own would ever end a launch notification.
         QCOMPARE(entry.value(QStringLiteral("StartupNotify")), QStringLiteral("false"));
-        // The program takes no files: the entry passes none.
-        QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("quarlo-clipboard"));
-        QVERIFY(QFileInfo(installed(QStringLiteral("bin/quarlo-clipboard"))).isExecutable());
+        // The program takes no files: the entry passes none. It names the installed program by
+        // its path, as a launcher whose PATH lacks the prefix's bin folder still finds it.
+        const QString program = installed(QStringLiteral("bin/quarlo-clipboard"));
+        QCOMPARE(entry.value(QStringLiteral("Exec")), program);
+        const QString found =
+            QStandardPaths::findExecutable(entry.value(QStringLiteral("Exec")), {u"/usr/bin"_s, u"/bin"_s});
+        QCOMPARE(found, program);
+        QVERIFY(QFileInfo(program).isExecutable());
     }
 
     // Name and Comment in every language the program ships, as its locale files say them.
@@ -129,7 +135,9 @@ private Q_SLOTS:
         QVERIFY(text.contains("<summary xml:lang=\"de\">Offline-Verlauf der Zwischenablage mit Suche</summary>"));
     }
 
-    void installedProgramRunsFromThePrefix() { verifyInstalledProgramRuns(installed(QStringLiteral("bin/quarlo-clipboard"))); }
+    void installedProgramRunsFromThePrefix() {
+        verifyInstalledProgramRuns(installed(QStringLiteral("bin/quarlo-clipboard")), desktopFile());
+    }
 };
 
 }  // namespace test_installed_program

@@ -53,10 +53,13 @@ bool DesktopAutostart::write(const StartupShortcut& shortcut) {
         return false;
     const QString text =
         QStringLiteral("[Desktop Entry]\nType=Application\nName=") + QString::fromUtf8(APP_NAME) +
+        // A desktop skips the entry once the program it names is gone (a removed package).
+        QStringLiteral("\nTryExec=") + desktop_entry::escape_string(shortcut.target) +
         QStringLiteral("\nExec=") +
         desktop_entry::exec_value(QStringList{shortcut.target} + shortcut.arguments) +
         QStringLiteral("\nPath=") + desktop_entry::escape_string(shortcut.working_dir) +
         QStringLiteral("\nIcon=") + QString::fromLatin1(DESKTOP_FILE_NAME) +
+        QStringLiteral("\nStartupWMClass=") + QString::fromUtf8(APP_NAME) +
         QStringLiteral("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     file.write(text.toUtf8());
     return file.commit();

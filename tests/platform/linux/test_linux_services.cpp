@@ -73,7 +73,11 @@ private Q_SLOTS:
         QCOMPARE(autostart.entry_path(), env.path(QStringLiteral("home/.config/autostart/Quarlo Clipboard.desktop")));
         QFile written(autostart.entry_path());
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().split('\n').contains("Icon=app.quarlo.clipboard"));
+        const QList<QByteArray> lines = written.readAll().split('\n');
+        QVERIFY(lines.contains("Icon=app.quarlo.clipboard"));
+        // Once the program is gone a desktop skips the entry; docks match its windows to it.
+        QVERIFY(lines.contains("TryExec=/opt/Quarlo Clipboard/quarlo-clipboard"));
+        QVERIFY(lines.contains("StartupWMClass=Quarlo Clipboard"));
         QCOMPARE(autostart.read().value(), shortcut);
         QVERIFY(autostart.is_current(shortcut));
         StartupShortcut moved = shortcut;
