@@ -38,8 +38,12 @@ bool stored_truth(const QVariant& value) {
 
 StartupSyncPlan plan_startup_sync(const QVariantMap& config, bool packaged, bool shortcut_exists,
                                   bool shortcut_current) {
+    // A build-folder run shares the settings of an installed copy: it shows what is on disk and
+    // writes an entry only when the user asks for one.
+    if (!packaged)
+        return {shortcut_exists, false, false};
     if (!config.contains(keys::STARTUP_ENABLED))
-        return {true, packaged && !shortcut_current, packaged};
+        return {true, !shortcut_current, true};
     const bool enabled = stored_truth(config.value(keys::STARTUP_ENABLED));
     return {enabled, enabled ? !shortcut_current : shortcut_exists, false};
 }

@@ -285,13 +285,13 @@ private Q_SLOTS:
 
         const QString autostart = env_->path(u"home/.config/autostart/Quarlo Clipboard.desktop"_s);
         QVERIFY(!QFile::exists(autostart));
-        // The sixth switch: start at login, which counts as on while nothing is stored.
+        // The sixth switch: start at login. A run from the build folder writes no entry unasked
+        // and shows what is on disk, so the first click turns it on with an entry for this build.
         const QPoint login(737, 407);
-        const bool was_on = !config().contains(u"startup_enabled"_s) || stored(u"startup_enabled"_s) == u"true"_s;
-        if (was_on)
-            click(login);
         click(login);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostart), 3000);
+        QCOMPARE(stored(u"startup_enabled"_s), u"true"_s);
+        QVERIFY(quarlo::test::readFile(autostart).split('\n').contains("Exec=" + QFile::encodeName(executable_) + " --startup"));
         click(login);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(autostart), 3000);
         QCOMPARE(stored(u"startup_enabled"_s), u"false"_s);

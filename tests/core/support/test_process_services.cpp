@@ -185,7 +185,10 @@ private Q_SLOTS:
         const auto with = [](const QVariant& v) { return QVariantMap{{QStringLiteral("startup_enabled"), v}}; };
         QTest::newRow("installed, fresh") << none << true << false << false << true << true << true;
         QTest::newRow("installed, current entry") << none << true << true << true << true << false << true;
-        QTest::newRow("development run") << none << false << false << false << true << false << false;
+        QTest::newRow("development run") << none << false << false << false << false << false << false;
+        QTest::newRow("development run, entry") << none << false << true << false << true << false << false;
+        QTest::newRow("development run, on") << with(true) << false << false << false << false << false << false;
+        QTest::newRow("development run, off") << with(false) << false << true << true << true << false << false;
         QTest::newRow("on, stale entry") << with(true) << true << true << false << true << true << false;
         QTest::newRow("off, leftover entry") << with(false) << true << true << false << false << true << false;
         QTest::newRow("off, no entry") << with(false) << true << false << false << false << false << false;
