@@ -11,14 +11,13 @@
 #include "utils/paths.h"
 #include "utils/private_files.h"
 #include "utils/runtime.h"
+#include "utils/session_umask.h"
 
 #include <QApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
@@ -59,8 +58,9 @@ int run_application(int argc, char** argv) {
     }
 
     // The history, the settings and the logs are for this user alone, whatever umask the
-    // session gave: everything the program creates from here on is private.
-    ::umask(077);
+    // session gave: everything the program creates from here on is private, but for the files
+    // the user saves to keep or share.
+    make_new_files_private();
     logging::install();
     std::optional<FolderCreationError> unusable_folder;
     try {

@@ -121,7 +121,8 @@ int export_stack_profiles(Database& db, const QString& path,
     document.insert(QString::fromLatin1(PROFILE_EXPORT_MARKER), true);
     document.insert(QStringLiteral("format_version"), PROFILE_EXPORT_VERSION);
     document.insert(QStringLiteral("profiles"), records);
-    write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
+    write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File),
+                        TransferFileReaders::AsUmask);
     return int(records.size());
 }
 

@@ -4,12 +4,14 @@
 #include "utils/file_ownership.h"
 #include "utils/json_bridge.h"
 #include "utils/private_temporary.h"
+#include "utils/session_umask.h"
 #include "utils/translator.h"
 #include "utils/user_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +79,7 @@ QVariant parse_import_json(const QString& path) {
     }
 }
 
-void write_transfer_file(const QString& path, const QByteArray& bytes) {
+void write_transfer_file(const QString& path, const QByteArray& bytes, TransferFileReaders readers) {
     // A link of the user's own leads to the file it names; one another user made, or a file
     // of theirs, is never replaced by ours.
     refuse_foreign_owner(path);
@@ -98,7 +100,9 @@ void write_transfer_file(const QString& path, const QByteArray& bytes) {
         throw failed(QString::fromUtf8(e.what()));
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush() &&
-                         ::fsync(file.handle()) == 0;
+                         ::fsync(file.handle()) == 0 &&
+                         (readers == TransferFileReaders::OwnerOnly ||
+                          ::fchmod(file.handle(), user_file_mode()) == 0);
     const QString reason = file.errorString();
     file.close();
     if (!written || std::rename(QFile::encodeName(temporary).constData(),

@@ -27,10 +27,15 @@ void read_transfer_chunks(const QString& path, qint64 max_bytes,
 /// longer than an import can store (JsonFieldScanner), and text that is not JSON is refused
 /// with a UserError saying so.
 QVariant parse_import_json(const QString& path);
-/// Writes a new file of this user's alone (0600) and moves it over `path`: a file another
-/// user owns there is refused with ForeignFileError, never written or given our content.
-/// Throws a UserError saying the file cannot be written otherwise (the path and the reason in
-/// its technical text).
-void write_transfer_file(const QString& path, const QByteArray& bytes);
+/// Who may read a written file: an export of the history holds every copy and stays the
+/// user's alone; a file made to share (a Stack profile) takes the session's umask.
+enum class TransferFileReaders { OwnerOnly, AsUmask };
+
+/// Writes a new file (0600, or the session's mode for AsUmask) and moves it over `path`: a
+/// file another user owns there is refused with ForeignFileError, never written or given our
+/// content. Throws a UserError saying the file cannot be written otherwise (the path and the
+/// reason in its technical text).
+void write_transfer_file(const QString& path, const QByteArray& bytes,
+                         TransferFileReaders readers = TransferFileReaders::OwnerOnly);
 
 }  // namespace quarlo

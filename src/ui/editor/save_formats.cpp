@@ -1,6 +1,7 @@
 #include "ui/editor/save_formats.h"
 
 #include "ui/editor/editor_texts.h"
+#include "utils/session_umask.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -144,6 +145,8 @@ bool save_image_with_format(const QImage& image, const QString& path, const Save
         if (written.isNull())
             return false;
     }
+    // A file replaced keeps its mode; a new one is the user's to share, like any program's.
+    const bool replaces = QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -154,7 +157,11 @@ bool save_image_with_format(const QImage& image, const QString& path, const Save
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    if (!replaces)
+        apply_user_file_mode(path);
+    return true;
 }
 
 }  // namespace quarlo::editor

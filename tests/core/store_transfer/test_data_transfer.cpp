@@ -11,6 +11,7 @@
 #include "utils/failure_text.h"
 #include "utils/json_bridge.h"
 #include "utils/paths.h"
+#include "utils/session_umask.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
@@ -19,6 +20,8 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -203,6 +206,7 @@ private Q_SLOTS:
     void damagedFilesLeaveNoContentInTheLog_data();
     void damagedFilesLeaveNoContentInTheLog();
     void exportIntoAnUnwritablePlace();
+    void aSharedProfileTakesTheSessionUmaskExportsStayPrivate();
 };
 
 void TestDataTransfer::initTestCase() {
@@ -945,6 +949,31 @@ void TestDataTransfer::exportIntoAnUnwritablePlace() {
     QVERIFY(!QFile::exists(file));
     QCOMPARE(export_csv(f.db(), file).count, 0);
     QCOMPARE(export_favorites_json(f.db(), file).count, 0);
+}
+
+// Under a session umask of 022: the history's exports hold every copy and stay the user's
+// alone; a Stack profile, made to hand on, is readable as any program's file would be.
+void TestDataTransfer::aSharedProfileTakesTheSessionUmaskExportsStayPrivate() {
+    const mode_t before = ::umask(022);
+    make_new_files_private();
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    StoreFixture f;
+    f.db().init_db();
+    add(f.db(), u"text"_s, u"x"_s);
+    f.db().create_stack_profile(u"Replies"_s, {Record{{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"Thanks!"_s}}});
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    QCOMPARE(export_json(f.db(), f.env.path(u"h.json"_s)).count, 1);
+    QCOMPARE(export_csv(f.db(), f.env.path(u"h.csv"_s)).count, 1);
+    QCOMPARE(export_favorites_json(f.db(), f.env.path(u"f.json"_s)).count, 0);
+    QCOMPARE(export_stack_profiles(f.db(), f.env.path(u"p.json"_s)), 1);
+    QCOMPARE(mode(f.env.path(u"h.json"_s)), 0600);
+    QCOMPARE(mode(f.env.path(u"h.csv"_s)), 0600);
+    QCOMPARE(mode(f.env.path(u"f.json"_s)), 0600);
+    QCOMPARE(mode(f.env.path(u"p.json"_s)), 0644);
+    QCOMPARE(mode(f.db().path()), 0600);
 }
 
 }  // namespace test_data_transfer

@@ -7,11 +7,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "support/test_environment.h"
 #include "ui/editor/save_formats.h"
 #include "utils/paths.h"
+#include "utils/session_umask.h"
 #include "utils/translator.h"
 #include "support/test_suite.h"
 
@@ -212,6 +216,30 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(path), before);
         QCOMPARE(QDir(env_->path(u"out"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{u"keep.webp"_s});
+    }
+
+    // A saved picture is the user's to attach or share: a new file takes the session's umask,
+    // a file it replaces keeps its mode.
+    void aSavedImageTakesTheSessionUmask() {
+        const mode_t before = ::umask(022);
+        make_new_files_private();
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        const QString folder = env_->path(u"out"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        for (const char* id : {"png", "jpeg"}) {
+            const QString path = folder + u"/new."_s + QLatin1String(id);
+            QVERIFY(save_image_with_format(transparent_corner_image(), path, format_named(QLatin1String(id))));
+            QCOMPARE(mode(path), 0644);
+        }
+        const QString kept = folder + u"/kept.png"_s;
+        test::writeFile(kept, "an earlier picture");
+        QVERIFY(::chmod(QFile::encodeName(kept).constData(), 0640) == 0);
+        QVERIFY(save_image_with_format(transparent_corner_image(), kept, format_named(u"png"_s)));
+        QCOMPARE(mode(kept), 0640);
     }
 
     void unwritableFolderFails() {
