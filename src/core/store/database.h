@@ -275,6 +275,10 @@ public:
     bool update_favorite_category(qint64 favorite_id, const QString& category);
     bool update_favorite_color(qint64 favorite_id, const std::optional<QString>& color);
     bool mark_favorite_used(qint64 favorite_id);
+    /// Links each favorite without a history row to the row among `item_ids` that holds the
+    /// same type and text, as it was before an export: the history import brings the rows
+    /// after the favorites import brought their favorites. The number linked.
+    int link_favorites_to_rows(const QList<qint64>& item_ids);
     bool update_imported_favorite_metadata(
         qint64 favorite_id, const std::optional<QString>& added_at = std::nullopt,
         qint64 use_count = 0, const std::optional<QString>& last_used_at = std::nullopt);

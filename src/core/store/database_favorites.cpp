@@ -7,6 +7,8 @@
 #include "core/store/stored_hash.h"
 #include "utils/duplicate_normalizer.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace quarlo {
@@ -149,6 +151,38 @@ std::optional<qint64> Database::add_favorite(const Record& item, const QString& 
                    or_null(trimmed_or_null(record_text(item, record::COLOR))));
         s.run();
         return c.last_insert_rowid();
+    });
+}
+
+int Database::link_favorites_to_rows(const QList<qint64>& item_ids) {
+    if (item_ids.isEmpty())
+        return 0;
+    const QSet<qint64> rows(item_ids.cbegin(), item_ids.cend());
+    return transaction([&](SqliteConnection& c) {
+        // Each unlinked favorite is looked up on the history's hash index: the favorites are
+        // few and have no index of their texts, the imported rows can be many.
+        QList<std::pair<qint64, qint64>> links;
+        SqliteStatement unlinked = c.prepare(
+            "SELECT id, content_type, content_text FROM favorites "
+            "WHERE item_id IS NULL AND content_text IS NOT NULL");
+        SqliteStatement row = c.prepare(
+            "SELECT id FROM clipboard_items WHERE +content_type = ? "
+            "AND (content_hash IN (?, ?) OR content_hash IS NULL) AND content_text = ? LIMIT 1");
+        while (unlinked.step()) {
+            const QString text = unlinked.column_text(2);
+            const std::optional<QString> digest = content_digest(text, std::nullopt);
+            row.reset();
+            row.bind_all(unlinked.column_text(1), stored_hash(digest), digest, text);
+            if (row.step() && rows.contains(row.column_int(0)))
+                links.append({unlinked.column_int(0), row.column_int(0)});
+        }
+        SqliteStatement link = c.prepare("UPDATE favorites SET item_id = ? WHERE id = ?");
+        for (const auto& [favorite, item] : std::as_const(links)) {
+            link.reset();
+            link.bind_all(item, favorite);
+            link.run();
+        }
+        return int(links.size());
     });
 }
 

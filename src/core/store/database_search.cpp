@@ -407,10 +407,14 @@ std::pair<std::optional<Record>, qint64> Database::get_committed_item(qint64 ite
 std::optional<Record> Database::find_exact_item(const QString& content_type,
                                                 const QString& content_text) {
     return read([&](SqliteConnection& c) -> std::optional<Record> {
+        // On the hash index: the text is compared only for rows of the same digest, and for
+        // rows another writer left without one until the store fills it in.
+        const std::optional<QString> digest = content_digest(content_text, std::nullopt);
         SqliteStatement s = c.prepare("SELECT " + WHOLE_COLUMNS +
-                                      " FROM clipboard_items c WHERE c.content_type = ? "
+                                      " FROM clipboard_items c WHERE +c.content_type = ? "
+                                      "AND (c.content_hash IN (?, ?) OR c.content_hash IS NULL) "
                                       "AND c.content_text = ? LIMIT 1");
-        s.bind_all(content_type, content_text);
+        s.bind_all(content_type, stored_hash(digest), digest, content_text);
         return s.step() ? std::optional(s.row()) : std::nullopt;
     });
 }

@@ -1,5 +1,5 @@
-// Merging a favorites export back into the database: every record becomes an unlinked
-// favorite, bytes included.
+// Merging a favorites export back into the database: every record becomes a favorite, bytes
+// included, linked to the history row of the same type and text where there is one.
 
 #include "core/store/data_transfer.h"
 #include "core/store/database.h"
@@ -59,7 +59,13 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
             if (value.typeId() != QMetaType::QVariantMap)
                 throw UserError(QStringLiteral("Record %1 is not an object.").arg(i + 1));
             const QVariantMap r = value.toMap();
-            const std::optional<Record> item = favorite_item(r);
+            std::optional<Record> item = favorite_item(r);
+            // Linked to its history row when the history came first, as before the export.
+            if (item && item->contains(record::CONTENT_TEXT)) {
+                if (const std::optional<Record> row = db.find_exact_item(
+                        item->value(record::CONTENT_TYPE).toString(), item->value(record::CONTENT_TEXT).toString()))
+                    item->insert(record::ID, row->value(record::ID));
+            }
             const std::optional<qint64> id =
                 item ? db.add_favorite(*item,
                                        present_text(r.value(record::CATEGORY)).value_or(record::DEFAULT_CATEGORY))

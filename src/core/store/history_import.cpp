@@ -126,6 +126,8 @@ int kept_after_failure(Database& db, const HistoryImportProgress& progress) {
 
 TransferOutcome finish(Database& db, const HistoryImportProgress& progress,
                        std::optional<int> age_limit_hours) {
+    // Favorites imported before their rows are linked to them, as before the export.
+    db.link_favorites_to_rows(progress.stored_ids);
     const auto [kept, removed] = kept_and_removed(db, progress);
     TransferOutcome outcome = import_finished(kept, progress.skipped, removed);
     if (age_limit_hours)

@@ -182,6 +182,8 @@ private Q_SLOTS:
     void exportFilesHaveTheirLayout();
     void collectionsAndProfilesTravelWithTheHistory();
     void favoritesRoundTrip();
+    void favoritesComeBackLinkedToTheirRows_data();
+    void favoritesComeBackLinkedToTheirRows();
     void favoriteRecordsCheckedOneByOne();
     void hostileFiles_data();
     void hostileFiles();
@@ -420,6 +422,64 @@ void TestDataTransfer::favoritesRoundTrip() {
     for (const Record& favorite : target.get_favorites())
         QVERIFY(favorite.value(record::ITEM_ID).isNull());
     QCOMPARE(import_favorites_json(target, file).message, u"Imported 0 items, skipped 3."_s);
+}
+
+void TestDataTransfer::favoritesComeBackLinkedToTheirRows_data() {
+    QTest::addColumn<bool>("history_first");
+    QTest::newRow("history, then favorites") << true;
+    QTest::newRow("favorites, then history") << false;
+}
+
+// A favorite exported with its history row comes back linked to it, whichever of the two files
+// is imported first; a favorite that had no row stays without one.
+void TestDataTransfer::favoritesComeBackLinkedToTheirRows() {
+    QFETCH(bool, history_first);
+    StoreFixture f;
+    f.db().init_db();
+    Database& db = f.db();
+    const QMap<QString, QString> linked{{u"text"_s, u"a reply"_s},
+                                        {u"link"_s, u"https://example.com/x"_s},
+                                        {u"filepath"_s, u"/home/u/a.txt"_s}};
+    for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
+        const qint64 row = add(db, it.key(), it.value());
+        QVERIFY(db.add_favorite({{record::ID, row}, {record::CONTENT_TYPE, it.key()}, {record::CONTENT_TEXT, it.value()}}));
+    }
+    add(db, u"text"_s, u"no favorite"_s);
+    QVERIFY(db.add_favorite({{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"typed by hand"_s}}));
+    const QString history = f.env.path(u"history.json"_s);
+    const QString favorites = f.env.path(u"favorites.json"_s);
+    QCOMPARE(export_json(db, history).count, 4);
+    QCOMPARE(export_favorites_json(db, favorites).count, 4);
+
+    Database target(f.env.path(u"app/data/target.db"_s), f.settings, f.clock);
+    target.init_db();
+    if (history_first) {
+        QCOMPARE(import_json(target, history).count, 4);
+        QCOMPARE(import_favorites_json(target, favorites).count, 4);
+    } else {
+        QCOMPARE(import_favorites_json(target, favorites).count, 4);
+        QCOMPARE(import_json(target, history).count, 4);
+    }
+    int linked_count = 0;
+    for (const Record& favorite : target.get_favorites()) {
+        const QString type = favorite.value(record::CONTENT_TYPE).toString();
+        const QString text = favorite.value(record::CONTENT_TEXT).toString();
+        if (text == u"typed by hand") {
+            QVERIFY(favorite.value(record::ITEM_ID).isNull());
+            continue;
+        }
+        QCOMPARE(linked.value(type), text);
+        const std::optional<Record> row = target.find_exact_item(type, text);
+        QVERIFY(row);
+        QCOMPARE(favorite.value(record::ITEM_ID).toLongLong(), row->value(record::ID).toLongLong());
+        QCOMPARE(target.favorite_categories_of_item(row->value(record::ID).toLongLong()), QStringList{u"General"_s});
+        ++linked_count;
+    }
+    QCOMPARE(linked_count, 3);
+    // Nothing is imported twice, linked or not.
+    QCOMPARE(import_favorites_json(target, favorites).message, u"Imported 0 items, skipped 4."_s);
+    QCOMPARE(import_json(target, history).count, 0);
+    QCOMPARE(target.get_favorites().size(), 4);
 }
 
 void TestDataTransfer::favoriteRecordsCheckedOneByOne() {
