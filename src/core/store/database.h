@@ -119,8 +119,10 @@ public:
     /// batch's transaction, before it reads anything: false ends the clean-up there.
     DeletionSummary cleanup_old_items_detailed(int max_age_hours = 24, int batch_size = 500,
                                                const std::function<bool()>& proceed = {});
-    /// How many of the rows of `ids` the age clean-up with `max_age_hours` would remove now.
-    int count_due_for_cleanup(const QList<qint64>& ids, int max_age_hours);
+    /// The UTC time text before which the age clean-up with `max_age_hours` removes a row.
+    QString age_cleanup_cutoff(int max_age_hours) const;
+    /// How many more unprotected rows the history limit takes before it removes any.
+    qint64 room_under_cap();
     bool update_imported_item_metadata(qint64 item_id,
                                        const std::optional<QString>& created_at = std::nullopt,
                                        bool is_pinned = false);
@@ -352,8 +354,6 @@ private:
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
     /// The clears' batches; takes the lock itself.
     DeletionSummary clear_by_pin_state(bool pinned);
-    /// The UTC time text before which the age clean-up removes a row.
-    QString age_cleanup_cutoff(int max_age_hours) const;
 
     QString path_;
     ConfigManager& settings_;

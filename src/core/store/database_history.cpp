@@ -567,23 +567,8 @@ DeletionSummary Database::cleanup_old_items_detailed(int max_age_hours, int batc
     return summary;
 }
 
-int Database::count_due_for_cleanup(const QList<qint64>& ids, int max_age_hours) {
-    const QString cutoff = age_cleanup_cutoff(max_age_hours);
-    return read([&](SqliteConnection& c) {
-        int due = 0;
-        for (qsizetype start = 0; start < ids.size(); start += MAX_BOUND_IDS) {
-            const QList<qint64> chunk = ids.mid(start, MAX_BOUND_IDS);
-            SqliteStatement s = c.prepare("SELECT COUNT(*) FROM clipboard_items c WHERE c.id IN (" +
-                                          placeholders(chunk.size()) + ") AND " + UNPROTECTED_ROW +
-                                          " AND c.created_at < ?");
-            for (int i = 0; i < chunk.size(); ++i)
-                s.bind(i + 1, chunk.at(i));
-            s.bind(int(chunk.size()) + 1, cutoff);
-            if (s.step())
-                due += int(s.column_int(0));
-        }
-        return due;
-    });
+qint64 Database::room_under_cap() {
+    return read([this](SqliteConnection& c) { return std::max<qint64>(0, history_cap() - count_unprotected(c)); });
 }
 
 bool Database::update_imported_item_metadata(qint64 item_id,

@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quarlo {
@@ -48,7 +49,57 @@ void store(Database& db, QList<HistoryImportItem>& batch, HistoryImportProgress&
     batch.clear();
 }
 
-void import_records(Database& db, const QVariantList& records, HistoryImportProgress& progress) {
+// An unpinned record the import would store: not in the history yet, nor earlier in the file.
+struct NewRow {
+    qsizetype index = 0;
+    QString created_at;  // empty: the time of storing
+};
+
+QList<NewRow> new_unpinned_rows(Database& db, const QVariantList& records) {
+    QList<NewRow> rows;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).typeId() != QMetaType::QVariantMap)
+            continue;
+        const std::optional<HistoryImportItem> item = history_item(records.at(i).toMap());
+        if (!item || item->is_pinned)
+            continue;
+        const QString key = item->content_type + QChar(0) + item->content_text;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (!db.find_exact_item(item->content_type, item->content_text))
+            rows.append({i, item->created_at.value_or(QString())});
+    }
+    return rows;
+}
+
+// The records left out so that what is stored fits: those older than the age limit, then all
+// but the newest the history limit has room for.
+QSet<qsizetype> beyond_room(Database& db, const QVariantList& records, const HistoryImportFit& fit) {
+    const std::optional<QString> cutoff =
+        fit.age_limit_hours ? std::optional(db.age_cleanup_cutoff(*fit.age_limit_hours)) : std::nullopt;
+    QSet<qsizetype> left_out;
+    QList<NewRow> kept;
+    for (const NewRow& row : new_unpinned_rows(db, records)) {
+        if (cutoff && !row.created_at.isEmpty() && row.created_at < *cutoff)
+            left_out.insert(row.index);
+        else
+            kept.append(row);
+    }
+    // Stored times are UTC texts of one layout, so they sort as text; none is newest of all.
+    std::stable_sort(kept.begin(), kept.end(), [](const NewRow& a, const NewRow& b) {
+        return a.created_at.isEmpty() != b.created_at.isEmpty() ? a.created_at.isEmpty()
+                                                                 : a.created_at > b.created_at;
+    });
+    const qint64 room = db.room_under_cap();
+    for (qsizetype i = room; i < kept.size(); ++i)
+        left_out.insert(kept.at(i).index);
+    return left_out;
+}
+
+void import_records(Database& db, const QVariantList& records, HistoryImportProgress& progress,
+                    const QSet<qsizetype>& left_out = {}) {
     QList<HistoryImportItem> batch;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QVariant& value = records.at(i);
@@ -56,7 +107,10 @@ void import_records(Database& db, const QVariantList& records, HistoryImportProg
             store(db, batch, progress);
             throw UserError(QStringLiteral("Record %1 is not an object.").arg(i + 1));
         }
-        if (std::optional<HistoryImportItem> item = history_item(value.toMap()))
+        std::optional<HistoryImportItem> item;
+        if (!left_out.contains(i))
+            item = history_item(value.toMap());
+        if (item)
             batch.append(std::move(*item));
         else
             ++progress.skipped;
@@ -124,20 +178,61 @@ int kept_after_failure(Database& db, const HistoryImportProgress& progress) {
     }
 }
 
-TransferOutcome finish(Database& db, const HistoryImportProgress& progress,
-                       std::optional<int> age_limit_hours) {
+TransferOutcome finish(Database& db, const HistoryImportProgress& progress) {
     // Favorites imported before their rows are linked to them, as before the export.
     db.link_favorites_to_rows(progress.stored_ids);
     const auto [kept, removed] = kept_and_removed(db, progress);
-    TransferOutcome outcome = import_finished(kept, progress.skipped, removed);
-    if (age_limit_hours)
-        outcome.due_for_cleanup = db.count_due_for_cleanup(progress.stored_ids, *age_limit_hours);
-    return outcome;
+    return import_finished(kept, progress.skipped, removed);
+}
+
+QVariantList csv_records(const QString& path) {
+    CsvRecordReader reader;
+    read_transfer_chunks(path, MAX_IMPORT_FILE_BYTES,
+                         [&reader](QByteArrayView chunk) { reader.feed(chunk); });
+    QList<QVariantMap> rows = reader.finish();
+    QVariantList records;
+    records.reserve(rows.size());
+    for (QVariantMap& row : rows) {
+        for (auto it = row.begin(); it != row.end(); ++it)
+            it.value() = restore_csv_cell(it.value().toString());
+        records.append(std::move(row));
+    }
+    return records;
+}
+
+void import_fitting(Database& db, const QVariantList& records, HistoryImportProgress& progress,
+                    const std::optional<HistoryImportFit>& fit) {
+    import_records(db, records, progress, fit ? beyond_room(db, records, *fit) : QSet<qsizetype>());
 }
 
 }  // namespace
 
-TransferOutcome import_json(Database& db, const QString& path, std::optional<int> age_limit_hours) {
+HistoryImportPreview preview_history_import(Database& db, const QString& path, bool csv,
+                                            std::optional<int> age_limit_hours) {
+    HistoryImportPreview preview;
+    try {
+        const std::optional<QVariantList> records =
+            csv ? std::optional(csv_records(path)) : import_record_list(parse_import_json(path), QStringLiteral("items"));
+        if (!records)
+            return preview;
+        const QList<NewRow> rows = new_unpinned_rows(db, *records);
+        preview.unpinned = int(rows.size());
+        if (age_limit_hours) {
+            const QString cutoff = db.age_cleanup_cutoff(*age_limit_hours);
+            preview.too_old = int(std::count_if(rows.cbegin(), rows.cend(), [&cutoff](const NewRow& row) {
+                return !row.created_at.isEmpty() && row.created_at < cutoff;
+            }));
+        }
+        preview.room = db.room_under_cap();
+    } catch (const std::exception& e) {
+        // The import itself reads the file again and says what is wrong with it.
+        qCWarning(lcExporter, "Import preview failed: %s", e.what());
+        return {};
+    }
+    return preview;
+}
+
+TransferOutcome import_json(Database& db, const QString& path, const std::optional<HistoryImportFit>& fit) {
     HistoryImportProgress progress;
     try {
         const QVariant document = parse_import_json(path);
@@ -145,8 +240,8 @@ TransferOutcome import_json(Database& db, const QString& path, std::optional<int
             import_record_list(document, QStringLiteral("items"));
         if (!records)
             return import_without_records();
-        import_records(db, *records, progress);
-        const TransferOutcome outcome = finish(db, progress, age_limit_hours);
+        import_fitting(db, *records, progress, fit);
+        const TransferOutcome outcome = finish(db, progress);
         if (document.typeId() == QMetaType::QVariantMap) {
             const QVariantMap object = document.toMap();
             import_collections(db, object.value(QStringLiteral("collections")));
@@ -160,23 +255,11 @@ TransferOutcome import_json(Database& db, const QString& path, std::optional<int
     }
 }
 
-TransferOutcome import_csv(Database& db, const QString& path, std::optional<int> age_limit_hours) {
+TransferOutcome import_csv(Database& db, const QString& path, const std::optional<HistoryImportFit>& fit) {
     HistoryImportProgress progress;
     try {
-        CsvRecordReader reader;
-        read_transfer_chunks(path, MAX_IMPORT_FILE_BYTES,
-                             [&reader](QByteArrayView chunk) { reader.feed(chunk); });
-        QList<QVariantMap> rows = reader.finish();
-        QVariantList records;
-        records.reserve(rows.size());
-        for (QVariantMap& row : rows) {
-            for (auto it = row.begin(); it != row.end(); ++it)
-                it.value() = restore_csv_cell(it.value().toString());
-            records.append(std::move(row));
-        }
-        rows.clear();
-        import_records(db, records, progress);
-        return finish(db, progress, age_limit_hours);
+        import_fitting(db, csv_records(path), progress, fit);
+        return finish(db, progress);
     } catch (const std::exception& e) {
         return import_failed("CSV import failed: %s", e, kept_after_failure(db, progress));
     }

@@ -8,9 +8,6 @@ namespace quarlo {
 struct TransferOutcome {
     int count = 0;
     QString message;
-    /// Of a finished history import given an age limit: the imported rows the age clean-up
-    /// would remove at its next run.
-    int due_for_cleanup = 0;
 };
 
 }  // namespace quarlo

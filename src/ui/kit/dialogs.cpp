@@ -38,6 +38,8 @@ const Shape CONFIRM{"ConfirmDialog", 14,
                     {.min_width = 360, .preferred_width = 440, .max_width = 580}};
 const Shape TEXT_PROMPT{"TextPromptDialog", 12,
                         {.min_width = 380, .preferred_width = 460, .max_width = 600}};
+// As wide as its longest answer needs: a button's text does not wrap.
+const Shape CHOICE{"ChoiceDialog", 12, {.min_width = 380, .preferred_width = 0, .max_width = 680}};
 const Shape INT_PROMPT{"IntegerPromptDialog", 12,
                        {.min_width = 360, .preferred_width = 420, .max_width = 560}};
 
@@ -174,6 +176,36 @@ bool confirm(QWidget* parent, const QString& title, const QString& text,
 bool confirm(QWidget* parent, const QString& title, const UserText& text,
              const QString& confirm_key, const QString& cancel_key, bool danger) {
     return run_confirm(parent, title, text.text, false, confirm_key, cancel_key, danger);
+}
+
+int choose(QWidget* parent, const QString& title, const UserText& text, const QStringList& options,
+           const QString& cancel_key) {
+    const QPointer<QDialog> dialog = build(parent, CHOICE, title, text.text, false);
+    int chosen = -1;
+    for (int i = 0; i < options.size(); ++i) {
+        // Answers can be long sentences in some languages: one full-width button each.
+        auto* option = new QPushButton(options.at(i), dialog);
+        option->setObjectName(u"quarloChoice%1"_s.arg(i));
+        option->setMinimumHeight(32);
+        option->setCursor(Qt::PointingHandCursor);
+        option->setStyleSheet(i == 0 ? button_style(ACCENT, ACCENT, "white"_L1)
+                                     : button_style(BG_CARD, BORDER, TEXT));
+        option->setDefault(i == 0);
+        QObject::connect(option, &QPushButton::clicked, dialog, [dialog, &chosen, i] {
+            chosen = i;
+            dialog->accept();
+        });
+        dialog->layout()->addWidget(option);
+    }
+    QPushButton* cancel = cancel_button(cancel_key, dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(cancel);
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(row);
+    const bool accepted = run(dialog, CHOICE);
+    delete dialog.data();
+    return accepted ? chosen : -1;
 }
 
 std::pair<QString, bool> prompt_text(QWidget* parent, const QString& title,

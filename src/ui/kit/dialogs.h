@@ -1,10 +1,11 @@
 #pragma once
-// The four themed modal dialogs for short notices and questions. Titles, texts and
+// The themed modal dialogs for short notices and questions. Titles, texts and
 // placeholders may be English literals (the text hooks translate them) and are shown as plain
 // text, never as markup; button texts are translation keys. Each call builds, fits, runs and
 // discards its dialog.
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -32,6 +33,12 @@ bool confirm(QWidget* parent, const QString& title, const QString& text,
 bool confirm(QWidget* parent, const QString& title, const UserText& text,
              const QString& confirm_key = QStringLiteral("common.yes"),
              const QString& cancel_key = QStringLiteral("common.no"), bool danger = false);
+
+/// A question with several answers: `options` are texts already translated, one button each,
+/// the first the default. The index of the one pressed; -1 for the cancel button or a closed
+/// dialog.
+int choose(QWidget* parent, const QString& title, const UserText& text, const QStringList& options,
+           const QString& cancel_key = QStringLiteral("common.cancel"));
 
 /// The field's text exactly as typed, also when cancelled, and whether OK was pressed.
 std::pair<QString, bool> prompt_text(QWidget* parent, const QString& title,

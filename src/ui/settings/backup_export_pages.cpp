@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
 
 namespace quarlo {
 
@@ -54,8 +57,11 @@ QString backup_folder_style(bool set) {
 }
 
 QVariant transfer_value(const TransferOutcome& outcome) {
-    return QVariantList{outcome.count, outcome.message, outcome.due_for_cleanup};
+    return QVariantList{outcome.count, outcome.message};
 }
+
+// The largest history limit the History page offers.
+constexpr int IMPORT_LIMIT_MAX = 100000;
 
 }  // namespace
 
@@ -241,52 +247,97 @@ void SettingsWindow::do_import(QPushButton* button, const QString& fmt) {
         msg_info(title, i18n::get(u"settings.database_unavailable"_s));
         return;
     }
-    const bool json = fmt == u"json"_s;
+    const bool csv = fmt == u"csv"_s;
     const QString path =
-        qt_i18n::get_open_file_name(this, i18n::get(u"settings.import_file"_s, {{u"format"_s, json ? u"JSON"_s : u"CSV"_s}}),
-                                    QString(), json ? u"JSON files (*.json)"_s : u"CSV files (*.csv)"_s);
+        qt_i18n::get_open_file_name(this, i18n::get(u"settings.import_file"_s, {{u"format"_s, csv ? u"CSV"_s : u"JSON"_s}}),
+                                    QString(), csv ? u"CSV files (*.csv)"_s : u"JSON files (*.json)"_s);
     if (path.isEmpty())
         return;
-    // Rows older than the age limit would go at the clean-up's next run, before the user could
-    // keep them: it holds off from before the first row is stored until that is settled.
+    // What the history limit and the age clean-up would take is asked before anything is
+    // stored: afterwards the rows would already be gone. The clean-up holds off until the
+    // import has ended, so that what the answer was given on stays so.
     const std::optional<int> age_limit = auto_delete_ ? std::optional<int>(age_hours_) : std::nullopt;
-    if (age_limit)
-        hold_cleanup(true);
+    hold_cleanup(true);
     const bool taken = submit_guarded(
-        [db, path, json, age_limit] {
-            return transfer_value(json ? import_json(*db, path, age_limit) : import_csv(*db, path, age_limit));
+        [db, path, csv, age_limit] { return QVariant::fromValue(preview_history_import(*db, path, csv, age_limit)); },
+        [this, title, path, csv, button](const QVariant& value) {
+            const auto preview = value.value<HistoryImportPreview>();
+            std::optional<HistoryImportFit> fit;
+            if (!preview.fits()) {
+                const std::optional<std::optional<HistoryImportFit>> answer = ask_import_room(title, preview);
+                if (!answer) {
+                    hold_cleanup(false);
+                    return;
+                }
+                fit = *answer;
+            }
+            run_import(button, path, csv, fit);
         },
-        [this, title, age_limit](const QVariant& value) {
-            // The panel reloads before the message covers it.
-            notify_data_changed();
-            show_import_result(title, value, age_limit);
-        },
-        [this, title, age_limit](const QString& detail) {
-            if (age_limit)
-                hold_cleanup(false);
+        [this, title](const QString& detail) {
+            hold_cleanup(false);
             msg_info(title, detail);
         },
         button);
-    if (!taken && age_limit)
+    if (!taken)
         hold_cleanup(false);
 }
 
-void SettingsWindow::show_import_result(const QString& title, const QVariant& value, std::optional<int> age_limit) {
-    const QVariantList result = value.toList();
-    const int due = result.value(2).toInt();
-    if (!age_limit || due <= 0 || !auto_delete_) {
-        if (age_limit)
-            hold_cleanup(false);
-        show_transfer_result(title, value);
-        return;
+std::optional<std::optional<HistoryImportFit>> SettingsWindow::ask_import_room(const QString& title,
+                                                                             const HistoryImportPreview& preview) {
+    const int cap = int(setting_int(settings_, keys::HISTORY_MAX_ITEMS, defaults::HISTORY_MAX_ITEMS, 1, IMPORT_LIMIT_MAX));
+    const bool short_of_room = preview.unpinned > preview.room;
+    const int raised = int(std::min<qint64>(IMPORT_LIMIT_MAX, cap + std::max<qint64>(0, preview.unpinned - preview.room)));
+    QString text = i18n::get(u"settings.export.fit.question"_s) % u"\n\n"_s %
+                   i18n::get(u"settings.export.fit.new_items"_s, {{u"count"_s, preview.unpinned}});
+    if (short_of_room)
+        text += u'\n' + i18n::get(u"settings.export.fit.room"_s, {{u"limit"_s, cap}, {u"count"_s, preview.room}});
+    if (preview.too_old > 0) {
+        const QString age = i18n::get(u"settings.export.age_hours"_s, {{u"count"_s, age_hours_}});
+        text += u'\n' + i18n::get(u"settings.export.fit.too_old"_s, {{u"age"_s, age}, {u"count"_s, preview.too_old}});
     }
-    const QString age = i18n::get(u"settings.export.age_hours"_s, {{u"count"_s, *age_limit}});
-    const QString question = result.value(1).toString() % u"\n\n"_s %
-                             i18n::get(u"settings.export.due_for_cleanup"_s, {{u"count"_s, due}, {u"age"_s, age}});
-    if (dialogs::confirm(this, title, dialogs::UserText{question}, u"settings.export.turn_auto_delete_off"_s,
-                         u"settings.export.keep_auto_delete"_s))
-        turn_auto_delete_off();
-    hold_cleanup(false);
+    const QString raise = !short_of_room ? i18n::get(u"settings.export.fit.age_off"_s)
+                          : preview.too_old > 0
+                              ? i18n::get(u"settings.export.fit.raise_limit_age_off"_s, {{u"limit"_s, raised}})
+                              : i18n::get(u"settings.export.fit.raise_limit"_s, {{u"limit"_s, raised}});
+    const qint64 fitting = std::min<qint64>(preview.room, preview.unpinned - preview.too_old);
+    const QString newest = i18n::get(u"settings.export.fit.import_newest"_s, {{u"count"_s, fitting}});
+    switch (dialogs::choose(this, title, dialogs::UserText{text}, {raise, newest})) {
+    case 0:
+        if (short_of_room) {
+            if (auto* limit = findChild<QSpinBox*>(u"settingsMaxItems"_s))
+                limit->setValue(raised);
+            else
+                settings_.set(keys::HISTORY_MAX_ITEMS, raised);
+        }
+        if (preview.too_old > 0)
+            turn_auto_delete_off();
+        return std::optional<HistoryImportFit>();
+    case 1:
+        return std::optional(HistoryImportFit{auto_delete_ ? std::optional<int>(age_hours_) : std::nullopt});
+    default:
+        return std::nullopt;
+    }
+}
+
+void SettingsWindow::run_import(QPushButton* button, const QString& path, bool csv,
+                                const std::optional<HistoryImportFit>& fit) {
+    const QString title = i18n::literal(u"Import"_s);
+    Database* db = services_.db;
+    const bool taken = submit_guarded(
+        [db, path, csv, fit] { return transfer_value(csv ? import_csv(*db, path, fit) : import_json(*db, path, fit)); },
+        [this, title](const QVariant& value) {
+            hold_cleanup(false);
+            // The panel reloads before the message covers it.
+            notify_data_changed();
+            show_transfer_result(title, value);
+        },
+        [this, title](const QString& detail) {
+            hold_cleanup(false);
+            msg_info(title, detail);
+        },
+        button);
+    if (!taken)
+        hold_cleanup(false);
 }
 
 void SettingsWindow::hold_cleanup(bool hold) {

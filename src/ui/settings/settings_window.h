@@ -4,6 +4,7 @@
 // once (hotkeys only once registered) and reach live components only through the callbacks
 // the entry point hands over. Closing hides it; the entry point keeps it for the whole run.
 
+#include "core/store/data_transfer.h"
 #include "core/tasks/background_task_runner.h"
 #include "core/updates/supporters.h"
 #include "core/updates/update_check_result.h"
@@ -57,7 +58,7 @@ struct SettingsCallbacks {
     /// Age limit in hours (1..360) and whether the age clean-up runs.
     std::function<void(int, bool)> on_cleanup_interval_changed;
     /// True: the age clean-up removes nothing (a running one stops before its next batch)
-    /// until the matching false. An import holds it until its rows' fate is settled.
+    /// until the matching false. An import holds it from its question to its end.
     std::function<void(bool)> on_cleanup_hold;
     std::function<void(bool)> on_open_at_cursor_changed;
     std::function<void(bool)> on_close_after_copy_changed;
@@ -253,10 +254,13 @@ private:
     void export_favorites(QPushButton* button);
     void import_favorites(QPushButton* button);
     void show_transfer_result(const QString& title, const QVariant& value);
-    /// An import's result; when some of its rows are due for the age clean-up at
-    /// `age_limit` hours, the question whether to turn it off. With an age limit, the
-    /// import held the clean-up: the hold ends once the answer is in.
-    void show_import_result(const QString& title, const QVariant& value, std::optional<int> age_limit);
+    /// When the history limit or the age clean-up would take rows of the import: raise the
+    /// limit (or turn the clean-up off) and import all (an empty fit), import what fits, or
+    /// nothing (nullopt).
+    std::optional<std::optional<HistoryImportFit>> ask_import_room(const QString& title,
+                                                                   const HistoryImportPreview& preview);
+    /// Stores the file's records; the clean-up's hold ends with it.
+    void run_import(QPushButton* button, const QString& path, bool csv, const std::optional<HistoryImportFit>& fit);
     void hold_cleanup(bool hold);
     // Locked Notes, Privacy, Reset Everything.
     QWidget* section_vault();

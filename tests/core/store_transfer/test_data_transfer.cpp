@@ -199,8 +199,10 @@ private Q_SLOTS:
     void storeFailureInsideABatch();
     void capCountsOnlyRowsStillThere();
     void importedRowsMeetTheCapWithTheirTimeAndTags();
-    void importCountsItsRowsDueForTheAgeCleanup_data();
-    void importCountsItsRowsDueForTheAgeCleanup();
+    void previewCountsWhatTheAgeCleanupWouldTake_data();
+    void previewCountsWhatTheAgeCleanupWouldTake();
+    void importOfWhatFitsKeepsTheNewestAndEveryPin_data();
+    void importOfWhatFitsKeepsTheNewestAndEveryPin();
     void aLeadingByteOrderMarkIsPartOfTheText_data();
     void aLeadingByteOrderMarkIsPartOfTheText();
     void filesAboveTheCeilingAreRefusedUnread_data();
@@ -824,24 +826,26 @@ void TestDataTransfer::capCountsOnlyRowsStillThere() {
     QVERIFY(!f.item(pinned).isEmpty());
 }
 
-void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup_data() {
+void TestDataTransfer::previewCountsWhatTheAgeCleanupWouldTake_data() {
     QTest::addColumn<bool>("csv");
     QTest::addColumn<std::optional<int>>("ageLimit");
-    QTest::addColumn<int>("due");
+    QTest::addColumn<int>("tooOld");
     QTest::newRow("json, a day") << false << std::optional<int>(24) << 2;
     QTest::newRow("csv, a day") << true << std::optional<int>(24) << 2;
     QTest::newRow("csv, 30 hours") << true << std::optional<int>(30) << 1;
     QTest::newRow("json, auto-delete off") << false << std::optional<int>() << 0;
 }
 
-// Only the rows the import stored and the age clean-up would take count: a pinned one, a
-// fresh one, one keeping the time of storing and a duplicate of an old row do not.
-void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup() {
+// Read before anything is stored: only the new unpinned records count, and of those the ones
+// the age clean-up would take. A pinned one, a fresh one, one keeping the time of storing and a
+// duplicate of an old row (in the history already, or twice in the file) do not.
+void TestDataTransfer::previewCountsWhatTheAgeCleanupWouldTake() {
     QFETCH(bool, csv);
     QFETCH(std::optional<int>, ageLimit);
-    QFETCH(int, due);
+    QFETCH(int, tooOld);
     StoreFixture f;
     f.db().init_db();
+    f.settings.set(keys::HISTORY_MAX_ITEMS, 7);
     const QDateTime stored_at = f.clock.now_utc();
     f.clock.set(stored_at.addDays(-3));
     add(f.db(), u"text"_s, u"already here"_s);
@@ -852,7 +856,8 @@ void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup() {
     const QList<QStringList> records{
         {u"two days old"_s, hours_ago(48), u"0"_s}, {u"a day and an hour old"_s, hours_ago(25), u"0"_s},
         {u"pinned and old"_s, hours_ago(48), u"1"_s}, {u"fresh"_s, hours_ago(12), u"0"_s},
-        {u"no time"_s, QString(), u"0"_s},          {u"already here"_s, hours_ago(72), u"0"_s}};
+        {u"no time"_s, QString(), u"0"_s},          {u"already here"_s, hours_ago(72), u"0"_s},
+        {u"fresh"_s, hours_ago(11), u"0"_s}};
     const QString file = f.env.path(csv ? u"aged.csv"_s : u"aged.json"_s);
     if (csv) {
         QByteArray text = "content_type,content_text,created_at,is_pinned\r\n";
@@ -867,9 +872,68 @@ void TestDataTransfer::importCountsItsRowsDueForTheAgeCleanup() {
                                      {u"is_pinned"_s, r[2].toInt()}});
         writeFile(file, json_of(QVariantMap{{u"items"_s, items}}));
     }
-    const TransferOutcome out = csv ? import_csv(f.db(), file, ageLimit) : import_json(f.db(), file, ageLimit);
-    QCOMPARE(out.message, u"Imported 5 items, skipped 1."_s);
-    QCOMPARE(out.due_for_cleanup, due);
+    const HistoryImportPreview preview = preview_history_import(f.db(), file, csv, ageLimit);
+    QCOMPARE(preview.unpinned, 4);
+    QCOMPARE(preview.too_old, tooOld);
+    QCOMPARE(preview.room, qint64(6));
+    QCOMPARE(preview.fits(), tooOld == 0);
+    QCOMPARE(f.itemCount(), 1);
+    QCOMPARE(preview_history_import(f.db(), f.env.path(u"missing.json"_s), false, ageLimit).unpinned, 0);
+}
+
+void TestDataTransfer::importOfWhatFitsKeepsTheNewestAndEveryPin_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<std::optional<int>>("ageLimit");
+    QTest::addColumn<QStringList>("kept");
+    // Room for three more unpinned rows; "no time" takes the time of storing, the newest of all.
+    const QStringList newest{u"fresh"_s, u"just now"_s, u"no time"_s};
+    QTest::newRow("json, no age limit: the limit leaves the oldest out") << false << std::optional<int>() << newest;
+    QTest::newRow("csv, a day: the age leaves it out") << true << std::optional<int>(24) << newest;
+    QTest::newRow("json, two hours: the age leaves two out")
+        << false << std::optional<int>(2) << QStringList{u"just now"_s, u"no time"_s};
+}
+
+// "Import the newest that fit": what the limit has room for, newest first, none the age
+// clean-up would take; every pinned record besides; nothing of the history removed.
+void TestDataTransfer::importOfWhatFitsKeepsTheNewestAndEveryPin() {
+    QFETCH(bool, csv);
+    QFETCH(std::optional<int>, ageLimit);
+    QFETCH(QStringList, kept);
+    StoreFixture f;
+    f.db().init_db();
+    f.settings.set(keys::HISTORY_MAX_ITEMS, 4);
+    add(f.db(), u"text"_s, u"mine"_s);
+    const QDateTime now = f.clock.now_utc();
+    const auto hours_ago = [&now](int hours) { return now.addSecs(-3600LL * hours).toString(Qt::ISODate); };
+    const QList<QStringList> records{{u"old"_s, hours_ago(48), u"0"_s},      {u"fresh"_s, hours_ago(3), u"0"_s},
+                                     {u"pinned"_s, hours_ago(100), u"1"_s},  {u"no time"_s, QString(), u"0"_s},
+                                     {u"just now"_s, hours_ago(1), u"0"_s},  {u"mine"_s, hours_ago(1), u"0"_s}};
+    const QString file = f.env.path(csv ? u"fit.csv"_s : u"fit.json"_s);
+    if (csv) {
+        QByteArray text = "content_type,content_text,created_at,is_pinned\r\n";
+        for (const QStringList& r : records)
+            text += "text," + r[0].toUtf8() + ',' + r[1].toUtf8() + ',' + r[2].toUtf8() + "\r\n";
+        writeFile(file, text);
+    } else {
+        QVariantList items;
+        for (const QStringList& r : records)
+            items.append(QVariantMap{{u"content_text"_s, r[0]},
+                                     {u"created_at"_s, r[1].isEmpty() ? QVariant() : QVariant(r[1])},
+                                     {u"is_pinned"_s, r[2].toInt()}});
+        writeFile(file, json_of(QVariantMap{{u"items"_s, items}}));
+    }
+    const HistoryImportFit fit{ageLimit};
+    const TransferOutcome out = csv ? import_csv(f.db(), file, fit) : import_json(f.db(), file, fit);
+    const int imported = int(kept.size()) + 1;
+    QCOMPARE(out.count, imported);
+    QCOMPARE(out.message, u"Imported %1 items, skipped %2."_s.arg(imported).arg(6 - imported));
+    QStringList texts;
+    for (const Record& row : f.db().get_all_items())
+        texts.append(row.value(record::CONTENT_TEXT).toString());
+    std::sort(texts.begin(), texts.end());
+    QStringList expected = kept + QStringList{u"mine"_s, u"pinned"_s};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(texts, expected);
 }
 
 // The cap takes a row only once it has its imported time, pin flag and tags: with future

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("kind");
         for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
-            for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s}) {
+            for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s, u"choice"_s}) {
                 const QString name = language + u'_' + kind;
                 QTest::newRow(qPrintable(name)) << language << kind;
             }
@@ -126,8 +126,20 @@ private Q_SLOTS:
         else if (kind == u"confirm_danger"_s)
             dialogs::confirm(nullptr, t.confirm_title, t.confirm, u"common.yes"_s, u"common.no"_s,
                              true);
-        else
+        else if (kind == u"prompt_text"_s)
             dialogs::prompt_text(nullptr, t.prompt_title, t.prompt, QString(), t.placeholder);
+        else
+            // The longest question the program asks with several answers: the import's.
+            dialogs::choose(nullptr, i18n::literal(u"Import"_s),
+                            dialogs::UserText{i18n::get(u"settings.export.fit.question"_s) + u"\n\n"_s +
+                                              i18n::get(u"settings.export.fit.new_items"_s, {{u"count"_s, 10000}}) + u'\n' +
+                                              i18n::get(u"settings.export.fit.room"_s, {{u"limit"_s, 1000}, {u"count"_s, 896}}) +
+                                              u'\n' +
+                                              i18n::get(u"settings.export.fit.too_old"_s,
+                                                        {{u"age"_s, i18n::get(u"settings.export.age_hours"_s, {{u"count"_s, 24}})},
+                                                         {u"count"_s, 9100}})},
+                            {i18n::get(u"settings.export.fit.raise_limit_age_off"_s, {{u"limit"_s, 10104}}),
+                             i18n::get(u"settings.export.fit.import_newest"_s, {{u"count"_s, 896}})});
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u"; "_s)));
     }
 };

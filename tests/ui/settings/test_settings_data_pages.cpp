@@ -391,22 +391,40 @@ private Q_SLOTS:
         QCOMPARE(db_->item_count(), 2);
     }
 
-    // Items older than the auto-delete age come with the question whether to turn it off, and
-    // the clean-up takes none of them while it is open; kept on, the next clean-up takes them.
-    void importOfOldItemsOffersToTurnAutoDeleteOff_data() {
+    // The question comes before anything is stored when the history limit or the age clean-up
+    // would take rows of the file, and each answer does what it says; the clean-up holds off
+    // meanwhile. The file: two old rows, a pinned one and a fresh one; a limit of 100 leaves
+    // room for one more unpinned row.
+    void importAsksBeforeTheLimitOrTheAgeTakeRows_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("autoDelete");
-        QTest::addColumn<bool>("turnOff");
-        QTest::newRow("json, kept on") << u"json"_s << true << false;
-        QTest::newRow("csv, turned off") << u"csv"_s << true << true;
-        QTest::newRow("json, off already: no question") << u"json"_s << false << false;
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("answer");  // the option pressed, -1 for Cancel
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<int>("limitAfter");
+        const QStringList all{u"last week"_s, u"pinned long ago"_s, u"this morning"_s, u"two days ago"_s};
+        QTest::newRow("age, turned off") << u"csv"_s << true << 1000 << 0 << all << 1000;
+        QTest::newRow("age, what fits") << u"json"_s << true << 1000 << 1
+                                        << QStringList{u"pinned long ago"_s, u"this morning"_s} << 1000;
+        QTest::newRow("limit, raised") << u"json"_s << false << 100 << 0 << all << 102;
+        QTest::newRow("limit, what fits") << u"csv"_s << false << 100 << 1
+                                          << QStringList{u"pinned long ago"_s, u"this morning"_s} << 100;
+        QTest::newRow("both, raised") << u"json"_s << true << 100 << 0 << all << 102;
+        QTest::newRow("cancelled") << u"csv"_s << true << 100 << -1 << QStringList() << 100;
+        QTest::newRow("fits: no question") << u"json"_s << false << 1000 << 0 << all << 1000;
     }
-    void importOfOldItemsOffersToTurnAutoDeleteOff() {
+    void importAsksBeforeTheLimitOrTheAgeTakeRows() {
         QFETCH(QString, format);
         QFETCH(bool, autoDelete);
-        QFETCH(bool, turnOff);
+        QFETCH(int, limit);
+        QFETCH(int, answer);
+        QFETCH(QStringList, kept);
+        QFETCH(int, limitAfter);
         fixture_->settings.set(keys::AUTO_DELETE, autoDelete);
+        fixture_->settings.set(keys::HISTORY_MAX_ITEMS, limit);
         with_database();
+        for (int i = 0; i < 99; ++i)
+            add(u"text"_s, u"mine %1"_s.arg(i), 0);
         CleanupScheduler scheduler(*db_, {}, CleanupScheduler::MIN_INTERVAL_MS, fixture_->settings);
         cleanup_ = &scheduler;
         scheduler.start();
@@ -426,46 +444,49 @@ private Q_SLOTS:
                                   "\", \"is_pinned\": 1},"
                                   "{\"content_text\": \"this morning\", \"created_at\": \"" + ago(3).toLatin1() + "\"}]}");
         }
-        open(u"history"_s);  // built, so its switch must follow
+        open(u"history"_s);  // built, so its switch and limit must follow
         window_->show_section(u"export"_s);
-        test::LogCapture log("cleanup_scheduler");
-        const auto held_ticks = [&log] { return log.lines().count(u"DEBUG Cleanup skipped: held."_s); };
-        test::DialogQueue dialogs({file_hand(file), [&](QDialog* dialog) {
-                                       if (autoDelete) {
-                                           // Ticks come and go while the question is open.
-                                           QTRY_VERIFY_WITH_TIMEOUT(held_ticks() >= 3, 10000);
-                                           QCOMPARE(db_->item_count(), 4);
-                                       }
-                                       if (turnOff)
-                                           dialog->findChild<QPushButton*>(u"quarloConfirmButton"_s)->click();
-                                       else
-                                           dialog->reject();
-                                   }});
+        const bool asked = autoDelete || limit < 1000;
+        std::deque<test::DialogQueue::Hand> hands{file_hand(file)};
+        if (asked) {
+            hands.push_back([&](QDialog* dialog) {
+                // Nothing is stored before the answer, and the clean-up takes nothing meanwhile.
+                QCOMPARE(db_->item_count(), 99);
+                QVERIFY(scheduler.held());
+                if (answer < 0)
+                    dialog->reject();
+                else
+                    dialog->findChild<QPushButton*>(u"quarloChoice%1"_s.arg(answer))->click();
+            });
+        }
+        if (answer >= 0)
+            hands.push_back(close_hand());
+        test::DialogQueue dialogs(hands);
         const QString suffix = format == u"json"_s ? u"Json"_s : u"Csv"_s;
         test::button_named(window_.get(), u"settingsImport"_s + suffix)->click();
         QTRY_VERIFY(dialogs.done());
-        const QString imported = u"Imported 4 items, skipped 0."_s;
-        auto* toggle = window_->findChild<Toggle*>(u"settingsAutoDelete"_s);
-        if (!autoDelete) {
-            QCOMPARE(dialogs.shown.value(1).text, imported);
-            QCOMPARE(held_ticks(), 0);
-            return;
+        QTRY_VERIFY(!scheduler.held());
+        if (asked) {
+            QString question = u"Not all of this file would stay in your history.\n\nNew items in the file: 3"_s;
+            if (limit < 1000)
+                question += u"\nRoom under the history limit of 100: 1"_s;
+            if (autoDelete)
+                question += u"\nOlder than the auto-delete age of 24 hours: 2"_s;
+            QCOMPARE(dialogs.shown.value(1).text, question);
         }
-        QCOMPARE(dialogs.shown.value(1).text,
-                 imported + u"\n\n2 of the imported items are older than 24 hours, the auto-delete age: the next "
-                            "automatic clean-up will delete them. Turn auto-delete off to keep them?"_s);
-        if (turnOff) {
-            QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE), QVariant(false));
-            QVERIFY(!scheduler.enabled());
-            QVERIFY(!toggle->isChecked());
-            QTRY_VERIFY(log.contains(u"DEBUG Cleanup skipped: disabled."_s));
-            QCOMPARE(db_->item_count(), 4);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(db_->item_count(), 2, 10000);
-            QVERIFY(scheduler.enabled());
-            QVERIFY(toggle->isChecked());
+        QStringList texts;
+        for (const Record& row : db_->get_all_items()) {
+            if (!row.value(record::CONTENT_TEXT).toString().startsWith(u"mine "_s))
+                texts.append(row.value(record::CONTENT_TEXT).toString());
         }
-        QVERIFY(!scheduler.held());
+        texts.sort();
+        QCOMPARE(texts, kept);
+        QCOMPARE(db_->item_count(), kept.size() + 99);
+        QCOMPARE(fixture_->settings.get(keys::HISTORY_MAX_ITEMS).toInt(), limitAfter);
+        const bool stays_on = autoDelete && answer != 0;
+        QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE).toBool(), stays_on);
+        QCOMPARE(window_->findChild<Toggle*>(u"settingsAutoDelete"_s)->isChecked(), stays_on);
+        QCOMPARE(window_->findChild<QSpinBox*>(u"settingsMaxItems"_s)->value(), limitAfter);
         window_.reset();
     }
 
