@@ -194,7 +194,7 @@ QString known_program(const QString& exe, const QStringList& classes) {
 }
 
 // An unknown program is named by its class, the name it gives itself, else by its file.
-QString program_name(const QString& exe, const QStringList& classes) {
+QString name_of_program(const QString& exe, const QStringList& classes) {
     if (const QString known = known_program(exe, classes); !known.isEmpty())
         return known;
     if (!classes.isEmpty())
@@ -304,7 +304,7 @@ std::optional<ActiveAppDetails> SourceAppDetector::owner_details() {
         return std::nullopt;
     }
     const QString title = shown ? windows_.window_title(*shown).value_or(QString()) : QString();
-    return ActiveAppDetails{program_name(exe, classes), title, exe};
+    return ActiveAppDetails{name_of_program(exe, classes), title, exe};
 }
 
 ActiveAppDetails SourceAppDetector::foreground_details() {
@@ -326,7 +326,7 @@ ActiveAppDetails SourceAppDetector::foreground_details() {
             else if (details.exe.endsWith(QStringLiteral(".exe")) && !title->isEmpty())
                 details.source_app = after_last_dash(*title);
             else
-                details.source_app = program_name(details.exe, classes);
+                details.source_app = name_of_program(details.exe, classes);
         } else {
             details.source_app = get_active_app_name();
         }

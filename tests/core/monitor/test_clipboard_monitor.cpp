@@ -390,6 +390,29 @@ private Q_SLOTS:
         QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("caption"));
     }
 
+    // The private-window rule reads the title of the window the copy was made in: the owner
+    // program's window in front. A copy made in the background while a private window is in
+    // front is not the private window's. Classes and files as Firefox ESR and xclip have them.
+    void thePrivateWindowRuleReadsTheOwnersWindow() {
+        QVERIFY(settings_->set(QStringLiteral("privacy_skip_private_windows"), true));
+        const QStringList navigator{QStringLiteral("Navigator"), QStringLiteral("firefox-esr")};
+        windows_->add_window(1, {QString(), 300, {}, 2});
+        windows_->add_window(2, {QStringLiteral("Firefox"), 300, {QStringLiteral("firefox-esr"), QStringLiteral("Firefox-esr")}});
+        windows_->add_window(3, {QStringLiteral("Example Domain — Mozilla Firefox Private Browsing"), 300, navigator});
+        windows_->add_window(4, {QString(), 500, {}});
+        windows_->set_process_file_name(300, QStringLiteral("firefox-esr"));
+        windows_->set_process_file_name(500, QStringLiteral("xclip"));
+        windows_->set_active(3);
+        startMonitor();
+        windows_->set_clipboard_owner(1);
+        copy(text("from the private window"));
+        QTRY_COMPARE(privacyCount(QStringLiteral("private_window")), 1);
+        windows_->set_clipboard_owner(4);
+        copyMarkerAndWait("copied by xclip behind it");
+        QCOMPARE(last_received().value(record::SOURCE_APP).toString(), QStringLiteral("Xclip"));
+        QCOMPARE(rows(), 1);
+    }
+
     void fileListGetsASnapshotAndHtmlIsKeptAsAFormat() {
         const QString file = env_->path(QStringLiteral("files/report.txt"));
         test::writeFile(file, "contents");
