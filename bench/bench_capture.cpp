@@ -3,7 +3,9 @@
 // small text, a 1 MiB text and a 4K screenshot, with the peak memory of the image capture and
 // the longest stall of the interface thread meanwhile; and an edit copied from the image
 // editor, from the Copy click to its committed row. A row committed before xclip's exit was
-// seen counts as a negative time.
+// seen counts as a negative time. Offers of real programs are replayed too (pcmanfm's file
+// list, Firefox ESR's HTML selection, a JPEG screenshot offered alone), from the moment their
+// stand-in owns the clipboard.
 
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/self_copy_guard.h"
@@ -23,11 +25,15 @@
 #include "utils/config_manager.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMimeData>
+#include <QUrl>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,6 +58,75 @@ using namespace quarlo;
 using SteadyClock = std::chrono::steady_clock;
 
 namespace {
+
+const char OWN_ARG[] = "--own-clipboard-with";
+
+// The helper mode standing in for another program: owns the clipboard with each TARGET holding
+// the bytes of FILE, prints "owned" and runs until another program takes the clipboard.
+int own_clipboard_with(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    auto* data = new QMimeData;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        QFile file(QString::fromUtf8(argv[i + 1]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        data->setData(QString::fromUtf8(argv[i]), file.readAll());
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+    if (!clipboard->ownsClipboard())
+        return 1;
+    QObject::connect(clipboard, &QClipboard::changed, &app, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::quit();
+    });
+    std::fputs("owned\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// What an owner offers: a target and its bytes.
+using Offer = std::vector<std::pair<QString, QByteArray>>;
+
+// Starts this program as the owner of `offer` (its bytes in files under `dir`) and returns
+// its pid and the moment it said it owns the clipboard.
+std::optional<std::pair<pid_t, SteadyClock::time_point>> own_with(const Offer& offer, const QString& dir) {
+    std::vector<QByteArray> args{QCoreApplication::applicationFilePath().toUtf8(), OWN_ARG};
+    for (size_t i = 0; i < offer.size(); ++i) {
+        const QString path = QDir(dir).filePath(QStringLiteral("offer-%1").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(offer[i].second) != offer[i].second.size())
+            return std::nullopt;
+        args.push_back(offer[i].first.toUtf8());
+        args.push_back(path.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe(output) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawned != 0) {
+        ::close(output[0]);
+        return std::nullopt;
+    }
+    char said[6] = {};
+    const ssize_t n = ::read(output[0], said, 6);
+    const SteadyClock::time_point owned = SteadyClock::now();
+    ::close(output[0]);
+    if (n != 6 || qstrncmp(said, "owned\n", 6) != 0)
+        return std::nullopt;
+    return std::make_pair(pid, owned);
+}
 
 // Runs xclip with `bytes` as its input and returns when it exited: its child then owns the copy.
 // Waited for with waitpid, not through the event loop, so the time is the exit's own, whatever
@@ -154,6 +230,21 @@ struct Capture {
             return std::nullopt;
         const SteadyClock::time_point at{SteadyClock::duration(committed_at.load())};
         return std::chrono::duration<double, std::milli>(at - *exited).count();
+    }
+
+    // Puts `offer` on the clipboard from a stand-in owner and returns the milliseconds from
+    // its taking the clipboard to the committed row; nullopt when nothing was committed
+    // within 10 s. The owner ends once the next one takes over; `owners` keeps it to reap.
+    std::optional<double> offer_and_wait(const Offer& offer, std::vector<pid_t>& owners) {
+        const int before = committed;
+        const auto owned = own_with(offer, dir.path());
+        if (!owned)
+            return std::nullopt;
+        owners.push_back(owned->first);
+        if (!wait_for_commit(before, 10000))
+            return std::nullopt;
+        const SteadyClock::time_point at{SteadyClock::duration(committed_at.load())};
+        return std::chrono::duration<double, std::milli>(at - owned->second).count();
     }
 
     // Whether a row is committed after the `before`th within `timeout_ms`. A loop may be ended
@@ -329,6 +420,111 @@ void BM_ScreenshotCopyToCommitted(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenshotCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+QByteArray utf16(const char* text) {
+    const QString s = QString::fromLatin1(text);
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+// Ends the stand-in owners still running and reaps every one.
+void reap(std::vector<pid_t>& owners) {
+    for (const pid_t pid : owners) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    owners.clear();
+}
+
+// pcmanfm's copy of three files, as recorded from pcmanfm 1.3.2 (TARGETS: TIMESTAMP, TARGETS,
+// MULTIPLE, text/uri-list, x-special/gnome-copied-files, application/x-kde-cutselection, the
+// last refused when asked): the URIs joined by CR LF, then "copy" and the URIs joined by LF,
+// each list ending with a NUL in place of its last line break. Fresh files each copy, so each
+// is a new row with its own snapshot.
+void BM_PcmanfmFileListToCommitted(benchmark::State& state) {
+    Capture capture;
+    std::vector<double> latencies;
+    std::vector<pid_t> owners;
+    int n = 0;
+    for (auto _ : state) {
+        QList<QByteArray> uris;
+        for (const char* name : {"a.txt", "notes.md", "quarterly report.txt"}) {
+            const QString path = capture.dir.filePath(QStringLiteral("copy%1/%2").arg(++n).arg(QString::fromUtf8(name)));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write("data\n") != 5) {
+                state.SkipWithError("files not written");
+                return;
+            }
+            uris.append(QUrl::fromLocalFile(path).toEncoded());
+        }
+        const Offer offer{{QStringLiteral("text/uri-list"), uris.join("\r\n") + '\0'},
+                          {QStringLiteral("x-special/gnome-copied-files"), "copy\n" + uris.join('\n') + '\0'}};
+        if (!take_sample(state, capture.offer_and_wait(offer, owners), latencies, "file list not committed"))
+            return reap(owners);
+    }
+    reap(owners);
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+BENCHMARK(BM_PcmanfmFileListToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Firefox ESR 153's copy of a selected page, as recorded from it (TARGETS: TIMESTAMP, TARGETS,
+// MULTIPLE, SAVE_TARGETS, text/html, text/_moz_htmlcontext, text/_moz_htmlinfo, UTF8_STRING,
+// COMPOUND_TEXT, TEXT, STRING, text/plain;charset=utf-8, text/plain, text/x-moz-url-priv; the
+// _moz targets in UTF-16); the stand-in offers the text once as text/plain, which Qt offers
+// under the same text targets. A number in the heading makes each copy new.
+void BM_FirefoxHtmlToCommitted(benchmark::State& state) {
+    Capture capture;
+    std::vector<double> latencies;
+    std::vector<pid_t> owners;
+    int n = 0;
+    for (auto _ : state) {
+        const QByteArray number = QByteArray::number(++n);
+        const Offer offer{
+            {QStringLiteral("text/html"),
+             "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"><h1>Example Domain " + number +
+                 "</h1><p>This domain is for use in <b>illustrative</b> examples in documents.</p>"},
+            {QStringLiteral("text/_moz_htmlcontext"), utf16("<html><body></body></html>")},
+            {QStringLiteral("text/_moz_htmlinfo"), utf16("0,0")},
+            {QStringLiteral("text/plain"),
+             "Example Domain " + number + "\n\nThis domain is for use in illustrative examples in documents."},
+            {QStringLiteral("text/x-moz-url-priv"), utf16("file:///tmp/page.html")}};
+        if (!take_sample(state, capture.offer_and_wait(offer, owners), latencies, "selection not committed"))
+            return reap(owners);
+    }
+    reap(owners);
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+BENCHMARK(BM_FirefoxHtmlToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The 4K screenshot as a JPEG offered alone (xclip: TARGETS and image/jpeg), converted to PNG
+// on capture; each copy one pixel apart.
+void BM_JpegScreenshotCopyToCommitted(benchmark::State& state) {
+    const QImage screenshot = QImage::fromData(screenshot_png(), "PNG");
+    std::vector<QByteArray> copies;
+    for (benchmark::IterationCount i = 0; i < state.max_iterations; ++i) {
+        QImage image = screenshot.copy();
+        image.setPixel(int(i), 0, qRgb(int(i) % 256, 7, 9));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        copies.push_back(jpeg);
+    }
+    Capture capture;
+    std::vector<double> latencies;
+    size_t n = 0;
+    for (auto _ : state) {
+        if (!take_sample(state, capture.copy_and_wait(copies[n++], QStringLiteral("image/jpeg")), latencies,
+                         "image not committed"))
+            return;
+    }
+    state.counters["jpeg_MiB"] = double(copies.front().size()) / (1024.0 * 1024.0);
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p95_ms"] = percentile(latencies, 0.95);
+}
+BENCHMARK(BM_JpegScreenshotCopyToCommitted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The editor writes to the same clipboard capture reads, outside the self-copy guard, so the
 // edit comes back as a new row. Each round edits a fresh copy of the screenshot, one pixel
 // apart, so no copy repeats an earlier one.
@@ -366,6 +562,8 @@ BENCHMARK(BM_EditorCopyToCommitted)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], OWN_ARG) == 0)
+        return own_clipboard_with(argc, argv);
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         std::fprintf(stderr, "bench_capture needs an X display (run it under scripts/xvfb-session)\n");

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 #include <QtEndian>
 
 #include <stdexcept>
@@ -114,6 +116,74 @@ std::optional<QByteArray> dib_to_png(const QByteArray& dib) {
         qCDebug(lcConvert, "DIB→PNG failed: %s", e.what());
         return std::nullopt;
     }
+}
+
+namespace {
+
+std::optional<QByteArray> raster_to_png(const QByteArray& bytes, const char* kind) {
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, kind);
+    // A photo shows the way its camera was held.
+    reader.setAutoTransform(true);
+    QSize declared = reader.size();
+    // Qt's reader names the first frame's size but draws every frame on the whole screen the
+    // header declares.
+    if (qstrcmp(kind, "GIF") == 0 && bytes.size() >= 10)
+        declared = declared.expandedTo(QSize(u16(bytes, 6), u16(bytes, 8)));
+    if (!image_size_allowed(declared, kind)) {
+        qCDebug(lcConvert, "%s image dimensions exceed the safe limit.", kind);
+        return std::nullopt;
+    }
+    // An animated image gives its first frame.
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qCDebug(lcConvert, "%s read failed: %s", kind, qUtf8Printable(reader.errorString()));
+        return std::nullopt;
+    }
+    return encode_image(image, "PNG");
+}
+
+std::optional<QByteArray> svg_to_png(const QByteArray& bytes) {
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) {
+        qCDebug(lcConvert, "SVG read failed: not a valid SVG document");
+        return std::nullopt;
+    }
+    // Its own size: width and height, else the view box.
+    const QSize size = renderer.defaultSize();
+    if (!image_size_allowed(size, "SVG")) {
+        qCDebug(lcConvert, "SVG image dimensions exceed the safe limit.");
+        return std::nullopt;
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        qCDebug(lcConvert, "SVG read failed: no memory for %dx%d px", size.width(), size.height());
+        return std::nullopt;
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return encode_image(image, "PNG");
+}
+
+}  // namespace
+
+std::optional<QByteArray> image_to_png(const QByteArray& bytes, const QString& mime) {
+    std::optional<QByteArray> png;
+    if (mime == QStringLiteral("image/jpeg"))
+        png = raster_to_png(bytes, "JPEG");
+    else if (mime == QStringLiteral("image/gif"))
+        png = raster_to_png(bytes, "GIF");
+    else if (mime == QStringLiteral("image/svg+xml"))
+        png = svg_to_png(bytes);
+    if (png && png->isEmpty()) {
+        qCDebug(lcConvert, "PNG encoding failed");
+        return std::nullopt;
+    }
+    return png;
 }
 
 QByteArray bmp_file_to_dib(const QByteArray& bmp) {

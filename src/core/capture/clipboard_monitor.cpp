@@ -78,16 +78,19 @@ std::optional<QByteArray> checked_png(const QByteArray& png) {
     return png;
 }
 
+// Images other programs offer without PNG, converted to it; the first offered is taken.
+const QStringList CONVERTED_IMAGES = {QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+                                      QStringLiteral("image/svg+xml")};
+
 std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList& formats) {
     const auto take = [&](const QString& format) -> std::optional<QByteArray> {
         std::optional<QByteArray> bytes = reader.data(format, MAX_ITEM_SIZE);
         if (!bytes || bytes->isEmpty()) {
-            qCDebug(lcMonitor, "DIB read failed: %s", "empty bitmap");
+            qCDebug(lcMonitor, "Image read failed: %s", "empty image");
             return std::nullopt;
         }
         if (bytes->size() > MAX_ITEM_SIZE) {
-            qCWarning(lcMonitor, "Clipboard DIB too large (%lld B) - skipped.", static_cast<long long>(bytes->size()));
-            qCDebug(lcMonitor, "DIB read failed: %s", "bitmap too large");
+            qCWarning(lcMonitor, "Clipboard image too large (%lld B) - skipped.", static_cast<long long>(bytes->size()));
             return std::nullopt;
         }
         return bytes;
@@ -98,6 +101,13 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
     } else if (formats.contains(BMP)) {
         if (const std::optional<QByteArray> bmp = take(BMP))
             return dib_to_png(bmp_file_to_dib(*bmp));
+    } else {
+        for (const QString& format : CONVERTED_IMAGES) {
+            if (formats.contains(format)) {
+                const std::optional<QByteArray> bytes = take(format);
+                return bytes ? image_to_png(*bytes, format) : std::nullopt;
+            }
+        }
     }
     return std::nullopt;
 }

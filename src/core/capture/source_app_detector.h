@@ -1,7 +1,8 @@
 #pragma once
-// Names the application a copy came from: the foreground window at the moment of reading.
-// A window of this program is never a copy's source: while one of ours is in front the
-// source is unknown.
+// Names the application a copy came from: the program that owns the clipboard, or the
+// foreground window at the moment of reading when the owner cannot be told. This program is
+// never a copy's source: its own copies, and those made while one of its windows is in front
+// by a program that cannot be told, have an unknown source.
 
 #include "platform/foreground_window.h"
 
@@ -26,7 +27,8 @@ public:
     ActiveAppDetails get_active_app_details();
     QString get_active_app_name();
 
-    /// The friendly name of a process file name ("" when it is not a known program).
+    /// The friendly name of a process file name or window class, lower-cased ("" when it is
+    /// not a known program).
     static QString friendly_name(const QString& exe);
     static bool is_browser(const QString& exe);
     /// The site named by a browser window title, or empty.
@@ -38,6 +40,8 @@ public:
 
 private:
     bool process_info_available();
+    std::optional<ActiveAppDetails> owner_details();
+    ActiveAppDetails foreground_details();
     /// The foreground window unless it is one of ours.
     std::optional<WindowId> outside_window();
 

@@ -20,6 +20,11 @@ void FakeForegroundWindow::set_active(std::optional<WindowId> id) {
     activating_.reset();
 }
 
+void FakeForegroundWindow::set_clipboard_owner(std::optional<WindowId> id) {
+    std::lock_guard lock(mutex_);
+    clipboard_owner_ = id;
+}
+
 void FakeForegroundWindow::set_process_file_name(qint64 pid, const QString& file_name) {
     std::lock_guard lock(mutex_);
     processes_.insert(pid, file_name);
@@ -80,6 +85,27 @@ std::optional<QString> FakeForegroundWindow::process_file_name(qint64 pid) {
         return std::nullopt;
     if (const auto it = processes_.constFind(pid); it != processes_.cend())
         return *it;
+    return std::nullopt;
+}
+
+std::optional<WindowId> FakeForegroundWindow::clipboard_owner() {
+    std::lock_guard lock(mutex_);
+    return clipboard_owner_;
+}
+
+std::optional<qint64> FakeForegroundWindow::client_process_id(WindowId window) {
+    return window_process_id(window);
+}
+
+std::optional<WindowId> FakeForegroundWindow::program_window(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto it = windows_.constFind(window);
+    if (it == windows_.cend())
+        return std::nullopt;
+    if (it->program != 0)
+        return it->program;
+    if (!it->window_class.isEmpty())
+        return window;
     return std::nullopt;
 }
 

@@ -16,12 +16,14 @@ public:
         QString title;
         qint64 pid = 0;
         QStringList window_class = {};  // WM_CLASS: instance, then class
+        WindowId program = 0;  // the window naming its program when not itself (a hidden owner's)
     };
 
     void add_window(WindowId id, const Window& window);
     /// The window closes; it stops being active when it was.
     void remove_window(WindowId id);
     void set_active(std::optional<WindowId> id);
+    void set_clipboard_owner(std::optional<WindowId> id);
     void set_process_file_name(qint64 pid, const QString& file_name);
     void set_process_info_available(bool available);
     /// How `activate` behaves: refused, or the window becomes active once `after_queries`
@@ -35,6 +37,9 @@ public:
     std::optional<qint64> window_process_id(WindowId window) override;
     bool process_info_available() override;
     std::optional<QString> process_file_name(qint64 pid) override;
+    std::optional<WindowId> clipboard_owner() override;
+    std::optional<qint64> client_process_id(WindowId window) override;
+    std::optional<WindowId> program_window(WindowId window) override;
     bool is_window(WindowId window) override;
     bool activate(WindowId window) override;
 
@@ -43,6 +48,7 @@ private:
     QHash<WindowId, Window> windows_;
     QHash<qint64, QString> processes_;
     std::optional<WindowId> active_;
+    std::optional<WindowId> clipboard_owner_;
     bool process_info_ = true;
     bool activation_granted_ = true;
     int activation_delay_ = 0;

@@ -79,12 +79,15 @@ X11ForegroundWindow::X11ForegroundWindow() {
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         return;
+    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    net_client_list_ = XInternAtom(display_, "_NET_CLIENT_LIST", False);
     net_supported_ = XInternAtom(display_, "_NET_SUPPORTED", False);
     net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
     net_wm_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
     utf8_string_ = XInternAtom(display_, "UTF8_STRING", False);
     wm_state_ = XInternAtom(display_, "WM_STATE", False);
+    wm_client_leader_ = XInternAtom(display_, "WM_CLIENT_LEADER", False);
     int event_base = 0;
     int error_base = 0;
     int major = 0;
@@ -236,6 +239,10 @@ std::optional<qint64> X11ForegroundWindow::window_process_id(WindowId window) {
         if (pid && *pid > 0)
             return qint64(*pid);
     }
+    return server_process_id(window);
+}
+
+std::optional<qint64> X11ForegroundWindow::server_process_id(WindowId window) {
     if (!has_xres_)
         return std::nullopt;
     // The server knows the process behind a local connection, whatever the client says.
@@ -251,6 +258,88 @@ std::optional<qint64> X11ForegroundWindow::window_process_id(WindowId window) {
     if (pid <= 0)
         return std::nullopt;
     return qint64(pid);
+}
+
+std::optional<WindowId> X11ForegroundWindow::clipboard_owner() {
+    std::lock_guard lock(mutex_);
+    if (!display_)
+        return std::nullopt;
+    const Window owner = XGetSelectionOwner(display_, clipboard_);
+    if (owner == None)
+        return std::nullopt;
+    return WindowId(owner);
+}
+
+std::optional<qint64> X11ForegroundWindow::client_process_id(WindowId window) {
+    std::lock_guard lock(mutex_);
+    if (!display_ || !exists(window))
+        return std::nullopt;
+    return server_process_id(window);
+}
+
+bool X11ForegroundWindow::has_class(WindowId window) {
+    const std::optional<Property> names =
+        read_property(display_, Window(window), XA_WM_CLASS, XA_STRING, 1);
+    return names && names->type == XA_STRING && !names->bytes.isEmpty();
+}
+
+std::optional<WindowId> X11ForegroundWindow::managed_window_of_client(WindowId window) {
+    if (!has_xres_)
+        return std::nullopt;
+    int count = 0;
+    XResClient* clients = nullptr;
+    // An Xlib status: zero on failure (unlike the client-id query, which gives Success).
+    if (XResQueryClients(display_, &count, &clients) == 0)
+        return std::nullopt;
+    std::unique_ptr<XResClient, XFreeDeleter> owned(clients);
+    const XResClient* client = nullptr;
+    for (int i = 0; i < count && !client; ++i) {
+        if ((Window(window) & ~clients[i].resource_mask) == clients[i].resource_base)
+            client = &clients[i];
+    }
+    if (!client)
+        return std::nullopt;
+    const std::optional<Property> list = read_property(
+        display_, DefaultRootWindow(display_), net_client_list_, XA_WINDOW);
+    if (!list || list->format != 32)
+        return std::nullopt;
+    const auto* windows = reinterpret_cast<const unsigned long*>(list->bytes.constData());
+    // The list runs from the oldest window to the newest; the newest is likelier the one used.
+    for (unsigned long i = list->items; i-- > 0;) {
+        if ((windows[i] & ~client->resource_mask) == client->resource_base && has_class(windows[i]))
+            return WindowId(windows[i]);
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowId> X11ForegroundWindow::program_window(WindowId window) {
+    std::lock_guard lock(mutex_);
+    if (!display_ || !exists(window))
+        return std::nullopt;
+    // Programs own the clipboard with a hidden window: GTK's and Firefox's name their client
+    // leader, xterm's lies inside its top-level window, Tk's and Chromium's name nothing.
+    if (has_class(window))
+        return window;
+    const std::optional<unsigned long> leader =
+        first_long(read_property(display_, Window(window), wm_client_leader_, XA_WINDOW, 1));
+    if (leader && *leader != None && *leader != window && exists(*leader) && has_class(*leader))
+        return WindowId(*leader);
+    Window current = Window(window);
+    for (int depth = 0; depth < MAX_FRAME_DEPTH; ++depth) {
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count))
+            break;
+        XFree(children);
+        if (parent == None || parent == root)
+            break;
+        if (has_class(parent))
+            return WindowId(parent);
+        current = parent;
+    }
+    return managed_window_of_client(window);
 }
 
 bool X11ForegroundWindow::process_info_available() {

@@ -136,10 +136,11 @@ private Q_SLOTS:
         QCOMPARE(run(u"xdotool"_s, {u"getwindowfocus"_s}), window);
         copyText("a copy while the card is up");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
-        // xterm names its window after the command it runs.
+        // xclip made both copies behind the terminal and the card: neither window names them,
+        // and the xclip that connected has exited, so their program stays unknown.
         QCOMPARE(queryText("SELECT group_concat(source_app, '|') FROM "
                            "(SELECT source_app FROM clipboard_items ORDER BY id)"),
-                 u"sh|sh"_s);
+                 u"Unknown|Unknown"_s);
 
         dismissCard();
         QVERIFY(!QFile::exists(opened));

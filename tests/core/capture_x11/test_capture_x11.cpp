@@ -15,12 +15,16 @@
 #include "utils/config_manager.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QHash>
+#include <QRasterWindow>
+#include <QSocketNotifier>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,6 +36,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 #include "support/test_suite.h"
 
 namespace test_capture_x11 {
@@ -42,6 +48,12 @@ namespace {
 
 const QString PROBE_TITLE = QStringLiteral("Capture Probe");
 const char OWN_CLIPBOARD_ARG[] = "--own-clipboard";
+const char WINDOW_AS_ARG[] = "--window-as";
+// Two frames of 64 x 48, the first #c8285a, written by ImageMagick's convert.
+const char GIF_64_BY_48[] =
+    "R0lGODlhQAAwAPAAAMgoWgAAACH5BAAAAAAAIf8LTkVUU0NBUEUyLjADAQAAACwAAAAAQAAwAAACOYSPqcvtD6OctNq"
+    "Ls968+w+G4kiW5omm6sq27gvH8kzX9o3n+s73/g8MCofEovGITCqXzKbzCY0mCwAh+QQACgAAACwAAAAAQAAwAIAAAP8"
+    "AAAACOYSPqcvtD6OctNqLs968+w+G4kiW5omm6sq27gvH8kzX9o3n+s73/g8MCofEovGITCqXzKbzCY0mCwA7";
 
 // Puts `bytes` on the clipboard from another process, as a user's copy would; xclip's
 // parent exits once its child owns the selection.
@@ -80,6 +92,34 @@ int ownClipboard(int argc, char** argv) {
     });
     QTimer::singleShot(30000, &app, &QCoreApplication::quit);
     std::fputs("owned\n", stdout);
+    std::fflush(stdout);
+    return app.exec();
+}
+
+// The helper mode that stands in for another program: a window of class INSTANCE, CLASS
+// (measured on the real program) titled TITLE, which with a TEXT also owns the clipboard, as
+// that program does. Prints "shown" once it is, and runs until its input closes.
+int windowAs(int argc, char** argv) {
+    if (argc < 5)
+        return 2;
+    ::setenv("RESOURCE_NAME", argv[2], 1);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromUtf8(argv[3]));
+    QRasterWindow window;
+    window.setTitle(QString::fromUtf8(argv[4]));
+    window.resize(200, 120);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    if (argc > 5) {
+        auto* data = new QMimeData;
+        data->setText(QString::fromUtf8(argv[5]));
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QTimer::singleShot(30000, &app, &QCoreApplication::quit);
+    std::fputs("shown\n", stdout);
     std::fflush(stdout);
     return app.exec();
 }
@@ -188,6 +228,10 @@ private:
                 [this] { monitor_->notify_clipboard_changed(); });
         monitor_->set_native_events_active(bridge_->start());
     }
+    void bringProbeToFront() {
+        probe_->activateWindow();
+        QTRY_VERIFY(foreground_->active_window() == WindowId(probe_->winId()));
+    }
     void stopCapture() {
         bridge_.reset();
         session_.reset();
@@ -227,14 +271,16 @@ private Q_SLOTS:
         env_.reset();
     }
 
-    void textIsStoredOnceFromTheActiveWindowAndPromotedWhenCopiedAgain() {
+    // xclip makes the copy while the probe window is in front: the copy is not the probe's,
+    // and since the xclip that connected has exited, whose it is stays unknown.
+    void textIsStoredOnceFromItsOwnerAndPromotedWhenCopiedAgain() {
         copy("first words");
         QTRY_COMPARE(receivedCount(), 1);
         const Record first = lastReceived();
         QCOMPARE(rows(), 1);
         QCOMPARE(first.value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
         QCOMPARE(first.value(record::CONTENT_TEXT).toString(), QStringLiteral("first words"));
-        QCOMPARE(first.value(record::SOURCE_APP).toString(), PROBE_TITLE);
+        QCOMPARE(first.value(record::SOURCE_APP).toString(), QStringLiteral("Unknown"));
 
         QTest::qWait(1100);  // stored times have whole seconds
         copy("first words");
@@ -258,6 +304,19 @@ private Q_SLOTS:
         image.fill(QColor(200, 40, 90));
         QTest::newRow("png image") << QStringLiteral("image/png") << test::pngOf(image)
                                    << QStringLiteral("image");
+        // Owners that offer only this one image type (xclip lists the target it was given).
+        QByteArray jpeg;
+        QBuffer jpeg_buffer(&jpeg);
+        jpeg_buffer.open(QIODevice::WriteOnly);
+        image.save(&jpeg_buffer, "JPEG");
+        QTest::newRow("jpeg image alone") << QStringLiteral("image/jpeg") << jpeg << QStringLiteral("image");
+        QTest::newRow("gif image alone") << QStringLiteral("image/gif") << QByteArray::fromBase64(GIF_64_BY_48)
+                                         << QStringLiteral("image");
+        QTest::newRow("svg image alone") << QStringLiteral("image/svg+xml")
+                                         << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" "
+                                                       "height=\"48\"><rect width=\"64\" height=\"48\" "
+                                                       "fill=\"#c8285a\"/></svg>")
+                                         << QStringLiteral("image");
     }
     void kindsAreRecognised() {
         QFETCH(QString, target);
@@ -275,6 +334,61 @@ private Q_SLOTS:
             QCOMPARE(item.value(record::CONTENT_TEXT).toString(), QString::fromUtf8(bytes));
         }
         QCOMPARE(rows(), 1);
+    }
+
+    // A copy is named after the program that owns the clipboard, not a title and not the
+    // probe window in front. The stand-ins carry the classes the real programs' windows carry
+    // (measured under Xvfb with jwm on Debian 12).
+    void copiesAreNamedAfterTheProgramOwningTheClipboard_data() {
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("pcmanfm") << "pcmanfm" << "Pcmanfm" << "src" << "PCManFM";
+        QTest::newRow("xterm titled notes") << "xterm" << "XTerm" << "notes" << "XTerm";
+        QTest::newRow("firefox esr") << "Navigator" << "firefox-esr" << QStringLiteral("Example Domain — Mozilla Firefox")
+                                     << "Firefox";
+        QTest::newRow("chromium") << "chromium (/tmp/chr)" << "Chromium" << "Example Domain - Chromium" << "Chromium";
+    }
+    void copiesAreNamedAfterTheProgramOwningTheClipboard() {
+        QFETCH(QString, instance);
+        QFETCH(QString, windowClass);
+        QFETCH(QString, title);
+        QFETCH(QString, source);
+        QProcess owner;
+        owner.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(WINDOW_AS_ARG), instance, windowClass, title, QStringLiteral("copied words")});
+        QVERIFY(owner.waitForStarted());
+        const auto quit = qScopeGuard([&owner] {
+            owner.closeWriteChannel();
+            owner.waitForFinished(5000);
+        });
+        QVERIFY(owner.waitForReadyRead(10000));
+        QCOMPARE(owner.readLine().trimmed(), QByteArray("shown"));
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(lastReceived().value(record::CONTENT_TEXT).toString(), QStringLiteral("copied words"));
+        QCOMPARE(lastReceived().value(record::SOURCE_APP).toString(), source);
+    }
+
+    // xclip copies in the background while a browser window is in front: the copy is not the
+    // browser's.
+    void aBackgroundCopyIsNotTheFrontWindows() {
+        QProcess browser;
+        browser.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(WINDOW_AS_ARG), QStringLiteral("Navigator"), QStringLiteral("firefox-esr"),
+                       QStringLiteral("Example Domain — Mozilla Firefox")});
+        QVERIFY(browser.waitForStarted());
+        const auto quit = qScopeGuard([this, &browser] {
+            browser.closeWriteChannel();
+            browser.waitForFinished(5000);
+            bringProbeToFront();
+        });
+        QVERIFY(browser.waitForReadyRead(10000));
+        QTRY_COMPARE(foreground_->window_class(foreground_->active_window().value_or(0)),
+                     (QStringList{QStringLiteral("Navigator"), QStringLiteral("firefox-esr")}));
+        copy("copied behind the browser");
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(lastReceived().value(record::SOURCE_APP).toString(), QStringLiteral("Unknown"));
     }
 
     void fileListIsStoredWithASnapshot() {
@@ -475,6 +589,8 @@ private Q_SLOTS:
 int suite_main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], OWN_CLIPBOARD_ARG) == 0)
         return ownClipboard(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], WINDOW_AS_ARG) == 0)
+        return windowAs(argc, argv);
     QApplication app(argc, argv);
     TestCaptureX11 test;
     QTEST_SET_MAIN_SOURCE_PATH

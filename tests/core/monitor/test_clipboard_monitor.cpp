@@ -8,6 +8,7 @@
 #include "platform/fake/fake_foreground_window.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
+#include "utils/constants.h"
 #include "utils/duplicate_normalizer.h"
 #include "utils/manual_clock.h"
 
@@ -58,6 +59,45 @@ QByteArray blankImage(int w, int h, const char* format) {
 
 Content text(const QByteArray& t) {
     return {{QStringLiteral("text/plain"), t}};
+}
+
+QByteArray jpeg(int w, int h, const QColor& colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+// The same JPEG declaring another width in its frame header; its pixels stay as they are.
+QByteArray jpegDeclaringWidth(QByteArray bytes, quint16 width) {
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+// Two frames of 8 x 6, red then blue, written by ImageMagick's convert.
+const QByteArray ANIMATED_GIF = QByteArray(
+    "\x47\x49\x46\x38\x39\x61\x08\x00\x06\x00\xf0\x00\x00\xff\x00\x00\x00\x00\x00\x21\xf9"
+    "\x04\x00\x14\x00\x00\x00\x21\xff\x0b\x4e\x45\x54\x53\x43\x41\x50\x45\x32\x2e\x30\x03"
+    "\x01\x00\x00\x00\x2c\x00\x00\x00\x00\x08\x00\x06\x00\x00\x02\x06\x84\x8f\xa9\xcb\x7d"
+    "\x05\x00\x21\xf9\x04\x00\x14\x00\x00\x00\x2c\x00\x00\x00\x00\x08\x00\x06\x00\x80\x00"
+    "\x00\xff\x00\x00\x00\x02\x06\x84\x8f\xa9\xcb\x7d\x05\x00\x3b",
+    99);
+
+// The GIF declaring a screen of another width in its header.
+QByteArray gifDeclaringWidth(quint16 width) {
+    QByteArray bytes = ANIMATED_GIF;
+    bytes[6] = char(width & 0xFF);
+    bytes[7] = char(width >> 8);
+    return bytes;
+}
+
+bool nearColour(QRgb a, QRgb b) {
+    return qAbs(qRed(a) - qRed(b)) < 16 && qAbs(qGreen(a) - qGreen(b)) < 16 && qAbs(qBlue(a) - qBlue(b)) < 16;
 }
 
 constexpr qint64 MIB = 1024 * 1024;
@@ -275,6 +315,102 @@ private Q_SLOTS:
         QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), type);
         if (type == QStringLiteral("link"))
             QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("  https://example.org/a \n"));
+    }
+
+    // Image viewers and drawing programs may offer JPEG, GIF or SVG and no PNG: each copy is
+    // one image row, kept as PNG; an animated GIF as its first frame, an SVG at its own size.
+    void imagesOfferedWithoutPngAreKeptAsPng_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("jpeg") << "image/jpeg" << jpeg(40, 30, QColor(20, 160, 60)) << QSize(40, 30)
+                              << QColor(20, 160, 60);
+        QTest::newRow("animated gif") << "image/gif" << ANIMATED_GIF << QSize(8, 6) << QColor(Qt::red);
+        QTest::newRow("svg with its size") << "image/svg+xml"
+                                           << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" "
+                                                         "height=\"80\"><rect width=\"120\" height=\"80\" "
+                                                         "fill=\"#0000ff\"/></svg>")
+                                           << QSize(120, 80) << QColor(Qt::blue);
+        QTest::newRow("svg with a view box only") << "image/svg+xml"
+                                                  << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                                "viewBox=\"0 0 30 20\"><rect width=\"30\" "
+                                                                "height=\"20\" fill=\"#ff0000\"/></svg>")
+                                                  << QSize(30, 20) << QColor(Qt::red);
+    }
+    void imagesOfferedWithoutPngAreKeptAsPng() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QColor, colour);
+        startMonitor();
+        copy({{format, bytes}});
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(rows(), 1);
+        const Record r = last_received();
+        QCOMPARE(r.value(record::CONTENT_TYPE).toString(), QStringLiteral("image"));
+        const QByteArray blob = r.value(record::CONTENT_BLOB).toByteArray();
+        QVERIFY(blob.startsWith("\x89PNG\r\n\x1a\n"));
+        const QImage stored = QImage::fromData(blob, "PNG");
+        QCOMPARE(stored.size(), size);
+        QVERIFY2(nearColour(stored.pixel(size.width() / 2, size.height() / 2), colour.rgb()),
+                 qPrintable(QColor(stored.pixel(size.width() / 2, size.height() / 2)).name()));
+    }
+
+    // Too large by its declared size is refused before any pixel is decoded, and said; the
+    // text the owner offers beside it is stored instead.
+    void imagesDeclaredTooLargeAreRefusedAndLogged_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("jpeg too wide") << "image/jpeg" << jpegDeclaringWidth(jpeg(40, 30, Qt::green), 20000)
+                                       << int(QtInfoMsg) << "Clipboard image too large (20000x30 px, JPEG) - skipped.";
+        QTest::newRow("gif too wide") << "image/gif" << gifDeclaringWidth(20000) << int(QtInfoMsg)
+                                      << "Clipboard image too large (20000x6 px, GIF) - skipped.";
+        QTest::newRow("svg of too many pixels")
+            << "image/svg+xml"
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8000\" height=\"6000\"/>")
+            << int(QtInfoMsg) << "Clipboard image too large (8000x6000 px, SVG) - skipped.";
+        QTest::newRow("gif of too many bytes") << "image/gif" << ANIMATED_GIF + QByteArray(MAX_ITEM_SIZE, '\0')
+                                               << int(QtWarningMsg)
+                                               << QStringLiteral("Clipboard image too large (%1 B) - skipped.")
+                                                      .arg(MAX_ITEM_SIZE + 1);
+    }
+    void imagesDeclaredTooLargeAreRefusedAndLogged() {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, level);
+        QFETCH(QString, message);
+        startMonitor();
+        QTest::ignoreMessage(QtMsgType(level), qPrintable(message));
+        copy({{format, bytes}, {QStringLiteral("text/plain"), "caption"}});
+        QTRY_COMPARE(received(), 1);
+        QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
+        QCOMPARE(last_received().value(record::CONTENT_TEXT).toString(), QStringLiteral("caption"));
+    }
+
+    // The private-window rule reads the title of the window the copy was made in: the owner
+    // program's window in front. A copy made in the background while a private window is in
+    // front is not the private window's. Classes and files as Firefox ESR and xclip have them.
+    void thePrivateWindowRuleReadsTheOwnersWindow() {
+        QVERIFY(settings_->set(QStringLiteral("privacy_skip_private_windows"), true));
+        const QStringList navigator{QStringLiteral("Navigator"), QStringLiteral("firefox-esr")};
+        windows_->add_window(1, {QString(), 300, {}, 2});
+        windows_->add_window(2, {QStringLiteral("Firefox"), 300, {QStringLiteral("firefox-esr"), QStringLiteral("Firefox-esr")}});
+        windows_->add_window(3, {QStringLiteral("Example Domain — Mozilla Firefox Private Browsing"), 300, navigator});
+        windows_->add_window(4, {QString(), 500, {}});
+        windows_->set_process_file_name(300, QStringLiteral("firefox-esr"));
+        windows_->set_process_file_name(500, QStringLiteral("xclip"));
+        windows_->set_active(3);
+        startMonitor();
+        windows_->set_clipboard_owner(1);
+        copy(text("from the private window"));
+        QTRY_COMPARE(privacyCount(QStringLiteral("private_window")), 1);
+        windows_->set_clipboard_owner(4);
+        copyMarkerAndWait("copied by xclip behind it");
+        QCOMPARE(last_received().value(record::SOURCE_APP).toString(), QStringLiteral("Xclip"));
+        QCOMPARE(rows(), 1);
     }
 
     void fileListGetsASnapshotAndHtmlIsKeptAsAFormat() {

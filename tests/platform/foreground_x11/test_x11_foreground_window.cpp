@@ -32,11 +32,20 @@ public:
     }
     ~RawClient() { xcb_disconnect(connection_); }
 
-    xcb_window_t create_window() {
+    xcb_window_t create_window(xcb_window_t parent = XCB_WINDOW_NONE) {
         const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, 0, 0, 10, 10,
-                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window,
+                          parent == XCB_WINDOW_NONE ? screen_->root : parent, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
         return window;
+    }
+    void set_class(xcb_window_t window, const QByteArray& instance, const QByteArray& name) {
+        const QByteArray names = instance + '\0' + name + '\0';
+        set_property(window, "WM_CLASS", "STRING", 8, names.constData(), quint32(names.size()));
+    }
+    void map(xcb_window_t window) { xcb_map_window(connection_, window); }
+    void own_clipboard(xcb_window_t window) {
+        xcb_set_selection_owner(connection_, window, atom("CLIPBOARD"), XCB_CURRENT_TIME);
     }
     void set_property(xcb_window_t window, const char* name, const char* type, int format,
                       const void* data, quint32 count) {
@@ -190,6 +199,50 @@ private Q_SLOTS:
         QCOMPARE(windows_->window_class(unnamed), QStringList());
         QCOMPARE(windows_->window_class(gone), QStringList());
         QCOMPARE(windows_->window_class(0), QStringList());
+    }
+
+    // The window that owns the clipboard is rarely the one that names its program; each row
+    // builds the windows the way the program named does (measured under Xvfb with jwm).
+    void programOfTheClipboardOwnerIsFound_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("hidden owner naming its client leader (pcmanfm, Firefox)") << "leader";
+        QTest::newRow("text window inside its top-level window (xterm)") << "child";
+        QTest::newRow("bare owner beside its managed window (Tk)") << "managed";
+        QTest::newRow("owner with a class of its own") << "itself";
+        QTest::newRow("bare owner alone (Chromium's)") << "bare";
+    }
+    void programOfTheClipboardOwnerIsFound() {
+        QFETCH(QString, shape);
+        RawClient client;
+        xcb_window_t owner = client.create_window();
+        std::optional<WindowId> program;
+        if (shape == QStringLiteral("leader")) {
+            const xcb_window_t leader = client.create_window();
+            client.set_class(leader, "pcmanfm", "Pcmanfm");
+            client.set_property(owner, "WM_CLIENT_LEADER", "WINDOW", 32, &leader, 1);
+            program = leader;
+        } else if (shape == QStringLiteral("child")) {
+            const xcb_window_t top = client.create_window();
+            client.set_class(top, "xterm", "XTerm");
+            client.destroy(owner);
+            owner = client.create_window(client.create_window(top));
+            program = top;
+        } else if (shape == QStringLiteral("managed")) {
+            const xcb_window_t shown = client.create_window();
+            client.set_class(shown, "idle", "Idle");
+            client.map(shown);
+            program = shown;
+        } else if (shape == QStringLiteral("itself")) {
+            client.set_class(owner, "keepassxc", "KeePassXC");
+            program = owner;
+        }
+        client.own_clipboard(owner);
+        client.sync();
+        QCOMPARE(windows_->clipboard_owner(), std::optional<WindowId>(owner));
+        // The window is this process's second connection's.
+        QCOMPARE(windows_->client_process_id(owner), QCoreApplication::applicationPid());
+        // The window manager takes a moment to list a window it manages.
+        QTRY_COMPARE(windows_->program_window(owner), program);
     }
 
     void queriesFromSeveralThreadsAtOnce() {
