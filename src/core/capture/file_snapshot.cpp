@@ -693,8 +693,9 @@ QStringList paths_from_text(const QString& text) {
     QStringList out;
     if (text.isNull())
         return out;
-    for (const QString& line : text.split(line_breaks)) {
-        const QString trimmed = line.trimmed();
+    for (QString line : text.split(line_breaks)) {
+        // No path holds a NUL; lists of earlier versions kept the one libfm ends them with.
+        const QString trimmed = line.remove(QChar(0)).trimmed();
         if (!trimmed.isEmpty())
             out.append(trimmed);
     }

@@ -45,7 +45,7 @@ struct SnapshotExtractLimits {
     qint64 max_bytes = MAX_EXTRACTED_SNAPSHOT_BYTES;
 };
 
-/// Lines of `text` (split at any line break), trimmed, empty ones dropped.
+/// Lines of `text` (split at any line break) without NULs, trimmed, empty ones dropped.
 QStringList paths_from_text(const QString& text);
 /// paths_from_text() when it is non-empty and every path exists; otherwise empty.
 QStringList existing_paths_from_text(const QString& text);

@@ -303,6 +303,12 @@ void TestFileSnapshot::pathsFromText_data() {
         << u"/a\r\n/b\r/c\n/d\u2028/e\x0b/f\x0c/g"_s
         << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/e"_s, u"/f"_s, u"/g"_s};
     QTest::newRow("trimmed") << u"  /x y  \n\n /z "_s << QStringList{u"/x y"_s, u"/z"_s};
+    // The text earlier versions stored for a copy of pcmanfm's, whose list ends with a NUL.
+    QTest::newRow("NUL after the last path")
+        << QStringLiteral("/src/a file.txt\n/src/script.sh").append(QChar(0))
+        << QStringList{u"/src/a file.txt"_s, u"/src/script.sh"_s};
+    QTest::newRow("NULs and blanks around") << QStringLiteral(" /a ").append(QChar(0)).append(u" \n"_s).prepend(QChar(0))
+                                            << QStringList{u"/a"_s};
 }
 
 void TestFileSnapshot::pathsFromText() {
@@ -319,6 +325,7 @@ void TestFileSnapshot::existingPathsAreAllOrNothing() {
     QCOMPARE(existing_paths_from_text(a + u"\r\n"_s + b + u"\n"_s), (QStringList{a, b}));
     QCOMPARE(existing_paths_from_text(a + u"\n"_s + src_ + u"/missing"_s), QStringList());
     QCOMPARE(existing_paths_from_text(QString()), QStringList());
+    QCOMPARE(existing_paths_from_text(a + u"\n"_s + b + QChar(0)), (QStringList{a, b}));
 }
 
 void TestFileSnapshot::limitFromSetting_data() {
