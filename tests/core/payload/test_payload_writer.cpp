@@ -115,13 +115,18 @@ private Q_SLOTS:
         const QString target = env_->path(QStringLiteral("restore"));
         QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), QString(a + QLatin1Char('\n') + b),
                                                       QByteArray("snapshot never read")), {}, QStringLiteral("stack"), target));
-        QCOMPARE(localPaths(clipboard_->content().value(QStringLiteral("text/uri-list"))), (QStringList{a, b}));
+        const FakeClipboard::Content content = clipboard_->content();
+        QCOMPARE(localPaths(content.value(QStringLiteral("text/uri-list"))), (QStringList{a, b}));
         QVERIFY(!QFileInfo::exists(target));
+        // Thunar, Nautilus, Nemo and Caja paste this alone; always a copy, never a cut.
+        QCOMPARE(content.value(QStringLiteral("x-special/gnome-copied-files")),
+                 "copy\n" + QUrl::fromLocalFile(a).toEncoded() + '\n' + QUrl::fromLocalFile(b).toEncoded());
+        QCOMPARE(content.value(QStringLiteral("text/plain")), QString(a + u'\n' + b).toUtf8());
     }
 
     // Copied as files, the originals deleted, copied back six times: the files come back with
     // their own names, contents, times and the owner's permission bits, from one restored
-    // folder under the private cache root.
+    // folder under the private cache root; offered to file managers of both families.
     void missingFilesAreRestoredFromTheSnapshotOnce() {
         const QStringList names = {u".env"_s, u"meeting 10:30.txt"_s, u"Q&A?.md"_s, u"back\\slash.txt"_s,
                                    u"report.txt"_s, u"sub/Report.txt"_s, u"straße ファイル.txt"_s, u"..."_s,
@@ -150,6 +155,9 @@ private Q_SLOTS:
         for (int copy = 0; copy < 6; ++copy) {
             QVERIFY(writer_->apply_item_to_clipboard(copied));
             const QStringList written = localPaths(clipboard_->content().value(u"text/uri-list"_s));
+            const QList<QByteArray> gnome = clipboard_->content().value(u"x-special/gnome-copied-files"_s).split('\n');
+            QCOMPARE(gnome.first(), QByteArray("copy"));
+            QCOMPARE(localPaths(gnome.mid(1).join('\n')), written);
             QCOMPARE(written.size(), names.size());
             for (qsizetype i = 0; i < names.size(); ++i) {
                 QCOMPARE(QFileInfo(written[i]).fileName(), QFileInfo(names[i]).fileName());
