@@ -73,8 +73,8 @@ bool snapshot_has_single_file_root(const QByteArray& blob);
 QStringList snapshot_entry_names(const QByteArray& blob);
 /// Restores the snapshot into `target_dir` (created when missing) and returns the restored
 /// root paths. Every entry is checked before anything is written; throws FileSnapshotError.
-/// Files come back with their own modification time and their owner's permission bits (at
-/// least readable), folders private to the user.
+/// Files come back with their own modification time; files and folders with their own read,
+/// write and execute bits under the umask, while `target_dir` itself stays private to the user.
 QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,
                                   const SnapshotExtractLimits& limits = {});
 

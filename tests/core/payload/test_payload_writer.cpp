@@ -9,8 +9,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 #include "support/test_suite.h"
 
 namespace test_payload_writer {
@@ -125,9 +128,12 @@ private Q_SLOTS:
     }
 
     // Copied as files, the originals deleted, copied back six times: the files come back with
-    // their own names, contents, times and the owner's permission bits, from one restored
-    // folder under the private cache root; offered to file managers of both families.
+    // their own names, contents, times and permission bits under the umask, from one restored
+    // folder under the private cache root, private to the user; offered to file managers of
+    // both families.
     void missingFilesAreRestoredFromTheSnapshotOnce() {
+        const mode_t before = ::umask(022);
+        const auto restore_umask = qScopeGuard([before] { ::umask(before); });
         const QStringList names = {u".env"_s, u"meeting 10:30.txt"_s, u"Q&A?.md"_s, u"back\\slash.txt"_s,
                                    u"report.txt"_s, u"sub/Report.txt"_s, u"straße ファイル.txt"_s, u"..."_s,
                                    u"deploy.sh"_s};
@@ -166,6 +172,12 @@ private Q_SLOTS:
             const QFileInfo restored_script(written.last());
             QVERIFY(restored_script.isExecutable());
             QCOMPARE(restored_script.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                         QFileDevice::ExeOther);
+            QCOMPARE(QFileInfo(written.first()).absolutePath(), QFileInfo(written.last()).absolutePath());
+            QCOMPARE(QFile::permissions(QFileInfo(written.first()).absolutePath()) &
+                         ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QCOMPARE(restored_script.lastModified().toUTC(), dated);
         }
