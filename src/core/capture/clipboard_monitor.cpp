@@ -81,12 +81,12 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
     const auto take = [&](const QString& format) -> std::optional<QByteArray> {
         std::optional<QByteArray> bytes = reader.data(format, MAX_ITEM_SIZE);
         if (!bytes || bytes->isEmpty()) {
-            qCDebug(lcMonitor, "DIB read failed: %s", "empty bitmap");
+            qCDebug(lcMonitor, "Image read failed: %s", "empty image");
             return std::nullopt;
         }
         if (bytes->size() > MAX_ITEM_SIZE) {
-            qCWarning(lcMonitor, "Clipboard DIB too large (%lld B) - skipped.", static_cast<long long>(bytes->size()));
-            qCDebug(lcMonitor, "DIB read failed: %s", "bitmap too large");
+            qCWarning(lcMonitor, "Clipboard image too large (%lld B) - skipped.", static_cast<long long>(bytes->size()));
+            qCDebug(lcMonitor, "Image read failed: %s", "image too large");
             return std::nullopt;
         }
         return bytes;

@@ -10,6 +10,7 @@
 #include "support/recorded_offer.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
+#include "utils/constants.h"
 #include "utils/duplicate_normalizer.h"
 #include "utils/manual_clock.h"
 
@@ -390,23 +391,29 @@ private Q_SLOTS:
     void aRefusedImageSaysSoInOneLine_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<int>("level");
         QTest::addColumn<QString>("line");
         QTest::newRow("PNG above the pixel limit")
-            << QStringLiteral("image/png") << blankImage(8000, 8000, "PNG")
+            << QStringLiteral("image/png") << blankImage(8000, 8000, "PNG") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (8000x8000 px, PNG) - skipped.");
         QTest::newRow("PNG above the edge limit")
-            << QStringLiteral("image/png") << blankImage(16385, 2, "PNG")
+            << QStringLiteral("image/png") << blankImage(16385, 2, "PNG") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (16385x2 px, PNG) - skipped.");
         QTest::newRow("bitmap above the pixel limit")
-            << QStringLiteral("image/bmp") << blankImage(8000, 8000, "BMP")
+            << QStringLiteral("image/bmp") << blankImage(8000, 8000, "BMP") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (8000x8000 px, BMP) - skipped.");
+        // Read just past the largest item: the rest is never asked for.
+        QTest::newRow("bitmap above the byte limit")
+            << QStringLiteral("image/bmp") << QByteArray("BM").append(QByteArray(MAX_ITEM_SIZE, '\0')) << int(QtWarningMsg)
+            << QStringLiteral("Clipboard image too large (%1 B) - skipped.").arg(MAX_ITEM_SIZE + 1);
     }
     void aRefusedImageSaysSoInOneLine() {
         QFETCH(QString, format);
         QFETCH(QByteArray, image);
+        QFETCH(int, level);
         QFETCH(QString, line);
         startMonitor();
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        QTest::ignoreMessage(QtMsgType(level), qPrintable(line));
         copy({{format, image}, {QStringLiteral("text/plain"), "caption"}});
         QTRY_COMPARE(received(), 1);
         QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));
