@@ -11,6 +11,7 @@
 #include "utils/paths.h"
 #include "utils/private_files.h"
 #include "utils/runtime.h"
+#include "utils/session_umask.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -59,8 +60,9 @@ int run_application(int argc, char** argv) {
     }
 
     // The history, the settings and the logs are for this user alone, whatever umask the
-    // session gave: everything the program creates from here on is private.
-    ::umask(077);
+    // session gave: everything the program creates from here on is private. Files restored
+    // for pasting elsewhere are made under the session's.
+    set_session_umask(::umask(077));
     logging::install();
     std::optional<FolderCreationError> unusable_folder;
     try {

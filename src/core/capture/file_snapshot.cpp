@@ -3,6 +3,7 @@
 #include "utils/config_manager.h"
 #include "utils/constants.h"
 #include "utils/json_bridge.h"
+#include "utils/session_umask.h"
 #include "utils/settings_keys.h"
 
 #include <QBuffer>
@@ -575,25 +576,8 @@ std::optional<QString> resolve_destination(const QString& target, const QString&
     return current;
 }
 
-// The umask of the process, read without setting it: umask() would change it for every
-// thread at once. The most private one when it cannot be read.
-mode_t process_umask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:"))
-                continue;
-            bool ok = false;
-            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-            if (ok)
-                return mode_t(value & 0777);
-        }
-    }
-    return 077;
-}
-
-// The entry's own read, write and execute bits under the umask, never setuid, setgid or
-// sticky; an archive without modes gives 0644 files and 0755 folders. The user can always
+// The entry's own read, write and execute bits under the session's umask, never setuid,
+// setgid or sticky; an archive without modes gives 0644 files and 0755 folders. The user can always
 // read a file (it was read to be snapshotted) and enter, fill and empty a folder.
 mode_t restored_mode(const ArchiveEntry& entry, bool directory, mode_t umask) {
     const quint32 unix_mode = entry.external_attr >> 16;
@@ -879,7 +863,7 @@ QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_
 
     // The target stays private to the user: nothing restored opens to others before the
     // user pastes it somewhere. What is inside keeps its own modes.
-    const mode_t umask = process_umask();
+    const mode_t umask = session_umask();
     const mode_t folder_mode = restored_mode({}, true, umask);
     qint64 written = 0;
     archive.for_each_entry([&](std::size_t index) {

@@ -2,6 +2,7 @@
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/session_umask.h"
 #include "utils/settings_keys.h"
 
 #include <QBuffer>
@@ -266,6 +267,7 @@ private Q_SLOTS:
     void restoredFilesKeepNameContentModeAndTime_data();
     void restoredFilesKeepNameContentModeAndTime();
     void archivesOfEarlierVersionsRestoreTheirNamesAndTimes();
+    void theSessionsUmaskRulesNotTheProgramsOwn();
     void extractionOverwritesAndKeepsOthers();
     void hostileEntriesAreRefusedBeforeWriting_data();
     void hostileEntriesAreRefusedBeforeWriting();
@@ -749,6 +751,22 @@ void TestFileSnapshot::archivesOfEarlierVersionsRestoreTheirNamesAndTimes() {
         {u"implied/inner.txt"_s, 0640}, {u"shared"_s, 0755}};
     for (const auto& [name, mode] : modes)
         QCOMPARE(int(stat_of(out_ + u'/' + name).st_mode & 07777), mode);
+}
+
+// The program makes its own files private (umask 077); what it restores for pasting
+// elsewhere follows the umask of the session it was started in.
+void TestFileSnapshot::theSessionsUmaskRulesNotTheProgramsOwn() {
+    const mode_t before = ::umask(077);
+    set_session_umask(022);
+    const auto restore_umask = qScopeGuard([before] {
+        set_session_umask(std::nullopt);
+        ::umask(before);
+    });
+    const QByteArray blob = make_zip({{u"shared/"_s, {}, 040755}, {u"shared/notes.txt"_s, "notes", 0100664}});
+    extract_file_snapshot(blob, out_);
+    QCOMPARE(int(stat_of(out_).st_mode & 07777), 0700);
+    QCOMPARE(int(stat_of(out_ + u"/shared"_s).st_mode & 07777), 0755);
+    QCOMPARE(int(stat_of(out_ + u"/shared/notes.txt"_s).st_mode & 07777), 0644);
 }
 
 void TestFileSnapshot::extractionOverwritesAndKeepsOthers() {
