@@ -1,9 +1,11 @@
 // What another program offers on the clipboard, captured end to end over a scripted
-// clipboard into an empty store: images (PNG or BMP), file lists, text, HTML and RTF in any
-// mix. Capture must come through every offer and go on capturing the next copy.
+// clipboard into an empty store: images (PNG or BMP), file lists (as URIs and in the GNOME
+// form), text, HTML and RTF in any mix. Capture must come through every offer and go on
+// capturing the next copy; a file item's text never holds a NUL, as no path does.
 //
-// The first byte's bits pick the formats offered (PNG, BMP, file list, text, HTML, RTF);
-// the rest is their bytes in that order, NUL-separated.
+// The first byte's low seven bits pick the formats offered (PNG, BMP, file list, text, HTML,
+// RTF, GNOME file list); the rest is their bytes in that order, NUL-separated. With the high
+// bit set, each value ends with a NUL, as libfm ends its file lists.
 
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/self_copy_guard.h"
@@ -24,7 +26,10 @@ using namespace std::chrono_literals;
 
 const QString FORMATS[] = {QStringLiteral("image/png"),  QStringLiteral("image/bmp"),
                            QStringLiteral("text/uri-list"), QStringLiteral("text/plain"),
-                           QStringLiteral("text/html"),  QStringLiteral("text/rtf")};
+                           QStringLiteral("text/html"),  QStringLiteral("text/rtf"),
+                           QStringLiteral("x-special/gnome-copied-files")};
+constexpr int FORMAT_COUNT = 7;
+constexpr uint8_t NUL_ENDED = 0x80;
 
 class Capture {
 public:
@@ -55,6 +60,9 @@ public:
 
 private:
     void received(const Record& row) {
+        if (row.value(record::CONTENT_TYPE).toString() == QStringLiteral("filepath") &&
+            row.value(record::CONTENT_TEXT).toString().contains(QChar(0)))
+            fuzz::fail("a file item kept a NUL in its paths");
         std::lock_guard lock(mutex_);
         last_text_ = row.value(record::CONTENT_TEXT).toString();
         changed_.notify_all();
@@ -93,9 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> parts = fuzz::input_bytes(data + 1, size - 1).split('\0');
     FakeClipboard::Content content;
     qsizetype next = 0;
-    for (int bit = 0; bit < 6; ++bit) {
-        if (data[0] & (1 << bit))
-            content.insert(FORMATS[bit], next < parts.size() ? parts.at(next++) : QByteArray());
+    for (int bit = 0; bit < FORMAT_COUNT; ++bit) {
+        if (!(data[0] & (1 << bit)))
+            continue;
+        QByteArray value = next < parts.size() ? parts.at(next++) : QByteArray();
+        if (data[0] & NUL_ENDED)
+            value.append('\0');
+        content.insert(FORMATS[bit], value);
     }
     capture.copy(content);
     return 0;

@@ -61,16 +61,28 @@ QByteArray packed_archive(const QByteArray& spec) {
 const QString OUTER = QStringLiteral("snapshot");
 const QString TARGET = QStringLiteral("snapshot/a/b/target");
 
-// Whatever modes the archive claims, what it restores is a plain file or folder of the owner's
-// alone.
-void check_private(const QString& path) {
+// The umask the target runs under: restored entries may have no bit it takes away.
+constexpr mode_t UMASK = 027;
+
+// Whatever modes the archive claims, what it restores is a plain file or folder that never
+// runs as its owner and is open to nobody the umask keeps out.
+void check_mode(const QString& path) {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         fuzz::fail("a restored entry is neither a file nor a folder");
-    if (st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | S_IRWXG | S_IRWXO))
-        fuzz::fail("a restored entry is open to others or runs as its owner");
+    if (st.st_mode & (S_ISUID | S_ISGID | S_ISVTX | UMASK))
+        fuzz::fail("a restored entry is open beyond the umask or runs as its owner");
+}
+
+// The folder restored into, and those made on the way to it, are the owner's alone.
+void check_private(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) != S_IRWXU)
+        fuzz::fail("the folder restored into is not private");
 }
 
 void check_restored() {
@@ -84,6 +96,8 @@ void check_restored() {
             !target.startsWith(path + QLatin1Char('/')))
             fuzz::fail("a restored entry landed outside the target folder");
         if (path.startsWith(target + QLatin1Char('/')))
+            check_mode(path);
+        else
             check_private(path);
     }
 }
@@ -92,6 +106,7 @@ void check_restored() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::prepare();
+    ::umask(UMASK);
     if (size == 0)
         return 0;
     const QByteArray rest = fuzz::input_bytes(data + 1, size - 1);

@@ -59,7 +59,7 @@ int run_application(int argc, char** argv) {
 
     // The history, the settings and the logs are for this user alone, whatever umask the
     // session gave: everything the program creates from here on is private, but for the files
-    // the user saves to keep or share.
+    // the user saves to keep or share and the files restored for pasting elsewhere.
     make_new_files_private();
     logging::install();
     std::optional<FolderCreationError> unusable_folder;

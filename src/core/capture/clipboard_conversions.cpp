@@ -113,7 +113,7 @@ std::optional<QByteArray> dib_to_png(const QByteArray& dib) {
             throw std::invalid_argument("PNG encoding failed");
         return png;
     } catch (const std::exception& e) {
-        qCDebug(lcConvert, "DIB→PNG failed: %s", e.what());
+        qCDebug(lcConvert, "BMP→PNG failed: %s", e.what());
         return std::nullopt;
     }
 }

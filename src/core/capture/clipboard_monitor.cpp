@@ -2,6 +2,7 @@
 
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_conversions.h"
+#include "core/capture/clipboard_file_list.h"
 #include "core/capture/file_snapshot.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
@@ -22,7 +23,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QUrl>
 
 #include <pthread.h>
 
@@ -55,7 +55,6 @@ constexpr qint64 HTML_HEADER_ALLOWANCE = 4096;
 constexpr qint64 MAX_FILE_LIST_BYTES = 64 * 1024 * 1024;
 const QString PNG = QStringLiteral("image/png");
 const QString BMP = QStringLiteral("image/bmp");
-const QString URI_LIST = QStringLiteral("text/uri-list");
 const QString TEXT = QStringLiteral("text/plain");
 const QString HTML = QStringLiteral("text/html");
 const QString RTF = QStringLiteral("text/rtf");
@@ -112,23 +111,6 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
     return std::nullopt;
 }
 
-QStringList read_paths(ClipboardReader& reader) {
-    const QByteArray list = reader.data(URI_LIST, MAX_FILE_LIST_BYTES).value_or(QByteArray());
-    // Half a list would name a path that was never copied.
-    if (list.size() > MAX_FILE_LIST_BYTES)
-        return {};
-    QStringList paths;
-    for (const QByteArray& raw : list.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line);
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
 bool has_visible_character(QStringView text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
@@ -149,14 +131,13 @@ void read_primary(ClipboardReader& reader, ObservedChange& change) {
         change.identity = *png;
         return;
     }
-    if (formats.contains(URI_LIST)) {
-        if (const QStringList paths = read_paths(reader); !paths.isEmpty()) {
-            change.type = QStringLiteral("filepath");
-            change.paths = paths;
-            change.text = paths.join(QLatin1Char('\n'));
-            change.identity = change.text.toUtf8();
-            return;
-        }
+    if (const QStringList paths = read_offered_paths(reader, MAX_FILE_LIST_BYTES).value_or(QStringList());
+        !paths.isEmpty()) {
+        change.type = QStringLiteral("filepath");
+        change.paths = paths;
+        change.text = paths.join(QLatin1Char('\n'));
+        change.identity = change.text.toUtf8();
+        return;
     }
     if (formats.contains(TEXT)) {
         // Read just past the largest storable text, so a larger one is still refused as too

@@ -3,6 +3,7 @@
 #include "utils/config_manager.h"
 #include "utils/constants.h"
 #include "utils/json_bridge.h"
+#include "utils/session_umask.h"
 #include "utils/settings_keys.h"
 
 #include <QBuffer>
@@ -45,8 +46,6 @@ constexpr quint32 UNIX_REGULAR = 0100000;
 constexpr quint32 UNIX_DIRECTORY = 0040000;
 constexpr quint32 DOS_REPARSE_POINT = 0x400;
 
-const QFileDevice::Permissions PRIVATE_DIR =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 const QFileDevice::Permissions PRIVATE_FILE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool is_manifest_name(const QString& name) {
@@ -108,7 +107,8 @@ void check_cancel(const SnapshotCancel& cancelled) {
         throw SnapshotCancelled();
 }
 
-void make_private_path(const QString& path) {
+// Creates the missing folders of `path`, each with `mode` as it stands.
+void make_folders(const QString& path, mode_t mode) {
     QStringList missing;
     QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     while (!QFileInfo(current).exists()) {
@@ -119,11 +119,18 @@ void make_private_path(const QString& path) {
         current = parent;
     }
     for (const QString& dir : missing) {
-        if (!QDir().mkdir(dir, PRIVATE_DIR) && !QFileInfo(dir).isDir())
+        const QByteArray native = QFile::encodeName(dir);
+        if (::mkdir(native.constData(), S_IRWXU) == 0)
+            ::chmod(native.constData(), mode);
+        else if (!QFileInfo(dir).isDir())
             throw_snapshot_error(QStringLiteral("Cannot create folder: %1").arg(dir));
     }
     if (!QFileInfo(path).isDir())
         throw_snapshot_error(QStringLiteral("Cannot create folder: %1").arg(path));
+}
+
+void make_private_path(const QString& path) {
+    make_folders(path, S_IRWXU);
 }
 
 // ---- selection walk -------------------------------------------------------------------
@@ -569,15 +576,22 @@ std::optional<QString> resolve_destination(const QString& target, const QString&
     return current;
 }
 
-// The owner's permission bits the file had (readable at least: it was read to be
-// snapshotted), never any for others; and its modification time. An entry without Unix
-// attributes stays private and takes the time of its writing.
-void give_file_its_attributes(QFile& out, const ArchiveEntry& entry) {
+// The entry's own read, write and execute bits under the session's umask, never setuid,
+// setgid or sticky; an archive without modes gives 0644 files and 0755 folders. The user can always
+// read a file (it was read to be snapshotted) and enter, fill and empty a folder.
+mode_t restored_mode(const ArchiveEntry& entry, bool directory, mode_t umask) {
+    const quint32 unix_mode = entry.external_attr >> 16;
+    mode_t mode = unix_mode != 0 ? mode_t(unix_mode & 0777) : (directory ? 0755 : 0644);
+    mode &= ~umask;
+    return mode | (directory ? S_IRWXU : S_IRUSR);
+}
+
+// The file's mode and its modification time; an entry without a time takes the time of its
+// writing.
+void give_file_its_attributes(QFile& out, const ArchiveEntry& entry, mode_t umask) {
     if (!out.flush())
         throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(out.fileName(), out.errorString()));
-    const quint32 unix_mode = entry.external_attr >> 16;
-    if ((unix_mode & UNIX_TYPE_MASK) == UNIX_REGULAR)
-        ::fchmod(out.handle(), mode_t((unix_mode & S_IRWXU) | S_IRUSR));
+    ::fchmod(out.handle(), restored_mode(entry, false, umask));
     if (entry.modified.isValid()) {
         const qint64 ms = entry.modified.toMSecsSinceEpoch();
         const qint64 seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
@@ -693,8 +707,9 @@ QStringList paths_from_text(const QString& text) {
     QStringList out;
     if (text.isNull())
         return out;
-    for (const QString& line : text.split(line_breaks)) {
-        const QString trimmed = line.trimmed();
+    for (QString line : text.split(line_breaks)) {
+        // No path holds a NUL; lists of earlier versions kept the one libfm ends them with.
+        const QString trimmed = line.remove(QChar(0)).trimmed();
         if (!trimmed.isEmpty())
             out.append(trimmed);
     }
@@ -846,25 +861,31 @@ QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_
     const std::vector<PlannedEntry> plan = plan_entries(archive.entries(), target);
     const QStringList roots = manifest_roots(archive.manifest());
 
+    // The target stays private to the user: nothing restored opens to others before the
+    // user pastes it somewhere. What is inside keeps its own modes.
+    const mode_t umask = session_umask();
+    const mode_t folder_mode = restored_mode({}, true, umask);
     qint64 written = 0;
     archive.for_each_entry([&](std::size_t index) {
         const PlannedEntry& entry = plan.at(index);
         if (entry.skip)
             return;
+        const ArchiveEntry& source = archive.entries().at(index);
         if (entry.directory) {
-            make_private_path(entry.destination);
+            make_folders(entry.destination, folder_mode);
+            if (entry.destination != target)
+                ::chmod(QFile::encodeName(entry.destination).constData(), restored_mode(source, true, umask));
             return;
         }
-        make_private_path(QFileInfo(entry.destination).absolutePath());
+        make_folders(QFileInfo(entry.destination).absolutePath(), folder_mode);
         // A file restored earlier may be read-only: it is replaced, not written into.
         if (QFileInfo(entry.destination).isFile())
             QFile::remove(entry.destination);
         QFile out(entry.destination);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, PRIVATE_FILE))
             throw_snapshot_error(QStringLiteral("Cannot write %1: %2").arg(entry.destination, out.errorString()));
-        const ArchiveEntry& source = archive.entries().at(index);
         archive.copy_current(out, source.name, written, limits.max_bytes);
-        give_file_its_attributes(out, source);
+        give_file_its_attributes(out, source, umask);
     });
     return restored_roots(roots, target, limits.max_entries);
 }

@@ -45,7 +45,7 @@ struct SnapshotExtractLimits {
     qint64 max_bytes = MAX_EXTRACTED_SNAPSHOT_BYTES;
 };
 
-/// Lines of `text` (split at any line break), trimmed, empty ones dropped.
+/// Lines of `text` (split at any line break) without NULs, trimmed, empty ones dropped.
 QStringList paths_from_text(const QString& text);
 /// paths_from_text() when it is non-empty and every path exists; otherwise empty.
 QStringList existing_paths_from_text(const QString& text);
@@ -73,8 +73,8 @@ bool snapshot_has_single_file_root(const QByteArray& blob);
 QStringList snapshot_entry_names(const QByteArray& blob);
 /// Restores the snapshot into `target_dir` (created when missing) and returns the restored
 /// root paths. Every entry is checked before anything is written; throws FileSnapshotError.
-/// Files come back with their own modification time and their owner's permission bits (at
-/// least readable), folders private to the user.
+/// Files come back with their own modification time; files and folders with their own read,
+/// write and execute bits under the umask, while `target_dir` itself stays private to the user.
 QStringList extract_file_snapshot(const QByteArray& blob, const QString& target_dir,
                                   const SnapshotExtractLimits& limits = {});
 

@@ -1,5 +1,6 @@
 #include "core/capture/payload_writer.h"
 
+#include "core/capture/clipboard_file_list.h"
 #include "core/capture/file_snapshot.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/store/record_keys.h"
@@ -51,6 +52,15 @@ void add_image_formats(QMimeData& data, const QImage& image, const QByteArray& p
         data.setData(QStringLiteral("image/png"), png);
     if (bmp.size() > 14)
         data.setData(QStringLiteral("image/bmp"), bmp);
+}
+
+void add_file_formats(QMimeData& data, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    // Never "cut": a file manager that pastes a cut moves the originals away.
+    data.setData(QString::fromLatin1(GNOME_COPIED_FILES_FORMAT), gnome_copied_files(urls));
 }
 
 PayloadWriter::PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths)
@@ -114,10 +124,7 @@ bool PayloadWriter::apply_item_to_clipboard(const Record& item, const QList<Reco
             }
             if (paths.isEmpty())
                 return false;
-            QList<QUrl> urls;
-            for (const QString& path : paths)
-                urls.append(QUrl::fromLocalFile(path));
-            data->setUrls(urls);
+            add_file_formats(*data, paths);
         } else if (text.isEmpty()) {
             return false;
         }

@@ -27,6 +27,10 @@ void add_image_formats(QMimeData& data, const QImage& image);
 void add_image_formats(QMimeData& data, const QImage& image, const QByteArray& png,
                        const QByteArray& bmp);
 
+/// Sets `paths` on `data` as local-file URLs (`text/uri-list`) and as a copy in
+/// `x-special/gnome-copied-files`, the only form the GNOME family of file managers pastes.
+void add_file_formats(QMimeData& data, const QStringList& paths);
+
 class PayloadWriter {
 public:
     PayloadWriter(ClipboardAccess& clipboard, SelfCopyGuard& guard, AppPaths& app_paths);

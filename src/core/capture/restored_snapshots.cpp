@@ -1,5 +1,6 @@
 #include "core/capture/restored_snapshots.h"
 
+#include "core/capture/clipboard_file_list.h"
 #include "core/capture/file_snapshot.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/app_paths.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QUrl>
 
 #include <openssl/evp.h>
 
@@ -21,7 +21,6 @@ Q_LOGGING_CATEGORY(lcRestored, "restored_snapshots")
 namespace quarlo {
 namespace {
 
-const QString OFFERED_FILES_FORMAT = QStringLiteral("text/uri-list");
 constexpr qsizetype MAX_OFFERED_FILES_BYTES = 4 * 1048576;
 
 QByteArray snapshot_sha256(const QByteArray& bytes) {
@@ -68,19 +67,10 @@ void empty_folder(const QString& folder) {
 
 // The local files `reader` offers; nullopt when that cannot be told.
 std::optional<QStringList> offered_files(ClipboardReader& reader) {
-    if (!reader.formats().contains(OFFERED_FILES_FORMAT))
-        return QStringList();
-    const std::optional<QByteArray> list = reader.data(OFFERED_FILES_FORMAT, MAX_OFFERED_FILES_BYTES);
-    if (!list || list->size() > MAX_OFFERED_FILES_BYTES)
-        return std::nullopt;
-    QStringList files;
-    for (const QByteArray& raw : list->split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line);
-        if (url.isLocalFile())
-            files.append(QDir::cleanPath(url.toLocalFile()));
+    std::optional<QStringList> files = read_offered_paths(reader, MAX_OFFERED_FILES_BYTES);
+    if (files) {
+        for (QString& file : *files)
+            file = QDir::cleanPath(file);
     }
     return files;
 }

@@ -55,7 +55,7 @@ bool FileItemTransfer::copy_file_item_to_clipboard(const Record& item, const QSt
         return false;
     }
     auto mime = std::make_unique<QMimeData>();
-    mime->setUrls(local_file_urls(files.roots));
+    add_file_formats(*mime, files.roots);
     mime->setText(items::file_clipboard_text(item, files.roots));
     if (clipboard_.set_app_clipboard_mime(std::move(mime), reason) && !files.folder.isEmpty())
         clipboard_.writer().restored().note_on_clipboard(files.folder);

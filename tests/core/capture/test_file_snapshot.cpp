@@ -2,6 +2,7 @@
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/session_umask.h"
 #include "utils/settings_keys.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest/QtTest>
 
 #include <quazip/quazip.h>
@@ -262,8 +264,10 @@ private Q_SLOTS:
     void singleFileRoot();
 
     void roundTripKeepsTheTree();
+    void restoredFilesKeepNameContentModeAndTime_data();
     void restoredFilesKeepNameContentModeAndTime();
     void archivesOfEarlierVersionsRestoreTheirNamesAndTimes();
+    void theSessionsUmaskRulesNotTheProgramsOwn();
     void extractionOverwritesAndKeepsOthers();
     void hostileEntriesAreRefusedBeforeWriting_data();
     void hostileEntriesAreRefusedBeforeWriting();
@@ -303,6 +307,12 @@ void TestFileSnapshot::pathsFromText_data() {
         << u"/a\r\n/b\r/c\n/d\u2028/e\x0b/f\x0c/g"_s
         << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s, u"/e"_s, u"/f"_s, u"/g"_s};
     QTest::newRow("trimmed") << u"  /x y  \n\n /z "_s << QStringList{u"/x y"_s, u"/z"_s};
+    // The text earlier versions stored for a copy of pcmanfm's, whose list ends with a NUL.
+    QTest::newRow("NUL after the last path")
+        << QStringLiteral("/src/a file.txt\n/src/script.sh").append(QChar(0))
+        << QStringList{u"/src/a file.txt"_s, u"/src/script.sh"_s};
+    QTest::newRow("NULs and blanks around") << QStringLiteral(" /a ").append(QChar(0)).append(u" \n"_s).prepend(QChar(0))
+                                            << QStringList{u"/a"_s};
 }
 
 void TestFileSnapshot::pathsFromText() {
@@ -319,6 +329,7 @@ void TestFileSnapshot::existingPathsAreAllOrNothing() {
     QCOMPARE(existing_paths_from_text(a + u"\r\n"_s + b + u"\n"_s), (QStringList{a, b}));
     QCOMPARE(existing_paths_from_text(a + u"\n"_s + src_ + u"/missing"_s), QStringList());
     QCOMPARE(existing_paths_from_text(QString()), QStringList());
+    QCOMPARE(existing_paths_from_text(a + u"\n"_s + b + QChar(0)), (QStringList{a, b}));
 }
 
 void TestFileSnapshot::limitFromSetting_data() {
@@ -637,12 +648,11 @@ void TestFileSnapshot::roundTripKeepsTheTree() {
     QCOMPARE(test::readFile(resolved + u"/single.txt"_s), QByteArray("single"));
     QVERIFY(!QFileInfo::exists(resolved + u'/' + MANIFEST));
 
-    // What is restored is private to the user.
-    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    for (const QString& path : QStringList{out_ + u"/restore"_s, target, resolved + u"/tree/bin"_s,
-                                           resolved + u"/tree/bin/noise.bin"_s})
-        QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
+    // The folder restored into is private to the user; what is inside keeps its own modes.
+    for (const QString& path : QStringList{out_ + u"/restore"_s, target})
+        QCOMPARE(int(stat_of(path).st_mode & 07777), 0700);
+    for (const QString& path : {u"/tree"_s, u"/tree/bin"_s, u"/tree/bin/noise.bin"_s})
+        QCOMPARE(int(stat_of(resolved + path).st_mode & 0777), int(stat_of(src_ + path).st_mode & 0777));
 
     const FileSnapshot one = create_file_snapshot({src_ + u"/single.txt"_s}, MIB);
     QVERIFY(snapshot_has_single_file_root(one.bytes));
@@ -651,32 +661,48 @@ void TestFileSnapshot::roundTripKeepsTheTree() {
 }
 
 // Copied as files, the originals deleted, restored: each comes back under its own name with
-// its content, its time to the 100 ns and its owner's permission bits, nothing for others.
+// its content, its time to the 100 ns and its own read, write and execute bits under the
+// umask (a file shared in a group stays shared there), never setuid, setgid or sticky.
+void TestFileSnapshot::restoredFilesKeepNameContentModeAndTime_data() {
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<bool>("group");
+    QTest::newRow("umask 022") << 022 << false;
+    QTest::newRow("umask 027") << 027 << true;
+}
+
 void TestFileSnapshot::restoredFilesKeepNameContentModeAndTime() {
+    QFETCH(int, umask);
+    QFETCH(bool, group);
+    const mode_t before = ::umask(mode_t(umask));
+    const auto restore_umask = qScopeGuard([before] { ::umask(before); });
     struct Case {
         QString path;
         int mode;
-        int restored_mode;
+        int restored_022;
+        int restored_027;
     };
     const QList<Case> cases = {
-        {u".env"_s, 0644, 0600},
-        {u"meeting 10:30.txt"_s, 0640, 0600},
-        {u"Q&A?.md"_s, 0600, 0600},
-        {u"back\\slash.txt"_s, 0644, 0600},
-        {u"report.txt"_s, 0644, 0600},
-        {u"sub/Report.txt"_s, 0644, 0600},
-        {u"Ünïcødé ファイル.txt"_s, 0644, 0600},
-        {u"..."_s, 0644, 0600},
-        {u"deploy.sh"_s, 0755, 0700},
-        {u"frozen.txt"_s, 0444, 0400},
+        {u".env"_s, 0644, 0644, 0640},
+        {u"meeting 10:30.txt"_s, 0640, 0640, 0640},
+        {u"Q&A?.md"_s, 0600, 0600, 0600},
+        {u"back\\slash.txt"_s, 0644, 0644, 0640},
+        {u"report.txt"_s, 0666, 0644, 0640},
+        {u"sub/Report.txt"_s, 0644, 0644, 0640},
+        {u"Ünïcødé ファイル.txt"_s, 0644, 0644, 0640},
+        {u"..."_s, 0644, 0644, 0640},
+        {u"deploy.sh"_s, 0755, 0755, 0750},
+        {u"frozen.txt"_s, 0444, 0444, 0440},
+        {u"setuid tool"_s, 04755, 0755, 0750},
+        {u"setgid tool"_s, 02775, 0755, 0750},
+        {u"sticky.txt"_s, 01644, 0644, 0640},
     };
     const qint64 year_2020 = 1583298367;  // 2020-03-04
     QStringList selection;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString path = src_ + u'/' + cases[i].path;
         test::writeFile(path, cases[i].path.toUtf8());
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(cases[i].mode)) == 0);
         set_modification_time(path, year_2020 + i, 123456789);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(cases[i].mode)) == 0);
         selection.append(path);
     }
     const FileSnapshot snap = create_file_snapshot(selection, MIB);
@@ -685,33 +711,62 @@ void TestFileSnapshot::restoredFilesKeepNameContentModeAndTime() {
 
     const QStringList restored = extract_file_snapshot(snap.bytes, out_);
     const QString resolved = QFileInfo(out_).canonicalFilePath();
+    QCOMPARE(int(stat_of(out_).st_mode & 07777), 0700);
     QCOMPARE(restored.size(), cases.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString name = QFileInfo(cases[i].path).fileName();
         QCOMPARE(restored[i], resolved + u'/' + name);
         QCOMPARE(test::readFile(restored[i]), cases[i].path.toUtf8());
         const struct stat st = stat_of(restored[i]);
-        QCOMPARE(int(st.st_mode & 07777), cases[i].restored_mode);
+        QCOMPARE(int(st.st_mode & 07777), group ? cases[i].restored_027 : cases[i].restored_022);
         QCOMPARE(qint64(st.st_mtim.tv_sec), year_2020 + i);
         QCOMPARE(st.st_mtim.tv_nsec, 123456700L);
     }
 }
 
-// A snapshot of an earlier version: names made safe for other systems, no precise time, a
-// legacy manifest. It restores the names it holds, with the zip format's own time, private.
+// A snapshot of an earlier version or of another writer: names made safe for other systems,
+// no precise time, a legacy manifest, entries with and without modes. It restores the names
+// it holds, with the zip format's own time; without modes, files are 0644 and folders 0755
+// under the umask, and the folder restored into stays private.
 void TestFileSnapshot::archivesOfEarlierVersionsRestoreTheirNamesAndTimes() {
+    const mode_t before = ::umask(022);
+    const auto restore_umask = qScopeGuard([before] { ::umask(before); });
     const QDateTime written(QDate(2019, 1, 2), QTime(3, 4, 6));
-    const QByteArray blob = make_zip({{u"meeting 10_30.txt"_s, "notes", REGULAR, std::nullopt, written},
+    const QByteArray blob = make_zip({{u"meeting 10_30.txt"_s, "notes", 0100600, std::nullopt, written},
                                       {u"env"_s, "KEY=1", 0, std::nullopt, written},
+                                      {u"folder/"_s, {}, 0, std::nullopt, written},
+                                      {u"folder/inner.txt"_s, "inner", 0, std::nullopt, written},
+                                      {u"implied/inner.txt"_s, "inner", 0100640, std::nullopt, written},
+                                      {u"shared/"_s, {}, 040775, std::nullopt, written},
                                       {LEGACY_MANIFEST, manifest_json({u"meeting 10_30.txt"_s, u"env"_s})}});
     const QStringList restored = extract_file_snapshot(blob, out_);
     const QString resolved = QFileInfo(out_).canonicalFilePath();
     QCOMPARE(restored, (QStringList{resolved + u"/meeting 10_30.txt"_s, resolved + u"/env"_s}));
     QCOMPARE(test::readFile(out_ + u"/env"_s), QByteArray("KEY=1"));
-    for (const QString& name : {u"meeting 10_30.txt"_s, u"env"_s}) {
+    for (const QString& name : {u"meeting 10_30.txt"_s, u"env"_s})
         QCOMPARE(QFileInfo(out_ + u'/' + name).lastModified(), written);
-        QCOMPARE(int(stat_of(out_ + u'/' + name).st_mode & 0777), 0600);
-    }
+    const QList<std::pair<QString, int>> modes = {
+        {u""_s, 0700},        {u"meeting 10_30.txt"_s, 0600}, {u"env"_s, 0644},
+        {u"folder"_s, 0755},  {u"folder/inner.txt"_s, 0644},  {u"implied"_s, 0755},
+        {u"implied/inner.txt"_s, 0640}, {u"shared"_s, 0755}};
+    for (const auto& [name, mode] : modes)
+        QCOMPARE(int(stat_of(out_ + u'/' + name).st_mode & 07777), mode);
+}
+
+// The program makes its own files private (umask 077); what it restores for pasting
+// elsewhere follows the umask of the session it was started in.
+void TestFileSnapshot::theSessionsUmaskRulesNotTheProgramsOwn() {
+    const mode_t before = ::umask(077);
+    set_session_umask(022);
+    const auto restore_umask = qScopeGuard([before] {
+        set_session_umask(std::nullopt);
+        ::umask(before);
+    });
+    const QByteArray blob = make_zip({{u"shared/"_s, {}, 040755}, {u"shared/notes.txt"_s, "notes", 0100664}});
+    extract_file_snapshot(blob, out_);
+    QCOMPARE(int(stat_of(out_).st_mode & 07777), 0700);
+    QCOMPARE(int(stat_of(out_ + u"/shared"_s).st_mode & 07777), 0755);
+    QCOMPARE(int(stat_of(out_ + u"/shared/notes.txt"_s).st_mode & 07777), 0644);
 }
 
 void TestFileSnapshot::extractionOverwritesAndKeepsOthers() {

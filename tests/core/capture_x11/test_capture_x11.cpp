@@ -1,5 +1,6 @@
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
+#include "core/capture/file_snapshot.h"
 #include "core/capture/payload_writer.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
@@ -10,6 +11,7 @@
 #include "platform/fake/fake_session_events.h"
 #include "platform/foreground_window.h"
 #include "support/png_bytes.h"
+#include "support/recorded_offer.h"
 #include "support/test_environment.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -400,6 +402,37 @@ private Q_SLOTS:
         QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
         QCOMPARE(item.value(record::CONTENT_TEXT).toString(), file);
         QVERIFY(!item.value(record::CONTENT_BLOB).toByteArray().isEmpty());
+    }
+
+    // The file copies of pcmanfm and Thunar, their targets and bytes as recorded from the
+    // programs, served by an owner of their own: one file item each, its text the paths alone
+    // (pcmanfm ends its lists with a NUL), with a snapshot.
+    void fileManagersCopiesAreFileItems_data() {
+        QTest::addColumn<QString>("offer");
+        QTest::newRow("pcmanfm copy") << QStringLiteral("pcmanfm-copy");
+        QTest::newRow("pcmanfm cut") << QStringLiteral("pcmanfm-cut");
+        QTest::newRow("Thunar copy") << QStringLiteral("thunar-copy");
+    }
+    void fileManagersCopiesAreFileItems() {
+        QFETCH(QString, offer);
+        const QString folder = env_->path(QStringLiteral("copied"));
+        const QStringList paths = test::make_recorded_files(folder);
+        QProcess owner;
+        owner.start(QStringLiteral(QUARLO_RECORDED_OFFER_OWNER),
+                    {test::recorded_offer_folder(offer), test::RECORDED_FILES_FOLDER, folder});
+        const auto end_owner = qScopeGuard([&] {
+            owner.kill();
+            owner.waitForFinished(5000);
+        });
+        QVERIFY(owner.waitForStarted());
+        QVERIFY(owner.waitForReadyRead(10000));
+        QCOMPARE(owner.readLine().trimmed(), QByteArray("owned"));
+        QTRY_COMPARE(receivedCount(), 1);
+        const Record item = lastReceived();
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), paths.join(QLatin1Char('\n')));
+        QVERIFY(snapshot_entry_names(item.value(record::CONTENT_BLOB).toByteArray()).contains(QStringLiteral("script.sh")));
+        QCOMPARE(rows(), 1);
     }
 
     void htmlCopiedWithItsTextIsKeptAsAFormat() {

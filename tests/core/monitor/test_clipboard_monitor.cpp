@@ -1,11 +1,13 @@
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
+#include "core/capture/file_snapshot.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
+#include "support/recorded_offer.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QUrl>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -432,6 +435,48 @@ private Q_SLOTS:
         QCOMPARE(formats.first().value(record::TEXT_VALUE).toString(), QStringLiteral("<b>bold</b>"));
     }
 
+    // File selections as pcmanfm and Thunar offer them, recorded from the programs, and their
+    // GNOME form alone, copied or cut: one file item whose text is the paths and nothing more
+    // (pcmanfm ends both lists with a NUL), with a snapshot of the files.
+    void fileManagersCopiesAreFileItems_data() {
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QStringList>("kept");  // the targets kept of the offer; empty: all
+        const QStringList uris = {QStringLiteral("text/uri-list")};
+        const QStringList gnome = {QStringLiteral("x-special/gnome-copied-files")};
+        QTest::newRow("pcmanfm copy") << "pcmanfm-copy" << QStringList();
+        QTest::newRow("pcmanfm cut") << "pcmanfm-cut" << QStringList();
+        QTest::newRow("Thunar copy") << "thunar-copy" << QStringList();
+        QTest::newRow("Thunar cut") << "thunar-cut" << QStringList();
+        QTest::newRow("pcmanfm's URI list alone") << "pcmanfm-copy" << uris;
+        QTest::newRow("pcmanfm's GNOME copy alone") << "pcmanfm-copy" << gnome;
+        QTest::newRow("pcmanfm's GNOME cut alone") << "pcmanfm-cut" << gnome;
+        QTest::newRow("Thunar's GNOME copy alone") << "thunar-copy" << gnome;
+        QTest::newRow("Thunar's GNOME cut alone") << "thunar-cut" << gnome;
+    }
+    void fileManagersCopiesAreFileItems() {
+        QFETCH(QString, offer);
+        QFETCH(QStringList, kept);
+        const QString folder = env_->path(QStringLiteral("copied"));
+        QCOMPARE(QUrl::fromLocalFile(folder).toEncoded(), "file://" + QFile::encodeName(folder));
+        const QStringList paths = test::make_recorded_files(folder);
+        const test::RecordedOffer recorded = test::recorded_offer(offer).moved_to(folder);
+        QVERIFY(!recorded.answers.isEmpty());
+        Content content;
+        for (auto it = recorded.answers.cbegin(); it != recorded.answers.cend(); ++it) {
+            if (kept.isEmpty() || kept.contains(it.key()))
+                content.insert(it.key(), it.value());
+        }
+        startMonitor();
+        copy(content);
+        QTRY_COMPARE(received(), 1);
+        const Record item = last_received();
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
+        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), paths.join(QLatin1Char('\n')));
+        const QStringList entries = snapshot_entry_names(item.value(record::CONTENT_BLOB).toByteArray());
+        for (const QString& name : {QStringLiteral("Ordner ü/inner.txt"), QStringLiteral("a file.txt"), QStringLiteral("script.sh")})
+            QVERIFY2(entries.contains(name), qPrintable(entries.join(u", ")));
+    }
+
     // Stopping does not wait for the snapshot of a large file: it is cancelled, the item is
     // kept with its paths only, and the log says so.
     void stopDuringASnapshotKeepsThePathsOnly() {
@@ -481,23 +526,29 @@ private Q_SLOTS:
     void aRefusedImageSaysSoInOneLine_data() {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<int>("level");
         QTest::addColumn<QString>("line");
         QTest::newRow("PNG above the pixel limit")
-            << QStringLiteral("image/png") << blankImage(8000, 8000, "PNG")
+            << QStringLiteral("image/png") << blankImage(8000, 8000, "PNG") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (8000x8000 px, PNG) - skipped.");
         QTest::newRow("PNG above the edge limit")
-            << QStringLiteral("image/png") << blankImage(16385, 2, "PNG")
+            << QStringLiteral("image/png") << blankImage(16385, 2, "PNG") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (16385x2 px, PNG) - skipped.");
         QTest::newRow("bitmap above the pixel limit")
-            << QStringLiteral("image/bmp") << blankImage(8000, 8000, "BMP")
+            << QStringLiteral("image/bmp") << blankImage(8000, 8000, "BMP") << int(QtInfoMsg)
             << QStringLiteral("Clipboard image too large (8000x8000 px, BMP) - skipped.");
+        // Read just past the largest item: the rest is never asked for.
+        QTest::newRow("bitmap above the byte limit")
+            << QStringLiteral("image/bmp") << QByteArray("BM").append(QByteArray(MAX_ITEM_SIZE, '\0')) << int(QtWarningMsg)
+            << QStringLiteral("Clipboard image too large (%1 B) - skipped.").arg(MAX_ITEM_SIZE + 1);
     }
     void aRefusedImageSaysSoInOneLine() {
         QFETCH(QString, format);
         QFETCH(QByteArray, image);
+        QFETCH(int, level);
         QFETCH(QString, line);
         startMonitor();
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(line));
+        QTest::ignoreMessage(QtMsgType(level), qPrintable(line));
         copy({{format, image}, {QStringLiteral("text/plain"), "caption"}});
         QTRY_COMPARE(received(), 1);
         QCOMPARE(last_received().value(record::CONTENT_TYPE).toString(), QStringLiteral("text"));

@@ -9,8 +9,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 #include "support/test_suite.h"
 
 namespace test_payload_writer {
@@ -115,14 +118,22 @@ private Q_SLOTS:
         const QString target = env_->path(QStringLiteral("restore"));
         QVERIFY(writer_->apply_item_to_clipboard(item(QStringLiteral("filepath"), QString(a + QLatin1Char('\n') + b),
                                                       QByteArray("snapshot never read")), {}, QStringLiteral("stack"), target));
-        QCOMPARE(localPaths(clipboard_->content().value(QStringLiteral("text/uri-list"))), (QStringList{a, b}));
+        const FakeClipboard::Content content = clipboard_->content();
+        QCOMPARE(localPaths(content.value(QStringLiteral("text/uri-list"))), (QStringList{a, b}));
         QVERIFY(!QFileInfo::exists(target));
+        // Thunar, Nautilus, Nemo and Caja paste this alone; always a copy, never a cut.
+        QCOMPARE(content.value(QStringLiteral("x-special/gnome-copied-files")),
+                 "copy\n" + QUrl::fromLocalFile(a).toEncoded() + '\n' + QUrl::fromLocalFile(b).toEncoded());
+        QCOMPARE(content.value(QStringLiteral("text/plain")), QString(a + u'\n' + b).toUtf8());
     }
 
     // Copied as files, the originals deleted, copied back six times: the files come back with
-    // their own names, contents, times and the owner's permission bits, from one restored
-    // folder under the private cache root.
+    // their own names, contents, times and permission bits under the umask, from one restored
+    // folder under the private cache root, private to the user; offered to file managers of
+    // both families.
     void missingFilesAreRestoredFromTheSnapshotOnce() {
+        const mode_t before = ::umask(022);
+        const auto restore_umask = qScopeGuard([before] { ::umask(before); });
         const QStringList names = {u".env"_s, u"meeting 10:30.txt"_s, u"Q&A?.md"_s, u"back\\slash.txt"_s,
                                    u"report.txt"_s, u"sub/Report.txt"_s, u"straße ファイル.txt"_s, u"..."_s,
                                    u"deploy.sh"_s};
@@ -150,6 +161,9 @@ private Q_SLOTS:
         for (int copy = 0; copy < 6; ++copy) {
             QVERIFY(writer_->apply_item_to_clipboard(copied));
             const QStringList written = localPaths(clipboard_->content().value(u"text/uri-list"_s));
+            const QList<QByteArray> gnome = clipboard_->content().value(u"x-special/gnome-copied-files"_s).split('\n');
+            QCOMPARE(gnome.first(), QByteArray("copy"));
+            QCOMPARE(localPaths(gnome.mid(1).join('\n')), written);
             QCOMPARE(written.size(), names.size());
             for (qsizetype i = 0; i < names.size(); ++i) {
                 QCOMPARE(QFileInfo(written[i]).fileName(), QFileInfo(names[i]).fileName());
@@ -158,6 +172,12 @@ private Q_SLOTS:
             const QFileInfo restored_script(written.last());
             QVERIFY(restored_script.isExecutable());
             QCOMPARE(restored_script.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                         QFileDevice::ExeOther);
+            QCOMPARE(QFileInfo(written.first()).absolutePath(), QFileInfo(written.last()).absolutePath());
+            QCOMPARE(QFile::permissions(QFileInfo(written.first()).absolutePath()) &
+                         ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QCOMPARE(restored_script.lastModified().toUTC(), dated);
         }

@@ -1078,9 +1078,13 @@ void TestDataTransfer::exportIntoAnUnwritablePlace() {
 // Under a session umask of 022: the history's exports hold every copy and stay the user's
 // alone; a Stack profile, made to hand on, is readable as any program's file would be.
 void TestDataTransfer::aSharedProfileTakesTheSessionUmaskExportsStayPrivate() {
+    // As the program starts under a session umask of 022.
     const mode_t before = ::umask(022);
     make_new_files_private();
-    const auto restore = qScopeGuard([before] { ::umask(before); });
+    const auto restore = qScopeGuard([before] {
+        ::umask(before);
+        set_session_umask(std::nullopt);
+    });
     StoreFixture f;
     f.db().init_db();
     add(f.db(), u"text"_s, u"x"_s);

@@ -221,9 +221,13 @@ private Q_SLOTS:
     // A saved picture is the user's to attach or share: a new file takes the session's umask,
     // a file it replaces keeps its mode.
     void aSavedImageTakesTheSessionUmask() {
+        // As the program starts under a session umask of 022.
         const mode_t before = ::umask(022);
         make_new_files_private();
-        const auto restore = qScopeGuard([before] { ::umask(before); });
+        const auto restore = qScopeGuard([before] {
+            ::umask(before);
+            set_session_umask(std::nullopt);
+        });
         const QString folder = env_->path(u"out"_s);
         QVERIFY(QDir().mkpath(folder));
         const auto mode = [](const QString& path) {

@@ -106,6 +106,9 @@ private Q_SLOTS:
         QCOMPARE(test::readFile(pasted[0]), QByteArray("quarterly"));
         QCOMPARE(test::readFile(pasted[1] + u"/one.txt"_s), QByteArray("1"));
         QCOMPARE(content.value(u"text/plain"_s), QByteArray("report.txt\nphotos"));
+        // What Thunar, Nautilus, Nemo and Caja paste from: a copy, never a cut.
+        QCOMPARE(content.value(u"x-special/gnome-copied-files"_s),
+                 "copy\n" + QUrl::fromLocalFile(pasted[0]).toEncoded() + '\n' + QUrl::fromLocalFile(pasted[1]).toEncoded());
         // The drop folder is private, on disk under the cache root.
         const QString folder = QFileInfo(pasted[0]).absolutePath();
         QCOMPARE(QFileInfo(folder).absolutePath(), paths_->private_cache_root());
@@ -161,6 +164,8 @@ private Q_SLOTS:
         const FakeClipboard::Content content = clipboard_->content();
         if (all_exist) {
             QCOMPARE(local_paths(content.value(u"text/uri-list"_s)), (QStringList{a, second}));
+            QCOMPARE(content.value(u"x-special/gnome-copied-files"_s),
+                     "copy\n" + QUrl::fromLocalFile(a).toEncoded() + '\n' + QUrl::fromLocalFile(second).toEncoded());
         } else {
             QCOMPARE(content.keys(), QStringList{u"text/plain"_s});
             QCOMPARE(content.value(u"text/plain"_s), text.toUtf8());

@@ -1,6 +1,7 @@
 // A file item copied to the real X11 clipboard pastes as real files in another program
-// (xclip reads "text/uri-list"): the original names and contents, also after the originals
-// were deleted, restored from the snapshot into a private folder under the cache home.
+// (xclip reads "text/uri-list", and "x-special/gnome-copied-files" as Thunar does): the
+// original names and contents, also after the originals were deleted, restored from the
+// snapshot into a private folder under the cache home.
 
 #include <QApplication>
 #include <QDir>
@@ -80,9 +81,13 @@ private Q_SLOTS:
             if (originals_deleted)
                 QVERIFY(QDir(env.path(u"orig"_s)).removeRecursively());
             QVERIFY(transfer.copy_file_item_to_clipboard(item));
-            QVERIFY(xclip_out(u"TARGETS"_s).contains("text/uri-list"));
+            const QList<QByteArray> targets = xclip_out(u"TARGETS"_s).split('\n');
+            QVERIFY(targets.contains("text/uri-list"));
+            QVERIFY(targets.contains("x-special/gnome-copied-files"));
             const QStringList pasted = pasted_paths(xclip_out(u"text/uri-list"_s));
             QCOMPARE(pasted.size(), 2);
+            QCOMPARE(xclip_out(u"x-special/gnome-copied-files"_s),
+                     "copy\n" + QUrl::fromLocalFile(pasted[0]).toEncoded() + '\n' + QUrl::fromLocalFile(pasted[1]).toEncoded());
             QCOMPARE(QFileInfo(pasted[0]).fileName(), u"Quarterly report ü.txt"_s);
             QCOMPARE(test::readFile(pasted[0]), QByteArray("figures"));
             QCOMPARE(QFileInfo(pasted[1]).fileName(), u"photos"_s);
