@@ -53,16 +53,19 @@ PortalThemeProbe::PortalThemeProbe(QDBusConnection bus, QObject* parent) : QObje
 
 void PortalThemeProbe::on_setting_changed(const QString& group, const QString& key,
                                           const QDBusVariant& value) {
-    if (group == APPEARANCE)
-        apply(key, value.variant());
+    if (group == APPEARANCE && apply(key, value.variant()))
+        notify_change();
 }
 
-void PortalThemeProbe::apply(const QString& key, const QVariant& value) {
+bool PortalThemeProbe::apply(const QString& key, const QVariant& value) {
     const std::optional<uint> number = unsigned_value(value);
-    if (key == COLOR_SCHEME)
-        light_ = number == PREFER_LIGHT;
-    else if (key == CONTRAST)
-        high_contrast_ = number == HIGH_CONTRAST;
+    bool* field = key == COLOR_SCHEME ? &light_ : key == CONTRAST ? &high_contrast_ : nullptr;
+    if (!field)
+        return false;
+    const bool now = number == (key == COLOR_SCHEME ? PREFER_LIGHT : HIGH_CONTRAST);
+    const bool changed = *field != now;
+    *field = now;
+    return changed;
 }
 
 std::unique_ptr<ThemeProbe> create_theme_probe() {

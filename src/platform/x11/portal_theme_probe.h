@@ -10,8 +10,8 @@ namespace quarlo {
 
 /// The freedesktop desktop portal's "org.freedesktop.appearance" settings: "color-scheme"
 /// (2 = light) and "contrast" (1 = high). Both are read once, then kept current from the
-/// portal's SettingChanged signal, so asking never waits on the bus. No bus or no portal:
-/// dark, high contrast off.
+/// portal's SettingChanged signal, so asking never waits on the bus; a change is announced.
+/// No bus or no portal: dark, high contrast off.
 class PortalThemeProbe : public QObject, public ThemeProbe {
     Q_OBJECT
 
@@ -26,7 +26,8 @@ private Q_SLOTS:
     void on_setting_changed(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    void apply(const QString& key, const QVariant& value);
+    /// True when the value changed.
+    bool apply(const QString& key, const QVariant& value);
 
     bool light_ = false;
     bool high_contrast_ = false;

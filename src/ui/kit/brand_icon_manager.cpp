@@ -12,8 +12,6 @@ namespace quarlo {
 
 namespace {
 
-constexpr int POLL_INTERVAL_MS = 1500;
-
 QPointer<BrandIconManager>& process_manager() {
     static QPointer<BrandIconManager> manager;
     return manager;
@@ -51,9 +49,14 @@ BrandIconManager::BrandIconManager(QApplication* app, std::unique_ptr<ThemeProbe
     process_manager() = this;
     app_->installEventFilter(this);
     refresh(true);
-    poll_.setInterval(POLL_INTERVAL_MS);
-    connect(&poll_, &QTimer::timeout, this, [this] { refresh(); });
-    poll_.start();
+    // Told, never polled: a program that sits in the tray all day wakes for nothing else.
+    probe_->on_change([this] { refresh(); });
+    connect(app_, &QGuiApplication::screenAdded, this, [this] { refresh(); });
+    connect(app_, &QGuiApplication::primaryScreenChanged, this, [this] { refresh(); });
+}
+
+BrandIconManager::~BrandIconManager() {
+    probe_->on_change({});
 }
 
 void BrandIconManager::refresh(bool force) {
@@ -69,6 +72,11 @@ void BrandIconManager::refresh(bool force) {
 }
 
 bool BrandIconManager::eventFilter(QObject* watched, QEvent* event) {
+    // A desktop that changes its theme without the portal changes the application's palette.
+    if (watched == app_ && event->type() == QEvent::ApplicationPaletteChange) {
+        refresh();
+        return false;
+    }
     // Windows that set an icon of their own before showing still carry the brand icon.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

@@ -4,7 +4,6 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,8 +15,9 @@ class QApplication;
 
 namespace quarlo {
 
-/// Polls the theme every 1,500 ms and, when it changed, puts the matching logo on the
-/// application and every top-level window and announces it. Windows shown later get it too.
+/// Follows the theme (the probe's change notices, the application's palette and screen
+/// changes) and, when it changed, puts the matching logo on the application and every
+/// top-level window and announces it. Windows shown later get it too.
 /// The most recently constructed manager is the process-wide one. Interface thread only.
 class BrandIconManager : public QObject {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
     explicit BrandIconManager(QApplication* app, QObject* parent = nullptr);
     BrandIconManager(QApplication* app, std::unique_ptr<ThemeProbe> probe, BrandIconFiles files,
                      QObject* parent = nullptr);
+    ~BrandIconManager() override;
 
     QIcon current_icon() const { return icon_; }
 
@@ -49,7 +50,6 @@ private:
     BrandIconFiles files_;
     std::optional<std::pair<bool, bool>> signature_;  // (light, high contrast) in force
     QIcon icon_;
-    QTimer poll_;
 };
 
 /// The process-wide manager's icon; without one, the light or dark logo for the desktop's

@@ -121,13 +121,36 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 2);
     }
 
-    void pollsTheThemeOnItsOwn() {
+    // The desktop tells of a change through the probe, the application's palette or its
+    // screens; nothing polls in between, so a tray program at idle does not wake for it.
+    void followsTheDesktopWithoutPolling_data() {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("probe") << QStringLiteral("probe");
+        QTest::newRow("palette") << QStringLiteral("palette");
+        QTest::newRow("screen") << QStringLiteral("screen");
+    }
+    void followsTheDesktopWithoutPolling() {
+        QFETCH(QString, notice);
         Logos logos;
         Probe probe;
         BrandIconManager manager(qApp, std::move(probe.owned), logos.files);
         QSignalSpy spy(&manager, &BrandIconManager::changed);
         probe.fake->contrast = true;
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 3000);
+        // Longer than any poll would wait: unannounced, nothing happens.
+        QTest::qWait(2000);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(ink(manager.current_icon()), DARK_INK);
+
+        if (notice == QLatin1String("probe")) {
+            probe.fake->set(false, true);
+        } else if (notice == QLatin1String("palette")) {
+            QPalette palette = QApplication::palette();
+            palette.setColor(QPalette::Window, palette.color(QPalette::Window).lighter(101));
+            QApplication::setPalette(palette);
+        } else {
+            Q_EMIT qApp->primaryScreenChanged(QGuiApplication::primaryScreen());
+        }
+        QCOMPARE(spy.count(), 1);
         QCOMPARE(ink(manager.current_icon()), WHITE_INK);
     }
 
