@@ -1,5 +1,6 @@
 #include "ui/panel/history_list_area.h"
 
+#include "ui/items/item_row_painting.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/palette.h"
@@ -76,7 +77,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
 void HistoryListArea::rebuild_flat(QList<Record> rows, const QString& highlight, bool filtered) {
     if (!highlight.isEmpty()) {
         for (Record& row : rows)
-            row.insert(record::HIGHLIGHT_QUERY, highlight);
+            items::mark_highlight(row, highlight);
     }
     show_rows(rows);
     if (rows.isEmpty())
