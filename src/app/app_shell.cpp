@@ -231,6 +231,10 @@ std::optional<int> AppShell::start() {
     register_hotkeys();
     connect(stack_.get(), &ClipboardStack::paste_failed, this,
             [this] { show_balloon(i18n::get(QStringLiteral("stack.paste_failed"))); });
+    connect(stack_.get(), &ClipboardStack::hotkey_found_empty, this, [this] {
+        show_balloon(i18n::get(QStringLiteral("stack.empty")) + QLatin1Char(' ') +
+                     i18n::get(QStringLiteral("stack.empty_hint")));
+    });
     tray_->set_on_clear([this](QuarloClipboardTray::ClearDone done) { clear_history(std::move(done)); });
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
