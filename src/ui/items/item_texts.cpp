@@ -229,6 +229,15 @@ DragLabel drag_text_name_and_kind(const Record& item) {
     return {label, kind};
 }
 
+QString copy_failure_text(const Record& item, bool still_stored) {
+    if (!still_stored)
+        return i18n::get(QStringLiteral("item_card.messages.item_gone"));
+    if (type_of(item) == FILE_TYPE && blob_of(item).isEmpty() &&
+        existing_paths_from_text(text_of(item)).isEmpty())
+        return i18n::get(QStringLiteral("item_card.messages.file_not_found"));
+    return i18n::get(QStringLiteral("item_card.messages.copy_failed"));
+}
+
 QString file_summary(const Record& item) {
     const QStringList paths = paths_from_text(text_of(item));
     if (paths.isEmpty())

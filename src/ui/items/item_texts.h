@@ -64,6 +64,9 @@ QString favorite_display_title(const Record& item);
 /// The text put beside a file item's URLs: its file names, else its stored text, else the
 /// restored paths.
 QString file_clipboard_text(const Record& item, const QStringList& materialized_paths = {});
+/// Why an item could not be written back to the clipboard: gone from the store, a file item
+/// with neither its files nor a snapshot, or else a general line.
+QString copy_failure_text(const Record& item, bool still_stored);
 /// A translated label without the pictograms some languages put in front.
 QString plain_action_label(const QString& value);
 /// The shown name of a favorite category.
