@@ -249,8 +249,10 @@ std::optional<int> AppShell::start() {
         qCInfo(lcMain, "%s running. Press %s to open.", APP_NAME, qUtf8Printable(hotkey->toUpper()));
     else
         qCInfo(lcMain, "%s running without a global open-panel hotkey.", APP_NAME);
-    if (!startup_launch_)
-        show_balloon(i18n::get(QStringLiteral("notifications.started")));
+    // A hotkey that another program holds is said even at a login start: nothing else would.
+    if (!startup_launch_ || !hotkey)
+        show_balloon(QuarloClipboardTray::start_message(
+            hotkey, hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
     if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
