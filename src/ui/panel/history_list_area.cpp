@@ -24,6 +24,16 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     layout_->setContentsMargins(8, 8, 8, 8);
     layout_->setSpacing(4);
 
+    read_failed_ = new QLabel(i18n::get(u"main.history_read_failed"_s), this);
+    read_failed_->setObjectName(u"historyReadFailed"_s);
+    read_failed_->setTextFormat(Qt::PlainText);
+    read_failed_->setWordWrap(true);
+    read_failed_->setStyleSheet(u"color: %1; font-size: 11px; background: rgba(255, 107, 107, 30); "
+                                "border: 1px solid rgba(255, 107, 107, 90); border-radius: 6px; padding: 6px 10px;"_s
+                                    .arg(palette::TEXT));
+    read_failed_->hide();
+    layout_->addWidget(read_failed_);
+
     list_ = new VirtualItemList(services, u"history"_s, this);
     list_->setObjectName(u"historyList"_s);
     list_->setStyleSheet(styles::scrollbar_style() +
@@ -135,6 +145,14 @@ void HistoryListArea::apply_density(const QString& density) {
     else if (density == u"comfortable")
         spacing = 7;
     layout_->setSpacing(spacing);
+}
+
+void HistoryListArea::set_read_failed(bool failed) {
+    read_failed_->setVisible(failed);
+}
+
+bool HistoryListArea::read_failed_shown() const {
+    return !read_failed_->isHidden();
 }
 
 bool HistoryListArea::empty_shown() const {
