@@ -104,6 +104,14 @@ QString fmt_time(const QString& iso, const Clock& clock) {
     return count_text("time.days_ago", elapsed / 86400);
 }
 
+QString scanned_text(const Record& item) {
+    const QString text = text_of(item);
+    if (text.size() <= SCANNED_TEXT_LIMIT)
+        return text;
+    const qsizetype cut = text.at(SCANNED_TEXT_LIMIT).isLowSurrogate() ? SCANNED_TEXT_LIMIT - 1 : SCANNED_TEXT_LIMIT;
+    return text.left(cut);
+}
+
 QString shorten(const QString& url, int n) {
     if (url.size() <= n)
         return url;

@@ -5,6 +5,7 @@
 #include "card_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/png_bytes.h"
+#include "ui/items/item_texts.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/text_editor_dialog.h"
 #include "ui/kit/qt_i18n.h"
@@ -43,6 +44,10 @@ Record make_item(CardFixture& f, const QString& kind) {
     const QString file_text = dir + u'/' + FILE_NAME + u"\n/gone/old.txt"_s;
     if (kind == u"text"_s)
         return f.history({.text = TEXT});
+    // Megabytes of text whose first part holds TEXT, and more links and colours far beyond it.
+    if (kind == u"longtext"_s)
+        return f.history({.text = QString(TEXT + u" "_s + u"x"_s.repeated(items::SCANNED_TEXT_LIMIT) +
+                                          u" https://far.example/ #00ff00 "_s + u"y"_s.repeated(15 << 20))});
     if (kind == u"rich"_s)
         return f.history({.text = u"<b>bold</b> text"_s});
     if (kind == u"link"_s)
@@ -142,6 +147,12 @@ void TestItemCards::menuLayout_data() {
            u"https://l7.example/ | https://l8.example/"_s;
     QTest::newRow("text colours") << u"history"_s << u"text"_s << true << QStringList{u"Copy color as"_s}
                                   << u"#FF5C7A> | #0A141E80>"_s;
+    // Of a text of megabytes only the start is looked through.
+    QTest::newRow("long text links") << u"history"_s << u"longtext"_s << true << QStringList{u"Open links"_s}
+                                     << u"Open first link | Open all links (2) | --- | https://one.example/a | "
+                                        u"https://www.two.example"_s;
+    QTest::newRow("long text colours") << u"history"_s << u"longtext"_s << true << QStringList{u"Copy color as"_s}
+                                       << u"#FF5C7A> | #0A141E80>"_s;
     QTest::newRow("colour forms") << u"history"_s << u"text"_s << true
                                   << QStringList{u"Copy color as"_s, u"#0A141E80"_s}
                                   << u"HEX | HEXA | RGB | RGBA | HSL | HSLA"_s;
