@@ -9,6 +9,10 @@ with 10 000 and with 100 000 history rows:
 - End, pressed in the search field, to the last row of the whole history painted: median and
   p95 of 10 presses, each from a panel freshly opened at its top.
 
+The same again with two long texts among the newest rows, a 14.9 MiB text of one line and a log
+of 200 000 lines (14 MB): the panel must paint them as fast as short ones, and the program must
+rest once the panel is closed (its CPU use over 10 s, 10 s after the last Escape).
+
 "Painted" is read off the screen: the pixels of the panel's list are grabbed as fast as the X server hands
 them over, and a press counts until the first grab that already shows what the screen settles
 on (checked again 600 ms later, so a paint in two steps counts until its last step).
@@ -21,6 +25,8 @@ Run on demand; it is not part of scripts/test.
 import ctypes
 import hashlib
 import json
+import os
+import sqlite3
 import statistics
 import sys
 import time
@@ -141,9 +147,51 @@ def figures(name, values, rows):
           f"max {sb.ms(max(values))}; load {sb.load()})", flush=True)
 
 
-def bench_rows(screen, program, rows):
+def one_line_text():
+    words = []
+    size = 0
+    i = 0
+    while size < int(14.9 * 1024 * 1024):
+        word = f"word{i} "
+        words.append(word)
+        size += len(word)
+        i += 1
+    return "".join(words)
+
+
+def log_text():
+    return "".join(f"2026-12-18 02:{i // 6000 % 60:02d}:{i // 100 % 60:02d} INFO worker[{i % 7}] step {i} of "
+                   f"the nightly job done\n" for i in range(200000))
+
+
+def add_long_texts(profile):
+    with sqlite3.connect(profile.db) as db:
+        for text in (one_line_text(), log_text()):
+            db.execute("INSERT INTO clipboard_items (content_type, content_text, source_app, created_at, "
+                       "size_bytes, normalized_hash, content_hash) VALUES ('text', ?, 'bench', "
+                       "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?, randomblob(32), randomblob(32))",
+                       (text, len(text.encode())))
+    # The start after the insert indexes the new rows, so the measured run doesn't.
+    profile.start()
+    profile.wait_running()
+    time.sleep(20)
+    profile.stop()
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def bench_rows(screen, program, rows, long_texts=False):
     profile = sb.Profile(program)
     profile.fill(rows)
+    if long_texts:
+        add_long_texts(profile)
+        rows_label = f"{rows} + 2 long"
+    else:
+        rows_label = rows
     path = profile.app_dir / "config.json"
     config = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
     config.update({"history_max_items": 100000, "auto_delete": False, "first_run": False,
@@ -157,7 +205,7 @@ def bench_rows(screen, program, rows):
         screen.press(b"Alt_L", b"v")
 
     panel, mapped, painted = first_open(screen, toggle)
-    print(f"{rows:>7} rows: first alt+v after the start to the panel mapped {sb.ms(mapped)}, "
+    print(f"{rows_label:>7} rows: first alt+v after the start to the panel mapped {sb.ms(mapped)}, "
           f"to its first page painted {sb.ms(painted)} (load {sb.load()})", flush=True)
     time.sleep(1)
     area = list_area(screen, panel)
@@ -170,7 +218,7 @@ def bench_rows(screen, program, rows):
         opens.append(time_to_paint(screen, area, toggle, lambda: screen.mapped(panel)))
         toggle()
         sb.wait_until(lambda: not screen.mapped(panel), 5)
-    figures("alt+v to the panel painted with its first page", opens, rows)
+    figures("alt+v to the panel painted with its first page", opens, rows_label)
 
     ends = []
     for _ in range(END_RUNS):
@@ -181,7 +229,12 @@ def bench_rows(screen, program, rows):
         ends.append(time_to_paint(screen, area, lambda: screen.press(b"End")))
         toggle()
         sb.wait_until(lambda: not screen.mapped(panel), 5)
-    figures("End to the last row painted", ends, rows)
+    figures("End to the last row painted", ends, rows_label)
+    time.sleep(10)
+    before = cpu_seconds(profile.process.pid)
+    time.sleep(10)
+    print(f"{rows_label:>7} rows: CPU 10 s after the last Escape: "
+          f"{100 * (cpu_seconds(profile.process.pid) - before) / 10:.1f} % of a core over 10 s", flush=True)
     profile.stop()
 
 
@@ -190,6 +243,7 @@ def main():
     screen = Screen()
     for rows in (10000, 100000):
         bench_rows(screen, program, rows)
+    bench_rows(screen, program, 10000, long_texts=True)
 
 
 if __name__ == "__main__":

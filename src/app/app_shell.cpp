@@ -231,6 +231,10 @@ std::optional<int> AppShell::start() {
     register_hotkeys();
     connect(stack_.get(), &ClipboardStack::paste_failed, this,
             [this] { show_balloon(i18n::get(QStringLiteral("stack.paste_failed"))); });
+    connect(stack_.get(), &ClipboardStack::hotkey_found_empty, this, [this] {
+        show_balloon(i18n::get(QStringLiteral("stack.empty")) + QLatin1Char(' ') +
+                     i18n::get(QStringLiteral("stack.empty_hint")));
+    });
     tray_->set_on_clear([this](QuarloClipboardTray::ClearDone done) { clear_history(std::move(done)); });
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
@@ -245,8 +249,10 @@ std::optional<int> AppShell::start() {
         qCInfo(lcMain, "%s running. Press %s to open.", APP_NAME, qUtf8Printable(hotkey->toUpper()));
     else
         qCInfo(lcMain, "%s running without a global open-panel hotkey.", APP_NAME);
-    if (!startup_launch_)
-        show_balloon(i18n::get(QStringLiteral("notifications.started")));
+    // A hotkey that another program holds is said even at a login start: nothing else would.
+    if (!startup_launch_ || !hotkey)
+        show_balloon(QuarloClipboardTray::start_message(
+            hotkey, hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
     if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);

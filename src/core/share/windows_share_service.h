@@ -30,6 +30,10 @@ public:
     WindowsShareService(const WindowsShareService&) = delete;
     WindowsShareService& operator=(const WindowsShareService&) = delete;
 
+    /// Whether this system offers a share sheet at all; where it does not, nothing is worth
+    /// preparing for a share.
+    bool available() const { return sheet_.has_package_identity(); }
+
     /// Checks the payload; for files and images resolves the path. Touches no shared state,
     /// so workers may call it. Throws SharePrepareError.
     static PreparedSharePayload prepare(const WindowsSharePayload& payload);

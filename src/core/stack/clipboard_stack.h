@@ -124,6 +124,8 @@ Q_SIGNALS:
     void changed();
     /// "clipboard", "clipboard_changed" or "send_input".
     void paste_failed(const QString& reason);
+    /// A hotkey paste found the Stack without entries (the presses queued with it are dropped).
+    void hotkey_found_empty();
     /// Always "locked": the lock refused an operation.
     void command_rejected(const QString& reason);
     void direct_paste_requested(quint64 target, const QList<Qt::Key>& release_keys);

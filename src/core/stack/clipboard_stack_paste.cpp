@@ -131,9 +131,12 @@ void ClipboardStack::serve_requests() {
     if (result.ok)
         return;  // the next press is served when this paste ends
     qCInfo(lcStack, "Clipboard Stack hotkey request rejected: %s", qUtf8Printable(result.reason));
-    if (result.reason == stack::REASON_EMPTY)
+    if (result.reason == stack::REASON_EMPTY) {
         requests_.clear();
-    else if (!requests_.empty())
+        // A press with nothing to paste would otherwise do nothing at all.
+        if (!completed())
+            Q_EMIT hotkey_found_empty();
+    } else if (!requests_.empty())
         QTimer::singleShot(0, this, &ClipboardStack::serve_requests);
 }
 

@@ -79,6 +79,8 @@ inline const QString COLLECTION_ENTITY = QStringLiteral("_collection_entity");
 inline const QString ROW_TAGS = QStringLiteral("_tags");
 /// The search text highlighted in the row's title.
 inline const QString HIGHLIGHT_QUERY = QStringLiteral("_highlight_query");
+/// Where in a long title's text its first match of the highlight lies, when beyond the start.
+inline const QString HIGHLIGHT_AT = QStringLiteral("_highlight_at");
 /// The group heading drawn above the first row of a group.
 inline const QString SECTION_LABEL = QStringLiteral("_section_label");
 /// The group label in front of a gallery tile's source line.

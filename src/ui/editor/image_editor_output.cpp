@@ -102,8 +102,9 @@ void ImageEditorWindow::_save_as() {
 }
 
 void ImageEditorWindow::_share_current_image() {
-    // One preparation at a time: Share stays disabled until its result has come.
-    if (!_share_button->isEnabled())
+    // One preparation at a time: Share stays disabled until its result has come. Without a
+    // share sheet it stays disabled for good and nothing is prepared.
+    if (!_share_button->isEnabled() || !services_.share_service.available())
         return;
     const QImage image = _output_image();
     _share_button->setEnabled(false);

@@ -1,6 +1,7 @@
 // The editor window's two toolbars: the tools, their options, the history, transform and
 // zoom controls and the four output buttons, and how they follow the window's width.
 
+#include "core/share/windows_share_service.h"
 #include "ui/editor/brush_palette.h"
 #include "ui/editor/canvas.h"
 #include "ui/editor/editor_constants.h"
@@ -391,6 +392,10 @@ void ImageEditorWindow::_build_options_row() {
     _share_button = _push_button(u"common.share"_s, u"share"_s, u"image_editor.share_tooltip"_s);
     _share_button->setObjectName(u"imageEditorShare"_s);
     connect(_share_button, &QPushButton::clicked, this, &ImageEditorWindow::_share_current_image);
+    if (!services_.share_service.available()) {
+        _share_button->setEnabled(false);
+        _share_button->setToolTip(editor::text(u"item_card.messages.share_requires_install"_s));
+    }
     QPushButton* save = _push_button(u"common.save"_s, u"save"_s, u"image_editor.save_tooltip"_s);
     save->setObjectName(u"imageEditorSave"_s);
     connect(save, &QPushButton::clicked, this, &ImageEditorWindow::_save_as);

@@ -31,7 +31,7 @@ QList<ParsedColor> history_colors(const Record& item) {
     const QString type = item.value(record::CONTENT_TYPE).toString();
     if (type == u"image"_s || type == u"filepath"_s)
         return {};
-    return extract_colors(record::text_or_empty(item.value(record::CONTENT_TEXT)), 12);
+    return extract_colors(items::scanned_text(item), 12);
 }
 
 }  // namespace

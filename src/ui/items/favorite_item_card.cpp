@@ -27,7 +27,7 @@ FavoriteItemCard::FavoriteItemCard(ItemServices& services, Record& favorite, Dat
                                    QWidget* parent)
     : ItemCard(services, favorite, db, std::move(on_copy), std::move(on_item_edited),
                // A favorite offers the colour codes of its text whatever its type.
-               extract_colors(record::text_or_empty(favorite.value(record::CONTENT_TEXT)), 12),
+               extract_colors(items::scanned_text(favorite), 12),
                parent) {}
 
 std::unique_ptr<QMenu> FavoriteItemCard::build_context_menu() {

@@ -42,7 +42,7 @@ RestoredSnapshots::Restored FileItemTransfer::file_paths(const Record& item) {
             if (!restored.roots.isEmpty())
                 return restored;
         } catch (const std::exception& e) {
-            qCDebug(lcFileTransfer, "File snapshot extraction failed: %s", e.what());
+            qCWarning(lcFileTransfer, "File snapshot extraction failed: %s", e.what());
         }
     }
     return {QString(), existing_paths_from_text(record::text_or_empty(item.value(record::CONTENT_TEXT)))};

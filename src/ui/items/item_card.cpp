@@ -118,7 +118,7 @@ void ItemCard::add_copy_plain_entry(QMenu* menu) {
 }
 
 void ItemCard::add_link_entries(QMenu* menu) {
-    const QStringList urls = extract_urls(text(), 8);
+    const QStringList urls = extract_urls(items::scanned_text(record_), 8);
     if (content_type() != u"link"_s && urls.isEmpty())
         return;
     if (urls.size() <= 1) {
@@ -149,7 +149,7 @@ void ItemCard::open_link(const QString& url) {
 }
 
 void ItemCard::open_single_link() {
-    const QStringList urls = extract_urls(text(), 1);
+    const QStringList urls = extract_urls(items::scanned_text(record_), 1);
     if (urls.isEmpty()) {
         toast(i18n::get(u"item_card.messages.link_open_failed"_s));
         return;

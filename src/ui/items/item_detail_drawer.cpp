@@ -384,7 +384,8 @@ void ItemDetailDrawer::add_metadata(QWidget* body, QVBoxLayout* layout) {
 }
 
 void ItemDetailDrawer::add_links_and_colors(QWidget* body, QVBoxLayout* layout) {
-    const QString text = item_->value(record::CONTENT_TEXT).toString();
+    // Looked for in what the drawer shows of a long text.
+    const QString text = items::scanned_text(*item_);
     const Qt::LayoutDirection drawer = layoutDirection();
 
     // Each heading stands apart from its codes, so the codes keep their left-to-right order

@@ -1,5 +1,7 @@
 #include "ui/items/item_list_model.h"
 
+#include "ui/items/item_row_painting.h"
+#include "ui/items/item_texts.h"
 #include "utils/settings_value.h"
 
 #include <algorithm>
@@ -105,14 +107,18 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
         case ITEM_ROLE:
             return row;
         case Qt::DisplayRole: {
-            const QString text = record::text_or_empty(row.value(record::CONTENT_TEXT));
+            // A text of megabytes is handed on only in part: views and screen readers lay out
+            // what they are given.
+            const QString text = items::shorten(record::text_or_empty(row.value(record::CONTENT_TEXT)),
+                                                items::TITLE_PREFIX);
             if (!text.isEmpty())
                 return text;
             return record::text_or_empty(row.value(record::CONTENT_TYPE));
         }
         case Qt::AccessibleTextRole:
             return QString(record::text_or_empty(row.value(record::CONTENT_TYPE)) + QLatin1Char(' ') +
-                           record::text_or_empty(row.value(record::CONTENT_TEXT)));
+                           items::shorten(record::text_or_empty(row.value(record::CONTENT_TEXT)),
+                                          items::TITLE_PREFIX));
         default:
             return {};
     }

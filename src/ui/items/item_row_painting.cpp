@@ -26,6 +26,9 @@ constexpr int BADGE_PADDING = 14;
 constexpr int BADGE_GAP_COUNTED = 4;
 constexpr int BADGE_GAP_DRAWN = 5;
 const QString HIGHLIGHT_COLOR = QStringLiteral("#F5C542");
+// Characters kept before a match that lies beyond a long title's start, so the match shows
+// near the start of the row with a little of what leads to it.
+constexpr qsizetype MATCH_LEAD = 16;
 
 QFont row_font(int points, bool demi_bold) {
     QFont font(styles::interface_font_family());
@@ -53,6 +56,28 @@ QString type_glyph_color(const QString& type) {
     return QStringLiteral("#A0A4B8");
 }
 
+bool titled_by_file_names(const Record& row, bool has_title) {
+    return !has_title &&
+           record::text_or(row.value(record::CONTENT_TYPE), QStringLiteral("text")) == QStringLiteral("filepath");
+}
+
+// Never splits a character made of two UTF-16 units.
+qsizetype whole_character_start(const QString& text, qsizetype at) {
+    return at > 0 && at < text.size() && text.at(at).isLowSurrogate() ? at - 1 : at;
+}
+
+QString bounded_title_text(const QString& text, const QVariant& highlight_at) {
+    if (text.size() <= TITLE_PREFIX)
+        return text;
+    bool known = false;
+    const qsizetype match = highlight_at.toLongLong(&known);
+    if (known && match > 0 && match < text.size()) {
+        const qsizetype start = whole_character_start(text, match - MATCH_LEAD);
+        return QChar(0x2026) + text.mid(start, TITLE_PREFIX);
+    }
+    return text.left(whole_character_start(text, TITLE_PREFIX));
+}
+
 QHash<QString, QPixmap>* item_icon_pixmaps_made() {
     static QHash<QString, QPixmap> pixmaps;
     return &pixmaps;
@@ -76,7 +101,7 @@ QString row_title(const Record& row) {
     const QString type = record::text_or(row.value(record::CONTENT_TYPE), QStringLiteral("text"));
     const QString title = record::text_or_empty(row.value(record::DISPLAY_TITLE));
     const bool has_title = !title.trimmed().isEmpty();
-    if (type == QStringLiteral("filepath") && !has_title) {
+    if (titled_by_file_names(row, has_title)) {
         const QStringList names = file_names_from_text(record::text_or_empty(row.value(record::CONTENT_TEXT)));
         if (names.isEmpty())
             return i18n::get(QStringLiteral("stack.type_filepath"));
@@ -87,7 +112,27 @@ QString row_title(const Record& row) {
     QString shown = has_title ? title : record::text_or_empty(row.value(record::CONTENT_TEXT));
     if (shown.isEmpty())
         shown = i18n::get(QStringLiteral("stack.type_") + type);
-    return shown.simplified();
+    return bounded_title_text(shown, row.value(record::HIGHLIGHT_AT)).simplified();
+}
+
+void mark_highlight(Record& row, const QString& query) {
+    row.remove(record::HIGHLIGHT_AT);
+    if (query.isEmpty()) {
+        row.remove(record::HIGHLIGHT_QUERY);
+        return;
+    }
+    row.insert(record::HIGHLIGHT_QUERY, query);
+    const QString title = record::text_or_empty(row.value(record::DISPLAY_TITLE));
+    const bool has_title = !title.trimmed().isEmpty();
+    if (titled_by_file_names(row, has_title))
+        return;
+    const QString text = has_title ? title : record::text_or_empty(row.value(record::CONTENT_TEXT));
+    if (text.size() <= TITLE_PREFIX)
+        return;
+    // Found once here rather than at each paint: a search through megabytes takes tens of ms.
+    const qsizetype match = text.indexOf(query, 0, Qt::CaseInsensitive);
+    if (match >= 0 && match + query.size() > TITLE_PREFIX)
+        row.insert(record::HIGHLIGHT_AT, qint64(match));
 }
 
 QString row_source_line(const Record& row, const Clock& clock) {

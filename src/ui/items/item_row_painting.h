@@ -30,9 +30,18 @@ struct ItemFonts {
 };
 const ItemFonts& item_fonts();
 
+/// Characters of a row's text that its title is made from: a text of megabytes is never laid
+/// out whole.
+inline constexpr qsizetype TITLE_PREFIX = 400;
+
 /// The one-line title: a file item's first file name ("  +N" for the others), else the
-/// favorite's own title, the text, or the name of the type, with blanks collapsed.
+/// favorite's own title, the text, or the name of the type, with blanks collapsed. A long text
+/// gives its first TITLE_PREFIX characters, or, when its highlight lies beyond them, "…" and
+/// the text from a little before that match.
 QString row_title(const Record& row);
+/// Marks the row's title to highlight `query` (none when empty), and a long text with where
+/// its first match lies when that match does not lie within its first TITLE_PREFIX characters.
+void mark_highlight(Record& row, const QString& query);
 /// The source application (or "common.unknown") and, when the time reads, "  ·  " and its age.
 QString row_source_line(const Record& row, const Clock& clock);
 

@@ -70,10 +70,12 @@ bool ItemSharing::can_share_item(const Record& item) {
 QAction* ItemSharing::add_share_action(QMenu* menu, QWidget* widget, const Record& item) {
     auto* action = new QAction(ui_icon(QStringLiteral("share")),
                                share_text("item_card.actions.share"), menu);
-    const bool can_share = can_share_item(item);
+    const bool available = service_.available();
+    const bool can_share = available && can_share_item(item);
     action->setEnabled(can_share);
     if (!can_share) {
-        const QString why = share_text("item_card.messages.share_single_file_only");
+        const QString why = share_text(available ? "item_card.messages.share_single_file_only"
+                                                 : "item_card.messages.share_requires_install");
         action->setToolTip(why);
         action->setStatusTip(why);
         action->setWhatsThis(why);
@@ -129,7 +131,7 @@ ItemSharing::ShareFile ItemSharing::prepare_single_share_file(const Record& item
                 !QFileInfo(restored.first()).isSymLink())
                 return {restored.first(), folder};
         } catch (const std::exception& e) {
-            qCDebug(lcItemShare, "Share snapshot extraction failed: %s", e.what());
+            qCWarning(lcItemShare, "Share snapshot extraction failed: %s", e.what());
         }
         remove_share_folder(folder);
         return {};
@@ -181,6 +183,11 @@ void ItemSharing::share_item(QWidget* widget, const Record& item) {
     QPointer<QWidget> owner(widget->window());
     if (shut_down_) {
         show_non_closing_toast(owner, share_text("item_card.messages.share_failed"), 2200);
+        return;
+    }
+    // Without a share sheet a copy of the item would fill the runtime folder for nothing.
+    if (!service_.available()) {
+        show_non_closing_toast(owner, share_text("item_card.messages.share_requires_install"), 2600);
         return;
     }
     if (!pool_)

@@ -52,9 +52,11 @@ public:
     /// Texts and links with text, images with bytes, and exactly one regular file (in the
     /// snapshot, or on disk for an item without one).
     static bool can_share_item(const Record& item);
-    /// Appends the share entry to `menu`, enabled exactly when the item can be shared.
+    /// Appends the share entry to `menu`, enabled exactly when the system has a share sheet
+    /// and the item can be shared; a disabled entry says why in its tooltip.
     QAction* add_share_action(QMenu* menu, QWidget* widget, const Record& item);
-    /// Starts sharing the item from the window of `widget`. Interface thread.
+    /// Starts sharing the item from the window of `widget`; without a share sheet only says
+    /// so. Interface thread.
     void share_item(QWidget* widget, const Record& item);
 
     /// Runs on the share pool. Throws when the payload cannot be prepared (the folder is

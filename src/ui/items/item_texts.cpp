@@ -104,6 +104,14 @@ QString fmt_time(const QString& iso, const Clock& clock) {
     return count_text("time.days_ago", elapsed / 86400);
 }
 
+QString scanned_text(const Record& item) {
+    const QString text = text_of(item);
+    if (text.size() <= SCANNED_TEXT_LIMIT)
+        return text;
+    const qsizetype cut = text.at(SCANNED_TEXT_LIMIT).isLowSurrogate() ? SCANNED_TEXT_LIMIT - 1 : SCANNED_TEXT_LIMIT;
+    return text.left(cut);
+}
+
 QString shorten(const QString& url, int n) {
     if (url.size() <= n)
         return url;
@@ -227,6 +235,15 @@ DragLabel drag_text_name_and_kind(const Record& item) {
         label += QStringLiteral("...");
     }
     return {label, kind};
+}
+
+QString copy_failure_text(const Record& item, bool still_stored) {
+    if (!still_stored)
+        return i18n::get(QStringLiteral("item_card.messages.item_gone"));
+    if (type_of(item) == FILE_TYPE && blob_of(item).isEmpty() &&
+        existing_paths_from_text(text_of(item)).isEmpty())
+        return i18n::get(QStringLiteral("item_card.messages.file_not_found"));
+    return i18n::get(QStringLiteral("item_card.messages.copy_failed"));
 }
 
 QString file_summary(const Record& item) {

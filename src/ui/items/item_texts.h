@@ -38,6 +38,11 @@ QDateTime stored_time(const QString& iso);
 /// The age of a stored time ("time.just_now", "time.minutes_ago", ...); a time without a
 /// zone is UTC; empty for a value that is no time.
 QString fmt_time(const QString& iso, const Clock& clock = system_clock());
+/// Characters at the start of a text in which the menus and the detail drawer look for links
+/// and colour codes, as many as the drawer shows: a scan of megabytes takes half a second.
+inline constexpr qsizetype SCANNED_TEXT_LIMIT = 20000;
+/// The part of the item's text that is looked through for links and colour codes.
+QString scanned_text(const Record& item);
 /// The text, or its first `n` characters followed by "…".
 QString shorten(const QString& url, int n = 55);
 /// The last path component of every non-blank line (the trimmed line when it has none).
@@ -64,6 +69,9 @@ QString favorite_display_title(const Record& item);
 /// The text put beside a file item's URLs: its file names, else its stored text, else the
 /// restored paths.
 QString file_clipboard_text(const Record& item, const QStringList& materialized_paths = {});
+/// Why an item could not be written back to the clipboard: gone from the store, a file item
+/// with neither its files nor a snapshot, or else a general line.
+QString copy_failure_text(const Record& item, bool still_stored);
 /// A translated label without the pictograms some languages put in front.
 QString plain_action_label(const QString& value);
 /// The shown name of a favorite category.

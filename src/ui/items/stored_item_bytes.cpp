@@ -22,7 +22,7 @@ QByteArray StoredItemBytes::read(qint64 id) const {
         if (const std::optional<Record> item = db_->get_item(id))
             return record::content_blob(*item).value_or(QByteArray());
     } catch (const std::exception& e) {
-        qCDebug(lcStoredBytes, "Reading the bytes of item %lld failed: %s", static_cast<long long>(id), e.what());
+        qCWarning(lcStoredBytes, "Reading the bytes of item %lld failed: %s", static_cast<long long>(id), e.what());
     }
     return {};
 }

@@ -311,7 +311,7 @@ void CollectionsPanel::schedule_evaluation(const QList<Record>& collections, int
                     rows = matches.mid(0, SHOWN_ROWS);
             }
         } catch (const std::exception& e) {
-            qCDebug(lcPanel, "Collection background evaluation failed: %s", e.what());
+            qCWarning(lcPanel, "Collection background evaluation failed: %s", e.what());
         }
         Q_EMIT collection_evaluation_ready(generation, counts, active_id, rows);
     });

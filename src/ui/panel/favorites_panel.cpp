@@ -247,7 +247,7 @@ void FavoritesPanel::refresh() {
             counts.insert(category, count);
     } catch (const std::exception& e) {
         // The chips still show, with counts of 0.
-        qCDebug(lcPanel, "Favorite category counts failed: %s", e.what());
+        qCWarning(lcPanel, "Favorite category counts failed: %s", e.what());
     }
     const QStringList ordered = favorite_display_order(categories);
     QList<std::pair<QString, qint64>> signature;
@@ -371,7 +371,7 @@ void FavoritesPanel::rebuild_list() {
     try {
         apply_favorite_query_result(query(), context);
     } catch (const std::exception& e) {
-        qCDebug(lcPanel, "Favorite query failed: %s", e.what());
+        qCWarning(lcPanel, "Favorite query failed: %s", e.what());
     }
 }
 
@@ -380,7 +380,7 @@ void FavoritesPanel::on_favorite_query_ready(int generation, const QList<Record>
     if (generation != generation_ || context.generation != generation_ || !is_current(context))
         return;
     if (!error.isEmpty()) {
-        qCDebug(lcPanel, "Background favorite query failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "Background favorite query failed: %s", qUtf8Printable(error));
         return;
     }
     apply_favorite_query_result(rows, context);
@@ -434,7 +434,7 @@ void FavoritesPanel::maybe_load_more_favorites(int value) {
                                   favorite_page_filter(context.text, int(page_items_.size())));
         rows = attach_entity_tags(*db_, FAVORITES_TAB_ENTITY, rows);
     } catch (const std::exception& e) {
-        qCDebug(lcPanel, "Next favorites page failed: %s", e.what());
+        qCWarning(lcPanel, "Next favorites page failed: %s", e.what());
         loading_more_ = false;
         return;
     }
@@ -472,7 +472,7 @@ void FavoritesPanel::load_remaining_favorites() {
             rows = attach_entity_tags(*db, FAVORITES_TAB_ENTITY,
                                       db->get_favorites(context.category, context.sort, filter));
         } catch (const std::exception& e) {
-            qCDebug(lcPanel, "Remaining favorites failed: %s", e.what());
+            qCWarning(lcPanel, "Remaining favorites failed: %s", e.what());
         }
         deliver_queued(this, [this, context, offset, rows = std::move(rows)] {
             loading_rest_ = false;

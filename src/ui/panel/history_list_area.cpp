@@ -1,5 +1,6 @@
 #include "ui/panel/history_list_area.h"
 
+#include "ui/items/item_row_painting.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/brand_icon_manager.h"
 #include "ui/kit/palette.h"
@@ -22,6 +23,16 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(8, 8, 8, 8);
     layout_->setSpacing(4);
+
+    read_failed_ = new QLabel(i18n::get(u"main.history_read_failed"_s), this);
+    read_failed_->setObjectName(u"historyReadFailed"_s);
+    read_failed_->setTextFormat(Qt::PlainText);
+    read_failed_->setWordWrap(true);
+    read_failed_->setStyleSheet(u"color: %1; font-size: 11px; background: rgba(255, 107, 107, 30); "
+                                "border: 1px solid rgba(255, 107, 107, 90); border-radius: 6px; padding: 6px 10px;"_s
+                                    .arg(palette::TEXT));
+    read_failed_->hide();
+    layout_->addWidget(read_failed_);
 
     list_ = new VirtualItemList(services, u"history"_s, this);
     list_->setObjectName(u"historyList"_s);
@@ -76,7 +87,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
 void HistoryListArea::rebuild_flat(QList<Record> rows, const QString& highlight, bool filtered) {
     if (!highlight.isEmpty()) {
         for (Record& row : rows)
-            row.insert(record::HIGHLIGHT_QUERY, highlight);
+            items::mark_highlight(row, highlight);
     }
     show_rows(rows);
     if (rows.isEmpty())
@@ -134,6 +145,14 @@ void HistoryListArea::apply_density(const QString& density) {
     else if (density == u"comfortable")
         spacing = 7;
     layout_->setSpacing(spacing);
+}
+
+void HistoryListArea::set_read_failed(bool failed) {
+    read_failed_->setVisible(failed);
+}
+
+bool HistoryListArea::read_failed_shown() const {
+    return !read_failed_->isHidden();
 }
 
 bool HistoryListArea::empty_shown() const {

@@ -37,6 +37,11 @@ public:
     /// The gap between the list and the empty state for a `ui_density` value.
     void apply_density(const QString& density);
 
+    /// Shows or hides the line above the list that says the history could not be read (the
+    /// list keeps the rows read before).
+    void set_read_failed(bool failed);
+    bool read_failed_shown() const;
+
     bool empty_shown() const;
     QString empty_text() const;
     bool clear_filters_offered() const;
@@ -49,6 +54,7 @@ private:
     void show_rows(const QList<Record>& rows);
 
     VirtualItemList* list_;
+    QLabel* read_failed_;
     QVBoxLayout* layout_;
     QWidget* empty_panel_;
     QLabel* empty_lbl_;

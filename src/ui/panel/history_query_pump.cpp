@@ -293,9 +293,11 @@ void HistoryQueryPump::on_history_query_ready(int generation, const std::optiona
             return;
         }
         if (!result) {
-            qCDebug(lcPanel, "Background history query failed: %s", qUtf8Printable(error));
+            qCWarning(lcPanel, "Background history query failed: %s", qUtf8Printable(error));
+            area_.set_read_failed(true);
             return;
         }
+        area_.set_read_failed(false);
         const std::optional<qint64> known = mutations_.known_hash();
         if (known && result->revision_after < *known)
             return;
@@ -590,7 +592,8 @@ void HistoryQueryPump::on_next_page_ready(const HistoryQueryContext& context, qi
     if (shutting_down_)
         return;
     if (!rows) {
-        qCDebug(lcPanel, "Next history page failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "Next history page failed: %s", qUtf8Printable(error));
+        area_.set_read_failed(true);
         return;
     }
     const bool still_follows = page_uses_sql_ && context == page_query_ && !page_items_.isEmpty() &&
@@ -630,7 +633,7 @@ void HistoryQueryPump::on_previous_page_ready(const HistoryQueryContext& context
     if (shutting_down_)
         return;
     if (!rows) {
-        qCDebug(lcPanel, "Previous history page failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "Previous history page failed: %s", qUtf8Printable(error));
         return;
     }
     if (!has_before_ || !page_uses_sql_ || !(context == page_query_) || page_items_.isEmpty() ||
@@ -682,7 +685,7 @@ void HistoryQueryPump::on_last_rows_ready(const HistoryQueryContext& context, qi
     if (shutting_down_)
         return;
     if (!rows) {
-        qCDebug(lcPanel, "Last history rows failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "Last history rows failed: %s", qUtf8Printable(error));
         return;
     }
     // Other filters meanwhile: End was for a result no longer shown.
@@ -831,7 +834,7 @@ void HistoryQueryPump::accept_current_revision() {
     try {
         mutations_.mark_known(db_->get_history_revision());
     } catch (const std::exception& e) {
-        qCDebug(lcPanel, "Edit change hash refresh failed: %s", e.what());
+        qCWarning(lcPanel, "Edit change hash refresh failed: %s", e.what());
     }
 }
 
@@ -846,7 +849,7 @@ void HistoryQueryPump::request_total_count() {
         try {
             set_total_count(db_->item_count());
         } catch (const std::exception& e) {
-            qCDebug(lcPanel, "History count refresh failed: %s", e.what());
+            qCWarning(lcPanel, "History count refresh failed: %s", e.what());
         }
         return;
     }
@@ -867,7 +870,7 @@ void HistoryQueryPump::on_history_count_ready(int generation, std::optional<qint
     if (shutting_down_ || generation != count_generation_)
         return;
     if (!count) {
-        qCDebug(lcPanel, "History count refresh failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "History count refresh failed: %s", qUtf8Printable(error));
         return;
     }
     set_total_count(*count);

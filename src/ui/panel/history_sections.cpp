@@ -1,6 +1,7 @@
 #include "ui/panel/history_sections.h"
 
 #include "core/store/store_routines.h"
+#include "ui/items/item_row_painting.h"
 #include "ui/items/item_texts.h"
 #include "utils/search_syntax.h"
 #include "utils/translator.h"
@@ -63,7 +64,7 @@ QList<Record> sectioned_history_rows(const QList<Record>& rows, const HistorySec
         row.remove(record::SECTION_LABEL);
         row.remove(record::GALLERY_GROUP);
         if (!how.highlight.isEmpty())
-            row.insert(record::HIGHLIGHT_QUERY, how.highlight);
+            items::mark_highlight(row, how.highlight);
         if (pinned_section && record::is_pinned(row)) {
             pinned.rows.append(row);
             continue;

@@ -26,6 +26,7 @@
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_services.h"
+#include "ui/items/item_texts.h"
 #include "ui/items/stored_item_bytes.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
@@ -875,8 +876,10 @@ void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entit
             return;
         }
     }
-    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats, u"virtual-"_s + entity + u"-copy"_s))
+    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats, u"virtual-"_s + entity + u"-copy"_s)) {
+        report_copy_failure(item, entity);
         return;
+    }
     if (entity == u"favorite" && db_ && id) {
         try {
             db_->mark_favorite_used(*id);
@@ -888,6 +891,21 @@ void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entit
     show_copy_toast();
     if (entity == u"history" && id)
         on_card_copied(*id);
+}
+
+void QuarloClipboardWindow::report_copy_failure(const Record& item, const QString& entity) {
+    const std::optional<qint64> id = record::id(item);
+    bool stored = true;
+    if (db_ && id) {
+        try {
+            stored = entity == u"favorite" ? db_->get_favorite(*id).has_value() : db_->get_item(*id).has_value();
+        } catch (const std::exception& e) {
+            report_store_error("Reading the item that could not be copied", e);
+            return;
+        }
+    }
+    qCWarning(lcPanel, "Copy of %s item %lld failed.", qUtf8Printable(entity), static_cast<long long>(id.value_or(0)));
+    toast_->show_message(items::copy_failure_text(item, stored), STORE_ERROR_TOAST_MS);
 }
 
 void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {

@@ -212,8 +212,8 @@ public:
         return pump_->page_items();
     }
 
-    /// Writes the item with its stored formats to the clipboard; the copy notice only when
-    /// that worked.
+    /// Writes the item with its stored formats to the clipboard; the copy notice when that
+    /// worked, else a toast that says why it did not.
     void virtual_copy(const Record& item, const QString& entity);
     /// Hands the item to the Stack; "stack.added" only when the Stack took it.
     void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
@@ -291,6 +291,8 @@ public:
     /// Logs the failed store call and tells the user in the toast, in a sentence of their own
     /// (failure_text).
     void report_store_error(const char* action, const std::exception& error);
+    /// Logs a copy back to the clipboard that did not happen and says why in the toast.
+    void report_copy_failure(const Record& item, const QString& entity);
 
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.

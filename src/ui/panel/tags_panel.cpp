@@ -265,7 +265,7 @@ void TagsPanel::on_tag_browser_query_ready(int generation, const QList<Record>& 
         return;
     shown_generation_ = generation;
     if (!error.isEmpty())
-        qCDebug(lcPanel, "Tag browser evaluation failed: %s", qUtf8Printable(error));
+        qCWarning(lcPanel, "Tag browser evaluation failed: %s", qUtf8Printable(error));
     rows_ = error.isEmpty() ? rows : QList<Record>();
     list_->set_items(rows_);
     if (rows_.isEmpty()) {

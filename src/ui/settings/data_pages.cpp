@@ -377,7 +377,7 @@ void SettingsWindow::refresh_storage_stats_label() {
                 line("settings.storage.reclaimable_estimate", stats.reclaimable_estimate_bytes),
             }.join(u'\n'));
         },
-        [](const QString& detail) { qCDebug(lcSettings, "Storage stats refresh failed: %s", qUtf8Printable(detail)); });
+        [](const QString& detail) { qCWarning(lcSettings, "Storage stats refresh failed: %s", qUtf8Printable(detail)); });
     if (!taken)
         qCDebug(lcSettings, "Storage stats unavailable: %s", "the task runner has stopped");
 }

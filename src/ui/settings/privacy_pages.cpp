@@ -333,7 +333,7 @@ void SettingsWindow::refresh_privacy_stats_label() {
             total += row.value(u"count"_s).toLongLong();
         privacy_stats_label_->setText(i18n::get(u"settings.privacy.blocked_count"_s, {{u"count"_s, total}}));
     } catch (const std::exception&) {
-        qCDebug(lcSettings, "Privacy activity refresh failed.");
+        qCWarning(lcSettings, "Privacy activity refresh failed.");
     }
 }
 
@@ -343,7 +343,7 @@ void SettingsWindow::reset_privacy_stats() {
     try {
         services_.db->clear_privacy_stats();
     } catch (const std::exception& e) {
-        qCDebug(lcSettings, "Privacy activity reset failed: %s", e.what());
+        qCWarning(lcSettings, "Privacy activity reset failed: %s", e.what());
     }
     refresh_privacy_stats_label();
 }

@@ -1,6 +1,7 @@
 #include "ui/stack/stack_row.h"
 
 #include "core/stack/stack_names.h"
+#include "ui/items/item_row_painting.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
@@ -25,8 +26,6 @@ constexpr int ROW_MARGIN_END = 6;
 constexpr int ROW_SPACING = 8;
 constexpr int MARKER_WIDTH = 25;
 constexpr int REMOVE_SIZE = 26;
-// Clipboard texts can be huge; a title needs only their start.
-constexpr qsizetype TITLE_SOURCE_LIMIT = 2000;
 
 QString preview_icon_name(const QString& type) {
     if (type == u"text"_s || type == u"link"_s || type == u"image"_s)
@@ -36,10 +35,11 @@ QString preview_icon_name(const QString& type) {
 
 Record title_source(const Record& entry) {
     const QString text = record::text_or_empty(entry.value(record::CONTENT_TEXT));
-    if (text.size() <= TITLE_SOURCE_LIMIT)
+    // Clipboard texts can be huge; the title and its tooltip need only their start.
+    if (text.size() <= items::TITLE_PREFIX)
         return entry;
     return {{record::CONTENT_TYPE, entry.value(record::CONTENT_TYPE)},
-            {record::CONTENT_TEXT, text.left(TITLE_SOURCE_LIMIT)}};
+            {record::CONTENT_TEXT, text.left(items::TITLE_PREFIX)}};
 }
 
 QFont interface_font(int pixels, QFont::Weight weight) {

@@ -195,6 +195,15 @@ void QuarloClipboardTray::show_message(const QString& title, const QString& mess
     tray_->showMessage(title, message, icon, ms);
 }
 
+QString QuarloClipboardTray::start_message(const std::optional<QString>& registered,
+                                           const QString& configured) {
+    if (registered)
+        return i18n::get(QStringLiteral("notifications.started_with_hotkey"),
+                         {{QStringLiteral("hotkey"), ltr_run(registered->toUpper())}});
+    return i18n::get(QStringLiteral("notifications.hotkey_taken"),
+                     {{QStringLiteral("hotkey"), ltr_run(configured.toUpper())}});
+}
+
 void QuarloClipboardTray::set_monitoring_paused(bool paused, const QString& until_text) {
     paused_ = paused;
     QString state;
@@ -239,7 +248,7 @@ void QuarloClipboardTray::refresh_pause_state() {
         const PauseState state = get_pause_state(settings_, clock_);
         set_monitoring_paused(state.paused, format_pause_until_local(state.until));
     } catch (const std::exception& e) {
-        qCDebug(lcTray, "Pause state refresh failed: %s", e.what());
+        qCWarning(lcTray, "Pause state refresh failed: %s", e.what());
     }
 }
 

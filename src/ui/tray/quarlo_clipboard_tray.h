@@ -57,6 +57,9 @@ public:
     void show_message(const QString& title, const QString& message,
                       QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Information,
                       int ms = 3000);
+    /// The balloon at start: how to open the panel with the `registered` open-panel hotkey, or,
+    /// when none could be registered, that `configured` is taken and where to choose another.
+    static QString start_message(const std::optional<QString>& registered, const QString& configured);
     /// `until_text`: the pause's end as shown (format_pause_until_local); empty for a pause
     /// until resumed.
     void set_monitoring_paused(bool paused, const QString& until_text = {});

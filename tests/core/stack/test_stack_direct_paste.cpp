@@ -297,6 +297,32 @@ private Q_SLOTS:
         QVERIFY(stack_->completed());
     }
 
+    // A press with nothing to paste is reported once, so the user hears of it; a Stack whose
+    // entries are all done is not empty and says nothing.
+    void pressOnAnEmptyStackIsReported_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("no entries") << QStringList{} << 2;
+        QTest::newRow("every entry done") << QStringList{u"one"_s} << 0;
+    }
+    void pressOnAnEmptyStackIsReported() {
+        QFETCH(QStringList, texts);
+        QFETCH(int, reports);
+        if (!texts.isEmpty()) {
+            add_texts(texts);
+            stack_->request_direct_paste(EDITOR);
+            wait_idle();
+            QVERIFY(stack_->completed());
+        }
+        QSignalSpy empty(stack_.get(), &ClipboardStack::hotkey_found_empty);
+        stack_->request_direct_paste(EDITOR);
+        wait_idle();
+        stack_->request_direct_paste(MAIL);
+        wait_idle();
+        QCOMPARE(empty.size(), reports);
+        QCOMPARE(presses_.size(), texts.size());
+    }
+
     void pasteDelayByType_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<qint64>("profile_delay");

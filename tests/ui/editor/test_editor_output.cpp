@@ -204,8 +204,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("show_error");
         QTest::addColumn<QString>("status_key");
         QTest::addColumn<int>("folders_left");
-        QTest::newRow("no package identity") << false << QString() << u"item_card.messages.share_requires_install"_s
-                                             << 0;
         QTest::newRow("sheet refused") << true << u"share_unavailable"_s << u"image_editor.status.share_failed"_s
                                        << 0;
         QTest::newRow("sheet shown: the service owns the folder")
@@ -236,6 +234,20 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(file).fileName(), u"Quarlo Clipboard Image.png"_s);
         QCOMPARE(QFileInfo(file).absolutePath(), QDir(fixture_->paths.private_temp_root()).filePath(share_folders(*fixture_).first()));
         QCOMPARE(differing_pixels(QImage(file), pattern_image(50, 40)), 0);
+    }
+
+    // Without a share sheet Share is disabled, says why, and prepares nothing.
+    void withoutAShareSheetShareIsDisabled() {
+        fixture_->sheet.set_package_identity(false);
+        auto window = open(pattern_image(50, 40));
+        auto* button = control<QPushButton>(window.get(), "imageEditorShare");
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), editor_text(u"item_card.messages.share_requires_install"_s));
+        button->click();
+        QVERIFY(status_of(window.get()) != u"  "_s + editor_text(u"image_editor.status.share_preparing"_s));
+        drain_share_worker();
+        QVERIFY(share_folders(*fixture_).isEmpty());
+        QVERIFY(fixture_->sheet.shown().isEmpty());
     }
 
     void closingDuringAPreparationLeavesNoFolder() {

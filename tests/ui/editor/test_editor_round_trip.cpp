@@ -1,8 +1,8 @@
 // The editor as the program assembles it, on a real X display: capture on the real clipboard
 // and a real database, copies made with xclip, the editor opened on a stored row as the
 // item's "Edit Image" opens it, and the file dialog answered in its name field. An edit copied
-// from the editor comes back as a new row; Save As writes every offered format; Share ends
-// without a package identity and leaves no folder behind.
+// from the editor comes back as a new row; Save As writes every offered format; Share is
+// disabled where no share sheet exists and leaves no folder behind.
 
 #include <QDir>
 #include <QFileDialog>
@@ -284,26 +284,15 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), QByteArray("an earlier picture, byte for byte"));
     }
 
-    void shareNeedsAnInstallAndLeavesNoFolder() {
+    // This system has no share sheet: Share is disabled and says so, and nothing is prepared.
+    void shareIsDisabledAndPreparesNothing() {
         ImageEditorWindow* window = capture_and_edit(test::pngOf(pattern_image(300, 200)));
         QVERIFY(window);
         auto* share = control<QPushButton>(window, "imageEditorShare");
+        QVERIFY(!share->isEnabled());
+        QCOMPARE(share->toolTip(), editor_text(u"item_card.messages.share_requires_install"_s));
         share->click();
-        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 20000);
-        QCOMPARE(status_of(window), u"  "_s + editor_text(u"item_card.messages.share_requires_install"_s));
-        QVERIFY(share_folders().isEmpty());
-
-        // Closed while the preparation runs: its folder goes as the result is dropped.
-        QImage large = pattern_image(3000, 2000);
-        ImageEditorWindow* second = capture_and_edit(test::pngOf(large));
-        QVERIFY(second && second != window);
-        control<QPushButton>(second, "imageEditorShare")->click();
-        second->close();
-        QTRY_COMPARE_WITH_TIMEOUT(ImageEditorLauncher::open_editors().size(), 1, 20000);
-        // The one share worker runs preparations in turn: once this later one has ended,
-        // the dropped one has ended too.
-        share->click();
-        QTRY_VERIFY_WITH_TIMEOUT(share->isEnabled(), 20000);
+        QVERIFY(status_of(window) != u"  "_s + editor_text(u"image_editor.status.share_preparing"_s));
         QVERIFY(share_folders().isEmpty());
     }
 

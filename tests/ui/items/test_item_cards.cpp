@@ -5,6 +5,7 @@
 #include "card_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/png_bytes.h"
+#include "ui/items/item_texts.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/text_editor_dialog.h"
 #include "ui/kit/qt_i18n.h"
@@ -43,6 +44,10 @@ Record make_item(CardFixture& f, const QString& kind) {
     const QString file_text = dir + u'/' + FILE_NAME + u"\n/gone/old.txt"_s;
     if (kind == u"text"_s)
         return f.history({.text = TEXT});
+    // Megabytes of text whose first part holds TEXT, and more links and colours far beyond it.
+    if (kind == u"longtext"_s)
+        return f.history({.text = QString(TEXT + u" "_s + u"x"_s.repeated(items::SCANNED_TEXT_LIMIT) +
+                                          u" https://far.example/ #00ff00 "_s + u"y"_s.repeated(15 << 20))});
     if (kind == u"rich"_s)
         return f.history({.text = u"<b>bold</b> text"_s});
     if (kind == u"link"_s)
@@ -124,13 +129,14 @@ void TestItemCards::menuLayout_data() {
     QTest::addColumn<QStringList>("path");  // the submenu shown; empty: the menu itself
     QTest::addColumn<QString>("layout");
     const QString tail = u"--- | Pin | Edit tags | Add to Favorites> | --- | Delete"_s;
+    // This system has no share sheet: Share is offered disabled on every card.
     QTest::newRow("text") << u"history"_s << u"text"_s << true << QStringList()
                           << u"Copy | Add to Stack | Details | Copy as Plain Text | Open links> | Edit Text | "
-                             u"Edit Image (off) | Copy color as> | Share | "_s + tail;
+                             u"Edit Image (off) | Copy color as> | Share (off) | "_s + tail;
     QTest::newRow("text without db")
         << u"history"_s << u"text"_s << false << QStringList()
         << u"Copy | Add to Stack | Details | Copy as Plain Text | Open links> | Edit Text | Edit Image (off) | "
-           u"Copy color as> | Share | --- | Pin | --- | Delete"_s;
+           u"Copy color as> | Share (off) | --- | Pin | --- | Delete"_s;
     QTest::newRow("text links") << u"history"_s << u"text"_s << true << QStringList{u"Open links"_s}
                                 << u"Open first link | Open all links (2) | --- | https://one.example/a | "
                                    u"https://www.two.example"_s;
@@ -141,21 +147,27 @@ void TestItemCards::menuLayout_data() {
            u"https://l7.example/ | https://l8.example/"_s;
     QTest::newRow("text colours") << u"history"_s << u"text"_s << true << QStringList{u"Copy color as"_s}
                                   << u"#FF5C7A> | #0A141E80>"_s;
+    // Of a text of megabytes only the start is looked through.
+    QTest::newRow("long text links") << u"history"_s << u"longtext"_s << true << QStringList{u"Open links"_s}
+                                     << u"Open first link | Open all links (2) | --- | https://one.example/a | "
+                                        u"https://www.two.example"_s;
+    QTest::newRow("long text colours") << u"history"_s << u"longtext"_s << true << QStringList{u"Copy color as"_s}
+                                       << u"#FF5C7A> | #0A141E80>"_s;
     QTest::newRow("colour forms") << u"history"_s << u"text"_s << true
                                   << QStringList{u"Copy color as"_s, u"#0A141E80"_s}
                                   << u"HEX | HEXA | RGB | RGBA | HSL | HSLA"_s;
     QTest::newRow("link") << u"history"_s << u"link"_s << true << QStringList()
                           << u"Copy | Add to Stack | Details | Copy as Plain Text | Open | Edit Text | "
-                             u"Edit Image (off) | Share | "_s + tail;
+                             u"Edit Image (off) | Share (off) | "_s + tail;
     QTest::newRow("link without a valid url") << u"history"_s << u"badlink"_s << true << QStringList()
                                               << u"Copy | Add to Stack | Details | Copy as Plain Text | Open | "
-                                                 u"Edit Text | Edit Image (off) | Share | "_s + tail;
+                                                 u"Edit Text | Edit Image (off) | Share (off) | "_s + tail;
     QTest::newRow("image") << u"history"_s << u"image"_s << true << QStringList()
                            << u"Copy | Add to Stack | Details | Copy as Plain Text (off) | Open | Edit Text (off) | "
-                              u"Edit Image | Share | "_s + tail;
+                              u"Edit Image | Share (off) | "_s + tail;
     QTest::newRow("undecodable image") << u"history"_s << u"badimage"_s << true << QStringList()
                                        << u"Copy | Add to Stack | Details | Copy as Plain Text (off) | "
-                                          u"Edit Text (off) | Edit Image | Share | "_s + tail;
+                                          u"Edit Text (off) | Edit Image | Share (off) | "_s + tail;
     // The colour code in the file name gives a history file item no colour submenu.
     QTest::newRow("file") << u"history"_s << u"file"_s << true << QStringList()
                           << u"Copy | Add to Stack | Details | Copy as Plain Text | Edit Text (off) | "
@@ -165,20 +177,20 @@ void TestItemCards::menuLayout_data() {
                                      u"Show snapshot info"_s;
     QTest::newRow("pinned") << u"history"_s << u"pinned"_s << true << QStringList()
                             << u"Copy | Add to Stack | Details | Copy as Plain Text | Edit Text | Edit Image (off) | "
-                               u"Share | --- | Unpin | Edit tags | Add to Favorites> | --- | Delete"_s;
+                               u"Share (off) | --- | Unpin | Edit tags | Add to Favorites> | --- | Delete"_s;
 
     QTest::newRow("favorite text")
         << u"favorite"_s << u"text"_s << true << QStringList()
         << u"Copy | Add to Stack | Details | Edit tags | Rename title | Copy as Plain Text | Open links> | "
-           u"Edit Text | Edit Image (off) | Copy color as> | Share | --- | Delete"_s;
+           u"Edit Text | Edit Image (off) | Copy color as> | Share (off) | --- | Delete"_s;
     QTest::newRow("favorite without db")
         << u"favorite"_s << u"link"_s << false << QStringList()
         << u"Copy | Add to Stack | Details | Rename title | Copy as Plain Text | Open | Edit Text | "
-           u"Edit Image (off) | Share | --- | Delete"_s;
+           u"Edit Image (off) | Share (off) | --- | Delete"_s;
     QTest::newRow("favorite image")
         << u"favorite"_s << u"image"_s << true << QStringList()
         << u"Copy | Add to Stack | Details | Edit tags | Rename title | Copy as Plain Text (off) | Open | "
-           u"Edit Text (off) | Edit Image | Share | --- | Delete"_s;
+           u"Edit Text (off) | Edit Image | Share (off) | --- | Delete"_s;
     // A favorite reads colour codes whatever its type.
     QTest::newRow("favorite file")
         << u"favorite"_s << u"file"_s << true << QStringList()
@@ -226,7 +238,6 @@ void TestItemCards::menuEntries_data() {
         return u"clipboard %1 via %2"_s.arg(what, QLatin1String(reason));
     };
     const auto text = [](const QString& value) { return u"'%1'"_s.arg(value); };
-    const QString install = u"toast Sharing is not available on this system. 2600"_s;
     const QString no_link = u"toast The link could not be opened. 1800"_s;
     const QString path_text = u"{dir}/"_s + FILE_NAME + u"\\n/gone/old.txt"_s;
     const QString names = FILE_NAME + u"\\nold.txt"_s;
@@ -263,7 +274,6 @@ void TestItemCards::menuEntries_data() {
                              << QStringList{u"Copy color as"_s, u"#0A141E80"_s, u"HSLA"_s}
                              << QStringList{clip(text(u"hsla(210, 50%, 8%, 0.5)"_s), "history-card-value"),
                                             u"copy Copied: hsla(210, 50%, 8%, 0.5)"_s} << -1;
-    row("text: share") << u"history"_s << u"text"_s << QStringList{u"Share"_s} << QStringList{install} << -1;
     row("text: pin") << u"history"_s << u"text"_s << QStringList{u"Pin"_s} << QStringList{u"pin_toggled 1"_s}
                      << -1;
     row("text: delete") << u"history"_s << u"text"_s << QStringList{u"Delete"_s}
@@ -272,14 +282,12 @@ void TestItemCards::menuEntries_data() {
                       << QStringList{u"open https://one.example/"_s} << -1;
     row("link without a valid url: open") << u"history"_s << u"badlink"_s << QStringList{u"Open"_s}
                                           << QStringList{no_link} << -1;
-    row("link: share") << u"history"_s << u"link"_s << QStringList{u"Share"_s} << QStringList{install} << -1;
     row("image: copy") << u"history"_s << u"image"_s << QStringList{u"Copy"_s}
                        << QStringList{clip(u"image"_s, "history-card-image-copy"), u"copy Copied to the clipboard."_s, u"clicked 1"_s} << -1;
     row("image: open") << u"history"_s << u"image"_s << QStringList{u"Open"_s}
                        << QStringList{u"open image file"_s} << -1;
     row("image: edit image") << u"history"_s << u"image"_s << QStringList{u"Edit Image"_s}
                              << QStringList{u"editor"_s} << -1;
-    row("image: share") << u"history"_s << u"image"_s << QStringList{u"Share"_s} << QStringList{install} << -1;
     // The failure is logged only, and the click still counts.
     row("undecodable image: copy") << u"history"_s << u"badimage"_s << QStringList{u"Copy"_s}
                                    << QStringList{u"clicked 1"_s} << -1;

@@ -370,6 +370,39 @@ private Q_SLOTS:
         }
     }
 
+    // A text of megabytes gives a title from its start, or from just before a match beyond
+    // it, never the whole text to lay out at each paint.
+    void longTextsGiveABoundedTitle_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");
+        const qsizetype prefix = items::TITLE_PREFIX;
+        const QString words = u"abc "_s.repeated(prefix / 4);
+        const QString tail = u"z"_s.repeated(15 << 20);
+        QTest::newRow("one line of 15 MiB") << words + tail << QString() << words.trimmed();
+        QTest::newRow("a log of many lines")
+            << u"line\n"_s.repeated(200000) << QString() << u"line "_s.repeated(prefix / 5).trimmed();
+        QTest::newRow("match at the start") << words + tail << u"ABC"_s << words.trimmed();
+        QTest::newRow("match beyond the start")
+            << words + u"0123456789abcdefNeedle"_s + tail << u"needle"_s
+            << u"\u2026"_s + QString(u"0123456789abcdefNeedle"_s + tail).left(prefix);
+        QTest::newRow("match across the cut") << u"y"_s.repeated(prefix - 2) + u"needle"_s + tail << u"needle"_s
+                                              << u"\u2026"_s + QString(u"y"_s.repeated(16) + u"needle"_s + tail).left(prefix);
+        QTest::newRow("no match") << words + tail << u"needle"_s << words.trimmed();
+        QTest::newRow("short text keeps its match") << u"a short needle"_s << u"needle"_s << u"a short needle"_s;
+        QTest::newRow("emoji at the cut stays whole")
+            << u"y"_s.repeated(prefix - 1) + u"\U0001F600"_s + tail << QString() << u"y"_s.repeated(prefix - 1);
+    }
+    void longTextsGiveABoundedTitle() {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, title);
+        Record row = row_of(u"text"_s, text);
+        items::mark_highlight(row, query);
+        QCOMPARE(items::row_title(row), title);
+        QCOMPARE(row.value(record::HIGHLIGHT_QUERY).toString(), query);
+    }
+
     void searchMatchIsHighlightedWhenVisible_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("query");

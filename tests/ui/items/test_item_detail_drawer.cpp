@@ -106,6 +106,7 @@ private Q_SLOTS:
     void previewDecodesOffTheInterfaceThread();
     void longTextShownUpToTheLimit_data();
     void longTextShownUpToTheLimit();
+    void linksAndColoursOfTheShownPart();
     void truncationNoteAgreesWithTheTotal_data();
     void truncationNoteAgreesWithTheTotal();
     void clipboardTextStaysPlain_data();
@@ -320,6 +321,21 @@ void TestItemDetailDrawer::longTextShownUpToTheLimit() {
         QCOMPARE(part(drawer, u"detailContentCut"_s)->text(),
                  u"Showing the first %1 of %2 characters."_s.arg(limit).arg(length));
     }
+}
+
+// Links and colour codes are looked for in the part of a long text that is shown: a scan of
+// the whole of a text of megabytes held the interface for half a second.
+void TestItemDetailDrawer::linksAndColoursOfTheShownPart() {
+    const int limit = ItemDetailDrawer::CONTENT_CHAR_LIMIT;
+    QString text = u"see https://shown.example/a and #ff0000 "_s;
+    text += u"x"_s.repeated(limit - text.size() + 5) + u" https://beyond.example/b #00ff00 "_s;
+    text += u"y"_s.repeated(15 << 20);
+    StoreFixture f;
+    f.db().init_db();
+    ItemDetailDrawer drawer(f.db());
+    drawer.show_item({{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}});
+    QCOMPARE(part(drawer, u"detailLinks"_s)->text(), u"https://shown.example/a"_s);
+    QCOMPARE(part(drawer, u"detailColors"_s)->text(), u"#ff0000ff"_s);
 }
 
 // The total length picks the noun's form: Arabic and Russian word 20001, 20003 and 20011

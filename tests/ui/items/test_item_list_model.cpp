@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ui/items/item_list_model.h"
+#include "ui/items/item_row_painting.h"
 #include "support/test_suite.h"
 
 namespace test_item_list_model {
@@ -431,6 +432,10 @@ private Q_SLOTS:
         QTest::newRow("no text") << Record{{record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_TEXT, QVariant()}}
                                  << u"image"_s << u"image "_s;
         QTest::newRow("nothing") << Record{} << QString() << u" "_s;
+        const QString start = u"x"_s.repeated(items::TITLE_PREFIX);
+        QTest::newRow("text of megabytes, only its start")
+            << Record{{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, QString(start + u"y"_s.repeated(4 << 20))}}
+            << QString(start + u"\u2026"_s) << QString(u"text "_s + start + u"\u2026"_s);
     }
     void roles() {
         QFETCH(Record, row);

@@ -1,7 +1,7 @@
 // Sharing one item: which items can be shared, the menu entry, the preparation on the share
-// pool (with its temporary copies), and every outcome as the user sees it in the toast. On
-// this platform the share sheet answers "package_identity_required": the notice shows and
-// nothing stays in the private temporary root.
+// pool (with its temporary copies), and every outcome as the user sees it in the toast. This
+// platform has no share sheet: the entry is disabled, a share shows the notice at once, and
+// nothing is written to the private temporary root.
 
 #include <QBuffer>
 #include <QDir>
@@ -137,7 +137,8 @@ private Q_SLOTS:
         const Record record = make_case(case_name);
         QCOMPARE(ItemSharing::can_share_item(record), shareable);
 
-        WindowsShareService service;
+        FakeShareSheet sheet;
+        WindowsShareService service(sheet);
         ItemSharing sharing(service, *paths_);
         QMenu menu;
         QWidget owner;
@@ -153,7 +154,31 @@ private Q_SLOTS:
         }
     }
 
-    // The Linux share sheet: the platform's own backend says the process may not share.
+    // Without a share sheet the entry is disabled for every item and says why.
+    void withoutAShareSheetTheEntryIsDisabled_data() {
+        QTest::addColumn<QString>("case_name");
+        QTest::newRow("text") << u"text"_s;
+        QTest::newRow("image") << u"image"_s;
+        QTest::newRow("snapshot of one file, paths gone") << u"one file snapshot"_s;
+        QTest::newRow("snapshot of two files") << u"two files snapshot"_s;
+    }
+    void withoutAShareSheetTheEntryIsDisabled() {
+        QFETCH(QString, case_name);
+        WindowsShareService service(share_sheet());
+        QVERIFY(!service.available());
+        ItemSharing sharing(service, *paths_);
+        QMenu menu;
+        QWidget owner;
+        QAction* action = sharing.add_share_action(&menu, &owner, make_case(case_name));
+        QVERIFY(!action->isEnabled());
+        const QString why = text_of("item_card.messages.share_requires_install");
+        QCOMPARE(action->toolTip(), why);
+        QCOMPARE(action->statusTip(), why);
+        QVERIFY(menu.toolTipsVisible());
+    }
+
+    // The Linux share sheet: the platform's own backend says the process may not share; the
+    // notice shows at once, and no copy of the item is ever made.
     void onThisSystemSharingEndsInTheInstallNotice_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("image") << u"image"_s;
@@ -167,7 +192,10 @@ private Q_SLOTS:
                                                   : item(u"text"_s, u"some words"_s);
         WindowsShareService service(share_sheet());
         ItemSharing sharing(service, *paths_);
-        const auto shown = share(sharing, record);
+        test::ToastRecorder window;
+        sharing.share_item(&window, record);
+        QCOMPARE(sharing.shares_in_progress(), 0);
+        const auto shown = window.shown;
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().message, text_of("item_card.messages.share_requires_install"));
         QCOMPARE(shown.first().duration_ms, 2600);

@@ -1,6 +1,7 @@
 // What the item views show on a real X display with a window manager, in English, German and
 // right-to-left Arabic: the image editor window opened from an item, the share entries of an
-// item menu, and the notice that sharing is not available on this system. Texts must fit.
+// item menu (disabled, with their tooltip: this system has no share sheet), and the notice
+// that sharing is not available on this system. Texts must fit.
 // With QUARLO_SHOT_DIR set, each is also saved there as a PNG (scripts/item-shots).
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -124,14 +126,21 @@ private Q_SLOTS:
         menu.setStyleSheet(styles::menu_style());
         const Record text{{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"meeting notes"_s}};
         const Record folder{{record::CONTENT_TYPE, u"filepath"_s}, {record::CONTENT_TEXT, env_->root()}};
-        QAction* enabled = sharing.add_share_action(&menu, &host, text);
-        QAction* disabled = sharing.add_share_action(&menu, &host, folder);
-        QVERIFY(enabled->isEnabled() && !disabled->isEnabled());
+        // No share sheet here: both entries are disabled and say why.
+        QAction* shareable = sharing.add_share_action(&menu, &host, text);
+        QAction* unshareable = sharing.add_share_action(&menu, &host, folder);
+        const QString why = i18n::get(u"item_card.messages.share_requires_install"_s);
+        QVERIFY(!shareable->isEnabled() && !unshareable->isEnabled());
+        QCOMPARE(shareable->toolTip(), why);
         menu.popup(QPoint(260, 260));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         QTest::qWait(300);
         QVERIFY(menu.width() >= menu.sizeHint().width());
-        test::save_screen_area(menu.geometry(), u"share_menu_"_s + language);
+        QToolTip::showText(menu.mapToGlobal(menu.actionGeometry(shareable).center()), why, &menu);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTest::qWait(300);
+        test::save_screen_area(menu.geometry().adjusted(0, 0, 360, 80), u"share_menu_"_s + language);
+        QToolTip::hideText();
         menu.hide();
 
         sharing.share_item(&host, text);

@@ -558,14 +558,25 @@ private Q_SLOTS:
         f_->make_panel();
         show_and_settle();
         f_->db().transaction([](SqliteConnection& c) { c.exec("ALTER TABLE clipboard_items RENAME TO gone"); });
+        QVERIFY(!panel().history_area()->read_failed_shown());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Background history query failed"_s));
         f_->pump().queue_history_filter(u"row"_s);
         QVERIFY(f_->settle());
         QCOMPARE(f_->page_ids().size(), 3);
+        // The page stays, and a line above it says that what is shown may be out of date.
+        QVERIFY(panel().history_area()->read_failed_shown());
+        QCOMPARE(panel().findChild<QLabel*>(u"historyReadFailed"_s)->text(),
+                 i18n::get(u"main.history_read_failed"_s));
         // The synchronous query falls back to the loaded rows.
         f_->pump().apply_filter(u"row 1"_s);
         QCOMPARE(f_->page_ids().size(), 1);
         QVERIFY(!f_->pump().page_uses_store());
         f_->db().transaction([](SqliteConnection& c) { c.exec("ALTER TABLE gone RENAME TO clipboard_items"); });
+        // A query that works again takes the line away.
+        f_->pump().queue_history_filter(u"row 2"_s);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids().size(), 1);
+        QVERIFY(!panel().history_area()->read_failed_shown());
     }
 
     void countLabelShowsTheWholeHistory() {

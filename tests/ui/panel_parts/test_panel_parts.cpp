@@ -499,14 +499,15 @@ private Q_SLOTS:
         QVERIFY(content.value(u"text/html"_s).contains("<b>copied</b>"));
         QCOMPARE(toast().text(), u"Copied to the clipboard."_s);
 
-        // An image whose bytes are damaged writes nothing and says nothing.
+        // An image whose bytes are damaged writes nothing and says why.
         toast().dismiss();
         Record broken = text_item(77, QString());
         broken.insert(record::CONTENT_TYPE, u"image"_s);
         broken.insert(record::CONTENT_BLOB, QByteArray("not an image"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Copy of history item 77 failed"_s));
         panel().virtual_copy(broken, u"history"_s);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
-        QVERIFY(toast().isHidden());
+        QCOMPARE(toast().text(), i18n::get(u"item_card.messages.item_gone"_s));
         QVERIFY(panel().isVisible());
 
         // A favorite's use is counted.
@@ -520,6 +521,51 @@ private Q_SLOTS:
         panel().virtual_copy(*db().get_item(id), u"history"_s);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 2);
         QCOMPARE(toast().text(), i18n::get(u"errors.store_failed"_s));
+    }
+
+    // A copy that cannot be made says why, and the panel stays open.
+    void failedCopyFromTheListSaysWhy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("message_key");
+        QTest::newRow("file item, files gone, no snapshot")
+            << u"files gone"_s << u"history"_s << u"item_card.messages.file_not_found"_s;
+        QTest::newRow("image whose bytes do not decode")
+            << u"damaged image"_s << u"history"_s << u"item_card.messages.copy_failed"_s;
+        QTest::newRow("history row deleted meanwhile") << u"deleted"_s << u"history"_s << u"item_card.messages.item_gone"_s;
+        QTest::newRow("favorite deleted meanwhile") << u"deleted"_s << u"favorite"_s << u"item_card.messages.item_gone"_s;
+    }
+    void failedCopyFromTheListSaysWhy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, entity);
+        QFETCH(QString, message_key);
+        AddItemOptions options;
+        qint64 id = 0;
+        if (kind == u"files gone"_s) {
+            options.content_text = u"/nowhere/report.pdf"_s;
+            id = *db().add_item(u"filepath"_s, 19, options);
+        } else {
+            options.content_blob = QByteArray("not an image");
+            id = *db().add_item(u"image"_s, 12, options);
+        }
+        std::optional<Record> row = db().get_item(id);
+        QVERIFY(row);
+        if (entity == u"favorite"_s) {
+            const qint64 favorite = *db().add_favorite(*row);
+            row = db().get_favorite(favorite);
+            QVERIFY(db().remove_favorite(favorite));
+        } else if (kind == u"deleted"_s) {
+            QCOMPARE(db().delete_items({id}), qint64(1));
+        }
+        panel().set_close_after_copy(false);
+        panel().show_window();
+        const int writes = world_->stack_parts.clipboard.writes();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Copy of %1 item \\d+ failed"_s.arg(entity)));
+        panel().virtual_copy(*row, entity);
+        QCOMPARE(world_->stack_parts.clipboard.writes(), writes);
+        QVERIFY(toast().isVisible());
+        QCOMPARE(toast().text(), i18n::get(message_key));
+        QVERIFY(panel().isVisible());
     }
 
     void stackPayloads_data() {

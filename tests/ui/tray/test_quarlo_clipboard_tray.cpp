@@ -150,6 +150,30 @@ private Q_SLOTS:
         resume_clipboard(*settings_);
     }
 
+    // The start balloon names the hotkey that opens the panel, or says that it is taken and
+    // where another is chosen.
+    void startMessageNamesTheHotkey_data() {
+        QTest::addColumn<std::optional<QString>>("registered");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("registered") << std::optional<QString>(u"alt+v"_s) << u"alt+v"_s
+                                    << u"Quarlo Clipboard is running. Open it from the tray icon or with \u2066ALT+V\u2069."_s;
+        QTest::newRow("configured one taken, default in its place")
+            << std::optional<QString>(u"alt+v"_s) << u"ctrl+alt+j"_s
+            << u"Quarlo Clipboard is running. Open it from the tray icon or with \u2066ALT+V\u2069."_s;
+        QTest::newRow("taken")
+            << std::optional<QString>() << u"alt+v"_s
+            << u"Quarlo Clipboard is running, but its hotkey \u2066ALT+V\u2069 could not be set up: another program "
+               "may be using it. Open it from the tray icon, and choose another hotkey on the Hotkey page of the "
+               "settings."_s;
+    }
+    void startMessageNamesTheHotkey() {
+        QFETCH(std::optional<QString>, registered);
+        QFETCH(QString, configured);
+        QFETCH(QString, message);
+        QCOMPARE(QuarloClipboardTray::start_message(registered, configured), message);
+    }
+
     void menuHasItsEntriesInOrder_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("English") << u"en"_s;
