@@ -369,7 +369,8 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
         sequence = services_.clipboard.sequence_number();
         if (sequence && sequence == last_sequence_)
             return std::nullopt;
-        reader = services_.clipboard.open();
+        // This thread may wait for an owner slow to answer: the next change ends the wait.
+        reader = services_.clipboard.open_patient();
         if (reader)
             break;
     }

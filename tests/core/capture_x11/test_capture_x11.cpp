@@ -277,6 +277,25 @@ private Q_SLOTS:
         QCOMPARE(rows(), 1);
     }
 
+    // Each text is read as a target its owner listed, by that target's encoding. xclip lists
+    // TARGETS and the one target it was given, and answers any target asked with its bytes.
+    void aTextIsReadAsATargetItsOwnerOffered_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("STRING only, Latin-1") << QStringLiteral("STRING") << QByteArray("caf\xe9 na\xefve");
+        QTest::newRow("UTF8_STRING only") << QStringLiteral("UTF8_STRING") << QByteArray("caf\xc3\xa9 na\xc3\xafve");
+        QTest::newRow("text/plain;charset=utf-8 only")
+            << QStringLiteral("text/plain;charset=utf-8") << QByteArray("caf\xc3\xa9 na\xc3\xafve");
+    }
+    void aTextIsReadAsATargetItsOwnerOffered() {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, bytes);
+        copy(bytes, target);
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(lastReceived().value(record::CONTENT_TEXT).toString(), QStringLiteral("café naïve"));
+        QCOMPARE(rows(), 1);
+    }
+
     void fileListIsStoredWithASnapshot() {
         const QString file = env_->path(QStringLiteral("files/quarterly report.txt"));
         test::writeFile(file, "figures");
@@ -395,6 +414,41 @@ private Q_SLOTS:
             QVERIFY2(stored_s - copy_s < 2.0, qPrintable(QStringLiteral("%1 stored %2 s after its copy")
                                                               .arg(texts[i]).arg(stored_s - copy_s)));
         }
+    }
+
+    // A busy program answers late: a Tk owner busy for 3 s after its copy is still read, once.
+    void aCopyWhoseOwnerAnswersLateIsStored() {
+        QProcess tk;
+        tk.start(QStringLiteral("python3"), {QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--busy"), QStringLiteral("3"),
+                                             QStringLiteral("--hold"), QStringLiteral("2"), QStringLiteral("answered late")});
+        QVERIFY(tk.waitForStarted());
+        QVERIFY2(tk.waitForFinished(30000), "the Tk owner did not end");
+        QCOMPARE(tk.exitCode(), 0);
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(receivedTexts(), QStringList{QStringLiteral("answered late")});
+        QCOMPARE(rows(), 1);
+    }
+
+    // While capture waits for a slow owner, the next copy is read at once, and what the slow
+    // owner answers after it lost the clipboard is never stored.
+    void theNextCopyEndsTheWaitForASlowOwner() {
+        QProcess tk;
+        tk.start(QStringLiteral("python3"), {QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--busy"), QStringLiteral("4"),
+                                             QStringLiteral("--hold"), QStringLiteral("1"), QStringLiteral("replaced while busy")});
+        QVERIFY(tk.waitForStarted());
+        QVERIFY(tk.waitForReadyRead(10000));
+        QVERIFY(tk.readLine().startsWith("copied 0 "));
+        // Past the second an owner used to be given.
+        QTest::qWait(1500);
+        QElapsedTimer since;
+        since.start();
+        copy("the next copy");
+        QTRY_COMPARE(receivedCount(), 1);
+        QVERIFY2(since.elapsed() < 1000, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(tk.waitForFinished(30000), "the Tk owner did not end");
+        QTest::qWait(500);
+        QCOMPARE(receivedTexts(), QStringList{QStringLiteral("the next copy")});
+        QCOMPARE(rows(), 1);
     }
 
     // Capture hears of a copy on its own connection and reads it on its own thread: copies
