@@ -9,6 +9,7 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/foreground_window.h"
+#include "support/held_store.h"
 #include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "utils/clock.h"
@@ -449,6 +450,29 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(receivedTexts(), QStringList{QStringLiteral("the next copy")});
         QCOMPARE(rows(), 1);
+    }
+
+    // With the store's writer held busy for a second, twenty copies 30 ms apart, each gone
+    // once the next is made, are each stored, in order.
+    void copiesWhileTheStoreIsBusyAreEachStoredInOrder() {
+        constexpr int COPIES = 20;
+        QProcess owner;
+        const auto end_owner = qScopeGuard([&] {
+            owner.kill();
+            owner.waitForFinished();
+        });
+        {
+            const test::HeldStore busy(*db_, std::chrono::seconds(1));
+            owner.start(QStringLiteral(QUARLO_SLOW_OWNER), {QStringLiteral("series"), QString::number(COPIES),
+                                                             QStringLiteral("30")});
+            QVERIFY(owner.waitForStarted());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(receivedCount(), COPIES, 10000);
+        QStringList expected;
+        for (int i = 0; i < COPIES; ++i)
+            expected.append(QStringLiteral("series copy %1").arg(i));
+        QCOMPARE(receivedTexts(), expected);
+        QCOMPARE(rows(), qint64(COPIES));
     }
 
     // Capture hears of a copy on its own connection and reads it on its own thread: copies
