@@ -4,6 +4,9 @@ side by side, each in a private X session of its own: from xclip's exit (its chi
 the copy) until the new row is committed in our database, or until CopyQ's list has one more
 item (what CopyQ shows; it writes its file later). Every copy is a new text. Both programs
 run on the same two cores (taskset), one after the other; the load is printed beside each.
+Then a burst: ten 1 MiB copies, each waited for, and at once 50 small copies 18 ms apart,
+each made by an xclip of its own (so each owner is gone once the next one copies): how many
+of the 50 each program kept.
 
 Usage: bench/text_copy_bench.py        (builds the Release program in build-release)
 QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable;
@@ -30,6 +33,10 @@ CORES = os.environ.get("QUARLO_BENCH_CORES", "0,1")
 RUNS = int(os.environ.get("QUARLO_BENCH_RUNS", "20"))
 LINE = "A long copied text, line after line, with words to index and a number "
 SIZES = (("small text", 40), ("1 MiB text", 1024 * 1024))
+BURST_COPIES = 50
+BURST_GAP = 0.018
+BURST_AFTER = 10
+BURST_PREFIX = "burst copy "
 
 
 def text_of(index, size):
@@ -46,6 +53,24 @@ def copy(data):
     """Seconds on the monotonic clock when xclip has exited: its child owns the copy."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=data, check=True)
     return time.monotonic()
+
+
+def burst():
+    """Starts BURST_COPIES xclips BURST_GAP apart on the monotonic clock, without waiting for
+    any, and reaps them once all have started."""
+    started = time.monotonic()
+    owners = []
+    for index in range(BURST_COPIES):
+        delay = started + index * BURST_GAP - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"],
+                                 stdin=subprocess.PIPE)
+        owner.stdin.write(f"{BURST_PREFIX}{index}".encode())
+        owner.stdin.close()
+        owners.append(owner)
+    for owner in owners:
+        owner.wait(30)
 
 
 def percentile(values, p):
@@ -74,6 +99,19 @@ def ours(program):
             times.append(time.monotonic() - exited)
             time.sleep(0.3)
         results[name] = times
+
+    def stored_rows():
+        return db.execute("SELECT COUNT(*) FROM clipboard_items WHERE content_text LIKE ?",
+                          (BURST_PREFIX + "%",)).fetchone()[0]
+
+    for run in range(BURST_AFTER):
+        before = db.execute("SELECT COALESCE(MAX(id), 0) FROM clipboard_items").fetchone()[0]
+        copy(text_of(f"before the burst {run}", 1024 * 1024))
+        wait_until(lambda: db.execute("SELECT COALESCE(MAX(id), 0) FROM "
+                                      "clipboard_items").fetchone()[0] > before, 20, 0.001)
+    burst()
+    wait_until(lambda: stored_rows() >= BURST_COPIES, 10, 0.05)
+    results["burst"] = stored_rows()
     db.close()
     profile.stop()
     return results
@@ -111,6 +149,21 @@ def copyq():
             times.append(int(out) / 1000 - exited)
             time.sleep(0.3)
         results[name] = times
+
+    def kept():
+        script = ("var n = 0; for (var i = 0; i < size(); ++i) "
+                  f"if (str(read(i)).indexOf('{BURST_PREFIX}') == 0) ++n; print(n)")
+        out = subprocess.run(["copyq", "eval", script], env=env, capture_output=True)
+        return int(out.stdout) if out.returncode == 0 and out.stdout.strip() else 0
+
+    for run in range(BURST_AFTER):
+        before = size()
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"],
+                       input=text_of(f"before the burst {run}", 1024 * 1024), check=True)
+        wait_until(lambda: size() != before, 20, 0.01)
+    burst()
+    wait_until(lambda: kept() >= BURST_COPIES, 10, 0.2)
+    results["burst"] = kept()
     subprocess.run(["copyq", "exit"], env=env, capture_output=True)
     server.wait(30)
     shutil.rmtree(home, ignore_errors=True)
@@ -119,6 +172,11 @@ def copyq():
 
 def report(who, results, loads):
     for name, times in results.items():
+        if name == "burst":
+            print(f"{who:6} burst of {BURST_COPIES} copies {BURST_GAP * 1000:.0f} ms apart after "
+                  f"{BURST_AFTER} copies of 1 MiB: {times} of {BURST_COPIES} kept (load {loads})",
+                  flush=True)
+            continue
         print(f"{who:6} {name}: copy to stored row median {statistics.median(times) * 1000:.1f} ms, "
               f"p95 {percentile(times, 0.95) * 1000:.1f} ms over {len(times)} copies "
               f"(load {loads})", flush=True)

@@ -28,6 +28,10 @@ public:
     /// Starts a read of the current content; callable from any thread. Null when the
     /// clipboard cannot be read at all right now (try again later).
     virtual std::unique_ptr<ClipboardReader> open() = 0;
+    /// Like `open`, for a reader on a thread that may wait: an owner slow to answer (a busy
+    /// program, a large selection rendered on request, a program over a slow link) is waited
+    /// for some seconds rather than given up on; the wait ends once the clipboard changes.
+    virtual std::unique_ptr<ClipboardReader> open_patient() { return open(); }
     /// Replaces the clipboard's content. Interface thread only.
     virtual bool write(std::unique_ptr<QMimeData> data) = 0;
     /// Replaces the content of the primary selection (what X11 programs paste on a middle

@@ -9,6 +9,7 @@
 #include "core/store/database.h"
 #include "core/store/long_text_words.h"
 #include "core/store/store_routines.h"
+#include "core/tasks/worker_pool.h"
 #include "platform/clipboard_access.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -109,6 +110,18 @@ std::optional<QByteArray> read_image(ClipboardReader& reader, const QStringList&
         }
     }
     return std::nullopt;
+}
+
+// What a read copy holds in memory while it waits for the store.
+qint64 held_bytes(const ObservedChange& change) {
+    qint64 bytes = change.identity.size() + change.text.size() * qint64(sizeof(QChar));
+    for (const QString& path : change.paths)
+        bytes += path.size() * qint64(sizeof(QChar));
+    for (const Record& format : change.formats) {
+        bytes += format.value(record::TEXT_VALUE).toString().size() * qint64(sizeof(QChar));
+        bytes += format.value(record::DATA_BLOB).toByteArray().size();
+    }
+    return bytes;
 }
 
 bool has_visible_character(QStringView text) {
@@ -232,6 +245,7 @@ void ClipboardMonitor::start() {
         // program may take its time to hand it over.
         seed_sequence_ = services_.clipboard.sequence_number();
         notices_at_start_ = notices_;
+        store_ = std::make_unique<WorkerPool>(QStringLiteral("ClipboardStore"), 1);
         thread_ = std::thread([this] { run(); });
     }
     // Straight from the thread that noticed a change, never by way of the interface thread.
@@ -258,8 +272,10 @@ void ClipboardMonitor::stop() {
         thread = std::move(thread_);
     }
     wake_.notify_all();
-    // The thread must never outlive the database.
+    // The threads must never outlive the database; what was read is stored, not dropped.
     thread.join();
+    store_->drain();
+    store_->shutdown();
     qCInfo(lcMonitor, "ClipboardMonitor stopped.");
 }
 
@@ -360,7 +376,8 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
         sequence = services_.clipboard.sequence_number();
         if (sequence && sequence == last_sequence_)
             return std::nullopt;
-        reader = services_.clipboard.open();
+        // This thread may wait for an owner slow to answer: the next change ends the wait.
+        reader = services_.clipboard.open_patient();
         if (reader)
             break;
     }
@@ -421,12 +438,41 @@ void ClipboardMonitor::poll() {
         store_change(std::move(*change));
 }
 
-void ClipboardMonitor::count_refusal(const QString& reason) {
-    try {
-        services_.database.record_privacy_stat(reason);
-    } catch (const std::exception&) {
-        // Counting is informational; capture goes on.
+// The store may be busy for a while (upkeep, a clean-up's batches, a checkpoint, a slow
+// disk): its writes wait on a thread of their own, in the order the copies were read, so the
+// next copy is read at once, before an owner that copies and exits is gone.
+bool ClipboardMonitor::queue_for_store(qint64 bytes, std::function<void()> work) {
+    const qint64 waiting = store_queue_bytes_.load();
+    if (waiting > 0 && waiting + bytes > STORE_QUEUE_BYTES) {
+        ++store_refusals_;
+        qCWarning(lcMonitor,
+                  "Clipboard item dropped: %lld B of copies already wait for the store (%lld "
+                  "dropped so far).",
+                  static_cast<long long>(waiting), static_cast<long long>(store_refusals_));
+        return false;
     }
+    store_queue_bytes_ += bytes;
+    const bool queued = store_->submit([this, bytes, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            qCDebug(lcMonitor, "Clipboard poll error: %s", e.what());
+        }
+        store_queue_bytes_ -= bytes;
+    });
+    if (!queued)
+        store_queue_bytes_ -= bytes;
+    return queued;
+}
+
+void ClipboardMonitor::count_refusal(const QString& reason) {
+    queue_for_store(reason.size() * qint64(sizeof(QChar)), [this, reason] {
+        try {
+            services_.database.record_privacy_stat(reason);
+        } catch (const std::exception&) {
+            // Counting is informational; capture goes on.
+        }
+    });
 }
 
 // A copy that cannot be stored is lost: that is said loudly, though once per kind of failure
@@ -479,6 +525,17 @@ void ClipboardMonitor::store_change(ObservedChange change) {
         return;
     }
 
+    if (change.type != QStringLiteral("filepath") && change.identity.size() > MAX_ITEM_SIZE) {
+        qCWarning(lcMonitor, "Clipboard item too large (%lld B) - skipped.",
+                  static_cast<long long>(change.identity.size()));
+        return;
+    }
+    const qint64 bytes = held_bytes(change);
+    queue_for_store(bytes,
+                    [this, change = std::move(change), config] { write_change(change, config); });
+}
+
+void ClipboardMonitor::write_change(const ObservedChange& change, const QVariantMap& config) {
     qint64 size = change.identity.size();
     AddItemOptions options;
     options.source_app = change.app.source_app;
@@ -498,27 +555,20 @@ void ClipboardMonitor::store_change(ObservedChange change) {
         qCDebug(lcMonitor, "File clipboard entry: paths=%lld snapshot=%s size=%lldB",
                 static_cast<long long>(change.paths.size()), snapshot.captured ? "true" : "false",
                 static_cast<long long>(size));
+    } else if (change.type == QStringLiteral("image")) {
+        options.content_blob = change.identity;
     } else {
-        if (change.identity.size() > MAX_ITEM_SIZE) {
-            qCWarning(lcMonitor, "Clipboard item too large (%lld B) - skipped.",
-                      static_cast<long long>(change.identity.size()));
-            return;
-        }
-        if (change.type == QStringLiteral("image")) {
-            options.content_blob = change.identity;
-        } else {
-            options.content_text = change.text;
-            options.content_text_utf8 = change.identity;
-            options.content_hash_value = change.identity_hash;
-            NormalizeOptions near;
-            near.collapse_whitespace = variant_to_bool(config.value(keys::SMART_IGNORE_WHITESPACE), false);
-            near.strip_url_tracking = variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRACKING), false);
-            near.ignore_url_trailing_slash =
-                variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRAILING_SLASH), false);
-            options.normalized_hash_value = normalized_hash(change.text, near, change.identity_hash);
-            options.use_normalized_duplicate = variant_to_bool(config.value(keys::SMART_SKIP_SIMILAR_TEXT), false);
-            options.defer_long_text_words = true;
-        }
+        options.content_text = change.text;
+        options.content_text_utf8 = change.identity;
+        options.content_hash_value = change.identity_hash;
+        NormalizeOptions near;
+        near.collapse_whitespace = variant_to_bool(config.value(keys::SMART_IGNORE_WHITESPACE), false);
+        near.strip_url_tracking = variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRACKING), false);
+        near.ignore_url_trailing_slash =
+            variant_to_bool(config.value(keys::SMART_IGNORE_URL_TRAILING_SLASH), false);
+        options.normalized_hash_value = normalized_hash(change.text, near, change.identity_hash);
+        options.use_normalized_duplicate = variant_to_bool(config.value(keys::SMART_SKIP_SIMILAR_TEXT), false);
+        options.defer_long_text_words = true;
     }
 
     std::optional<qint64> id;

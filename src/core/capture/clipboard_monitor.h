@@ -1,6 +1,7 @@
 #pragma once
 // Notices every change of the clipboard made outside the program, reads it once on its own
-// thread, passes it through the pause and privacy gates and stores it as a history item.
+// thread, passes it through the pause and privacy gates and stores it as a history item on a
+// second thread, in the order the copies were read.
 
 #include "core/store/record_keys.h"
 
@@ -8,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,6 +27,7 @@ class ConfigManager;
 class Database;
 class SelfCopyGuard;
 class SourceAppDetector;
+class WorkerPool;
 struct ObservedChange;
 
 class ClipboardMonitor {
@@ -40,19 +44,25 @@ public:
         const Clock& clock;
     };
 
+    /// Bytes of read copies that may wait for the store at once; a copy that would go beyond
+    /// it while others wait is dropped.
+    static constexpr qint64 STORE_QUEUE_BYTES = 64 * 1024 * 1024;
+
     explicit ClipboardMonitor(Services services, NewItemCallback on_new_item = {},
                               std::chrono::milliseconds interval = std::chrono::milliseconds(300));
     ~ClipboardMonitor();
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    /// Called on the worker thread when a copy cannot be stored after the last one that was
+    /// Called on the storing thread when a copy cannot be stored after the last one that was
     /// (the first failure of a run of failures). Set before `start`.
     void set_store_failure_callback(StoreFailureCallback on_store_failure);
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
-    /// (it is never stored); does nothing while it runs.
+    /// (it is never stored), and the thread "ClipboardStore", which stores what the first
+    /// one read and calls the new-item callback; does nothing while they run.
     void start();
-    /// Ends the thread, cutting short a read that waits on another program, and joins it.
+    /// Ends the reading thread, cutting short a read that waits on another program, then
+    /// stores what it had read (file snapshots cancelled) and joins both threads.
     void stop();
     bool is_running() const;
     /// Whether change notices arrive; without them the clipboard is polled every interval.
@@ -72,7 +82,12 @@ private:
     bool pause_unless_stopped(std::chrono::milliseconds delay);
     void poll();
     std::optional<ObservedChange> find_change();
+    /// The gates, on the reading thread; what passes is queued for the store.
     void store_change(ObservedChange change);
+    /// On the storing thread.
+    void write_change(const ObservedChange& change, const QVariantMap& config);
+    /// Queues `work` behind the copies read before; false when it was dropped.
+    bool queue_for_store(qint64 bytes, std::function<void()> work);
     void count_refusal(const QString& reason);
     void report_store_failure(const QString& error);
 
@@ -87,7 +102,11 @@ private:
     std::optional<quint64> last_sequence_;
     // The counter a copy made during the last read raised it to: that read may hold the copy.
     std::optional<quint64> raced_sequence_;
-    QStringList store_failures_;  // kinds reported since the last stored copy
+    qint64 store_refusals_ = 0;   // copies the full store queue dropped
+    QStringList store_failures_;  // storing thread only: kinds reported since the last stored copy
+
+    std::unique_ptr<WorkerPool> store_;  // made by `start`, ended by `stop`
+    std::atomic<qint64> store_queue_bytes_{0};
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -73,13 +73,16 @@ struct ForeignReadHooks {
 // taken, so what the read gives is the other program's content or nothing.
 class ForeignReader : public ClipboardReader {
 public:
-    ForeignReader(X11SelectionReader& reader, ForeignReadHooks hooks)
-        : reader_(reader), hooks_(std::move(hooks)) {}
+    using Patience = X11SelectionReader::Patience;
+
+    ForeignReader(X11SelectionReader& reader, ForeignReadHooks hooks, Patience patience)
+        : reader_(reader), hooks_(std::move(hooks)), patience_(patience) {}
     ~ForeignReader() override { hooks_.ended(); }
     QStringList formats() override {
         if (!formats_) {
             // An owner that does not answer costs one time-out; the rest of this read is empty.
-            const SelectionReply reply = reader_.targets(&targets_, cancelled_);
+            const SelectionReply reply = reader_.targets(
+                &targets_, cancelled_, X11SelectionReader::GiveUps::Logged, patience_);
             dead_ = reply.gave_up || hooks_.superseded();
             formats_ = dead_ ? QStringList() : with_text_alias(targets_);
         }
@@ -91,15 +94,17 @@ public:
             return std::nullopt;
         if (format != TEXT)
             return offered.contains(format) ? read(format, max_bytes) : std::nullopt;
+        // Only what the owner listed: some owners answer any target with their bytes (xclip
+        // does), which are then in the encoding of the target they offered.
         for (const QString& target : x11_text_targets()) {
-            if (!offered.contains(target))
+            if (!targets_.contains(target))
                 continue;
             std::optional<QByteArray> bytes = read(target, max_bytes);
-            if (bytes)
+            if (bytes) {
                 hooks_.saw_text(targets_, *bytes, max_bytes);
-            if (bytes && target == QStringLiteral("STRING"))
-                return QString::fromLatin1(*bytes).toUtf8();
-            if (bytes || dead_)
+                return x11_text_as_utf8(target, *bytes);
+            }
+            if (dead_)
                 return bytes;
         }
         return std::nullopt;
@@ -116,13 +121,15 @@ private:
             dead_ = true;
             return std::nullopt;
         }
-        SelectionReply reply = reader_.read(target, max_bytes, cancelled_);
+        SelectionReply reply = reader_.read(target, max_bytes, cancelled_,
+                                            X11SelectionReader::GiveUps::Logged, patience_);
         dead_ = reply.gave_up || hooks_.superseded();
         return dead_ ? std::nullopt : std::move(reply.bytes);
     }
 
     X11SelectionReader& reader_;
     ForeignReadHooks hooks_;
+    const Patience patience_;
     std::atomic<bool> cancelled_{false};
     QStringList targets_;
     std::optional<QStringList> formats_;
@@ -216,6 +223,8 @@ void SystemClipboard::on_owner_notice(quint32 named, const std::function<quint32
         if (is_ours(owner))
             return;
         forget_own_content_locked();
+        // Before the counter moves: a read of the content now offered starts after it.
+        end_patient_waits();
         const quint64 sequence = sequence_.fetch_add(1) + 1;
         if (owner != 0)
             probe_->watch(sequence);
@@ -231,6 +240,7 @@ bool SystemClipboard::on_content_probed(quint64 sequence) {
         std::lock_guard lock(state_mutex_);
         if (sequence_.load() != sequence)
             return false;
+        end_patient_waits();
         sequence_.fetch_add(1);
     }
     announce_from_another_thread();
@@ -267,6 +277,7 @@ void SystemClipboard::on_qt_changed() {
     {
         std::lock_guard lock(state_mutex_);
         forget_own_content_locked();
+        end_patient_waits();
         sequence_.fetch_add(1);
     }
     notify_change_listeners();
@@ -280,6 +291,7 @@ void SystemClipboard::take_own_content(Content content, const QMimeData* source)
         own_source_ = source;
         if (probe_)
             probe_->unwatch();
+        end_patient_waits();
         sequence_.fetch_add(1);
     }
     notify_change_listeners();
@@ -290,7 +302,20 @@ std::optional<quint64> SystemClipboard::sequence_number() const {
     return sequence_.load();
 }
 
+void SystemClipboard::end_patient_waits() {
+    if (foreign_)
+        foreign_->clipboard_changed();
+}
+
 std::unique_ptr<ClipboardReader> SystemClipboard::open() {
+    return open_reader(false);
+}
+
+std::unique_ptr<ClipboardReader> SystemClipboard::open_patient() {
+    return open_reader(true);
+}
+
+std::unique_ptr<ClipboardReader> SystemClipboard::open_reader(bool patient) {
     quint64 sequence = 0;
     {
         std::lock_guard lock(state_mutex_);
@@ -320,7 +345,9 @@ std::unique_ptr<ClipboardReader> SystemClipboard::open() {
     };
     if (probe_)
         probe_->read_started();
-    return std::make_unique<ForeignReader>(*foreign_, std::move(hooks));
+    return std::make_unique<ForeignReader>(
+        *foreign_, std::move(hooks),
+        patient ? ForeignReader::Patience::Patient : ForeignReader::Patience::Brief);
 }
 
 bool SystemClipboard::write(std::unique_ptr<QMimeData> data) {
@@ -333,6 +360,7 @@ bool SystemClipboard::write(std::unique_ptr<QMimeData> data) {
         own_source_ = data.get();
         if (probe_)
             probe_->unwatch();
+        end_patient_waits();
         writing_ = true;
         QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
         writing_ = false;

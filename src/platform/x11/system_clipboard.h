@@ -30,6 +30,7 @@ public:
 
     std::optional<quint64> sequence_number() const override;
     std::unique_ptr<ClipboardReader> open() override;
+    std::unique_ptr<ClipboardReader> open_patient() override;
     bool write(std::unique_ptr<QMimeData> data) override;
     bool write_primary(std::unique_ptr<QMimeData> data) override;
     bool has_image() const override;
@@ -43,6 +44,8 @@ private:
     void take_own_content(Content content, const QMimeData* source);
     void forget_own_content_locked();
     void announce_from_another_thread();
+    std::unique_ptr<ClipboardReader> open_reader(bool patient);
+    void end_patient_waits();
     bool is_ours(quint32 window) const;
 
     std::unique_ptr<X11SelectionReader> foreign_;

@@ -93,8 +93,11 @@ qsizetype announced_size(const QByteArray& incr_value) {
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(std::chrono::milliseconds answer_timeout,
-                                       std::chrono::milliseconds request_deadline)
-    : answer_timeout_(answer_timeout), request_deadline_(request_deadline) {
+                                       std::chrono::milliseconds request_deadline,
+                                       std::chrono::milliseconds patient_timeout)
+    : answer_timeout_(answer_timeout),
+      request_deadline_(request_deadline),
+      patient_timeout_(std::max(answer_timeout, patient_timeout)) {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
@@ -147,6 +150,11 @@ void X11SelectionReader::interrupt() {
     [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
 }
 
+void X11SelectionReader::clipboard_changed() {
+    clipboard_changes_.fetch_add(1);
+    interrupt();
+}
+
 quint32 X11SelectionReader::atom(const QString& name) {
     if (const auto it = atoms_.constFind(name); it != atoms_.cend())
         return *it;
@@ -177,8 +185,8 @@ QString X11SelectionReader::atom_name(quint32 value) {
 }
 
 X11SelectionReader::Wait X11SelectionReader::wait_for(
-    int response_type, SteadyClock::time_point deadline, const std::atomic<bool>& cancelled,
-    const std::function<bool(const void*)>& match) {
+    int response_type, const std::function<SteadyClock::time_point()>& deadline,
+    const std::atomic<bool>& cancelled, const std::function<bool(const void*)>& match) {
     const int fd = xcb_get_file_descriptor(connection_);
     for (;;) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(connection_)) {
@@ -192,7 +200,8 @@ X11SelectionReader::Wait X11SelectionReader::wait_for(
         // wake descriptor readable, so it is never missed.
         if (cancelled.load())
             return Wait::Cancelled;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline() - SteadyClock::now());
         if (left.count() <= 0)
             return Wait::TimedOut;
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
@@ -205,12 +214,17 @@ X11SelectionReader::Wait X11SelectionReader::wait_for(
 }
 
 SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
-                                           const std::atomic<bool>& cancelled, GiveUps give_ups) {
+                                           const std::atomic<bool>& cancelled, GiveUps give_ups,
+                                           Patience patience) {
     const bool log = give_ups == GiveUps::Logged;
     const auto started = SteadyClock::now();
-    const auto request_end = started + request_deadline_;
-    const auto answer_deadline = [&] {
-        return std::min(SteadyClock::now() + answer_timeout_, request_end);
+    const quint64 changes_at_start = clipboard_changes_.load();
+    const auto changed_meanwhile = [&] { return clipboard_changes_.load() != changes_at_start; };
+    // Once the clipboard has changed, a patient wait is over: the owner asked had the brief
+    // time to answer, and what it sends later is a copy that has been replaced.
+    const auto first_answer_deadline = [&] {
+        const bool patient = patience == Patience::Patient && !changed_meanwhile();
+        return started + (patient ? patient_timeout_ : answer_timeout_);
     };
     // Late answers to an earlier request must not pass for this one.
     while (xcb_generic_event_t* stale = xcb_poll_for_event(connection_))
@@ -228,7 +242,7 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
 
     bool refused = false;
     const Wait notified = wait_for(
-        XCB_SELECTION_NOTIFY, answer_deadline(), cancelled, [&](const void* e) {
+        XCB_SELECTION_NOTIFY, first_answer_deadline, cancelled, [&](const void* e) {
             const auto* n = static_cast<const xcb_selection_notify_event_t*>(e);
             if (n->requestor != window_ || n->selection != clipboard_ || n->target != target)
                 return false;
@@ -236,13 +250,18 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
             return true;
         });
     if (notified != Wait::Matched) {
-        if (notified == Wait::TimedOut && log)
-            qCWarning(lcSelection, "Clipboard owner did not answer within %lld ms",
-                      ms_between(started, SteadyClock::now()));
+        const long long waited = ms_between(started, SteadyClock::now());
+        if (notified == Wait::TimedOut && patience == Patience::Patient && changed_meanwhile())
+            qCDebug(lcSelection, "Clipboard changed before its owner answered (%lld ms)", waited);
+        else if (notified == Wait::TimedOut && log)
+            qCWarning(lcSelection, "Clipboard owner did not answer within %lld ms", waited);
         return give_up(notified);
     }
     if (refused)
         return {};
+    // A transfer has its own bound, however long the owner took to begin it.
+    const auto answered = SteadyClock::now();
+    const auto request_end = answered + request_deadline_;
 
     PropertyValue value = take_property(connection_, window_, property_, max_bytes + 1);
     if (!value.ok)
@@ -262,7 +281,9 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
     whole.reserve(std::min(announced_size(value.bytes), max_bytes + 1));
     bool cut = false;
     for (;;) {
-        const Wait more = wait_for(XCB_PROPERTY_NOTIFY, answer_deadline(), cancelled,
+        const auto chunk_deadline = std::min(SteadyClock::now() + answer_timeout_, request_end);
+        const Wait more = wait_for(XCB_PROPERTY_NOTIFY, [chunk_deadline] { return chunk_deadline; },
+                                   cancelled,
                                    [this](const void* e) {
                                        const auto* n =
                                            static_cast<const xcb_property_notify_event_t*>(e);
@@ -278,7 +299,7 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
             if (more == Wait::TimedOut && log && now >= request_end)
                 qCWarning(lcSelection,
                           "Clipboard transfer abandoned after %lld ms with %lld bytes received",
-                          ms_between(started, now), static_cast<long long>(whole.size()));
+                          ms_between(answered, now), static_cast<long long>(whole.size()));
             else if (more == Wait::TimedOut && log)
                 qCWarning(lcSelection,
                           "Clipboard owner stopped sending after %lld bytes: nothing within %lld ms",
@@ -315,7 +336,7 @@ SelectionReply X11SelectionReader::convert(quint32 target, qsizetype max_bytes,
 }
 
 SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<bool>& cancelled,
-                                           GiveUps give_ups) {
+                                           GiveUps give_ups, Patience patience) {
     std::lock_guard lock(mutex_);
     out->clear();
     if (!connection_)
@@ -325,7 +346,7 @@ SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<b
     if (!owner || owner->owner == XCB_WINDOW_NONE)
         return {QByteArray(), false};
     SelectionReply reply =
-        convert(atom(QStringLiteral("TARGETS")), MAX_TARGETS_BYTES, cancelled, give_ups);
+        convert(atom(QStringLiteral("TARGETS")), MAX_TARGETS_BYTES, cancelled, give_ups, patience);
     if (!reply.bytes || reply.bytes->size() > MAX_TARGETS_BYTES)
         return {std::nullopt, reply.gave_up};
     const auto* atoms = reinterpret_cast<const quint32*>(reply.bytes->constData());
@@ -338,11 +359,12 @@ SelectionReply X11SelectionReader::targets(QStringList* out, const std::atomic<b
 }
 
 SelectionReply X11SelectionReader::read(const QString& target, qsizetype max_bytes,
-                                        const std::atomic<bool>& cancelled, GiveUps give_ups) {
+                                        const std::atomic<bool>& cancelled, GiveUps give_ups,
+                                        Patience patience) {
     std::lock_guard lock(mutex_);
     if (!connection_)
         return {};
-    return convert(atom(target), max_bytes, cancelled, give_ups);
+    return convert(atom(target), max_bytes, cancelled, give_ups, patience);
 }
 
 }  // namespace quarlo

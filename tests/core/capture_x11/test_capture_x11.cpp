@@ -10,6 +10,7 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_session_events.h"
 #include "platform/foreground_window.h"
+#include "support/held_store.h"
 #include "support/png_bytes.h"
 #include "support/recorded_offer.h"
 #include "support/test_environment.h"
@@ -393,6 +394,25 @@ private Q_SLOTS:
         QCOMPARE(lastReceived().value(record::SOURCE_APP).toString(), QStringLiteral("Unknown"));
     }
 
+    // Each text is read as a target its owner listed, by that target's encoding. xclip lists
+    // TARGETS and the one target it was given, and answers any target asked with its bytes.
+    void aTextIsReadAsATargetItsOwnerOffered_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("STRING only, Latin-1") << QStringLiteral("STRING") << QByteArray("caf\xe9 na\xefve");
+        QTest::newRow("UTF8_STRING only") << QStringLiteral("UTF8_STRING") << QByteArray("caf\xc3\xa9 na\xc3\xafve");
+        QTest::newRow("text/plain;charset=utf-8 only")
+            << QStringLiteral("text/plain;charset=utf-8") << QByteArray("caf\xc3\xa9 na\xc3\xafve");
+    }
+    void aTextIsReadAsATargetItsOwnerOffered() {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, bytes);
+        copy(bytes, target);
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(lastReceived().value(record::CONTENT_TEXT).toString(), QStringLiteral("café naïve"));
+        QCOMPARE(rows(), 1);
+    }
+
     void fileListIsStoredWithASnapshot() {
         const QString file = env_->path(QStringLiteral("files/quarterly report.txt"));
         test::writeFile(file, "figures");
@@ -542,6 +562,64 @@ private Q_SLOTS:
             QVERIFY2(stored_s - copy_s < 2.0, qPrintable(QStringLiteral("%1 stored %2 s after its copy")
                                                               .arg(texts[i]).arg(stored_s - copy_s)));
         }
+    }
+
+    // A busy program answers late: a Tk owner busy for 3 s after its copy is still read, once.
+    void aCopyWhoseOwnerAnswersLateIsStored() {
+        QProcess tk;
+        tk.start(QStringLiteral("python3"), {QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--busy"), QStringLiteral("3"),
+                                             QStringLiteral("--hold"), QStringLiteral("2"), QStringLiteral("answered late")});
+        QVERIFY(tk.waitForStarted());
+        QVERIFY2(tk.waitForFinished(30000), "the Tk owner did not end");
+        QCOMPARE(tk.exitCode(), 0);
+        QTRY_COMPARE(receivedCount(), 1);
+        QCOMPARE(receivedTexts(), QStringList{QStringLiteral("answered late")});
+        QCOMPARE(rows(), 1);
+    }
+
+    // While capture waits for a slow owner, the next copy is read at once, and what the slow
+    // owner answers after it lost the clipboard is never stored.
+    void theNextCopyEndsTheWaitForASlowOwner() {
+        QProcess tk;
+        tk.start(QStringLiteral("python3"), {QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--busy"), QStringLiteral("4"),
+                                             QStringLiteral("--hold"), QStringLiteral("1"), QStringLiteral("replaced while busy")});
+        QVERIFY(tk.waitForStarted());
+        QVERIFY(tk.waitForReadyRead(10000));
+        QVERIFY(tk.readLine().startsWith("copied 0 "));
+        // Past the second an owner used to be given.
+        QTest::qWait(1500);
+        QElapsedTimer since;
+        since.start();
+        copy("the next copy");
+        QTRY_COMPARE(receivedCount(), 1);
+        QVERIFY2(since.elapsed() < 1000, qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(tk.waitForFinished(30000), "the Tk owner did not end");
+        QTest::qWait(500);
+        QCOMPARE(receivedTexts(), QStringList{QStringLiteral("the next copy")});
+        QCOMPARE(rows(), 1);
+    }
+
+    // With the store's writer held busy for a second, twenty copies 30 ms apart, each gone
+    // once the next is made, are each stored, in order.
+    void copiesWhileTheStoreIsBusyAreEachStoredInOrder() {
+        constexpr int COPIES = 20;
+        QProcess owner;
+        const auto end_owner = qScopeGuard([&] {
+            owner.kill();
+            owner.waitForFinished();
+        });
+        {
+            const test::HeldStore busy(*db_, std::chrono::seconds(1));
+            owner.start(QStringLiteral(QUARLO_SLOW_OWNER), {QStringLiteral("series"), QString::number(COPIES),
+                                                             QStringLiteral("30")});
+            QVERIFY(owner.waitForStarted());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(receivedCount(), COPIES, 10000);
+        QStringList expected;
+        for (int i = 0; i < COPIES; ++i)
+            expected.append(QStringLiteral("series copy %1").arg(i));
+        QCOMPARE(receivedTexts(), expected);
+        QCOMPARE(rows(), qint64(COPIES));
     }
 
     // Capture hears of a copy on its own connection and reads it on its own thread: copies

@@ -8,6 +8,8 @@
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
 #include "support/recorded_offer.h"
+
+#include "support/held_store.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -200,6 +202,13 @@ private:
     Record last_received() {
         std::lock_guard lock(received_mutex_);
         return received_.last();
+    }
+    QStringList receivedTexts() {
+        std::lock_guard lock(received_mutex_);
+        QStringList texts;
+        for (const Record& r : received_)
+            texts.append(r.value(record::CONTENT_TEXT).toString());
+        return texts;
     }
     // A copy in another program, then the wake-up capture gets for it.
     void copy(const Content& content) {
@@ -797,6 +806,67 @@ private Q_SLOTS:
         monitor_->stop();
         QVERIFY2(stopped.elapsed() < 500, qPrintable(QString::number(stopped.elapsed())));
         QCOMPARE(rows(), 2);
+    }
+
+    // With the store's writer busy for a second, copies 30 ms apart, each replaced by the
+    // next, are still each read before they are gone and stored in the order they were made.
+    void copiesAreReadWhileTheStoreIsBusy() {
+        startMonitor();
+        QTRY_VERIFY(clipboard_->opens() >= 1);
+        QStringList copied;
+        {
+            const test::HeldStore busy(*db_, std::chrono::seconds(1));
+            for (int i = 0; i < 20; ++i) {
+                copied.append(QStringLiteral("copy %1 while the store is busy").arg(i));
+                copy(text(copied.last().toUtf8()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received(), 20, 10000);
+        QCOMPARE(receivedTexts(), copied);
+        QCOMPARE(rows(), 20);
+        qint64 previous_id = 0;
+        for (const QString& t : copied) {
+            const std::optional<Record> row = db_->find_exact_item(QStringLiteral("text"), t);
+            QVERIFY(row);
+            const qint64 id = row->value(record::ID).toLongLong();
+            QVERIFY(id > previous_id);
+            previous_id = id;
+        }
+    }
+
+    // What waits for a busy store is bounded in bytes: a copy beyond the bound is dropped and
+    // says so, counted; the copies before and after it are stored once the store is free.
+    void aCopyBeyondTheStoreQueueIsDroppedAndSaid() {
+        warnings.clear();
+        previous_handler = qInstallMessageHandler(recordWarnings);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+        const auto dropped = [] { return recordedWarnings().filter(QStringLiteral("Clipboard item dropped")); };
+        startMonitor();
+        QTRY_VERIFY(clipboard_->opens() >= 1);
+        // Each held as UTF-8 and as text while it waits: three fifths of the bound.
+        const qint64 large = ClipboardMonitor::STORE_QUEUE_BYTES / 5;
+        const QByteArray first = "first " + QByteArray(large, 'a');
+        const QByteArray second = "second " + QByteArray(large, 'b');
+        {
+            test::HeldStore busy(*db_, std::chrono::seconds(20));
+            qint64 read_before = clipboard_->bytes_read();
+            copy(text(first));
+            // Reading and checking a copy this large takes seconds under the sanitizers.
+            QTRY_VERIFY_WITH_TIMEOUT(clipboard_->bytes_read() >= read_before + first.size(), 20000);
+            read_before = clipboard_->bytes_read();
+            copy(text(second));
+            QTRY_COMPARE_WITH_TIMEOUT(dropped().size(), 1, 20000);
+            QVERIFY2(dropped().first().endsWith(QStringLiteral("(1 dropped so far).")), qPrintable(dropped().first()));
+            copy(text("after the dropped one"));
+            QTRY_VERIFY_WITH_TIMEOUT(clipboard_->bytes_read() > read_before + second.size(), 20000);
+            QTest::qWait(100);
+            busy.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received(), 2, 20000);
+        QCOMPARE(receivedTexts(), QStringList({QString::fromUtf8(first), QStringLiteral("after the dropped one")}));
+        QCOMPARE(rows(), 2);
+        QCOMPARE(dropped().size(), 1);
     }
 
     // A copy the store cannot take is lost: that is a warning, once per kind of failure, and

@@ -60,10 +60,10 @@ struct ReadResult {
     QHash<QString, QByteArray> data;
 };
 
-ReadResult readOffThread(ClipboardAccess& clipboard, const QStringList& formats) {
+ReadResult readOffThread(ClipboardAccess& clipboard, const QStringList& formats, bool patient = false) {
     ReadResult result;
-    std::unique_ptr<QThread> thread(QThread::create([&clipboard, &result, formats] {
-        std::unique_ptr<ClipboardReader> reader = clipboard.open();
+    std::unique_ptr<QThread> thread(QThread::create([&clipboard, &result, formats, patient] {
+        std::unique_ptr<ClipboardReader> reader = patient ? clipboard.open_patient() : clipboard.open();
         if (!reader)
             return;
         result.formats = reader->formats();
@@ -317,6 +317,61 @@ private Q_SLOTS:
             QVERIFY(!text.bytes);
         }
         QVERIFY2(took.elapsed() <= max_ms, qPrintable(QString::number(took.elapsed())));
+    }
+
+    // A patient request waits for a silent owner its whole time unless the clipboard changes:
+    // then the owner has the brief time, counted from the request, and no more.
+    void aPatientRequestEndsOnceTheClipboardChanges_data() {
+        QTest::addColumn<int>("change_ms");  // -1: nothing changes
+        QTest::addColumn<int>("least_ms");
+        QTest::addColumn<int>("most_ms");
+        QTest::newRow("nothing changes") << -1 << 1500 << 1800;
+        QTest::newRow("changed after the brief time") << 800 << 800 << 1000;
+        QTest::newRow("changed within the brief time") << 100 << 300 << 500;
+    }
+    void aPatientRequestEndsOnceTheClipboardChanges() {
+        QFETCH(int, change_ms);
+        QFETCH(int, least_ms);
+        QFETCH(int, most_ms);
+        std::unique_ptr<QProcess> owner = startSlowOwner(QStringLiteral("silent"));
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        X11SelectionReader reader(300ms, 2500ms, 1500ms);
+        QVERIFY(reader.is_connected());
+        if (change_ms < 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Clipboard owner did not answer within 1[5-7]\\d\\d ms$")));
+        const std::atomic<bool> cancelled{false};
+        QElapsedTimer took;
+        took.start();
+        std::thread changer([&] {
+            if (change_ms < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(change_ms));
+            reader.clipboard_changed();
+        });
+        QStringList targets;
+        const SelectionReply listed =
+            reader.targets(&targets, cancelled, X11SelectionReader::GiveUps::Logged, X11SelectionReader::Patience::Patient);
+        const qint64 ms = took.elapsed();
+        changer.join();
+        QVERIFY(listed.gave_up);
+        QVERIFY2(ms >= least_ms && ms <= most_ms, qPrintable(QString::number(ms)));
+    }
+
+    // Another program's copy ends a patient read of a hung owner: the clipboard layer tells
+    // its reader of every change.
+    void aNewCopyEndsAPatientReadOfAHungOwner() {
+        std::unique_ptr<QProcess> owner = startSlowOwner(QStringLiteral("silent"));
+        QVERIFY(owner);
+        const auto cleanup = qScopeGuard([&] { endOwner(owner); });
+        QTimer::singleShot(1200, [] { xclipIn("UTF8_STRING", "the next copy"); });
+        QElapsedTimer took;
+        took.start();
+        const ReadResult read = readOffThread(*clipboard_, {QStringLiteral("text/plain")}, true);
+        QVERIFY(read.formats.isEmpty());
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QTRY_COMPARE(readOffThread(*clipboard_, {QStringLiteral("text/plain")}).data.value(QStringLiteral("text/plain")),
+                     QByteArray("the next copy"));
     }
 
     // A request waiting on an owner that never answers ends as soon as it is cancelled.
