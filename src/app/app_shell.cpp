@@ -232,6 +232,7 @@ std::optional<int> AppShell::start() {
     connect(stack_.get(), &ClipboardStack::paste_failed, this,
             [this] { show_balloon(i18n::get(QStringLiteral("stack.paste_failed"))); });
     tray_->set_on_clear([this](QuarloClipboardTray::ClearDone done) { clear_history(std::move(done)); });
+    finish_interrupted_clear();
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
@@ -508,6 +509,22 @@ void AppShell::start_clear(HistoryClearKind kind, std::function<void(const Delet
         qCCritical(lcMain, "Clearing the history failed: %s", "the store is not available");
         show_balloon(i18n::get(QStringLiteral("notifications.clear_failed")));
     }
+}
+
+// A clear that an earlier run was killed in is finished first: the rows it had not reached
+// go too, and copies made since stay.
+void AppShell::finish_interrupted_clear() {
+    try {
+        if (!db_->recorded_history_clear())
+            return;
+    } catch (const std::exception& e) {
+        qCWarning(lcMain, "An interrupted clear could not be looked for: %s", e.what());
+        return;
+    }
+    qCInfo(lcMain, "Finishing a clear that an earlier run did not end.");
+    start_clear(HistoryClearKind::Interrupted, [](const DeletionSummary& summary) {
+        qCInfo(lcMain, "Interrupted clear finished - %lld item(s).", static_cast<long long>(summary.count));
+    });
 }
 
 void AppShell::set_clearing(bool running) {

@@ -98,6 +98,7 @@ private:
     /// One clear at a time, on the panel's history-write queue: the tray entry and the
     /// settings window's buttons are off while it runs.
     void start_clear(HistoryClearKind kind, std::function<void(const DeletionSummary&)> on_cleared);
+    void finish_interrupted_clear();
     void set_clearing(bool running);
     void compact_after_delete(const DeletionSummary& summary);
     void on_new_clip(const Record& item);

@@ -12,6 +12,7 @@
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/favorite_filter.h"
+#include "core/store/history_clear.h"
 #include "core/store/history_import_item.h"
 #include "core/store/history_import_progress.h"
 #include "core/store/quota_preview.h"
@@ -118,8 +119,15 @@ public:
     /// other writers get through between batches. `proceed`, when given, is asked inside each
     /// batch's transaction, before it reads anything: false ends the clean-up there.
     DeletionSummary cleanup_old_items_detailed(int max_age_hours = 24, int batch_size = 500,
+    /// The clear is recorded before its first batch and the record dropped when it ends or
+    /// fails; while it is recorded the history reads leave out the rows it deletes.
                                                const std::function<bool()>& proceed = {});
     /// How many of the rows of `ids` the age clean-up with `max_age_hours` would remove now.
+    /// The clear a run killed half way left recorded, if any.
+    std::optional<HistoryClear> recorded_history_clear();
+    /// Finishes that clear: only the rows it would have deleted when it began go, so copies
+    /// stored since stay. Nothing when none is recorded; throws as a clear does.
+    DeletionSummary finish_recorded_history_clear();
     int count_due_for_cleanup(const QList<qint64>& ids, int max_age_hours);
     bool update_imported_item_metadata(qint64 item_id,
                                        const std::optional<QString>& created_at = std::nullopt,
@@ -255,6 +263,7 @@ public:
     // A favorite is a copy of an item filed under a category; its item_id is a plain link to
     // the history row it came from, so it outlives that row.
 
+    /// The history rows, less those a clear in progress is deleting.
     /// The new id; nullopt when the item is already a favorite in that category.
     std::optional<qint64> add_favorite(const Record& item,
                                        const QString& category = QStringLiteral("General"));
@@ -354,6 +363,7 @@ private:
     QString path_;
     ConfigManager& settings_;
     const Clock& clock_;
+    DeletionSummary run_history_clear(const HistoryClear& clear);
     FairMutex mutex_;
     std::unique_ptr<SqliteConnection> connection_;
     std::optional<UnprotectedCount> unprotected_;
