@@ -2,7 +2,9 @@
 // Notices every change of the clipboard made outside the program, reads it once on its own
 // thread, passes it through the pause and privacy gates and stores it as a history item.
 
+#include "core/store/add_item_options.h"
 #include "core/store/record_keys.h"
+#include "core/store/store_failure_kind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +30,15 @@ struct ObservedChange;
 
 class ClipboardMonitor {
 public:
+    /// A copy the store failed to write.
+    struct StoreFailure {
+        StoreFailureKind kind = StoreFailureKind::Other;
+        QString error;
+        /// Kept for after the recovery (a damaged file), not lost.
+        bool kept = false;
+    };
     using NewItemCallback = std::function<void(const Record&)>;
-    using StoreFailureCallback = std::function<void(const QString& error)>;
+    using StoreFailureCallback = std::function<void(const StoreFailure&)>;
 
     struct Services {
         Database& database;
@@ -46,9 +55,15 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    /// Called on the worker thread when a copy cannot be stored after the last one that was
-    /// (the first failure of a run of failures). Set before `start`.
+    /// Called on the worker thread for every copy the store fails to write. Set before
+    /// `start`. A copy it fails on because the file is damaged is kept, and capture waits
+    /// (reads nothing) until `resume_after_recovery`.
     void set_store_failure_callback(StoreFailureCallback on_store_failure);
+    /// Capture goes on; the kept copy is written first, once. Any thread.
+    void resume_after_recovery();
+    /// After `stop`, on the calling thread: writes the kept copy, if any, into the store as
+    /// it is now (the recovered file). False when there was none or the monitor runs.
+    bool write_held_now();
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
     /// (it is never stored); does nothing while it runs.
     void start();
@@ -72,9 +87,20 @@ private:
     bool pause_unless_stopped(std::chrono::milliseconds delay);
     void poll();
     std::optional<ObservedChange> find_change();
+    /// A copy ready for the store, with what is needed to hand its row on.
+    struct PendingWrite {
+        QString type;
+        qint64 size = 0;
+        AddItemOptions options;
+        QList<Record> formats;
+        QString text;
+        QString source_app;
+    };
+
     void store_change(ObservedChange change);
+    void write_item(PendingWrite& write, bool hold_on_damage);
     void count_refusal(const QString& reason);
-    void report_store_failure(const QString& error);
+    void report_store_failure(const StoreFailure& failure);
 
     Services services_;
     NewItemCallback on_new_item_;
@@ -97,6 +123,8 @@ private:
     quint64 notices_ = 0;
     quint64 notices_at_start_ = 0;
     ClipboardReader* current_reader_ = nullptr;
+    bool held_ = false;
+    std::optional<PendingWrite> held_write_;
     std::thread thread_;
     std::optional<int> listener_;  // interface thread only
 };

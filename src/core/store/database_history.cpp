@@ -270,38 +270,42 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
         return std::nullopt;
     }
     const std::optional<QString> digest = item_digest(o);
+    try {
+        std::lock_guard lock(mutex_);
+        SqliteConnection& c = connection();
+        SqliteTransaction scope(c);
+        const std::optional<qint64> known = cached_unprotected(c);
 
-    std::lock_guard lock(mutex_);
-    SqliteConnection& c = connection();
-    SqliteTransaction scope(c);
-    const std::optional<qint64> known = cached_unprotected(c);
-
-    if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
-        if (!o.promote_duplicate) {
-            qCDebug(lcDatabase, "Item skipped - duplicate.");
-            return std::nullopt;
+        if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
+            if (!o.promote_duplicate) {
+                qCDebug(lcDatabase, "Item skipped - duplicate.");
+                return std::nullopt;
+            }
+            promote_existing(
+                c, *duplicate, now_utc(),
+                {o.source_app, size_bytes, is_file, is_file ? o.content_blob : std::nullopt});
+            // A promotion moves a time, not the number of unprotected rows.
+            const std::optional<UnprotectedCount> after =
+                known ? std::optional(counters(c, *known)) : std::nullopt;
+            scope.commit();
+            unprotected_ = after;
+            qCDebug(lcDatabase, "Duplicate promoted - id=%lld type=%s", *duplicate,
+                    qUtf8Printable(content_type));
+            return duplicate;
         }
-        promote_existing(
-            c, *duplicate, now_utc(),
-            {o.source_app, size_bytes, is_file, is_file ? o.content_blob : std::nullopt});
-        // A promotion moves a time, not the number of unprotected rows.
-        const std::optional<UnprotectedCount> after =
-            known ? std::optional(counters(c, *known)) : std::nullopt;
+
+        const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
+        if (!o.defer_long_text_words)
+            index_words_now(c, o.content_text);
+        const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
+        const UnprotectedCount after = counters(c, unprotected);
         scope.commit();
         unprotected_ = after;
-        qCDebug(lcDatabase, "Duplicate promoted - id=%lld type=%s", *duplicate,
-                qUtf8Printable(content_type));
-        return duplicate;
+        return id;
+    } catch (const SqliteError& e) {
+        note_failure(e);
+        throw;
     }
-
-    const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
-    if (!o.defer_long_text_words)
-        index_words_now(c, o.content_text);
-    const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
-    const UnprotectedCount after = counters(c, unprotected);
-    scope.commit();
-    unprotected_ = after;
-    return id;
 }
 
 void Database::import_history_items(const QList<HistoryImportItem>& items,
