@@ -1,6 +1,8 @@
 #include "app/app_shell.h"
 
+#include "app/database_recovery_offer.h"
 #include "app/quit_signals.h"
+#include "app/store_failure_notices.h"
 #include "app/ui_bridge.h"
 #include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
@@ -20,6 +22,7 @@
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
 #include "core/store/database_health_gate.h"
+#include "core/store/store_failure_kind.h"
 #include "core/store/substring_index_filler.h"
 #include "core/support/single_instance_coordinator.h"
 #include "core/support/reminder_coordinator.h"
@@ -181,6 +184,7 @@ std::optional<int> AppShell::start() {
     settings_.set(keys::LAST_CLEAN_SHUTDOWN, false);
     if (std::optional<int> code = open_database())
         return code;
+    watch_for_damage();
     backup_manager_ = std::make_unique<BackupManager>(db_->path(), settings_, clock_);
     backup_manager_->start();
     qCInfo(lcMain, "Backup manager started.");
@@ -216,9 +220,7 @@ std::optional<int> AppShell::start() {
             &QuarloClipboardWindow::notify_new_items);
     connect(ui_bridge_.get(), &UiBridge::panel_toggle, main_window_.get(),
             &QuarloClipboardWindow::toggle);
-    connect(ui_bridge_.get(), &UiBridge::store_failed, this,
-            [this] { show_balloon(i18n::get(QStringLiteral("notifications.copy_not_saved"))); },
-            Qt::QueuedConnection);
+    connect(ui_bridge_.get(), &UiBridge::store_failed, this, &AppShell::on_store_failed, Qt::QueuedConnection);
 
     create_tray();
     start_update_services();
@@ -236,6 +238,7 @@ std::optional<int> AppShell::start() {
                      i18n::get(QStringLiteral("stack.empty_hint")));
     });
     tray_->set_on_clear([this](QuarloClipboardTray::ClearDone done) { clear_history(std::move(done)); });
+    finish_interrupted_clear();
     cleanup_scheduler_ = std::make_unique<CleanupScheduler>(
         *db_, [this](const DeletionSummary& summary) { on_cleanup_removed(summary); },
         CleanupScheduler::DEFAULT_CLEANUP_INTERVAL_MS, settings_);
@@ -308,13 +311,27 @@ bool AppShell::wait_for_tray() {
 
 std::optional<int> AppShell::open_database() {
     const QString path = get_db_path();
-    try {
-        db_ = std::make_unique<Database>(path, settings_, clock_);
-        db_->init_db();
-        substring_filler_ = std::make_unique<SubstringIndexFiller>(*db_);
-    } catch (const std::exception& e) {
-        db_.reset();
-        return report_unusable_database(e);
+    for (bool checked = false;; checked = true) {
+        try {
+            db_ = std::make_unique<Database>(path, settings_, clock_);
+            db_->init_db();
+            substring_filler_ = std::make_unique<SubstringIndexFiller>(*db_);
+            break;
+        } catch (const std::exception& e) {
+            db_.reset();
+            if (checked || store_failure_kind(e) != StoreFailureKind::Damaged)
+                return report_unusable_database(e);
+            // Damage the start did not check for (the last run ended cleanly): the check runs
+            // now, with the recovery it offers, and the file is opened once more.
+            qCWarning(lcMain, "The database is damaged: %s", e.what());
+            settings_.remove(keys::DATABASE_LAST_HEALTH_CHECK);
+            try {
+                if (!run_database_health_gate(path, settings_, clock_, choose_database_recovery))
+                    return DATABASE_RECOVERY_EXIT_CODE;
+            } catch (const ForeignFileError& foreign) {
+                return report_unusable_database(foreign);
+            }
+        }
     }
     qCInfo(lcMain, "DB ready: %s", qUtf8Printable(path));
     return std::nullopt;
@@ -350,9 +367,9 @@ void AppShell::start_capture() {
     monitor_ = std::make_unique<ClipboardMonitor>(
         ClipboardMonitor::Services{*db_, *clipboard_, self_copy_guard(), *detector_, settings_, clock_},
         [this](const Record& item) { on_new_clip(item); });
-    monitor_->set_store_failure_callback([this](const QString&) {
+    monitor_->set_store_failure_callback([this](const ClipboardMonitor::StoreFailure& failure) {
         if (!shutting_down_)
-            Q_EMIT ui_bridge_->store_failed();
+            Q_EMIT ui_bridge_->store_failed(int(failure.kind), failure.kept);
     });
     monitor_->start();
 
@@ -516,6 +533,76 @@ void AppShell::start_clear(HistoryClearKind kind, std::function<void(const Delet
     }
 }
 
+// A clear that an earlier run was killed in is finished first: the rows it had not reached
+// go too, and copies made since stay.
+void AppShell::finish_interrupted_clear() {
+    try {
+        if (!db_->recorded_history_clear())
+            return;
+    } catch (const std::exception& e) {
+        qCWarning(lcMain, "An interrupted clear could not be looked for: %s", e.what());
+        return;
+    }
+    qCInfo(lcMain, "Finishing a clear that an earlier run did not end.");
+    start_clear(HistoryClearKind::Interrupted, [](const DeletionSummary& summary) {
+        qCInfo(lcMain, "Interrupted clear finished - %lld item(s).", static_cast<long long>(summary.count));
+    });
+}
+
+// Damage met by any operation is checked at once and, when the file fails the check, the
+// recovery is offered; capture holds what it read meanwhile.
+void AppShell::watch_for_damage() {
+    recovery_offer_ = std::make_unique<DatabaseRecoveryOffer>(
+        db_->path(), settings_, clock_, [this](const QString& folder, const QString& backup) {
+            // Above the panel, which stays on top.
+            if (main_window_)
+                main_window_->hide_window();
+            return choose_database_recovery(folder, backup);
+        });
+    db_->set_damage_handler([offer = recovery_offer_.get()](const QString& error) { offer->report_damage(error); });
+    connect(recovery_offer_.get(), &DatabaseRecoveryOffer::capture_may_resume, this, [this] {
+        if (monitor_)
+            monitor_->resume_after_recovery();
+    });
+    connect(recovery_offer_.get(), &DatabaseRecoveryOffer::recovery_chosen, this,
+            [this](const QString& action, const QString& backup) {
+                recovery_choice_ = std::pair(action, backup);
+                request_restart(arguments_);
+            });
+    connect(recovery_offer_.get(), &DatabaseRecoveryOffer::exit_chosen, this, [] { end_event_loop(); });
+    store_failure_notices_ = std::make_unique<StoreFailureNotices>(clock_);
+    store_failure_timer_.setSingleShot(true);
+    connect(&store_failure_timer_, &QTimer::timeout, this, [this] {
+        if (const std::optional<QString> notice = store_failure_notices_->take_due())
+            show_balloon(*notice);
+    });
+}
+
+// Every copy lost is told, at most once a minute; one kept for after a recovery is not lost.
+void AppShell::on_store_failed(int kind, bool kept) {
+    if (shutting_down_ || kept)
+        return;
+    if (const std::optional<QString> notice = store_failure_notices_->count(StoreFailureKind(kind)))
+        show_balloon(*notice);
+    else if (const std::optional<qint64> wait = store_failure_notices_->due_in(); wait && !store_failure_timer_.isActive())
+        store_failure_timer_.start(int(*wait));
+}
+
+// With the store closed: the recovery the user chose while the program ran, then the copy
+// that capture held for it, written into the recovered file.
+void AppShell::apply_recovery_after_shutdown() {
+    const auto [action, backup] = *recovery_choice_;
+    try {
+        DatabaseRecoveryOffer::apply(db_->path(), action, backup);
+        db_->init_db();
+        if (monitor_ && monitor_->write_held_now())
+            qCInfo(lcMain, "The copy held during the recovery was stored.");
+        db_->close();
+    } catch (const std::exception& e) {
+        qCCritical(lcMain, "Database recovery failed: %s", e.what());
+    }
+}
+
 void AppShell::set_clearing(bool running) {
     clearing_ = running;
     tray_->set_clear_enabled(!running);
@@ -642,8 +729,14 @@ void AppShell::shutdown() {
         }
     }
     substring_filler_.reset();
+    if (recovery_offer_) {
+        db_->set_damage_handler({});
+        recovery_offer_->shutdown();
+    }
     if (db_)
         db_->close();
+    if (db_ && recovery_choice_)
+        apply_recovery_after_shutdown();
     if (reset_keeps_store_review_) {
         // Windows remember their sizes when they hide: they do so now, before the settings go.
         for (QWidget* window : QApplication::topLevelWidgets())

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QApplication;
 class QWidget;
@@ -30,6 +31,7 @@ class ClipboardStack;
 class Clock;
 class ConfigManager;
 class Database;
+class DatabaseRecoveryOffer;
 class FolderCreationError;
 class ForegroundWindow;
 class HelpWindow;
@@ -49,6 +51,7 @@ class SessionEvents;
 class SettingsWindow;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
+class StoreFailureNotices;
 class SupportersStartupFetch;
 class SubstringIndexFiller;
 class UiBridge;
@@ -98,6 +101,10 @@ private:
     /// One clear at a time, on the panel's history-write queue: the tray entry and the
     /// settings window's buttons are off while it runs.
     void start_clear(HistoryClearKind kind, std::function<void(const DeletionSummary&)> on_cleared);
+    void finish_interrupted_clear();
+    void watch_for_damage();
+    void on_store_failed(int kind, bool kept);
+    void apply_recovery_after_shutdown();
     void set_clearing(bool running);
     void compact_after_delete(const DeletionSummary& summary);
     void on_new_clip(const Record& item);
@@ -145,6 +152,12 @@ private:
     std::unique_ptr<SingleInstanceCoordinator> single_instance_;
     BrandIconManager* brand_icons_ = nullptr;
     std::unique_ptr<Database> db_;
+    std::unique_ptr<DatabaseRecoveryOffer> recovery_offer_;
+    std::unique_ptr<StoreFailureNotices> store_failure_notices_;
+    QTimer store_failure_timer_;
+    /// The recovery chosen while the program ran ("restore" with the backup, or "fresh"),
+    /// carried out once the store is closed.
+    std::optional<std::pair<QString, QString>> recovery_choice_;
     std::unique_ptr<SubstringIndexFiller> substring_filler_;
     std::unique_ptr<BackupManager> backup_manager_;
     std::unique_ptr<VaultManager> vault_;

@@ -27,8 +27,9 @@ Q_SIGNALS:
     void panel_toggle();
     /// The donation reminder came due.
     void donate_reminder();
-    /// A copy could not be stored (the first of a run of such failures).
-    void store_failed();
+    /// A copy could not be stored: `kind` is a StoreFailureKind; `kept` when capture holds it
+    /// for after a recovery.
+    void store_failed(int kind, bool kept);
 
 private:
     void deliver_new_clips();

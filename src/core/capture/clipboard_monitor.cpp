@@ -8,6 +8,7 @@
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
 #include "core/store/long_text_words.h"
+#include "core/store/store_failure_kind.h"
 #include "core/store/store_routines.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/clipboard_access.h"
@@ -434,6 +435,12 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
 }
 
 void ClipboardMonitor::poll() {
+    {
+        // While the damaged store waits for its recovery, nothing more is read.
+        std::lock_guard lock(mutex_);
+        if (held_)
+            return;
+    }
     if (std::optional<ObservedChange> change = find_change())
         store_change(std::move(*change));
 }
@@ -475,23 +482,22 @@ void ClipboardMonitor::count_refusal(const QString& reason) {
     });
 }
 
-// A copy that cannot be stored is lost: that is said loudly, though once per kind of failure
-// until a copy is stored again, so a full disk does not flood the log.
-void ClipboardMonitor::report_store_failure(const QString& error) {
-    const bool first = store_failures_.isEmpty();
-    if (!store_failures_.contains(error)) {
-        store_failures_.append(error);
-        qCWarning(lcMonitor, "Clipboard item could not be stored: %s", qUtf8Printable(error));
+// Every copy the store fails on goes to the callback; the log says each kind of failure
+// once until a copy is stored again, so a full disk does not flood it.
+void ClipboardMonitor::report_store_failure(const StoreFailure& failure) {
+    if (!store_failures_.contains(failure.error)) {
+        store_failures_.append(failure.error);
+        qCWarning(lcMonitor, "Clipboard item could not be stored: %s", qUtf8Printable(failure.error));
     }
     StoreFailureCallback callback;
     {
         std::lock_guard lock(mutex_);
         callback = on_store_failure_;
     }
-    if (!first || !callback)
+    if (!callback)
         return;
     try {
-        callback(error);
+        callback(failure);
     } catch (const std::exception& e) {
         qCCritical(lcMonitor, "on_store_failure callback raised: %s", e.what());
     }
@@ -571,19 +577,41 @@ void ClipboardMonitor::write_change(const ObservedChange& change, const QVariant
         options.defer_long_text_words = true;
     }
 
+    PendingWrite write{change.type, size, std::move(options), std::move(change.formats), change.text,
+                       change.app.source_app};
+    write_item(write, true);
+}
+
+// A copy the store fails on because its file is damaged is kept, with those read after it, and
+// capture waits until the recovery is over: nothing read is lost to the damage.
+void ClipboardMonitor::write_item(PendingWrite& write, bool hold_on_damage) {
+    if (hold_on_damage) {
+        std::lock_guard lock(mutex_);
+        if (held_) {
+            held_writes_.push_back(std::move(write));
+            return;
+        }
+    }
     std::optional<qint64> id;
     try {
-        id = services_.database.add_item(change.type, size, options);
+        id = services_.database.add_item(write.type, write.size, write.options);
     } catch (const std::exception& e) {
-        report_store_failure(QString::fromUtf8(e.what()));
+        const StoreFailureKind kind = store_failure_kind(e);
+        const bool kept = hold_on_damage && kind == StoreFailureKind::Damaged;
+        if (kept) {
+            std::lock_guard lock(mutex_);
+            held_writes_.push_back(std::move(write));
+            held_ = true;
+        }
+        report_store_failure({kind, QString::fromUtf8(e.what()), kept});
         return;
     }
     if (!id)
         return;
     store_failures_.clear();
-    if (!change.formats.isEmpty()) {
+    if (!write.formats.isEmpty()) {
         try {
-            services_.database.replace_clipboard_formats(*id, change.formats);
+            services_.database.replace_clipboard_formats(*id, write.formats);
         } catch (const std::exception& e) {
             qCDebug(lcMonitor, "Secondary clipboard formats were not stored: %s", e.what());
         }
@@ -594,19 +622,20 @@ void ClipboardMonitor::write_change(const ObservedChange& change, const QVariant
         committed = *row;
     } else {
         const QString now = utc_time_text(services_.clock.now_utc());
+        const AddItemOptions& options = write.options;
         committed = {{record::ID, *id},
-                     {record::CONTENT_TYPE, change.type},
-                     {record::CONTENT_TEXT, change.type == QStringLiteral("image") ? QVariant() : QVariant(change.text)},
+                     {record::CONTENT_TYPE, write.type},
+                     {record::CONTENT_TEXT, write.type == QStringLiteral("image") ? QVariant() : QVariant(write.text)},
                      {record::CONTENT_BLOB, options.content_blob ? QVariant(*options.content_blob) : QVariant()},
-                     {record::SOURCE_APP, change.app.source_app},
+                     {record::SOURCE_APP, write.source_app},
                      {record::CREATED_AT, now},
                      {record::UPDATED_AT, now},
                      {record::IS_PINNED, 0},
-                     {record::SIZE_BYTES, size}};
+                     {record::SIZE_BYTES, write.size}};
     }
     committed.insert(record::HISTORY_REVISION, revision);
-    qCDebug(lcMonitor, "Saved %s - id=%lld size=%lldB source='%s'", qUtf8Printable(change.type),
-            static_cast<long long>(*id), static_cast<long long>(size), qUtf8Printable(change.app.source_app));
+    qCDebug(lcMonitor, "Saved %s - id=%lld size=%lldB source='%s'", qUtf8Printable(write.type),
+            static_cast<long long>(*id), static_cast<long long>(write.size), qUtf8Printable(write.source_app));
     if (on_new_item_) {
         try {
             on_new_item_(committed);
@@ -614,7 +643,7 @@ void ClipboardMonitor::write_change(const ObservedChange& change, const QVariant
             qCCritical(lcMonitor, "on_new_item callback raised: %s", e.what());
         }
     }
-    if (options.defer_long_text_words && may_be_long_text(options.content_text)) {
+    if (write.options.defer_long_text_words && may_be_long_text(write.options.content_text)) {
         try {
             services_.database.index_long_text_words();
         } catch (const std::exception& e) {
@@ -622,6 +651,39 @@ void ClipboardMonitor::write_change(const ObservedChange& change, const QVariant
             qCWarning(lcMonitor, "Words of a long text were not indexed: %s", e.what());
         }
     }
+}
+
+void ClipboardMonitor::resume_after_recovery() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        wake_set_ = true;
+        // Ahead of anything read from now on, in the order they were read. Once: a second
+        // failure is reported, not kept again.
+        if (!held_writes_.empty() && thread_.joinable()) {
+            queue_for_store(0, [this, held = std::exchange(held_writes_, {})]() mutable {
+                for (PendingWrite& write : held)
+                    write_item(write, false);
+            });
+        }
+    }
+    wake_.notify_all();
+}
+
+bool ClipboardMonitor::write_held_now() {
+    std::deque<PendingWrite> held;
+    {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable())
+            return false;
+        held = std::exchange(held_writes_, {});
+        held_ = false;
+    }
+    if (held.empty())
+        return false;
+    for (PendingWrite& write : held)
+        write_item(write, false);
+    return true;
 }
 
 }  // namespace quarlo

@@ -3,7 +3,9 @@
 // thread, passes it through the pause and privacy gates and stores it as a history item on a
 // second thread, in the order the copies were read.
 
+#include "core/store/add_item_options.h"
 #include "core/store/record_keys.h"
+#include "core/store/store_failure_kind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,8 +35,15 @@ struct ObservedChange;
 
 class ClipboardMonitor {
 public:
+    /// A copy the store failed to write.
+    struct StoreFailure {
+        StoreFailureKind kind = StoreFailureKind::Other;
+        QString error;
+        /// Kept for after the recovery (a damaged file), not lost.
+        bool kept = false;
+    };
     using NewItemCallback = std::function<void(const Record&)>;
-    using StoreFailureCallback = std::function<void(const QString& error)>;
+    using StoreFailureCallback = std::function<void(const StoreFailure&)>;
 
     struct Services {
         Database& database;
@@ -54,9 +64,16 @@ public:
     ClipboardMonitor(const ClipboardMonitor&) = delete;
     ClipboardMonitor& operator=(const ClipboardMonitor&) = delete;
 
-    /// Called on the storing thread when a copy cannot be stored after the last one that was
-    /// (the first failure of a run of failures). Set before `start`.
+    /// Called on the storing thread for every copy the store fails to write. Set before
+    /// `start`. A copy it fails on because the file is damaged is kept, with the copies read
+    /// after it, and capture reads nothing more until `resume_after_recovery`.
     void set_store_failure_callback(StoreFailureCallback on_store_failure);
+    /// Capture goes on; the kept copies are written first, in order, each tried once. Any
+    /// thread.
+    void resume_after_recovery();
+    /// After `stop`, on the calling thread: writes the kept copies, if any, into the store as
+    /// it is now (the recovered file). False when there were none or the monitor runs.
+    bool write_held_now();
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
     /// (it is never stored), and the thread "ClipboardStore", which stores what the first
     /// one read and calls the new-item callback; does nothing while they run.
@@ -88,8 +105,22 @@ private:
     void write_change(const ObservedChange& change, const QVariantMap& config);
     /// Queues `work` behind the copies read before; false when it was dropped.
     bool queue_for_store(qint64 bytes, std::function<void()> work);
+
+    /// A copy ready for the store, with what is needed to hand its row on.
+    struct PendingWrite {
+        QString type;
+        qint64 size = 0;
+        AddItemOptions options;
+        QList<Record> formats;
+        QString text;
+        QString source_app;
+    };
+
+    /// On the storing thread; with `hold_on_damage`, a copy the damaged store refuses, and any
+    /// after it, is kept for the recovery.
+    void write_item(PendingWrite& write, bool hold_on_damage);
     void count_refusal(const QString& reason);
-    void report_store_failure(const QString& error);
+    void report_store_failure(const StoreFailure& failure);
 
     Services services_;
     NewItemCallback on_new_item_;
@@ -116,6 +147,8 @@ private:
     quint64 notices_ = 0;
     quint64 notices_at_start_ = 0;
     ClipboardReader* current_reader_ = nullptr;
+    bool held_ = false;
+    std::deque<PendingWrite> held_writes_;
     std::thread thread_;
     std::optional<int> listener_;  // interface thread only
 };

@@ -240,8 +240,10 @@ void VaultManager::unlock_later(const QString& pin, QObject* context,
             }
         },
         [this, work, receiver, done] {
-            // A failure to derive is no wrong PIN: nothing is counted.
-            const bool unlocked = work->error.isEmpty() && finish_unlock(*work);
+            // A failure to derive is no wrong PIN: nothing is counted. Nor is a try asked
+            // for before an earlier one in the queue started a lockout.
+            const bool unlocked =
+                work->error.isEmpty() && lockout_remaining() == 0 && finish_unlock(*work);
             if (receiver)
                 done(unlocked, work->error);
         });

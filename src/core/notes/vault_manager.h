@@ -84,8 +84,9 @@ public:
     // they were asked for. A failure answers with the sentence for the user (failure_text):
     // the exception's technical text goes to the log.
 
-    /// `done(answer, error)`: as unlock answers (false also when lock() came meanwhile), or
-    /// false with the sentence for its failure.
+    /// `done(answer, error)`: as unlock answers (false also when lock() came meanwhile, or
+    /// when a try asked for earlier started a lockout), or false with the sentence for its
+    /// failure.
     void unlock_later(const QString& pin, QObject* context,
                       std::function<void(bool, const QString&)> done);
     /// `done(error)`: empty on success, else the sentence for setup_pin's failure.

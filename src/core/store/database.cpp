@@ -3,6 +3,7 @@
 #include "core/store/database_log.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
+#include "core/store/store_failure_kind.h"
 #include "core/store/store_routines.h"
 #include "utils/clock.h"
 
@@ -105,6 +106,31 @@ void Database::close() {
     }
     connection_.reset();
     qCDebug(lcDatabase, "Database connection closed: %s", qUtf8Printable(path_));
+}
+
+void Database::set_damage_handler(DamageHandler handler) {
+    std::lock_guard lock(damage_mutex_);
+    on_damage_ = std::move(handler);
+}
+
+void Database::note_failure(const SqliteError& error) {
+    if (is_damage_code(error.code()))
+        report_damage(QString::fromUtf8(error.what()));
+}
+
+void Database::report_damage(const QString& error) {
+    DamageHandler handler;
+    {
+        std::lock_guard lock(damage_mutex_);
+        handler = on_damage_;
+    }
+    if (!handler)
+        return;
+    try {
+        handler(error);
+    } catch (const std::exception& e) {
+        qCCritical(lcDatabase, "The damage handler raised: %s", e.what());
+    }
 }
 
 QMap<QString, QString> Database::get_app_metadata(const QStringList& keys) {

@@ -12,6 +12,7 @@
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
 #include "core/store/favorite_filter.h"
+#include "core/store/history_clear.h"
 #include "core/store/history_import_item.h"
 #include "core/store/history_import_progress.h"
 #include "core/store/quota_preview.h"
@@ -20,6 +21,7 @@
 #include "core/store/record_not_found.h"
 #include "core/store/search_options.h"
 #include "core/store/sqlite_connection.h"
+#include "core/store/sqlite_error.h"
 #include "core/store/sqlite_transaction.h"
 #include "core/store/stack_profile_options.h"
 #include "core/store/stack_profile_update.h"
@@ -85,6 +87,11 @@ public:
     void release_cached_pages();
     /// Closes the connections; a later operation opens new ones.
     void close();
+    /// Told, on the thread that met it and with no lock of the store held, of every error
+    /// that says the file is damaged (SQLITE_CORRUPT, SQLITE_NOTADB), and of a failed check
+    /// of the full-text index. It must not call the store.
+    using DamageHandler = std::function<void(const QString& error)>;
+    void set_damage_handler(DamageHandler handler);
 
     /// Every row with no keys, else the rows of the given keys.
     QMap<QString, QString> get_app_metadata(const QStringList& keys = {});
@@ -112,8 +119,15 @@ public:
     /// Deletes the rows unpinned (pinned) when it is called, in batches of one transaction
     /// each, so other writers get through meanwhile; a row changed since (promoted, pinned,
     /// unpinned) stays. A failure keeps the batches already committed, and rethrows.
+    /// The clear is recorded before its first batch and the record dropped when it ends or
+    /// fails; while it is recorded the history reads leave out the rows it deletes.
     DeletionSummary clear_unpinned_detailed();
     DeletionSummary clear_pinned_detailed();
+    /// The clear a run killed half way left recorded, if any.
+    std::optional<HistoryClear> recorded_history_clear();
+    /// Finishes that clear: only the rows it would have deleted when it began go, so copies
+    /// stored since stay. Nothing when none is recorded; throws as a clear does.
+    DeletionSummary finish_recorded_history_clear();
     /// Removes unprotected rows older than `max_age_hours`, one transaction per batch, so
     /// other writers get through between batches. `proceed`, when given, is asked inside each
     /// batch's transaction, before it reads anything: false ends the clean-up there.
@@ -251,6 +265,7 @@ public:
     /// The history revision: one row, cheap enough to poll.
     qint64 get_history_revision();
     ChangeHash get_change_hash();
+    /// The history rows, less those a clear in progress is deleting.
     qint64 item_count();
 
     // ---- Favorites (database_favorites.cpp) ----
@@ -354,10 +369,17 @@ private:
     qint64 enforce_cap(SqliteConnection& c, qint64 unprotected);
     /// The clears' batches; takes the lock itself.
     DeletionSummary clear_by_pin_state(bool pinned);
+    DeletionSummary run_history_clear(const HistoryClear& clear);
+
+    /// Passes a damage error to the damage handler.
+    void note_failure(const SqliteError& error);
+    void report_damage(const QString& error);
 
     QString path_;
     ConfigManager& settings_;
     const Clock& clock_;
+    std::mutex damage_mutex_;
+    DamageHandler on_damage_;  // guarded by damage_mutex_
     FairMutex mutex_;
     std::unique_ptr<SqliteConnection> connection_;
     std::optional<UnprotectedCount> unprotected_;
@@ -380,18 +402,28 @@ std::invoke_result_t<Body&, SqliteConnection&> Database::committed(SqliteConnect
 
 template <class Body>
 std::invoke_result_t<Body&, SqliteConnection&> Database::transaction(Body&& body) {
-    std::lock_guard lock(mutex_);
-    SqliteConnection& c = connection();
-    SqliteTransaction scope(c);
-    return committed(c, scope, body);
+    try {
+        std::lock_guard lock(mutex_);
+        SqliteConnection& c = connection();
+        SqliteTransaction scope(c);
+        return committed(c, scope, body);
+    } catch (const SqliteError& e) {
+        note_failure(e);
+        throw;
+    }
 }
 
 template <class Body>
 std::invoke_result_t<Body&, SqliteConnection&> Database::read(Body&& body) {
-    const ReadConnectionPool::Lease lease = readers_.acquire();
-    SqliteConnection& c = lease.connection();
-    SqliteTransaction scope(c, SqliteTransaction::Kind::Deferred);
-    return committed(c, scope, body);
+    try {
+        const ReadConnectionPool::Lease lease = readers_.acquire();
+        SqliteConnection& c = lease.connection();
+        SqliteTransaction scope(c, SqliteTransaction::Kind::Deferred);
+        return committed(c, scope, body);
+    } catch (const SqliteError& e) {
+        note_failure(e);
+        throw;
+    }
 }
 
 }  // namespace quarlo

@@ -1,6 +1,7 @@
 // The cheap probes with which the panel notices that the history changed.
 
 #include "core/store/database.h"
+#include "core/store/history_clear.h"
 
 namespace quarlo {
 
@@ -23,7 +24,15 @@ ChangeHash Database::get_change_hash() {
 
 qint64 Database::item_count() {
     return read([](SqliteConnection& c) {
-        return c.scalar("SELECT COUNT(*) FROM clipboard_items").toLongLong();
+        const std::optional<HistoryClear> clear = HistoryClear::recorded(c);
+        if (!clear)
+            return c.scalar("SELECT COUNT(*) FROM clipboard_items").toLongLong();
+        SqliteStatement s =
+            c.prepare("SELECT COUNT(*) FROM clipboard_items c WHERE NOT " + clear->covers_row());
+        const QVariantList values = clear->covers_row_values();
+        for (int i = 0; i < values.size(); ++i)
+            s.bind(i + 1, values.at(i));
+        return s.step() ? s.column_int(0) : qint64(0);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/store/database.h"
 #include "core/store/database_log.h"
 #include "core/store/entity_tag_links.h"
+#include "core/store/history_clear.h"
 #include "core/store/long_text_words.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/store_routines.h"
@@ -269,38 +270,42 @@ std::optional<qint64> Database::add_item(const QString& content_type, qint64 siz
         return std::nullopt;
     }
     const std::optional<QString> digest = item_digest(o);
+    try {
+        std::lock_guard lock(mutex_);
+        SqliteConnection& c = connection();
+        SqliteTransaction scope(c);
+        const std::optional<qint64> known = cached_unprotected(c);
 
-    std::lock_guard lock(mutex_);
-    SqliteConnection& c = connection();
-    SqliteTransaction scope(c);
-    const std::optional<qint64> known = cached_unprotected(c);
-
-    if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
-        if (!o.promote_duplicate) {
-            qCDebug(lcDatabase, "Item skipped - duplicate.");
-            return std::nullopt;
+        if (const std::optional<qint64> duplicate = find_duplicate(c, content_type, digest, o)) {
+            if (!o.promote_duplicate) {
+                qCDebug(lcDatabase, "Item skipped - duplicate.");
+                return std::nullopt;
+            }
+            promote_existing(
+                c, *duplicate, now_utc(),
+                {o.source_app, size_bytes, is_file, is_file ? o.content_blob : std::nullopt});
+            // A promotion moves a time, not the number of unprotected rows.
+            const std::optional<UnprotectedCount> after =
+                known ? std::optional(counters(c, *known)) : std::nullopt;
+            scope.commit();
+            unprotected_ = after;
+            qCDebug(lcDatabase, "Duplicate promoted - id=%lld type=%s", *duplicate,
+                    qUtf8Printable(content_type));
+            return duplicate;
         }
-        promote_existing(
-            c, *duplicate, now_utc(),
-            {o.source_app, size_bytes, is_file, is_file ? o.content_blob : std::nullopt});
-        // A promotion moves a time, not the number of unprotected rows.
-        const std::optional<UnprotectedCount> after =
-            known ? std::optional(counters(c, *known)) : std::nullopt;
+
+        const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
+        if (!o.defer_long_text_words)
+            index_words_now(c, o.content_text);
+        const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
+        const UnprotectedCount after = counters(c, unprotected);
         scope.commit();
         unprotected_ = after;
-        qCDebug(lcDatabase, "Duplicate promoted - id=%lld type=%s", *duplicate,
-                qUtf8Printable(content_type));
-        return duplicate;
+        return id;
+    } catch (const SqliteError& e) {
+        note_failure(e);
+        throw;
     }
-
-    const qint64 id = insert_item(c, content_type, size_bytes, o, digest, now_utc());
-    if (!o.defer_long_text_words)
-        index_words_now(c, o.content_text);
-    const qint64 unprotected = enforce_cap(c, known ? *known + 1 : count_unprotected(c));
-    const UnprotectedCount after = counters(c, unprotected);
-    scope.commit();
-    unprotected_ = after;
-    return id;
 }
 
 void Database::import_history_items(const QList<HistoryImportItem>& items,
@@ -481,36 +486,69 @@ QMap<qint64, bool> Database::set_pin_states(const QMap<qint64, bool>& states) {
 }
 
 DeletionSummary Database::clear_by_pin_state(bool pinned) {
-    // The rows of that pin state now, and the newest time of all rows. A row promoted while
-    // the clear runs (a new copy of the same content) gets a time later than that one, and
-    // a row pinned or unpinned meanwhile changes its state: both stay, as they would behind
-    // one long transaction.
-    const auto [ids, newest] = read([pinned](SqliteConnection& c) {
-        SqliteStatement s = c.prepare("SELECT id FROM clipboard_items WHERE is_pinned = ? ORDER BY id");
-        s.bind_all(pinned ? 1 : 0);
+    // Recorded before the first batch: a run killed half way is finished by the next start.
+    const HistoryClear clear =
+        transaction([&](SqliteConnection& c) { return HistoryClear::record(c, pinned, now_utc()); });
+    return run_history_clear(clear);
+}
+
+DeletionSummary Database::run_history_clear(const HistoryClear& clear) {
+    // The rows of the clear's side and bound. A row promoted while the clear runs (a new copy
+    // of the same content) gets a time later than the bound, and a row pinned or unpinned
+    // meanwhile changes its side: both stay, as they would behind one long transaction.
+    const QList<qint64> ids = read([&clear](SqliteConnection& c) {
+        SqliteStatement s =
+            c.prepare("SELECT c.id FROM clipboard_items c WHERE " + clear.covers_row() + " ORDER BY c.id");
+        const QVariantList values = clear.covers_row_values();
+        for (int i = 0; i < values.size(); ++i)
+            s.bind(i + 1, values.at(i));
         QList<qint64> rows;
         while (s.step())
             rows.append(s.column_int(0));
-        return std::pair(rows, c.scalar("SELECT MAX(created_at) FROM clipboard_items").toString());
+        return rows;
     });
     DeletionSummary summary;
-    qsizetype size = CLEAR_FIRST_BATCH;
-    for (qsizetype next = 0; next < ids.size();) {
-        const qsizetype last = std::min(ids.size(), next + size) - 1;
-        const auto started = std::chrono::steady_clock::now();
-        const DeletionSummary batch = transaction([&](SqliteConnection& c) {
-            return clear_batch(c, pinned, ids.at(next), ids.at(last), newest);
-        });
-        const double took_ms = std::max(
-            1.0, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-        summary.item_ids += batch.item_ids;
-        summary.blob_bytes += batch.blob_bytes;
-        summary.count += batch.count;
-        next = last + 1;
-        // At most twice or half the size of the last one, so one slow moment does not swing it.
-        const double scale = std::clamp(double(CLEAR_BATCH_TIME.count()) / took_ms, 0.5, 2.0);
-        size = std::clamp(qsizetype(double(size) * scale), qsizetype(1), CLEAR_MAX_BATCH);
+    try {
+        qsizetype size = CLEAR_FIRST_BATCH;
+        for (qsizetype next = 0; next < ids.size();) {
+            const qsizetype last = std::min(ids.size(), next + size) - 1;
+            const auto started = std::chrono::steady_clock::now();
+            const DeletionSummary batch = transaction([&](SqliteConnection& c) {
+                return clear_batch(c, clear.pinned, ids.at(next), ids.at(last), clear.newest);
+            });
+            const double took_ms = std::max(
+                1.0, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            summary.item_ids += batch.item_ids;
+            summary.blob_bytes += batch.blob_bytes;
+            summary.count += batch.count;
+            next = last + 1;
+            // At most twice or half the size of the last one, so one slow moment does not swing it.
+            const double scale = std::clamp(double(CLEAR_BATCH_TIME.count()) / took_ms, 0.5, 2.0);
+            size = std::clamp(qsizetype(double(size) * scale), qsizetype(1), CLEAR_MAX_BATCH);
+        }
+        transaction([](SqliteConnection& c) { HistoryClear::drop(c); });
+    } catch (...) {
+        // A clear that failed is over: the rows it did not reach are shown again.
+        try {
+            transaction([](SqliteConnection& c) { HistoryClear::drop(c); });
+        } catch (const std::exception& e) {
+            qCWarning(lcDatabase, "The record of a failed clear stays: %s", e.what());
+        }
+        throw;
     }
+    return summary;
+}
+
+std::optional<HistoryClear> Database::recorded_history_clear() {
+    return read([](SqliteConnection& c) { return HistoryClear::recorded(c); });
+}
+
+DeletionSummary Database::finish_recorded_history_clear() {
+    const std::optional<HistoryClear> clear = recorded_history_clear();
+    if (!clear)
+        return {};
+    const DeletionSummary summary = run_history_clear(*clear);
+    qCInfo(lcDatabase, "An interrupted clear is finished: removed %lld item(s).", summary.count);
     return summary;
 }
 

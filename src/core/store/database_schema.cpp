@@ -538,12 +538,14 @@ void rebuild_fts(SqliteConnection& c) {
     c.exec("INSERT INTO clips_fts (clips_fts) VALUES ('rebuild')");
 }
 
-void check_fts(SqliteConnection& c, bool rebuild) {
+// False when the check (or the rebuild asked for) failed.
+bool check_fts(SqliteConnection& c, bool rebuild) {
     try {
         if (rebuild)
             rebuild_fts(c);
         else
             c.exec("INSERT INTO clips_fts (clips_fts, rank) VALUES ('integrity-check', 1)");
+        return true;
     } catch (const SqliteError& e) {
         qCWarning(lcDatabase, "FTS integrity check failed; rebuilding: %s", e.what());
         try {
@@ -551,6 +553,7 @@ void check_fts(SqliteConnection& c, bool rebuild) {
         } catch (const SqliteError& again) {
             qCWarning(lcDatabase, "FTS migration failed (non-fatal): %s", again.what());
         }
+        return false;
     }
 }
 
@@ -618,19 +621,23 @@ void Database::init_db() {
 }
 
 void Database::check_full_text_index() {
+    bool passed = true;
     try {
-        transaction([](SqliteConnection& c) {
+        transaction([&passed](SqliteConnection& c) {
             // Words a stop left unindexed would fail the comparison and cost a rebuild.
             try {
                 quarlo::index_long_text_words(c);
             } catch (const SqliteError&) {
                 // A damaged index: the check finds it and rebuilds.
             }
-            check_fts(c, false);
+            passed = check_fts(c, false);
         });
     } catch (const std::exception& e) {
         qCWarning(lcDatabase, "FTS integrity check could not run: %s", e.what());
     }
+    // A damaged index often comes with damage elsewhere in the file: the file is checked too.
+    if (!passed)
+        report_damage(QStringLiteral("FTS integrity check failed"));
 }
 
 }  // namespace quarlo

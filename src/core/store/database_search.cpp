@@ -296,6 +296,9 @@ QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const Sea
                           const QDateTime& now, bool words, const std::optional<ListWindow>& window) {
     Conditions where(c);
     add_search_conditions(where, c, spec, o, now, words, window);
+    // The rows a clear in progress deletes are gone for every reader already.
+    if (const std::optional<HistoryClear> clear = HistoryClear::recorded(c))
+        where.add("NOT " + clear->covers_row(), clear->covers_row_values());
     const QByteArray columns = o.ids_only      ? QByteArray("c.id")
                                : o.image_bytes ? LIST_COLUMNS
                                                : LIST_COLUMNS_IMAGE_FINGERPRINTS;

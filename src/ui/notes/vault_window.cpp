@@ -139,7 +139,7 @@ void VaultWindow::done(int result) {
         lockout_timer_.stop();
         // An unlock still being worked out must not leave the notes open behind a closed
         // window.
-        if (vault_.is_unlocked() || working_)
+        if (vault_.is_unlocked() || working_ || unlocks_pending_ > 0)
             lock_here();
         notes_.clear();
         if (content_)
@@ -353,9 +353,15 @@ void VaultWindow::do_unlock() {
         lockout_timer_.start();
         return;
     }
-    set_working(true);
-    vault_.unlock_later(unlock_field_->text(), this, [this](bool unlocked, const QString& error) {
-        set_working(false);
+    // The field is emptied and stays open while the key is worked out: what is typed
+    // meanwhile is the next try, and the engine answers the tries in the order they came.
+    const QString pin = unlock_field_->text();
+    unlock_field_->clear();
+    if (unlocks_pending_++ == 0)
+        setCursor(Qt::BusyCursor);
+    vault_.unlock_later(pin, this, [this](bool unlocked, const QString& error) {
+        if (--unlocks_pending_ == 0)
+            unsetCursor();
         if (!closing_ && unlock_field_)
             after_unlock(unlocked, error);
     });
@@ -363,7 +369,6 @@ void VaultWindow::do_unlock() {
 
 void VaultWindow::after_unlock(bool unlocked, const QString& error) {
     if (!error.isEmpty()) {
-        unlock_field_->clear();
         show_error(error_label_, error);
         return;
     }
@@ -371,7 +376,6 @@ void VaultWindow::after_unlock(bool unlocked, const QString& error) {
         show_items_view();
         return;
     }
-    unlock_field_->clear();
     unlock_field_->setFocus();
     if (const int seconds = vault_.lockout_remaining(); seconds > 0) {
         show_error(error_label_,

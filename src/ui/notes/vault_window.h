@@ -97,6 +97,8 @@ private:
     bool locking_here_ = false;
     bool closing_ = false;
     bool working_ = false;
+    /// Unlock tries asked of the engine and not yet answered.
+    int unlocks_pending_ = 0;
     QPointer<QWidget> focus_before_work_;
 
     // Controls of the current view; they go with it.

@@ -28,7 +28,9 @@ bool HistoryClearing::start(HistoryClearKind kind, OnCleared on_cleared, OnFaile
     QList<PositionedRow> taken;
     QSet<qint64> ids;
     const QList<Record>& page = pump_.page_items();
-    for (int i = 0; i < page.size(); ++i) {
+    // The rows an interrupted clear still deletes are left out of every read already.
+    const bool takes_rows = kind != HistoryClearKind::Interrupted;
+    for (int i = 0; takes_rows && i < page.size(); ++i) {
         if (record::is_pinned(page.at(i)) == pinned) {
             taken.append({page.at(i), i});
             ids.insert(record::id(page.at(i)).value_or(-1));
@@ -38,11 +40,21 @@ bool HistoryClearing::start(HistoryClearKind kind, OnCleared on_cleared, OnFaile
     // for a change made elsewhere.
     mutations_.begin();
     Database* db = db_;
-    const bool submitted = pool->submit([this, db, pinned, on_cleared = std::move(on_cleared),
+    const bool submitted = pool->submit([this, db, kind, on_cleared = std::move(on_cleared),
                                          on_failed = std::move(on_failed)] {
         Result result;
         try {
-            result.summary = pinned ? db->clear_pinned_detailed() : db->clear_unpinned_detailed();
+            switch (kind) {
+                case HistoryClearKind::Unpinned:
+                    result.summary = db->clear_unpinned_detailed();
+                    break;
+                case HistoryClearKind::Pinned:
+                    result.summary = db->clear_pinned_detailed();
+                    break;
+                case HistoryClearKind::Interrupted:
+                    result.summary = db->finish_recorded_history_clear();
+                    break;
+            }
         } catch (const std::exception& e) {
             result.error = QString::fromUtf8(e.what());
         }
@@ -67,6 +79,7 @@ bool HistoryClearing::start(HistoryClearKind kind, OnCleared on_cleared, OnFaile
     // action can reach a row that is going.
     pump_.pending_deletions().unite(ids);
     pump_.remove_rows_locally(ids);
+    Q_EMIT running_changed(true);
     return true;
 }
 
@@ -74,6 +87,7 @@ void HistoryClearing::on_clear_ready(const Result& result, const OnCleared& on_c
     if (pump_.shutting_down())
         return;
     running_ = false;
+    Q_EMIT running_changed(false);
     mutations_.complete(result.revision);
     QSet<qint64> taken;
     for (const PositionedRow& row : std::as_const(taken_rows_))

@@ -21,8 +21,8 @@ class HistoryDeletions;
 class HistoryMutationCoordinator;
 class PanelWorkers;
 
-/// Which rows a clear removes.
-enum class HistoryClearKind { Unpinned, Pinned };
+/// Which rows a clear removes; Interrupted finishes the clear an earlier run left recorded.
+enum class HistoryClearKind { Unpinned, Pinned, Interrupted };
 
 class HistoryClearing : public QObject {
     Q_OBJECT
@@ -51,6 +51,10 @@ public:
     bool running() const { return running_; }
     /// At exit, before the store closes: a clear that was asked for is written to the end.
     void finish_for_shutdown();
+
+Q_SIGNALS:
+    /// A clear began (true) or its result was handled (false).
+    void running_changed(bool running);
 
 private:
     struct Result {

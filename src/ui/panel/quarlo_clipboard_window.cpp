@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -186,6 +187,7 @@ void QuarloClipboardWindow::build_history_data() {
     deletions_ = new HistoryDeletions({db_, *workers_, history_mutations_, *pump_, *toast_, thumbnails}, this);
     pins_ = new HistoryPinWriter({db_, *workers_, history_mutations_, *pump_, *search_bar_, *toast_}, this);
     clearing_ = new HistoryClearing({db_, *workers_, history_mutations_, *pump_, *deletions_}, this);
+    connect(clearing_, &HistoryClearing::running_changed, clearing_banner_, &QWidget::setVisible);
     promotion_ = new HistoryCopyPromotion(
         {db_, *workers_, history_mutations_, *pump_, *this, clock_, [this] { return promote_copied_to_top_; }},
         this);
@@ -250,6 +252,17 @@ void QuarloClipboardWindow::build_ui() {
     pause_banner_ = new PauseBanner(settings_, clock_, container);
     connect(pause_banner_, &PauseBanner::resumed, this, &QuarloClipboardWindow::on_monitoring_resumed);
     rows->addWidget(pause_banner_);
+
+    // While a clear runs the list shows only what stays, and a search waits for its end.
+    clearing_banner_ = new QLabel(i18n::get(u"main.clearing_history"_s), container);
+    clearing_banner_->setObjectName(u"clearingBanner"_s);
+    clearing_banner_->setWordWrap(true);
+    clearing_banner_->setStyleSheet(
+        u"QLabel#clearingBanner { background: rgba(255, 193, 7, 31); color: %1; font-size: 11px; "
+        u"padding: 6px 12px; border: none; border-bottom: 1px solid rgba(255, 193, 7, 89); }"_s.arg(
+            palette::TEXT));
+    clearing_banner_->hide();
+    rows->addWidget(clearing_banner_);
 
     search_bar_ = new HistorySearchBar(settings_, container);
     connect(search_bar_, &HistorySearchBar::type_filter_chosen, this,

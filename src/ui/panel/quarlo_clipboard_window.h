@@ -23,6 +23,7 @@
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace quarlo {
@@ -257,6 +258,10 @@ public:
         ensure_built();
         return pause_banner_;
     }
+    QLabel* clearing_banner() const {
+        ensure_built();
+        return clearing_banner_;
+    }
     WelcomeBanner* welcome_banner() const {
         ensure_built();
         return welcome_banner_;
@@ -351,6 +356,7 @@ private:
     OutsideClickFilter* outside_filter_ = nullptr;
     PanelHeader* header_ = nullptr;
     PauseBanner* pause_banner_ = nullptr;
+    QLabel* clearing_banner_ = nullptr;
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
     HistoryListArea* history_area_ = nullptr;

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -213,6 +214,56 @@ private Q_SLOTS:
         QVERIFY2(slowest_hide < 300, qPrintable(u"the panel hid %1 ms after Escape"_s.arg(slowest_hide)));
         QVERIFY2(worst < 250, qPrintable(u"the interface thread stalled %1 ms"_s.arg(worst)));
         QVERIFY2(worst_showing < 500, qPrintable(u"the interface thread stalled %1 ms while showing"_s.arg(worst_showing)));
+        stopProgram();
+    }
+
+    // Clear History killed half way with SIGKILL: the next start finishes it, and only the
+    // pinned rows and the copy made after the clear began are left. QUARLO_SHOT_DIR keeps a
+    // screenshot of the panel while the clear runs.
+    void aClearKilledHalfWayIsFinishedByTheNextStart() {
+        writeConfig({{u"first_run"_s, false},
+                     {quarlo::keys::HISTORY_MAX_ITEMS, ROWS + 1000},
+                     {quarlo::keys::AUTO_DELETE, false}});
+        seedHistory();
+        run(u"sqlite3"_s, {dbPath(), u"UPDATE clipboard_items SET is_pinned = 1 WHERE id IN (7, 50000)"_s});
+        launchProgram({u"--startup"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 90000);
+        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
+        openPanel();
+        xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+
+        // From the bottom: Exit, Donate, Follow on X, Help, Clear history.
+        openTrayMenuEntry(5);
+        const auto question = [this] {
+            return xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Clear History$"_s});
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!question().isEmpty(), 10000);
+        QTest::qWait(300);
+        // The focus starts on No.
+        xdotool({u"key"_s, u"--window"_s, question(), u"Tab"_s, u"space"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items") < ROWS, 30000);
+        copyText("copied while clearing");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'copied while clearing'"),
+                                  qint64(1), 10000);
+        const qint64 added = queryInt("SELECT id FROM clipboard_items WHERE content_text = 'copied while clearing'");
+        if (const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR"); !folder.isEmpty()) {
+            openPanel();
+            QTest::qWait(500);
+            run(u"import"_s, {u"-window"_s, u"root"_s, folder + u"/panel-clearing.png"_s});
+            xdotool({u"key"_s, u"Escape"_s});
+        }
+        QVERIFY2(!log().contains("History cleared - "), "the clear ended before the kill");
+        ::kill(pid_t(program_->processId()), SIGKILL);
+        QVERIFY(program_->waitForFinished(10000));
+        const qint64 left = queryInt("SELECT COUNT(*) FROM clipboard_items");
+        QVERIFY2(left > 3 && left < ROWS, qPrintable(QString::number(left)));
+
+        launchProgram({u"--startup"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Interrupted clear finished - "), 120000);
+        QCOMPARE(queryText("SELECT group_concat(id) FROM (SELECT id FROM clipboard_items ORDER BY id)"),
+                 u"7,50000,%1"_s.arg(added));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM app_metadata WHERE key = 'history_clear'"), qint64(0));
         stopProgram();
     }
 

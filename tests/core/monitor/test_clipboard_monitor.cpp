@@ -4,6 +4,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
+#include "core/store/database_health.h"
 #include "core/store/store_routines.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
@@ -190,7 +191,7 @@ private:
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::mutex received_mutex_;
     QList<Record> received_;
-    QStringList store_failures_;
+    QList<ClipboardMonitor::StoreFailure> store_failures_;
 
     ClipboardMonitor::Services services() {
         return {*db_, *clipboard_, *guard_, *detector_, *settings_, *clock_};
@@ -220,14 +221,14 @@ private:
             std::lock_guard lock(received_mutex_);
             received_.append(r);
         });
-        monitor_->set_store_failure_callback([this](const QString& error) {
+        monitor_->set_store_failure_callback([this](const ClipboardMonitor::StoreFailure& failure) {
             std::lock_guard lock(received_mutex_);
-            store_failures_.append(error);
+            store_failures_.append(failure);
         });
         monitor_->set_native_events_active(true);
         monitor_->start();
     }
-    QStringList storeFailures() {
+    QList<ClipboardMonitor::StoreFailure> storeFailures() {
         std::lock_guard lock(received_mutex_);
         return store_failures_;
     }
@@ -869,9 +870,9 @@ private Q_SLOTS:
         QCOMPARE(dropped().size(), 1);
     }
 
-    // A copy the store cannot take is lost: that is a warning, once per kind of failure, and
-    // one notice for the run of failures, until a copy is stored again.
-    void storeFailuresAreReportedOncePerKindUntilACopyIsStored() {
+    // A copy the store cannot take is lost: that is a warning, once per kind of failure until a
+    // copy is stored again, and a notice for every copy lost.
+    void storeFailuresAreLoggedOncePerKindAndEachIsReported() {
         const QString path = env_->path(QStringLiteral("data/data.db"));
         warnings.clear();
         previous_handler = qInstallMessageHandler(recordWarnings);
@@ -891,8 +892,15 @@ private Q_SLOTS:
                      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
         copy(text("third lost copy"));
         QTRY_COMPARE(failing(QStringLiteral("disk I/O error")), 1);
-        QCOMPARE(storeFailures().size(), 1);
-        QVERIFY(storeFailures().first().startsWith(QStringLiteral("database or disk is full")));
+        QCOMPARE(storeFailures().size(), 3);
+        QVERIFY(storeFailures().at(0).error.startsWith(QStringLiteral("database or disk is full")));
+        QVERIFY(storeFailures().at(1).error.startsWith(QStringLiteral("database or disk is full")));
+        QVERIFY(storeFailures().at(2).error.startsWith(QStringLiteral("disk I/O error")));
+        for (const ClipboardMonitor::StoreFailure& failure : storeFailures()) {
+            // A trigger's refusal is no full disk nor damage, whatever its words.
+            QCOMPARE(failure.kind, StoreFailureKind::Other);
+            QVERIFY(!failure.kept);
+        }
         QCOMPARE(rows(), 0);
 
         runSql(path, "DROP TRIGGER io_error;");
@@ -901,8 +909,64 @@ private Q_SLOTS:
                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
         copy(text("lost once more"));
         QTRY_COMPARE(failing(QStringLiteral("database or disk is full")), 2);
-        QTRY_COMPARE(storeFailures().size(), 2);
+        QTRY_COMPARE(storeFailures().size(), 4);
         QCOMPARE(rows(), 1);
+    }
+
+    // A damaged file: the copy it refuses is kept and capture waits, reading nothing, until
+    // the recovery is over; then the kept copy is stored first and what was copied meanwhile
+    // after it.
+    void aCopyTheDamagedStoreRefusesIsKeptUntilTheRecovery() {
+        const QString path = env_->path(QStringLiteral("data/data.db"));
+        startMonitor();
+        copyMarkerAndWait("before the damage");
+        db_->close();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
+        }
+        copy(text("kept copy"));
+        QTRY_COMPARE(storeFailures().size(), 1);
+        QCOMPARE(storeFailures().first().kind, StoreFailureKind::Damaged);
+        QVERIFY(storeFailures().first().kept);
+        copy(text("copied during the recovery"));
+        QTest::qWait(200);
+        QCOMPARE(storeFailures().size(), 1);
+
+        db_->close();
+        start_fresh_database(path);
+        db_->init_db();
+        const int before = received();
+        monitor_->resume_after_recovery();
+        QTRY_COMPARE(received(), before + 2);
+        QCOMPARE(storeFailures().size(), 1);
+        const QList<Record> rows = db_->advanced_search_items({}, {});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(record::CONTENT_TEXT).toString(), QStringLiteral("copied during the recovery"));
+        QCOMPARE(rows.at(1).value(record::CONTENT_TEXT).toString(), QStringLiteral("kept copy"));
+    }
+
+    // A kept copy that the store refuses once more is reported as lost, not kept again, and
+    // capture goes on.
+    void aKeptCopyIsTriedOnce() {
+        const QString path = env_->path(QStringLiteral("data/data.db"));
+        startMonitor();
+        copyMarkerAndWait("before the damage");
+        db_->close();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
+        }
+        copy(text("kept copy"));
+        QTRY_COMPARE(storeFailures().size(), 1);
+        monitor_->resume_after_recovery();
+        QTRY_COMPARE(storeFailures().size(), 2);
+        QCOMPARE(storeFailures().at(1).kind, StoreFailureKind::Damaged);
+        QVERIFY(!storeFailures().at(1).kept);
+        monitor_->stop();
+        QVERIFY(!monitor_->write_held_now());
     }
 
     void stopJoinsAndStartTwiceRunsOneWorker() {

@@ -587,17 +587,73 @@ private Q_SLOTS:
         DeletionSummary summary;
         std::thread clearing([&] { summary = db().clear_unpinned_detailed(); });
         // The first batch is committed: the clear has begun and runs on.
-        QVERIFY(QTest::qWaitFor([&] { return db().item_count() < ROWS; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return f().itemCount() < ROWS; }, 30000));
         const qint64 added = f().addText(QStringLiteral("copied while clearing"));
         QVERIFY(db().promote_item(ROWS));
         QCOMPARE(db().set_pin_states({{ROWS - 1, true}}), (QMap<qint64, bool>{{ROWS - 1, true}}));
-        const qint64 left = db().item_count();
+        const qint64 left = f().itemCount();
         clearing.join();
         QVERIFY2(left > 3, qPrintable(QStringLiteral("only %1 rows left when the writes got through").arg(left)));
         QCOMPARE(ids(f()), (QList<qint64>{ROWS - 1, ROWS, added}));
         QCOMPARE(summary.count, ROWS - 2);
         QCOMPARE(summary.item_ids.size(), ROWS - 2);
         QVERIFY(!summary.item_ids.contains(ROWS) && !summary.item_ids.contains(ROWS - 1));
+    }
+
+    // A clear killed half way: the next start finds it recorded, lists and counts only the
+    // rows that stay, and finishes it; the pinned rows and the copies made after it began
+    // stay. The file after the kill is a copy taken between two batches, the clear held at
+    // the store's lock meanwhile.
+    void aClearKilledHalfWayIsFinishedByTheNextStart() {
+        constexpr int ROWS = 100000;
+        f().settings.set(QStringLiteral("history_max_items"), ROWS);
+        addOldRows(f(), ROWS);
+        const QList<qint64> pinned{7, ROWS / 2};
+        db().set_pin_states({{pinned.at(0), true}, {pinned.at(1), true}});
+        std::thread clearing([&] { db().clear_unpinned_detailed(); });
+        QVERIFY(QTest::qWaitFor([&] { return f().itemCount() < ROWS; }, 30000));
+        const qint64 added = f().addText(QStringLiteral("copied while clearing"));
+        const QString killed = f().env.path(QStringLiteral("killed.db"));
+        QProcess sqlite;
+        db().transaction([&](SqliteConnection&) {
+            sqlite.start(QStringLiteral("sqlite3"),
+                         {f().dbPath(), QStringLiteral(".backup '%1'").arg(killed)});
+            sqlite.waitForFinished(60000);
+        });
+        clearing.join();
+        QCOMPARE(sqlite.exitCode(), 0);
+        QVERIFY(!db().recorded_history_clear());
+
+        Database after(killed, f().settings, f().clock);
+        after.init_db();
+        const std::optional<HistoryClear> recorded = after.recorded_history_clear();
+        QVERIFY(recorded);
+        QVERIFY(!recorded->pinned);
+        QCOMPARE(recorded->last_id, qint64(ROWS));
+        const qint64 raw = after.transaction([](SqliteConnection& c) {
+            return c.scalar("SELECT COUNT(*) FROM clipboard_items").toLongLong();
+        });
+        QVERIFY2(raw > 3 && raw < ROWS, qPrintable(QString::number(raw)));
+        const QList<qint64> staying{pinned.at(1), pinned.at(0), added};
+        QCOMPARE(after.item_count(), qint64(staying.size()));
+        QList<qint64> listed;
+        for (const Record& row : after.advanced_search_items())
+            listed.append(record::id(row).value_or(-1));
+        QCOMPARE(listed, staying);
+        QCOMPARE(after.advanced_search_items(QStringLiteral("old")).size(), 2);
+
+        const DeletionSummary finished = after.finish_recorded_history_clear();
+        QCOMPARE(finished.count, raw - 3);
+        QVERIFY(!after.recorded_history_clear());
+        QList<qint64> left = after.transaction([](SqliteConnection& c) {
+            SqliteStatement s = c.prepare("SELECT id FROM clipboard_items ORDER BY id");
+            QList<qint64> ids;
+            while (s.step())
+                ids.append(s.column_int(0));
+            return ids;
+        });
+        QCOMPARE(left, (QList<qint64>{pinned.at(0), pinned.at(1), added}));
+        QCOMPARE(after.finish_recorded_history_clear().count, qint64(0));
     }
 
     // A read sees the last commit while a write is open, and does not wait for it.

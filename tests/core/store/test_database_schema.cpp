@@ -421,16 +421,50 @@ private Q_SLOTS:
 
         LogCapture log;
         f.db().init_db();
+        QStringList damage;
+        f.db().set_damage_handler([&damage](const QString& error) { damage.append(error); });
         QVERIFY(!log.contains(QStringLiteral("FTS")));
         QCOMPARE(ftsMatch(f, QStringLiteral("ghost")), QList<qint64>{77});
         f.db().check_full_text_index();
         QVERIFY(log.contains(QStringLiteral("WARNING FTS integrity check failed; rebuilding: ")));
+        // The rest of the file is checked as well.
+        QCOMPARE(damage, QStringList{QStringLiteral("FTS integrity check failed")});
+        f.db().check_full_text_index();
+        QCOMPARE(damage.size(), 1);
         QVERIFY(ftsMatch(f, QStringLiteral("ghost")).isEmpty());
         QCOMPARE(ftsMatch(f, QStringLiteral("real")), QList<qint64>{1});
         f.db().transaction([](SqliteConnection& c) {
             c.exec("INSERT INTO clips_fts (clips_fts, rank) VALUES ('integrity-check', 1)");
         });
         QVERIFY(!QFileInfo::exists(f.recoveryDir()));
+    }
+
+    // Reads and writes that find the file damaged tell the damage handler; other errors do
+    // not.
+    void damageIsToldToTheHandler() {
+        StoreFixture f;
+        f.db().init_db();
+        f.addText(QStringLiteral("words"));
+        QStringList damage;
+        f.db().set_damage_handler([&damage](const QString& error) { damage.append(error); });
+        QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().transaction([](SqliteConnection& c) {
+            c.exec("INSERT INTO clipboard_items (content_type) VALUES (NULL)");
+        }));
+        QVERIFY(damage.isEmpty());
+
+        f.db().close();
+        {
+            QFile file(f.dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
+        }
+        QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().item_count());
+        QCOMPARE(damage.size(), 1);
+        AddItemOptions copy;
+        copy.content_text = QStringLiteral("lost?");
+        QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().add_item(QStringLiteral("text"), 5, copy));
+        QCOMPARE(damage.size(), 2);
+        QVERIFY2(damage.last().contains(QStringLiteral("not an SQLite database")), qPrintable(damage.last()));
     }
 
     // The check reads the whole index into the writing connection's cache; what no statement

@@ -305,9 +305,33 @@ private Q_SLOTS:
         QVERIFY(inView("quarloVaultNotesView"));
     }
 
+    // Tries typed while earlier ones are still worked out: each keeps its keys and is
+    // counted in order, the fifth wrong one starts the lockout, and a right PIN queued
+    // behind it is not checked. What is typed after the last Enter stays in the field.
+    void triesTypedWhileTheKeyIsWorkedOutAllCount() {
+        vault().setup_pin(u"1234"_s);
+        vault().lock();
+        open();
+        auto* field = child<QLineEdit>(u"quarloVaultUnlockField"_s);
+        QVERIFY(field);
+        for (const QString& pin : {u"1111"_s, u"2222"_s, u"3333"_s, u"4444"_s, u"5555"_s,
+                                   u"1234"_s}) {
+            QTest::keyClicks(field, pin);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(vault().busy());
+        }
+        QTest::keyClicks(field, u"12"_s);
+        QTRY_VERIFY(!vault().busy());
+        QVERIFY(!vault().is_unlocked());
+        QCOMPARE(vault().lockout_remaining(), VaultManager::LOCKOUT_SECONDS);
+        QCOMPARE(errorText(), text_of(u"vault.errors.locked_for"_s, {{u"seconds"_s, 30}}));
+        QVERIFY(inView("quarloVaultUnlockView"));
+        QCOMPARE(field->text(), u"12"_s);
+    }
+
     // With the real rounds an unlock takes a good part of a second: the window goes on
-    // meanwhile, takes no input, and shows the notes once the key is there; closed before
-    // that, it leaves the notes locked.
+    // meanwhile, the field keeps taking keys, and the notes show once the key is there;
+    // closed before that, the window leaves the notes locked.
     void unlockRunsBesideTheInterface_data() {
         QTest::addColumn<bool>("close_early");
         QTest::newRow("waited for") << false;
@@ -325,7 +349,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(real.busy());
         QVERIFY(!real.is_unlocked());
-        QVERIFY(!field->isEnabled());
+        QVERIFY(field->isEnabled());
         bool turned = false;
         QTimer::singleShot(0, [&] { turned = real.busy(); });
         QTRY_VERIFY(turned);

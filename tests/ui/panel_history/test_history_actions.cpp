@@ -16,6 +16,8 @@
 #include "utils/translator.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <atomic>
@@ -443,6 +445,51 @@ private Q_SLOTS:
         QVERIFY(f_->settle());
         QCOMPARE(f_->stored_ids().size(), 3);
         QVERIFY(!panel().history_clearing()->running());
+    }
+
+    // A clear that a killed run left recorded: the panel lists and counts only the rows that
+    // stay, says while the clear is finished that it runs, and holds a search until it has
+    // ended; then the rows are gone for good and the search runs.
+    void anInterruptedClearShowsOnlyWhatStaysUntilItIsFinished() {
+        const QList<qint64> ids = insert_rows(f_->store, {{.text = u"kept pinned"_s, .pinned = 1},
+                                                          {.text = u"going one"_s, .seconds = 1},
+                                                          {.text = u"going two"_s, .seconds = 2}});
+        f_->db().transaction([](SqliteConnection& c) { HistoryClear::record(c, false, time_at(2)); });
+        const qint64 later = insert_row(f_->store, {.text = u"copied after"_s, .seconds = 3});
+        const QList<qint64> staying{ids[0], later};
+        const auto sorted = [](QList<qint64> list) {
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        open();
+        QCOMPARE(sorted(f_->page_ids()), staying);
+        QCOMPARE(f_->pump().total_count(), std::optional<qint64>(2));
+        QVERIFY(!panel().clearing_banner()->isVisible());
+
+        std::atomic<bool> release{false};
+        QVERIFY(panel().workers().history_writes()->submit([&] {
+            while (!release)
+                QThread::msleep(1);
+        }));
+        std::optional<DeletionSummary> report;
+        QVERIFY(panel().clear_history_rows(
+            HistoryClearKind::Interrupted, [&](const DeletionSummary& summary) { report = summary; },
+            [](const QString& error) { QFAIL(qPrintable(error)); }));
+        QVERIFY(panel().clearing_banner()->isVisible());
+        QCOMPARE(panel().clearing_banner()->text(), i18n::get(u"main.clearing_history"_s));
+        panel().search_bar()->search_field()->setText(u"copied"_s);
+        QTest::qWait(80);
+        QVERIFY(!f_->pump().query_running());
+        QCOMPARE(sorted(f_->page_ids()), staying);
+
+        release = true;
+        QTRY_VERIFY(report);
+        QCOMPARE(report->count, 2);
+        QVERIFY(!panel().clearing_banner()->isVisible());
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->page_ids(), QList<qint64>{later});
+        QVERIFY(!f_->db().recorded_history_clear());
+        QCOMPARE(f_->store.scalar("SELECT COUNT(*) FROM clipboard_items").toInt(), 2);
     }
 
     // Confirmed, still queued behind another write when the program quits: the rows go
