@@ -5,6 +5,7 @@
 #include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
+#include "core/capture/clipboard_keeper.h"
 #include "core/capture/payload_writer.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
@@ -348,6 +349,8 @@ void AppShell::start_capture() {
         if (!shutting_down_)
             Q_EMIT ui_bridge_->store_failed();
     });
+    keeper_ = std::make_unique<ClipboardKeeper>(*clipboard_, *db_, *payload_writer_);
+    monitor_->set_capture_callback(keeper_->capture_callback());
     monitor_->start();
 
     session_events_ = create_session_events();
@@ -604,6 +607,10 @@ void AppShell::shutdown() {
         manager->unregister();
     if (windows_events_)
         windows_events_->stop();
+    // Nothing is served again from here on, and a program handing its clipboard over is
+    // answered at once.
+    if (keeper_)
+        keeper_->stop();
     if (monitor_)
         monitor_->stop();
     if (settings_window_)

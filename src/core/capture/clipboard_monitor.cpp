@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <pthread.h>
@@ -42,6 +43,7 @@ struct ObservedChange {
     QList<Record> formats;
     ActiveAppDetails app;
     bool secret = false;
+    std::optional<quint64> sequence;
 };
 
 namespace {
@@ -230,6 +232,11 @@ void ClipboardMonitor::set_store_failure_callback(StoreFailureCallback on_store_
     on_store_failure_ = std::move(on_store_failure);
 }
 
+void ClipboardMonitor::set_capture_callback(CaptureCallback on_capture) {
+    std::lock_guard lock(mutex_);
+    on_capture_ = std::move(on_capture);
+}
+
 void ClipboardMonitor::start() {
     {
         std::lock_guard lock(mutex_);
@@ -399,8 +406,10 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     const std::optional<quint64> seen = sequence ? sequence : observed;
 
     if (change.identity.isEmpty()) {
-        if (seen)
+        if (seen) {
             last_sequence_ = seen;
+            report_capture({*seen, std::nullopt, QString(), QString()});
+        }
         return std::nullopt;
     }
     const QString hash = sha256_hex(change.identity);
@@ -416,6 +425,7 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     raced_sequence_ = sequence && observed != sequence ? observed : std::nullopt;
     last_hash_ = hash;
     change.identity_hash = hash;
+    change.sequence = seen;
     if (seen)
         last_sequence_ = seen;
     if (services_.guard.should_suppress_clipboard(seen, hash, change.identity)) {
@@ -460,7 +470,28 @@ void ClipboardMonitor::report_store_failure(const QString& error) {
     }
 }
 
+void ClipboardMonitor::report_capture(const CaptureOutcome& outcome) {
+    CaptureCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        callback = on_capture_;
+    }
+    if (!callback)
+        return;
+    try {
+        callback(outcome);
+    } catch (const std::exception& e) {
+        qCCritical(lcMonitor, "on_capture callback raised: %s", e.what());
+    }
+}
+
 void ClipboardMonitor::store_change(ObservedChange change) {
+    // Whatever becomes of the copy is told once, after its row and formats are written.
+    CaptureOutcome outcome{change.sequence.value_or(0), std::nullopt, change.type, change.identity_hash};
+    const auto tell = qScopeGuard([&] {
+        if (change.sequence)
+            report_capture(outcome);
+    });
     const PauseState pause = get_pause_state(services_.settings, services_.clock);
     if (pause.paused) {
         qCDebug(lcMonitor, "Clipboard item ignored because monitoring is paused (%s).", qUtf8Printable(pause.mode));
@@ -539,6 +570,7 @@ void ClipboardMonitor::store_change(ObservedChange change) {
     }
     if (!id)
         return;
+    outcome.item_id = id;
     store_failures_.clear();
     if (!change.formats.isEmpty()) {
         try {

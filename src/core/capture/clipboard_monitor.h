@@ -2,6 +2,7 @@
 // Notices every change of the clipboard made outside the program, reads it once on its own
 // thread, passes it through the pause and privacy gates and stores it as a history item.
 
+#include "core/capture/capture_outcome.h"
 #include "core/store/record_keys.h"
 
 #include <QByteArray>
@@ -30,6 +31,7 @@ class ClipboardMonitor {
 public:
     using NewItemCallback = std::function<void(const Record&)>;
     using StoreFailureCallback = std::function<void(const QString& error)>;
+    using CaptureCallback = std::function<void(const CaptureOutcome&)>;
 
     struct Services {
         Database& database;
@@ -49,6 +51,9 @@ public:
     /// Called on the worker thread when a copy cannot be stored after the last one that was
     /// (the first failure of a run of failures). Set before `start`.
     void set_store_failure_callback(StoreFailureCallback on_store_failure);
+    /// Called on the worker thread once capture has decided on a change it read, whether it
+    /// stored it or not. Set before `start`.
+    void set_capture_callback(CaptureCallback on_capture);
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
     /// (it is never stored); does nothing while it runs.
     void start();
@@ -75,10 +80,12 @@ private:
     void store_change(ObservedChange change);
     void count_refusal(const QString& reason);
     void report_store_failure(const QString& error);
+    void report_capture(const CaptureOutcome& outcome);
 
     Services services_;
     NewItemCallback on_new_item_;
     StoreFailureCallback on_store_failure_;  // guarded by mutex_
+    CaptureCallback on_capture_;             // guarded by mutex_
     std::chrono::milliseconds interval_;
 
     // Written by `start` before the thread exists, then by the worker only.
