@@ -8,12 +8,18 @@
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
 #include "utils/manual_clock.h"
 #include "utils/settings_keys.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
 #include <QtTest>
 
 #include <atomic>
@@ -31,6 +37,7 @@ namespace {
 
 const QString TEXT = QStringLiteral("text/plain");
 const QString HTML = QStringLiteral("text/html");
+const QString URI_LIST = QStringLiteral("text/uri-list");
 
 // What may happen to a stored copy, or to the capture of one, before its owner exits.
 using Setup = std::function<void(Database&, ConfigManager&, const Clock&)>;
@@ -73,12 +80,6 @@ private:
         QCOMPARE(lastOutcome().sequence, *clipboard_->sequence_number());
     }
     qint64 rows() { return db_->item_count(); }
-    QStringList storedTexts() {
-        QStringList texts;
-        for (const Record& item : db_->get_all_items())
-            texts.append(item.value(record::CONTENT_TEXT).toString());
-        return texts;
-    }
     // Gives the keeper the time it takes to serve, for a check that nothing was served.
     void settle() { QTest::qWait(300); }
 
@@ -125,17 +126,45 @@ private Q_SLOTS:
     }
 
     // All its formats come back, from the row and without a second row.
+    void aStoredCopyIsServedAgainOnceItsOwnerExits_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text with its HTML") << QStringLiteral("text");
+        QTest::newRow("image") << QStringLiteral("image");
+        QTest::newRow("file list") << QStringLiteral("filepath");
+    }
     void aStoredCopyIsServedAgainOnceItsOwnerExits() {
-        copyAndWait({{TEXT, "kept text"}, {HTML, "<b>kept</b> text"}});
+        QFETCH(QString, kind);
+        const QString file = env_->path(QStringLiteral("copied/report.txt"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("report");
+        }
+        const QByteArray file_url = QUrl::fromLocalFile(file).toEncoded();
+        const QByteArray image = test::pngOf(QSize(6, 4), Qt::blue);
+        const Content copied = kind == QStringLiteral("text")    ? Content{{TEXT, "kept text"}, {HTML, "<b>kept</b> text"}}
+                               : kind == QStringLiteral("image") ? Content{{QStringLiteral("image/png"), image}}
+                                                                 : Content{{URI_LIST, file_url + "\r\n"}};
+        copyAndWait(copied);
         QCOMPARE(rows(), 1);
+        QCOMPARE(db_->get_all_items().first().value(record::CONTENT_TYPE).toString(), kind);
         clipboard_->owner_exits();
-        QTRY_COMPARE(clipboard_->content().value(TEXT), QByteArray("kept text"));
-        QVERIFY(clipboard_->content().value(HTML).contains("<b>kept</b>"));
-        QCOMPARE(clipboard_->writes(), 1);
+        QTRY_COMPARE(clipboard_->writes(), 1);
+        const Content served = clipboard_->content();
+        if (kind == QStringLiteral("text")) {
+            QCOMPARE(served.value(TEXT), QByteArray("kept text"));
+            QVERIFY(served.value(HTML).contains("<b>kept</b>"));
+        } else if (kind == QStringLiteral("image")) {
+            const QImage back = QImage::fromData(served.value(QStringLiteral("image/png")));
+            QCOMPARE(back.size(), QSize(6, 4));
+            QCOMPARE(back.pixelColor(0, 0), QColor(Qt::blue));
+        } else {
+            QVERIFY(served.value(URI_LIST).contains(file_url));
+        }
         // Capture skips the write it sees: the history still holds the copy once.
         QTRY_VERIFY(decided() >= 2);
         copyAndWait({{TEXT, "marker"}});
-        QCOMPARE(storedTexts().count(QStringLiteral("kept text")), 1);
         QCOMPARE(rows(), 2);
     }
 
