@@ -10,6 +10,7 @@
 #include "platform/clipboard_reader.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_foreground_window.h"
+#include "support/png_bytes.h"
 #include "support/test_environment.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
@@ -18,10 +19,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -97,11 +101,12 @@ bool finishWhileServing(QProcess& process, int timeout_ms = 10000) {
     return process.state() == QProcess::NotRunning;
 }
 
-// What another program pastes: the text, or nothing when nobody offers one (a cleared
-// clipboard of ours offers an empty one).
-std::optional<QByteArray> paste() {
+// What another program pastes: the text (or `target`), or nothing when nobody offers it (a
+// cleared clipboard of ours offers an empty text).
+std::optional<QByteArray> paste(const QString& target = QStringLiteral("UTF8_STRING")) {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), target});
     if (!xclip.waitForStarted() || !finishWhileServing(xclip))
         return std::nullopt;
     const QByteArray text = xclip.readAllStandardOutput();
@@ -174,11 +179,15 @@ private:
     }
     // A Tk program copying `text` and keeping it until it is ended.
     void startTk(QProcess& tk, const QString& text, const QString& hold = QStringLiteral("60")) {
+        QSignalSpy noticed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
         tk.start(QStringLiteral("python3"),
                  {QStringLiteral(QUARLO_TK_OWNER), QStringLiteral("--hold"), hold, text});
         QVERIFY(tk.waitForStarted());
         QVERIFY2(tk.waitForReadyRead(10000), tk.readAllStandardError().constData());
         QVERIFY(tk.readLine().startsWith("copied 0 "));
+        // Qt sets the selection with the time of the last event it handled: a write of ours
+        // must come after it has heard of Tk's.
+        QVERIFY(!noticed.isEmpty() || noticed.wait(5000));
     }
     // The clipboard stays empty for longer than a served copy takes to come back.
     void verifyStaysEmpty() {
@@ -244,6 +253,30 @@ private Q_SLOTS:
         QTest::qWait(2000);
         QCOMPARE(paste(), std::optional<QByteArray>("copied in Tk"));
         QCOMPARE(storedTexts(), QStringList{QStringLiteral("copied in Tk")});
+    }
+
+    // An image program ends: its image is pasted from here on, as the stored image.
+    void anImageOutlivesItsOwner() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("shot.png"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(test::pngOf(QSize(40, 30), Qt::darkCyan));
+        }
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                              QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"), file});
+        QVERIFY(xclip.waitForStarted());
+        QTRY_VERIFY(decidedOn(QStringLiteral("image")));
+        QCOMPARE(db_->item_count(), 1);
+        xclip.terminate();
+        QVERIFY(finishWhileServing(xclip));
+        QTRY_VERIFY(paste(QStringLiteral("image/png")).has_value());
+        const QImage image = QImage::fromData(*paste(QStringLiteral("image/png")));
+        QCOMPARE(image.size(), QSize(40, 30));
+        QCOMPARE(image.pixelColor(5, 5), QColor(Qt::darkCyan));
+        QCOMPARE(db_->item_count(), 1);
     }
 
     void whatMustNotComeBackStaysGone_data() {
