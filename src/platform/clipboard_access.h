@@ -55,10 +55,10 @@ Q_SIGNALS:
     /// The clipboard changed; emitted on the interface thread.
     void changed();
     /// The program that owned the clipboard went away (it exited or its window closed) and
-    /// left it empty, which on X11 is no choice of its own. `left` is the counter of the
-    /// content it held, `emptied` that of the empty clipboard; emitted on the interface
-    /// thread after `changed`. A clear made on purpose (an owner that gives the clipboard
-    /// up, or a write of nothing) is no such change.
+    /// the clipboard went empty with it. `left` is the counter of the content it held,
+    /// `emptied` that of the empty clipboard; emitted on the interface thread after `changed`.
+    /// A clear made on purpose (an owner that gives the clipboard up, or a write of nothing)
+    /// is no such change.
     void owner_left(quint64 left, quint64 emptied);
 
 protected:
