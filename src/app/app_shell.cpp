@@ -6,6 +6,7 @@
 #include "app/ui_bridge.h"
 #include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
+#include "core/capture/clipboard_keeper.h"
 #include "core/capture/clipboard_monitor.h"
 #include "core/capture/payload_writer.h"
 #include "core/capture/self_copy_guard.h"
@@ -371,6 +372,8 @@ void AppShell::start_capture() {
         if (!shutting_down_)
             Q_EMIT ui_bridge_->store_failed(int(failure.kind), failure.kept);
     });
+    keeper_ = std::make_unique<ClipboardKeeper>(*clipboard_, *db_, *payload_writer_);
+    monitor_->set_capture_callback(keeper_->capture_callback());
     monitor_->start();
 
     session_events_ = create_session_events();
@@ -697,6 +700,10 @@ void AppShell::shutdown() {
         manager->unregister();
     if (windows_events_)
         windows_events_->stop();
+    // Nothing is served again from here on, and a program handing its clipboard over is
+    // answered at once.
+    if (keeper_)
+        keeper_->stop();
     if (monitor_)
         monitor_->stop();
     if (settings_window_)

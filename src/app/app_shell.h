@@ -26,6 +26,7 @@ class BackupManager;
 class BrandIconManager;
 class CleanupScheduler;
 class ClipboardAccess;
+class ClipboardKeeper;
 class ClipboardMonitor;
 class ClipboardStack;
 class Clock;
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<QuarloClipboardTray> tray_;
     QTimer pause_ui_timer_;
     std::unique_ptr<SourceAppDetector> detector_;
+    // Before the monitor, which calls it until it is destroyed.
+    std::unique_ptr<ClipboardKeeper> keeper_;
     std::unique_ptr<ClipboardMonitor> monitor_;
     std::unique_ptr<SessionEvents> session_events_;
     std::unique_ptr<WindowsEventBridge> windows_events_;

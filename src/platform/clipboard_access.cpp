@@ -20,4 +20,23 @@ void ClipboardAccess::notify_change_listeners() {
         listener();
 }
 
+void ClipboardAccess::set_keep_handler(KeepHandler handler) {
+    const bool present = bool(handler);
+    {
+        std::lock_guard lock(keep_mutex_);
+        keep_handler_ = present ? std::make_shared<const KeepHandler>(std::move(handler)) : nullptr;
+    }
+    keep_handler_changed(present);
+}
+
+bool ClipboardAccess::ask_to_keep(quint64 sequence) {
+    std::shared_ptr<const KeepHandler> handler;
+    {
+        std::lock_guard lock(keep_mutex_);
+        handler = keep_handler_;
+    }
+    // Outside the lock: the handler waits for capture, which may replace it meanwhile.
+    return handler && (*handler)(sequence);
+}
+
 }  // namespace quarlo

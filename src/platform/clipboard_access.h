@@ -48,17 +48,37 @@ public:
     int add_change_listener(std::function<void()> listener);
     void remove_change_listener(int id);
 
+    /// Answers a program that is about to exit and asks the desktop's clipboard manager to
+    /// keep what it owns: called on a thread of the layer with the counter of that content,
+    /// it returns whether the content will be served once its owner has gone. The owner waits
+    /// for the answer, so it must come within a few seconds. An empty handler refuses.
+    using KeepHandler = std::function<bool(quint64 sequence)>;
+    void set_keep_handler(KeepHandler handler);
+
 Q_SIGNALS:
     /// The clipboard changed; emitted on the interface thread.
     void changed();
+    /// The program that owned the clipboard went away (it exited or its window closed) and
+    /// the clipboard went empty with it. `left` is the counter of the content it held,
+    /// `emptied` that of the empty clipboard; emitted on the interface thread after `changed`.
+    /// A clear made on purpose (an owner that gives the clipboard up, or a write of nothing)
+    /// is no such change.
+    void owner_left(quint64 left, quint64 emptied);
 
 protected:
     void notify_change_listeners();
+    /// Asks the keep handler; false without one.
+    bool ask_to_keep(quint64 sequence);
+    /// A keep handler was set (`present`) or removed: a backend offers the handover only while
+    /// someone answers it. Called on the thread that set it.
+    virtual void keep_handler_changed(bool present) { Q_UNUSED(present); }
 
 private:
     std::mutex listeners_mutex_;
     std::map<int, std::function<void()>> listeners_;
     int next_listener_ = 0;
+    std::mutex keep_mutex_;
+    std::shared_ptr<const KeepHandler> keep_handler_;
 };
 
 /// The clipboard of this platform for the running application (X11 when the application

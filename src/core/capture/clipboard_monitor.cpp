@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <pthread.h>
 
@@ -44,6 +45,7 @@ struct ObservedChange {
     QList<Record> formats;
     ActiveAppDetails app;
     bool secret = false;
+    std::optional<quint64> sequence;
 };
 
 namespace {
@@ -235,6 +237,11 @@ void ClipboardMonitor::set_store_failure_callback(StoreFailureCallback on_store_
     on_store_failure_ = std::move(on_store_failure);
 }
 
+void ClipboardMonitor::set_capture_callback(CaptureCallback on_capture) {
+    std::lock_guard lock(mutex_);
+    on_capture_ = std::move(on_capture);
+}
+
 void ClipboardMonitor::start() {
     {
         std::lock_guard lock(mutex_);
@@ -408,8 +415,10 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     const std::optional<quint64> seen = sequence ? sequence : observed;
 
     if (change.identity.isEmpty()) {
-        if (seen)
+        if (seen) {
             last_sequence_ = seen;
+            report_capture({*seen, std::nullopt, QString(), QString()});
+        }
         return std::nullopt;
     }
     const QString hash = sha256_hex(change.identity);
@@ -425,6 +434,7 @@ std::optional<ObservedChange> ClipboardMonitor::find_change() {
     raced_sequence_ = sequence && observed != sequence ? observed : std::nullopt;
     last_hash_ = hash;
     change.identity_hash = hash;
+    change.sequence = seen;
     if (seen)
         last_sequence_ = seen;
     if (services_.guard.should_suppress_clipboard(seen, hash, change.identity)) {
@@ -503,7 +513,30 @@ void ClipboardMonitor::report_store_failure(const StoreFailure& failure) {
     }
 }
 
+void ClipboardMonitor::report_capture(const CaptureOutcome& outcome) {
+    CaptureCallback callback;
+    {
+        std::lock_guard lock(mutex_);
+        callback = on_capture_;
+    }
+    if (!callback)
+        return;
+    try {
+        callback(outcome);
+    } catch (const std::exception& e) {
+        qCCritical(lcMonitor, "on_capture callback raised: %s", e.what());
+    }
+}
+
 void ClipboardMonitor::store_change(ObservedChange change) {
+    // Whatever becomes of the copy is told once: here when it is not stored, otherwise by the
+    // store after its row and formats are written.
+    const std::optional<quint64> sequence = change.sequence;
+    const CaptureOutcome unstored{sequence.value_or(0), std::nullopt, change.type, change.identity_hash};
+    auto tell_unstored = qScopeGuard([&] {
+        if (sequence)
+            report_capture(unstored);
+    });
     const PauseState pause = get_pause_state(services_.settings, services_.clock);
     if (pause.paused) {
         qCDebug(lcMonitor, "Clipboard item ignored because monitoring is paused (%s).", qUtf8Printable(pause.mode));
@@ -537,8 +570,9 @@ void ClipboardMonitor::store_change(ObservedChange change) {
         return;
     }
     const qint64 bytes = held_bytes(change);
-    queue_for_store(bytes,
-                    [this, change = std::move(change), config] { write_change(change, config); });
+    if (queue_for_store(bytes,
+                        [this, change = std::move(change), config] { write_change(change, config); }))
+        tell_unstored.dismiss();
 }
 
 void ClipboardMonitor::write_change(const ObservedChange& change, const QVariantMap& config) {
@@ -578,13 +612,21 @@ void ClipboardMonitor::write_change(const ObservedChange& change, const QVariant
     }
 
     PendingWrite write{change.type, size, std::move(options), std::move(change.formats), change.text,
-                       change.app.source_app};
+                       change.app.source_app, change.sequence, change.identity_hash};
     write_item(write, true);
 }
 
 // A copy the store fails on because its file is damaged is kept, with those read after it, and
 // capture waits until the recovery is over: nothing read is lost to the damage.
 void ClipboardMonitor::write_item(PendingWrite& write, bool hold_on_damage) {
+    // A kept copy is not stored yet: told as such, so a program handing its clipboard over
+    // is not kept waiting for the recovery.
+    const bool has_sequence = write.sequence.has_value();
+    CaptureOutcome outcome{write.sequence.value_or(0), std::nullopt, write.type, write.identity_hash};
+    const auto tell = qScopeGuard([&] {
+        if (has_sequence)
+            report_capture(outcome);
+    });
     if (hold_on_damage) {
         std::lock_guard lock(mutex_);
         if (held_) {
@@ -608,6 +650,7 @@ void ClipboardMonitor::write_item(PendingWrite& write, bool hold_on_damage) {
     }
     if (!id)
         return;
+    outcome.item_id = id;
     store_failures_.clear();
     if (!write.formats.isEmpty()) {
         try {

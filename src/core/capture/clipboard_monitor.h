@@ -3,6 +3,7 @@
 // thread, passes it through the pause and privacy gates and stores it as a history item on a
 // second thread, in the order the copies were read.
 
+#include "core/capture/capture_outcome.h"
 #include "core/store/add_item_options.h"
 #include "core/store/record_keys.h"
 #include "core/store/store_failure_kind.h"
@@ -44,6 +45,7 @@ public:
     };
     using NewItemCallback = std::function<void(const Record&)>;
     using StoreFailureCallback = std::function<void(const StoreFailure&)>;
+    using CaptureCallback = std::function<void(const CaptureOutcome&)>;
 
     struct Services {
         Database& database;
@@ -74,6 +76,9 @@ public:
     /// After `stop`, on the calling thread: writes the kept copies, if any, into the store as
     /// it is now (the recovered file). False when there were none or the monitor runs.
     bool write_held_now();
+    /// Called on the reading or the storing thread once capture has decided on a change it
+    /// read, whether it stored it or not. Set before `start`.
+    void set_capture_callback(CaptureCallback on_capture);
     /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
     /// (it is never stored), and the thread "ClipboardStore", which stores what the first
     /// one read and calls the new-item callback; does nothing while they run.
@@ -114,6 +119,8 @@ private:
         QList<Record> formats;
         QString text;
         QString source_app;
+        std::optional<quint64> sequence;
+        QString identity_hash;
     };
 
     /// On the storing thread; with `hold_on_damage`, a copy the damaged store refuses, and any
@@ -121,10 +128,12 @@ private:
     void write_item(PendingWrite& write, bool hold_on_damage);
     void count_refusal(const QString& reason);
     void report_store_failure(const StoreFailure& failure);
+    void report_capture(const CaptureOutcome& outcome);
 
     Services services_;
     NewItemCallback on_new_item_;
     StoreFailureCallback on_store_failure_;  // guarded by mutex_
+    CaptureCallback on_capture_;             // guarded by mutex_
     std::chrono::milliseconds interval_;
 
     // Written by `start` before the thread exists, then by the worker only.

@@ -80,6 +80,16 @@ FakeClipboard::Content FakeClipboard::content() const {
     return content_;
 }
 
+void FakeClipboard::owner_exits() {
+    const quint64 left = sequence_.load();
+    set_content({});
+    Q_EMIT owner_left(left, sequence_.load());
+}
+
+bool FakeClipboard::owner_asks_to_keep() {
+    return ask_to_keep(sequence_.load());
+}
+
 void FakeClipboard::fail_next_opens(int count) {
     failing_opens_ = count;
 }

@@ -25,6 +25,12 @@ public:
     /// `changed`. Callable from any thread.
     void set_content(const Content& content);
     Content content() const;
+    /// The owner of the content exits: the clipboard is emptied as by `set_content`, then
+    /// `owner_left` follows. Interface thread only.
+    void owner_exits();
+    /// The owner asks to have its current content kept before it exits, as the desktop's
+    /// programs ask a clipboard manager; returns the keep handler's answer. Any thread.
+    bool owner_asks_to_keep();
     /// The next `count` opens fail.
     void fail_next_opens(int count);
     void set_sequence_available(bool available) { sequence_available_ = available; }

@@ -1,5 +1,6 @@
 #include "platform/x11/system_clipboard.h"
 
+#include "platform/x11/x11_clipboard_manager.h"
 #include "platform/x11/x11_content_probe.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_selection_reader.h"
@@ -186,8 +187,8 @@ SystemClipboard::SystemClipboard(std::unique_ptr<X11SelectionReader> foreign, QO
                 watcher_->sync();
         });
     watcher_ = std::make_unique<X11SelectionWatcher>(
-        [this](quint32 named, const std::function<quint32()>& owner_now) {
-            on_owner_notice(named, owner_now);
+        [this](quint32 named, bool owner_gone, const std::function<quint32()>& owner_now) {
+            on_owner_notice(named, owner_gone, owner_now);
         });
     if (!watcher_->is_running())
         watcher_.reset();
@@ -195,6 +196,7 @@ SystemClipboard::SystemClipboard(std::unique_ptr<X11SelectionReader> foreign, QO
 
 SystemClipboard::~SystemClipboard() {
     // Their threads call back into this object and into each other.
+    manager_.reset();
     if (probe_)
         probe_->stop();
     watcher_.reset();
@@ -212,7 +214,10 @@ void SystemClipboard::forget_own_content_locked() {
 }
 
 // On the watcher's thread, in the server's order of events.
-void SystemClipboard::on_owner_notice(quint32 named, const std::function<quint32()>& owner_now) {
+void SystemClipboard::on_owner_notice(quint32 named, bool owner_gone,
+                                      const std::function<quint32()>& owner_now) {
+    std::optional<quint64> left;
+    quint64 sequence = 0;
     {
         std::lock_guard lock(state_mutex_);
         // Our own write was counted as it was made. A change that our write has already
@@ -222,16 +227,52 @@ void SystemClipboard::on_owner_notice(quint32 named, const std::function<quint32
         const quint32 owner = owner_now();
         if (is_ours(owner))
             return;
+        // Another program's content went with its owner, and nobody has the clipboard now.
+        if (owner_gone && owner == 0 && !own_)
+            left = sequence_.load();
         forget_own_content_locked();
         // Before the counter moves: a read of the content now offered starts after it.
         end_patient_waits();
-        const quint64 sequence = sequence_.fetch_add(1) + 1;
+        sequence = sequence_.fetch_add(1) + 1;
         if (owner != 0)
             probe_->watch(sequence);
         else
             probe_->unwatch();
     }
     announce_from_another_thread();
+    if (left) {
+        QMetaObject::invokeMethod(
+            this, [this, left = *left, sequence] { Q_EMIT owner_left(left, sequence); },
+            Qt::QueuedConnection);
+    }
+}
+
+// On the manager's thread: a program about to exit asks to have its clipboard kept.
+bool SystemClipboard::on_save_request() {
+    // The notices the server sent before the request are counted first: the content asked
+    // about is the one the counter names.
+    if (watcher_)
+        watcher_->sync();
+    quint64 sequence = 0;
+    {
+        std::lock_guard lock(state_mutex_);
+        if (own_)
+            return false;
+        sequence = sequence_.load();
+    }
+    return ask_to_keep(sequence);
+}
+
+void SystemClipboard::keep_handler_changed(bool present) {
+    if (!present) {
+        manager_.reset();
+        return;
+    }
+    if (manager_ || !watcher_)
+        return;
+    manager_ = std::make_unique<X11ClipboardManager>([this] { return on_save_request(); });
+    if (!manager_->is_running())
+        manager_.reset();
 }
 
 // On the probe's thread: the owner kept the clipboard and changed what it offers.

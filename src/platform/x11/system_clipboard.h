@@ -12,6 +12,7 @@
 
 namespace quarlo {
 
+class X11ClipboardManager;
 class X11ContentProbe;
 class X11SelectionReader;
 class X11SelectionWatcher;
@@ -35,11 +36,15 @@ public:
     bool write_primary(std::unique_ptr<QMimeData> data) override;
     bool has_image() const override;
 
+protected:
+    void keep_handler_changed(bool present) override;
+
 private:
     using Content = QMap<QString, QByteArray>;
 
     void on_qt_changed();
-    void on_owner_notice(quint32 named, const std::function<quint32()>& owner_now);
+    void on_owner_notice(quint32 named, bool owner_gone, const std::function<quint32()>& owner_now);
+    bool on_save_request();
     bool on_content_probed(quint64 sequence);
     void take_own_content(Content content, const QMimeData* source);
     void forget_own_content_locked();
@@ -51,6 +56,7 @@ private:
     std::unique_ptr<X11SelectionReader> foreign_;
     std::unique_ptr<X11ContentProbe> probe_;
     std::unique_ptr<X11SelectionWatcher> watcher_;
+    std::unique_ptr<X11ClipboardManager> manager_;  // interface thread only
     quint32 own_resource_base_ = 0;
     quint32 own_resource_mask_ = 0;
     bool writing_ = false;  // interface thread only

@@ -90,7 +90,8 @@ void X11SelectionWatcher::run(std::promise<bool>& ready) {
                 continue;
             const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
             if (notice.selection == clipboard)
-                on_notice_(quint32(notice.owner), owner_now);
+                on_notice_(quint32(notice.owner), notice.subtype != XFixesSetSelectionOwnerNotify,
+                           owner_now);
         }
     };
     for (;;) {

@@ -15,10 +15,11 @@ namespace quarlo {
 class X11SelectionWatcher {
 public:
     /// Called on the watcher's thread for each notice: `named` is the window the notice names
-    /// (the new owner, or the owner that went away; 0 for none) and `owner_now` asks the server
-    /// who owns the selection at this moment (0 for nobody). Only valid during the call.
-    using NoticeCallback =
-        std::function<void(quint32 named, const std::function<quint32()>& owner_now)>;
+    /// (the new owner; 0 for none), `owner_gone` tells that the owner's window or connection
+    /// went away rather than anyone setting the owner, and `owner_now` asks the server who
+    /// owns the selection at this moment (0 for nobody). Only valid during the call.
+    using NoticeCallback = std::function<void(quint32 named, bool owner_gone,
+                                              const std::function<quint32()>& owner_now)>;
 
     /// Starts listening at once; `is_running` tells whether it could.
     explicit X11SelectionWatcher(NoticeCallback on_notice);
