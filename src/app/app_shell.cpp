@@ -124,10 +124,16 @@ std::optional<int> AppShell::start() {
 
     // One copy per user and data folder: a second copy on the same folder would share its
     // database, while a copy on another folder (APPDATA pointed elsewhere) is a separate one.
+    // The lock lies in the private per-user folder and the socket in the private runtime
+    // folder, where no other user can take them.
     const QByteArray folder = QCryptographicHash::hash(paths::app_dir().toUtf8(), QCryptographicHash::Sha256);
+    const QString runtime = app_paths().private_temp_root();
+    const QString socket = runtime.isEmpty()
+                               ? QString()
+                               : runtime + QLatin1Char('/') + QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') +
+                                     QString::fromLatin1(folder.toHex().left(12));
     single_instance_ = std::make_unique<SingleInstanceCoordinator>(
-        QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') + QString::fromLatin1(folder.toHex().left(12)), nullptr,
-        quitting);
+        paths::app_dir() + QStringLiteral("/instance.lock"), socket, nullptr, quitting);
     if (!single_instance_->acquire())
         return 0;
 

@@ -3,15 +3,18 @@
 
 #include <algorithm>
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QSet>
 #include <QtTest>
 
+#include <cstdio>
 #include <unistd.h>
 #include "support/test_suite.h"
 
@@ -43,6 +46,26 @@ int internet_sockets_of(qint64 pid) {
             ++count;
     }
     return count;
+}
+
+const char SQUAT_AS_NOBODY[] = "--squat-as-nobody";
+
+// The helper mode of this binary: another local user listens on an abstract socket name
+// until its input closes.
+int squatAsNobody(const char* name) {
+    constexpr uid_t nobody = 65534;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 1;
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server.listen(QString::fromUtf8(name)))
+        return 1;
+    std::puts("listening");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
 }
 
 }  // namespace
@@ -263,7 +286,27 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // Another user who listens on the name the program once took (an abstract socket, which
+    // anyone can read in /proc/net/unix and take first) changes nothing.
+    void secondStartShowsTheRunningCopy_data() {
+        QTest::addColumn<bool>("squatted");
+        QTest::newRow("nothing else") << false;
+        QTest::newRow("old name taken by another user") << true;
+    }
     void secondStartShowsTheRunningCopy() {
+        QFETCH(bool, squatted);
+        QProcess squatter;
+        if (squatted) {
+            if (::geteuid() != 0)
+                QSKIP("Listening as another user needs root.");
+            const QByteArray folder = QCryptographicHash::hash(appDir().toUtf8(), QCryptographicHash::Sha256);
+            const QString name = QStringLiteral("QuarloClipboardManager-") + QString::fromLatin1(folder.toHex().left(12)) +
+                                 QLatin1Char('-') + QString::number(::getuid());
+            squatter.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(SQUAT_AS_NOBODY), name});
+            QVERIFY(squatter.waitForStarted());
+            QVERIFY(squatter.waitForReadyRead(5000));
+            QCOMPARE(squatter.readLine().trimmed(), QByteArray("listening"));
+        }
         startProgram();
         QVERIFY(!panelVisible());
         QProcess second;
@@ -274,6 +317,10 @@ private Q_SLOTS:
         // The second copy exits silently: no shutdown lines in the running copy's log.
         QVERIFY(!log().contains("main - Shutting down"));
         stopProgram();
+        if (squatted) {
+            squatter.closeWriteChannel();
+            QVERIFY(squatter.waitForFinished(5000));
+        }
     }
 
     void exitFromTheTrayMenu() {
@@ -351,5 +398,15 @@ private Q_SLOTS:
 
 }  // namespace test_end_to_end
 
-QUARLO_TEST_GUILESS_MAIN(test_end_to_end::TestEndToEnd)
+namespace test_end_to_end {
+
+int suite_main(int argc, char** argv) {
+    if (argc > 2 && qstrcmp(argv[1], SQUAT_AS_NOBODY) == 0)
+        return squatAsNobody(argv[2]);
+    return quarlo::test::run_qtest<QCoreApplication, TestEndToEnd>(argc, argv, __FILE__);
+}
+
+}  // namespace test_end_to_end
+
+QUARLO_TEST_RUN(test_end_to_end::suite_main)
 #include "test_end_to_end.moc"
