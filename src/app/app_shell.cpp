@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 
 #include "app/quit_signals.h"
+#include "app/sudden_exit_guard.h"
 #include "app/ui_bridge.h"
 #include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
@@ -258,7 +259,27 @@ std::optional<int> AppShell::start() {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
         qCInfo(lcMain, "Startup window open requested - window will open automatically.");
     }
+    arm_sudden_exit_guard([this] { end_at_sudden_exit(); });
     return std::nullopt;
+}
+
+// An exit() from outside the event loop, as Qt's X11 plugin calls when the X server goes:
+// what writes the store stops and the store closes; the clean-shutdown flag stays unset, so
+// the next start checks the store.
+void AppShell::end_at_sudden_exit() {
+    qCWarning(lcMain, "Ending at once: the program was told to exit outside its event loop "
+                      "(the connection to the X server is lost).");
+    if (single_instance_)
+        single_instance_->mark_quitting();
+    if (backup_manager_)
+        backup_manager_->stop();
+    if (cleanup_scheduler_)
+        cleanup_scheduler_->stop();
+    if (monitor_)
+        monitor_->stop();
+    if (db_)
+        db_->close();
+    qCInfo(lcMain, "Database closed after the lost connection.");
 }
 
 int AppShell::report_unusable_folder(const FolderCreationError& error) {
@@ -583,6 +604,7 @@ void AppShell::on_session_locked() {
 void AppShell::shutdown() {
     if (shutting_down_.exchange(true))
         return;
+    disarm_sudden_exit_guard();
     // A start from now on waits for this copy to end, rather than handing it "activate".
     if (single_instance_)
         single_instance_->mark_quitting();

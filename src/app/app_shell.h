@@ -75,6 +75,7 @@ public:
     int report_unusable_folder(const FolderCreationError& error);
 
 private:
+    void end_at_sudden_exit();
     /// The database, or a file beside it, cannot be used: a message window naming its folder
     /// and the reason; the exit code.
     int report_unusable_database(const std::exception& error);

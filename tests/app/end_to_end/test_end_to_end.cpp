@@ -323,6 +323,34 @@ private Q_SLOTS:
         }
     }
 
+    // The X server goes under the running program (a logout, a crash or restart of X): Qt's
+    // X11 plugin calls exit(), and the program ends with no signal, the store intact and not
+    // marked as shut down cleanly, so that the next start checks it.
+    void lostXServerEndsWithoutACrash_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("idle") << false;
+        QTest::newRow("panel open") << true;
+    }
+    void lostXServerEndsWithoutACrash() {
+        QFETCH(bool, panel);
+        startBareXServer();
+        startWindowManager();
+        startProgram();
+        copyText("copied before the loss");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
+        if (panel)
+            openPanel();
+        xserver_->kill();
+        QVERIFY(program_->waitForFinished(15000));
+        QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program_->exitCode() == 0 || program_->exitCode() == 1,
+                 qPrintable(QString::number(program_->exitCode())));
+        QCOMPARE(queryText("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
+        QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), false);
+        QVERIFY(log().contains("main - Database closed after the lost connection."));
+    }
+
     void exitFromTheTrayMenu() {
         startProgram();
         const std::optional<XWindow> icon = waitForTrayIcon();
