@@ -30,6 +30,7 @@
 #include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
+#include "platform/desktop_notification.h"
 #include "platform/desktop_opener.h"
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
@@ -166,13 +167,14 @@ std::optional<int> AppShell::start() {
 
     brand_icons_ = new BrandIconManager(&app_);
 
+    // A desktop without a tray host (GNOME without an extension, a bare window manager) runs
+    // the program too: the hotkey and a second start open the panel, whose menu then holds
+    // Settings, Help and Exit, and the icon docks once a tray host starts.
     const bool tray = wait_for_tray();
     if (quit_requested())
         return quit_during_startup();
-    if (!tray) {
-        dialogs::message(nullptr, TITLE, i18n::get(QStringLiteral("errors.system_tray_unavailable")));
-        return 1;
-    }
+    if (!tray)
+        qCWarning(lcMain, "No system tray is available: running without the tray icon until a tray host starts.");
 
     make_database_private(get_db_path());
     bool database_usable = false;
@@ -211,6 +213,7 @@ std::optional<int> AppShell::start() {
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };
     panel_opens.donate = [this] { open_donate(); };
+    panel_opens.exit = [] { end_event_loop(); };
     // Its contents are built at the first hotkey or showing: the tray icon does not wait for them.
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_, true},
@@ -252,7 +255,9 @@ std::optional<int> AppShell::start() {
         qCInfo(lcMain, "%s running. Press %s to open.", APP_NAME, qUtf8Printable(hotkey->toUpper()));
     else
         qCInfo(lcMain, "%s running without a global open-panel hotkey.", APP_NAME);
-    if (!startup_launch_)
+    if (!tray)
+        announce_without_tray(hotkey);
+    else if (!startup_launch_)
         show_balloon(i18n::get(QStringLiteral("notifications.started")));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
     if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
@@ -315,16 +320,31 @@ int AppShell::quit_during_startup() {
 
 // A login autostart can come before the desktop's tray host. False also when a quit signal
 // came meanwhile.
+// A tray host that starts with the session may come a moment after the program.
 bool AppShell::wait_for_tray() {
     QElapsedTimer waited;
     waited.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (quit_requested() || waited.elapsed() >= 10000)
+        if (quit_requested() || waited.elapsed() >= TRAY_WAIT_MS)
             return false;
         QThread::msleep(250);
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// Without the icon and its balloons the user is told once how to reach the program: by the
+// desktop's notifications where a service answers, else in a banner at the panel's next
+// opening.
+void AppShell::announce_without_tray(const std::optional<QString>& hotkey) {
+    main_window_->run_without_tray();
+    const QString text = hotkey ? i18n::get(QStringLiteral("notifications.no_tray"),
+                                            {{QStringLiteral("hotkey"), hotkey->toUpper()}})
+                                : i18n::get(QStringLiteral("notifications.no_tray_no_hotkey"));
+    send_desktop_notification(TITLE, text, this, [this, text](bool shown) {
+        if (!shown && main_window_)
+            main_window_->show_notice_at_next_open(text);
+    });
 }
 
 std::optional<int> AppShell::open_database() {

@@ -81,7 +81,9 @@ private:
     int report_unusable_database(const std::exception& error);
     void install_translations();
     int quit_during_startup();
+    static constexpr int TRAY_WAIT_MS = 5000;
     bool wait_for_tray();
+    void announce_without_tray(const std::optional<QString>& hotkey);
     std::optional<int> open_database();
     void create_tray();
     void start_capture();

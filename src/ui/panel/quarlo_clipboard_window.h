@@ -50,6 +50,7 @@ class StackDrawer;
 class TagsPanel;
 class VirtualItemList;
 class WelcomeBanner;
+class NoticeBanner;
 class WorkerPool;
 
 class QuarloClipboardWindow : public QWidget, public ToastOwner, private HistoryPanelHost {
@@ -78,6 +79,8 @@ public:
         std::function<void()> settings;
         std::function<void()> donate;
         std::function<void()> help;
+        /// The more menu's Exit, offered only without a tray icon.
+        std::function<void()> exit;
     };
 
     static constexpr int DRAWER_FULL_WIDTH_UP_TO = 660;
@@ -109,6 +112,10 @@ public:
     /// Remembers the position, saves the size, stops the outside-click watch, hides, and
     /// empties the history search and closes the drawers.
     void hide_window();
+    /// No tray icon (yet): the more menu, shown in every form, gains Exit.
+    void run_without_tray();
+    /// `text` shows in a banner under the header at the next opening, until dismissed.
+    void show_notice_at_next_open(const QString& text);
 
     /// A window whose client area counts as inside the panel for outside clicks.
     void register_sibling_window(QWidget* window);
@@ -351,6 +358,9 @@ private:
     PauseBanner* pause_banner_ = nullptr;
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
+    NoticeBanner* notice_banner_ = nullptr;
+    bool without_tray_ = false;
+    QString pending_notice_;
     HistoryListArea* history_area_ = nullptr;
     HistoryMultiSelect* multi_select_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;

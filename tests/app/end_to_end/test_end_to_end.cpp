@@ -48,6 +48,22 @@ int internet_sockets_of(qint64 pid) {
     return count;
 }
 
+// A desktop's notification service that keeps what it was asked to show.
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int) {
+        bodies << body;
+        return uint(bodies.size());
+    }
+};
+
 const char SQUAT_AS_NOBODY[] = "--squat-as-nobody";
 
 // The helper mode of this binary: another local user listens on an abstract socket name
@@ -408,6 +424,73 @@ private Q_SLOTS:
         QCOMPARE(queryText("SELECT group_concat(content_text) FROM clipboard_items"), QStringLiteral("kept pinned"));
         QVERIFY(panelVisible());
         stopProgram();
+    }
+
+    // A desktop without a tray host: the program runs all the same and says so once in its
+    // log; it captures and opens on the hotkey, and its icon docks once a tray host starts.
+    void withoutATrayHostTheProgramIsUsable_data() {
+        QTest::addColumn<bool>("notifications");
+        QTest::newRow("no notification service on the bus") << false;
+        QTest::newRow("a notification service answers") << true;
+    }
+    void withoutATrayHostTheProgramIsUsable() {
+        QFETCH(bool, notifications);
+        NotificationRecorder recorder;
+        bus_ = std::make_unique<QProcess>();
+        bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+        QVERIFY2(bus_->waitForStarted(), "dbus-daemon is missing");
+        QVERIFY(bus_->waitForReadyRead(5000));
+        const QString bus_address = QString::fromUtf8(bus_->readLine()).trimmed();
+        extra_environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address);
+        if (notifications) {
+            QDBusConnection desktop = QDBusConnection::connectToBus(bus_address, QStringLiteral("notifications"));
+            QVERIFY(desktop.isConnected());
+            QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                           QDBusConnection::ExportAllSlots));
+            QVERIFY(desktop.interface()->registerService(QStringLiteral("org.freedesktop.Notifications")).isValid());
+        }
+        startBareXServer();
+        startWindowManager(false);
+        // Up before the program, as at a login: a window manager that starts later may reset
+        // the key grabs on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                     .contains(QStringLiteral("window id")),
+                                 5000);
+        startProgram();
+        QCOMPARE(log().count("No system tray is available"), 1);
+        if (notifications) {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.bodies.size(), 1, 5000);
+            QVERIFY2(recorder.bodies.first().contains(QStringLiteral("ALT+V")), qPrintable(recorder.bodies.first()));
+        }
+        // Pressed again until it shows: under this suite's own X server the first key events
+        // after the start can come before the program's grab takes them.
+        for (int press = 0; press < 10; ++press) {
+            xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
+            if (QTest::qWaitFor([this] { return panelVisible(); }, 1500))
+                break;
+        }
+        QVERIFY(panelVisible());
+        copyText("copied without a tray");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        second.start(QStringLiteral(QUARLO_EXECUTABLE), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+
+        end(window_manager_);
+        startWindowManager();
+        QVERIFY(waitForTrayIcon(10000));
+        QCOMPARE(program_->state(), QProcess::Running);
+        QCOMPARE(log().count("No system tray is available"), 1);
+        stopProgram();
+        QCOMPARE(recorder.bodies.size(), notifications ? 1 : 0);
+        if (notifications)
+            QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
     }
 
     void startedBeforeTheTrayHostDocksOnceItComes() {
