@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -155,6 +156,14 @@ bool SingleInstanceCoordinator::take_lock() {
                       qUtf8Printable(lock_file_), std::strerror(errno));
             return true;
         }
+        // A lock file someone else put in a folder they can write to would let them hold
+        // this user's program off for good.
+        struct stat st {};
+        if (::fstat(lock_fd_, &st) != 0 || st.st_uid != ::getuid()) {
+            qCWarning(lcInstance, "Single-instance lock %s belongs to another user; starting without it.",
+                      qUtf8Printable(lock_file_));
+            return true;
+        }
     }
     int result = 0;
     do {
@@ -179,7 +188,7 @@ bool SingleInstanceCoordinator::acquire(int timeout_ms, int quit_wait_ms) {
             // Holding the lock, this copy is the only one: a socket file at the name is one a
             // crashed copy left.
             if (listen())
-                qCDebug(lcInstance, "Single-instance lock taken.");
+                qCDebug(lcInstance, "Single-instance socket listening.");
             else
                 qCWarning(lcInstance, "Later starts cannot reach this copy.");
             return true;

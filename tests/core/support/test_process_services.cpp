@@ -18,6 +18,7 @@
 #include <vector>
 #include <cstdio>
 #include <thread>
+#include <sys/file.h>
 #include <unistd.h>
 #include "support/test_suite.h"
 
@@ -214,6 +215,19 @@ private Q_SLOTS:
         QSignalSpy activated(next.get(), &SingleInstanceCoordinator::activation_requested);
         QVERIFY(!copy()->acquire());
         QVERIFY(activated.wait(2000));
+    }
+
+    // A lock file of another user (in a folder others can write to) holds nobody off.
+    void aLockFileOfAnotherUserIsPassedOver() {
+        if (::geteuid() != 0)
+            QSKIP("A file of another user needs root.");
+        QFile planted(lockFile());
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QCOMPARE(::fchown(planted.handle(), NOBODY, NOBODY), 0);
+        QCOMPARE(::flock(planted.handle(), LOCK_EX | LOCK_NB), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Single-instance lock .* belongs to another user; starting without it\\.$")));
+        auto ours = copy();
+        QVERIFY(ours->acquire(250, 600));
     }
 
     // Starts at the same moment: exactly one of them runs.
