@@ -10,10 +10,10 @@ namespace quarlo {
 namespace {
 
 // Never freed: it must outlive every static destructor.
-std::atomic<std::function<void()>*> armed{nullptr};
+std::atomic<std::function<void()>*> armed_stop{nullptr};
 
-void run_guard() {
-    std::function<void()>* stop = armed.exchange(nullptr);
+void run_sudden_exit_guard() {
+    std::function<void()>* stop = armed_stop.exchange(nullptr);
     if (!stop)
         return;
     (*stop)();
@@ -24,12 +24,12 @@ void run_guard() {
 
 void arm_sudden_exit_guard(std::function<void()> stop) {
     static std::once_flag registered;
-    std::call_once(registered, [] { std::atexit(run_guard); });
-    delete armed.exchange(new std::function<void()>(std::move(stop)));
+    std::call_once(registered, [] { std::atexit(run_sudden_exit_guard); });
+    delete armed_stop.exchange(new std::function<void()>(std::move(stop)));
 }
 
 void disarm_sudden_exit_guard() {
-    delete armed.exchange(nullptr);
+    delete armed_stop.exchange(nullptr);
 }
 
 }  // namespace quarlo

@@ -165,7 +165,7 @@ namespace {
 
 // Install defaults as an object: a missing, unreadable or malformed file, or one that holds
 // any other JSON value, has no defaults to give.
-Document object_or_empty(const QByteArray& bytes) {
+Document defaults_object(const QByteArray& bytes) {
     try {
         Document doc = json::parse_document(bytes);
         return doc.is_object() ? doc : Document::object();
@@ -174,7 +174,7 @@ Document object_or_empty(const QByteArray& bytes) {
     }
 }
 
-long long nanoseconds(const timespec& t) {
+long long timespec_ns(const timespec& t) {
     return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
@@ -215,7 +215,7 @@ struct ConfigManager::Cache {
         bool current(const FileStamp& now) const {
             constexpr long long TICK_NS = 100'000'000;
             return loaded && stamp == now &&
-                   nanoseconds(stamp.modified) + TICK_NS < nanoseconds(read_at);
+                   timespec_ns(stamp.modified) + TICK_NS < timespec_ns(read_at);
         }
         bool holds(const FileStamp& now, const QByteArray& content) const {
             return loaded && stamp.exists == now.exists && bytes == content;
@@ -261,7 +261,7 @@ const Document& ConfigManager::Cache::refresh(const QString& config_file,
         } catch (const JsonError&) {
         }
         if (!defaults_source.holds(defaults_stamp, bytes)) {
-            defaults = object_or_empty(bytes);
+            defaults = defaults_object(bytes);
             changed = true;
         }
         defaults_source.remember(defaults_stamp, std::move(bytes));
