@@ -320,7 +320,6 @@ int AppShell::quit_during_startup() {
 
 // A login autostart can come before the desktop's tray host. False also when a quit signal
 // came meanwhile.
-// A tray host that starts with the session may come a moment after the program.
 bool AppShell::wait_for_tray() {
     QElapsedTimer waited;
     waited.start();
