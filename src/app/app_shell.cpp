@@ -3,6 +3,7 @@
 #include "app/database_recovery_offer.h"
 #include "app/quit_signals.h"
 #include "app/store_failure_notices.h"
+#include "app/sudden_exit_guard.h"
 #include "app/ui_bridge.h"
 #include "app/unusable_folder_message.h"
 #include "core/capture/capture_pause.h"
@@ -33,6 +34,7 @@
 #include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"
+#include "platform/desktop_notification.h"
 #include "platform/desktop_opener.h"
 #include "platform/foreground_window.h"
 #include "platform/hotkey_backend.h"
@@ -128,10 +130,16 @@ std::optional<int> AppShell::start() {
 
     // One copy per user and data folder: a second copy on the same folder would share its
     // database, while a copy on another folder (APPDATA pointed elsewhere) is a separate one.
+    // The lock lies in the private per-user folder and the socket in the private runtime
+    // folder, where no other user can take them.
     const QByteArray folder = QCryptographicHash::hash(paths::app_dir().toUtf8(), QCryptographicHash::Sha256);
+    const QString runtime = app_paths().private_temp_root();
+    const QString socket = runtime.isEmpty()
+                               ? QString()
+                               : runtime + QLatin1Char('/') + QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') +
+                                     QString::fromLatin1(folder.toHex().left(12));
     single_instance_ = std::make_unique<SingleInstanceCoordinator>(
-        QString::fromLatin1(APP_TECH_ID) + QLatin1Char('-') + QString::fromLatin1(folder.toHex().left(12)), nullptr,
-        quitting);
+        paths::app_dir() + QStringLiteral("/instance.lock"), socket, nullptr, quitting);
     if (!single_instance_->acquire())
         return 0;
 
@@ -163,13 +171,14 @@ std::optional<int> AppShell::start() {
 
     brand_icons_ = new BrandIconManager(&app_);
 
+    // A desktop without a tray host (GNOME without an extension, a bare window manager) runs
+    // the program too: the hotkey and a second start open the panel, whose menu then holds
+    // Settings, Help and Exit, and the icon docks once a tray host starts.
     const bool tray = wait_for_tray();
     if (quit_requested())
         return quit_during_startup();
-    if (!tray) {
-        dialogs::message(nullptr, TITLE, i18n::get(QStringLiteral("errors.system_tray_unavailable")));
-        return 1;
-    }
+    if (!tray)
+        qCWarning(lcMain, "No system tray is available: running without the tray icon until a tray host starts.");
 
     make_database_private(get_db_path());
     bool database_usable = false;
@@ -209,6 +218,7 @@ std::optional<int> AppShell::start() {
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };
     panel_opens.donate = [this] { open_donate(); };
+    panel_opens.exit = [] { end_event_loop(); };
     // Its contents are built at the first hotkey or showing: the tray icon does not wait for them.
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_, true},
@@ -254,7 +264,9 @@ std::optional<int> AppShell::start() {
     else
         qCInfo(lcMain, "%s running without a global open-panel hotkey.", APP_NAME);
     // A hotkey that another program holds is said even at a login start: nothing else would.
-    if (!startup_launch_ || !hotkey)
+    if (!tray)
+        announce_without_tray(hotkey);
+    else if (!startup_launch_ || !hotkey)
         show_balloon(QuarloClipboardTray::start_message(
             hotkey, hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
@@ -262,7 +274,29 @@ std::optional<int> AppShell::start() {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
         qCInfo(lcMain, "Startup window open requested - window will open automatically.");
     }
+    arm_sudden_exit_guard([this] { end_at_sudden_exit(); });
     return std::nullopt;
+}
+
+// An exit() from outside the event loop, as Qt's X11 plugin calls when the X server goes:
+// what writes the store stops and the store closes; the clean-shutdown flag stays unset, so
+// the next start checks the store.
+void AppShell::end_at_sudden_exit() {
+    qCWarning(lcMain, "Ending at once: the program was told to exit outside its event loop "
+                      "(the connection to the X server is lost).");
+    if (single_instance_)
+        single_instance_->mark_quitting();
+    if (backup_manager_)
+        backup_manager_->stop();
+    if (cleanup_scheduler_)
+        cleanup_scheduler_->stop();
+    if (keeper_)
+        keeper_->stop();
+    if (monitor_)
+        monitor_->stop();
+    if (db_)
+        db_->close();
+    qCInfo(lcMain, "Database closed after the lost connection.");
 }
 
 int AppShell::report_unusable_folder(const FolderCreationError& error) {
@@ -302,12 +336,26 @@ bool AppShell::wait_for_tray() {
     QElapsedTimer waited;
     waited.start();
     while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (quit_requested() || waited.elapsed() >= 10000)
+        if (quit_requested() || waited.elapsed() >= TRAY_WAIT_MS)
             return false;
         QThread::msleep(250);
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// Without the icon and its balloons the user is told once how to reach the program: by the
+// desktop's notifications where a service answers, else in a banner at the panel's next
+// opening.
+void AppShell::announce_without_tray(const std::optional<QString>& hotkey) {
+    main_window_->run_without_tray();
+    const QString text = hotkey ? i18n::get(QStringLiteral("notifications.no_tray"),
+                                            {{QStringLiteral("hotkey"), hotkey->toUpper()}})
+                                : i18n::get(QStringLiteral("notifications.no_tray_no_hotkey"));
+    send_desktop_notification(TITLE, text, this, [this, text](bool shown) {
+        if (!shown && main_window_)
+            main_window_->show_notice_at_next_open(text);
+    });
 }
 
 std::optional<int> AppShell::open_database() {
@@ -673,6 +721,7 @@ void AppShell::on_session_locked() {
 void AppShell::shutdown() {
     if (shutting_down_.exchange(true))
         return;
+    disarm_sudden_exit_guard();
     // A start from now on waits for this copy to end, rather than handing it "activate".
     if (single_instance_)
         single_instance_->mark_quitting();

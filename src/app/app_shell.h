@@ -79,12 +79,15 @@ public:
     int report_unusable_folder(const FolderCreationError& error);
 
 private:
+    void end_at_sudden_exit();
     /// The database, or a file beside it, cannot be used: a message window naming its folder
     /// and the reason; the exit code.
     int report_unusable_database(const std::exception& error);
     void install_translations();
     int quit_during_startup();
+    static constexpr int TRAY_WAIT_MS = 5000;
     bool wait_for_tray();
+    void announce_without_tray(const std::optional<QString>& hotkey);
     std::optional<int> open_database();
     void create_tray();
     void start_capture();

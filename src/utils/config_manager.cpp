@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcConfig, "config")
@@ -29,13 +32,19 @@ struct ReadResult {
     QByteArray bytes;
 };
 
+// A file larger than any settings file the program writes is refused unread: parsing tens of
+// megabytes held the start for minutes.
 ReadResult read_file(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw JsonError(file.errorString().toStdString());
-    return {true, file.readAll()};
+    QByteArray bytes = file.read(ConfigManager::MAX_FILE_BYTES + 1);
+    if (bytes.size() > ConfigManager::MAX_FILE_BYTES)
+        throw JsonError("file is larger than " + std::to_string(ConfigManager::MAX_FILE_BYTES) +
+                        " bytes");
+    return {true, std::move(bytes)};
 }
 
 // Missing, unreadable or malformed files count as an empty object here; only a valid
@@ -152,51 +161,156 @@ bool write_atomically(const QString& path, const Document& doc) {
 
 }  // namespace
 
-ConfigManager::ConfigManager(QString config_file, QString install_defaults_file)
-    : config_file_(std::move(config_file)),
-      install_defaults_file_(std::move(install_defaults_file)) {}
-
 namespace {
 
-struct SettingsRead {
-    Document doc;
-    /// The settings file holds valid JSON that is not an object: it is kept aside before a
-    /// write replaces it.
-    bool file_not_object = false;
-};
-
-// The read step shared by every operation; the caller holds the store's lock.
-SettingsRead read_settings(const QString& config_file, const QString& defaults_file) {
-    const Document defaults = load_defaults_quietly(defaults_file);
-    Document file;
+// Install defaults as an object: a missing, unreadable or malformed file, or one that holds
+// any other JSON value, has no defaults to give.
+Document defaults_object(const QByteArray& bytes) {
     try {
-        const ReadResult r = read_file(config_file);
-        if (!r.exists)
-            file = Document::object();
-        else
-            file = json::parse_document(r.bytes);
-    } catch (const JsonError& e) {
-        QString copy_path;
-        if (preserve_damaged(config_file, &copy_path))
-            qCWarning(lcConfig, "Malformed config preserved at %s: %s", qUtf8Printable(copy_path),
-                      e.what());
-        else
-            qCWarning(lcConfig, "Malformed config could not be preserved: %s", e.what());
-        if (!write_atomically(config_file, defaults))
-            qCWarning(lcConfig, "Malformed config could not be replaced with defaults.");
-        return {defaults};
-    }
-    try {
-        return {effective_document(defaults, file)};
-    } catch (const JsonError& e) {
-        qCWarning(lcConfig, "ConfigManager read failed: %s", e.what());
-        return {Document::object(), true};
+        Document doc = json::parse_document(bytes);
+        return doc.is_object() ? doc : Document::object();
+    } catch (const JsonError&) {
+        return Document::object();
     }
 }
 
+long long timespec_ns(const timespec& t) {
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+}  // namespace
+
+// The last version of each file, so that the settings are parsed once per change rather
+// than once per setting read.
+struct ConfigManager::Cache {
+    // What identifies one version of a file without reading it.
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+
+        bool operator==(const FileStamp& o) const {
+            return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+                   modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+        }
+    };
+
+    static FileStamp stamp_of(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+
+    // One file as last read. A file changed within the clock tick in which it was read can keep
+    // its stamp, so such a file is read again (and parsed only when its bytes differ).
+    struct SourceFile {
+        bool loaded = false;
+        FileStamp stamp;
+        timespec read_at{};
+        QByteArray bytes;
+
+        bool current(const FileStamp& now) const {
+            constexpr long long TICK_NS = 100'000'000;
+            return loaded && stamp == now &&
+                   timespec_ns(stamp.modified) + TICK_NS < timespec_ns(read_at);
+        }
+        bool holds(const FileStamp& now, const QByteArray& content) const {
+            return loaded && stamp.exists == now.exists && bytes == content;
+        }
+        void remember(const FileStamp& now, QByteArray content) {
+            loaded = true;
+            stamp = now;
+            clock_gettime(CLOCK_REALTIME, &read_at);
+            bytes = std::move(content);
+        }
+    };
+
+    SourceFile defaults_source;
+    SourceFile settings_source;
+    Document defaults = Document::object();
+    Document settings = Document::object();
+    Document effective = Document::object();
+    /// The settings file holds valid JSON that is not an object: it is kept aside before a
+    /// write replaces it.
+    bool settings_not_object = false;
+
+    const Document& refresh(const QString& config_file, const QString& defaults_file);
+    bool replace(const QString& config_file, const Document& doc);
+};
+
+ConfigManager::ConfigManager(QString config_file, QString install_defaults_file)
+    : config_file_(std::move(config_file)),
+      install_defaults_file_(std::move(install_defaults_file)),
+      cache_(std::make_unique<Cache>()) {}
+
+ConfigManager::~ConfigManager() = default;
+
+// The read step shared by every operation; the caller holds the store's lock.
+const Document& ConfigManager::Cache::refresh(const QString& config_file,
+                                              const QString& defaults_file) {
+    bool changed = false;
+
+    const FileStamp defaults_stamp = stamp_of(defaults_file);
+    if (!defaults_source.current(defaults_stamp)) {
+        QByteArray bytes;
+        try {
+            bytes = read_file(defaults_file).bytes;
+        } catch (const JsonError&) {
+        }
+        if (!defaults_source.holds(defaults_stamp, bytes)) {
+            defaults = defaults_object(bytes);
+            changed = true;
+        }
+        defaults_source.remember(defaults_stamp, std::move(bytes));
+    }
+
+    const FileStamp settings_stamp = stamp_of(config_file);
+    if (!settings_source.current(settings_stamp)) {
+        try {
+            ReadResult r = read_file(config_file);
+            if (!settings_source.holds(settings_stamp, r.bytes)) {
+                settings = r.exists ? json::parse_document(r.bytes) : Document::object();
+                changed = true;
+            }
+            settings_source.remember(settings_stamp, std::move(r.bytes));
+        } catch (const JsonError& e) {
+            QString copy_path;
+            if (preserve_damaged(config_file, &copy_path))
+                qCWarning(lcConfig, "Malformed config preserved at %s: %s",
+                          qUtf8Printable(copy_path), e.what());
+            else
+                qCWarning(lcConfig, "Malformed config could not be preserved: %s", e.what());
+            QByteArray written;
+            if (write_atomically(config_file, defaults))
+                written = json::dump_document(defaults, json::Layout::File);
+            else
+                qCWarning(lcConfig, "Malformed config could not be replaced with defaults.");
+            // What stays on disk, replaced or not, is not read again until it changes.
+            settings = defaults;
+            settings_source.remember(stamp_of(config_file), written);
+            changed = true;
+        }
+    }
+
+    if (changed) {
+        try {
+            effective = effective_document(defaults, settings);
+            settings_not_object = false;
+        } catch (const JsonError& e) {
+            qCWarning(lcConfig, "ConfigManager read failed: %s", e.what());
+            effective = Document::object();
+            settings_not_object = true;
+        }
+    }
+    return effective;
+}
+
 // Writes the new settings; a settings file that was not an object is kept aside first.
-bool replace_settings(const QString& config_file, const SettingsRead& read, const Document& doc) {
-    if (read.file_not_object) {
+bool ConfigManager::Cache::replace(const QString& config_file, const Document& doc) {
+    if (settings_not_object) {
         QString copy_path;
         if (!preserve_damaged(config_file, &copy_path)) {
             qCWarning(lcConfig, "Malformed config could not be preserved; it is left as it is.");
@@ -205,19 +319,23 @@ bool replace_settings(const QString& config_file, const SettingsRead& read, cons
         qCWarning(lcConfig, "Malformed config preserved at %s: %s", qUtf8Printable(copy_path),
                   "settings file does not hold a JSON object");
     }
-    return write_atomically(config_file, doc);
+    if (!write_atomically(config_file, doc))
+        return false;
+    settings = doc;
+    settings_source.remember(stamp_of(config_file), json::dump_document(doc, json::Layout::File));
+    effective = effective_document(defaults, settings);
+    settings_not_object = false;
+    return true;
 }
-
-}  // namespace
 
 QVariantMap ConfigManager::all() const {
     std::lock_guard lock(mutex_);
-    return json::from_document(read_settings(config_file_, install_defaults_file_).doc).toMap();
+    return json::from_document(cache_->refresh(config_file_, install_defaults_file_)).toMap();
 }
 
 QVariant ConfigManager::get(const QString& key, const QVariant& fallback) const {
     std::lock_guard lock(mutex_);
-    const Document doc = read_settings(config_file_, install_defaults_file_).doc;
+    const Document& doc = cache_->refresh(config_file_, install_defaults_file_);
     const auto it = doc.find(key.toStdString());
     return it == doc.end() ? fallback : json::from_document(*it);
 }
@@ -228,8 +346,7 @@ bool ConfigManager::set(const QString& key, const QVariant& value) {
 
 bool ConfigManager::update(const QVariantMap& values) {
     std::lock_guard lock(mutex_);
-    const SettingsRead read = read_settings(config_file_, install_defaults_file_);
-    Document doc = read.doc;
+    Document doc = cache_->refresh(config_file_, install_defaults_file_);
     try {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             doc[it.key().toStdString()] = json::to_document(it.value());
@@ -237,15 +354,14 @@ bool ConfigManager::update(const QVariantMap& values) {
         qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
         return false;
     }
-    return replace_settings(config_file_, read, doc);
+    return cache_->replace(config_file_, doc);
 }
 
 bool ConfigManager::remove(const QString& key) {
     std::lock_guard lock(mutex_);
-    const SettingsRead read = read_settings(config_file_, install_defaults_file_);
-    Document doc = read.doc;
+    Document doc = cache_->refresh(config_file_, install_defaults_file_);
     doc.erase(key.toStdString());
-    return replace_settings(config_file_, read, doc);
+    return cache_->replace(config_file_, doc);
 }
 
 ConfigManager& cfg() {

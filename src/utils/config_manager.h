@@ -1,12 +1,14 @@
 #pragma once
 // The one settings store: config.json in the per-user folder laid over the optional
-// install_defaults.json beside the executable. Every call reads both files afresh; every
-// write stores the whole effective map atomically.
+// install_defaults.json beside the executable. Both files are parsed once and again only when
+// they change on disk (a look at their status per call); every write stores the whole effective
+// map atomically.
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <mutex>
 
 namespace quarlo {
@@ -14,6 +16,7 @@ namespace quarlo {
 class ConfigManager {
 public:
     ConfigManager(QString config_file, QString install_defaults_file);
+    ~ConfigManager();
 
     /// The whole effective settings; changing the returned map changes nothing stored.
     QVariantMap all() const;
@@ -27,10 +30,16 @@ public:
 
     const QString& config_file() const { return config_file_; }
 
+    /// Largest settings or install defaults file read; a larger settings file is set aside.
+    static constexpr qint64 MAX_FILE_BYTES = 1024 * 1024;
+
 private:
+    struct Cache;
+
     QString config_file_;
     QString install_defaults_file_;
     mutable std::mutex mutex_;
+    std::unique_ptr<Cache> cache_;
 };
 
 /// The process-wide store over paths::config_file(), created on first use.

@@ -6,8 +6,15 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -20,9 +27,10 @@ namespace {
 const QByteArray MESSAGE = "activate\n";
 const QByteArray ANSWER_RUNNING = "ok\n";
 const QByteArray ANSWER_QUITTING = "quitting\n";
-// The answering thread replies at once; a copy that does not is taken as running, as one of
-// an earlier version (which never replies) is.
+// The answering thread replies at once; a copy that does not is taken as running.
 constexpr int ANSWER_TIMEOUT_MS = 2000;
+// How often a start looks again at a lock whose holder does not answer (yet).
+constexpr int LOCK_RETRY_MS = 50;
 
 // The user on the other end of a connected socket; nullopt when it cannot be told.
 std::optional<uid_t> peer_user(const QLocalSocket& socket) {
@@ -33,8 +41,7 @@ std::optional<uid_t> peer_user(const QLocalSocket& socket) {
     return peer.uid;
 }
 
-// An abstract-namespace socket has no file permissions: anyone on the machine may connect or
-// listen, so only this user's connections and listeners count.
+// The folders are this user's alone; a connection of anyone else (root) is still refused.
 bool peer_is_this_user(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -79,14 +86,17 @@ private:
 
 }  // namespace
 
-SingleInstanceCoordinator::SingleInstanceCoordinator(const QString& server_name, QObject* parent,
-                                                     std::function<bool()> quitting)
+SingleInstanceCoordinator::SingleInstanceCoordinator(QString lock_file, QString socket_file,
+                                                     QObject* parent, std::function<bool()> quitting)
     : QObject(parent),
-      server_name_(server_name + QLatin1Char('-') + QString::number(::getuid())),
+      lock_file_(std::move(lock_file)),
+      server_name_(std::move(socket_file)),
       quitting_check_(std::move(quitting)) {}
 
 SingleInstanceCoordinator::~SingleInstanceCoordinator() {
     close();
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
 }
 
 void SingleInstanceCoordinator::mark_quitting() {
@@ -99,19 +109,19 @@ bool SingleInstanceCoordinator::is_quitting() const {
 
 SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_copy(int timeout_ms,
                                                                                    int quit_wait_ms) {
+    if (server_name_.isEmpty())
+        return Listener::None;
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(server_name_);
     if (!socket.waitForConnected(timeout_ms))
         return Listener::None;
-    // Another user may listen on the name to keep this program from starting; it gets no
-    // message and does not count as a running copy.
     if (const std::optional<uid_t> owner = peer_user(socket); owner != ::getuid()) {
         socket.abort();
-        qCWarning(lcInstance,
-                  "Single-instance name is held by another user (uid %s), starting without it.",
-                  owner ? qPrintable(QString::number(*owner)) : "unknown");
-        return Listener::Foreign;
+        if (!foreign_reported_)
+            qCWarning(lcInstance, "Single-instance socket is held by another user (uid %s).",
+                      owner ? qPrintable(QString::number(*owner)) : "unknown");
+        foreign_reported_ = true;
+        return Listener::None;
     }
     socket.write(MESSAGE);
     socket.waitForBytesWritten(timeout_ms);
@@ -135,43 +145,75 @@ SingleInstanceCoordinator::Listener SingleInstanceCoordinator::notify_running_co
     return Listener::Quitting;
 }
 
+// True once this copy holds the lock, or when no lock can be had at all (a folder that takes
+// no locks must not keep the user's program from starting).
+bool SingleInstanceCoordinator::take_lock() {
+    if (lock_fd_ < 0) {
+        lock_fd_ = ::open(QFile::encodeName(lock_file_).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock_fd_ < 0) {
+            qCWarning(lcInstance, "Single-instance lock %s cannot be opened (%s); starting without it.",
+                      qUtf8Printable(lock_file_), std::strerror(errno));
+            return true;
+        }
+        // A lock file someone else put in a folder they can write to would let them hold
+        // this user's program off for good.
+        struct stat st {};
+        if (::fstat(lock_fd_, &st) != 0 || st.st_uid != ::getuid()) {
+            qCWarning(lcInstance, "Single-instance lock %s belongs to another user; starting without it.",
+                      qUtf8Printable(lock_file_));
+            return true;
+        }
+    }
+    int result = 0;
+    do {
+        result = ::flock(lock_fd_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return true;
+    if (errno == EWOULDBLOCK)
+        return false;
+    qCWarning(lcInstance, "Single-instance lock %s cannot be taken (%s); starting without it.",
+              qUtf8Printable(lock_file_), std::strerror(errno));
+    return true;
+}
+
 bool SingleInstanceCoordinator::acquire(int timeout_ms, int quit_wait_ms) {
     if (thread_)
         return true;
     QElapsedTimer waited;
     waited.start();
-    bool listen_failed = false;
     for (;;) {
+        if (take_lock()) {
+            // Holding the lock, this copy is the only one: a socket file at the name is one a
+            // crashed copy left.
+            if (listen())
+                qCDebug(lcInstance, "Single-instance socket listening.");
+            else
+                qCWarning(lcInstance, "Later starts cannot reach this copy.");
+            return true;
+        }
         const int wait_left = int(std::max<qint64>(0, quit_wait_ms - waited.elapsed()));
         switch (notify_running_copy(timeout_ms, wait_left)) {
         case Listener::Ours:
             return false;
-        case Listener::Foreign:
-            return true;
         case Listener::Quitting:
-            if (waited.elapsed() >= quit_wait_ms) {
-                qCWarning(lcInstance, "The quitting copy did not end in time, starting without the single-instance name.");
-                return true;
-            }
-            listen_failed = false;
-            continue;
         case Listener::None:
+            // The holder is on its way out, or not listening yet (it took the lock a moment
+            // ago), or unable to listen.
             break;
         }
-        // No other copy answers: a broken socket must not keep the user's program from
-        // starting; later starts simply cannot hand over to this one.
-        if (listen_failed)
-            return true;
-        if (listen()) {
-            qCDebug(lcInstance, "Single-instance name claimed.");
-            return true;
+        if (waited.elapsed() >= quit_wait_ms) {
+            qCWarning(lcInstance, "Another copy holds the single-instance lock and does not answer; this start ends.");
+            return false;
         }
-        // Another copy may have claimed the name in the meantime: ask again.
-        listen_failed = true;
+        QThread::msleep(LOCK_RETRY_MS);
     }
 }
 
 bool SingleInstanceCoordinator::listen() {
+    if (server_name_.isEmpty())
+        return false;
     auto* thread = new QThread();
     thread->setObjectName(QStringLiteral("single-instance"));
     auto* context = new QObject();
@@ -183,7 +225,7 @@ bool SingleInstanceCoordinator::listen() {
         context,
         [&] {
             auto* server = new AnsweringServer([this](int fd) { answer(fd); }, context);
-            server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            QLocalServer::removeServer(server_name_);
             listening = server->listen(server_name_);
             if (!listening) {
                 error = server->errorString();

@@ -134,7 +134,7 @@ X11ClipboardManager::~X11ClipboardManager() {
 
 void X11ClipboardManager::run(std::promise<bool>& ready) {
     pthread_setname_np(pthread_self(), "ClipboardKeep");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = open_private_display();
     int event_base = 0;
     int error_base = 0;
     if (!display || !XFixesQueryExtension(display, &event_base, &error_base)) {

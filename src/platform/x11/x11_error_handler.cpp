@@ -18,11 +18,31 @@ int log_error(Display*, XErrorEvent* error) {
     return 0;
 }
 
+// Says nothing: it runs on whichever thread notices the loss, possibly while the process is
+// already ending, and the interface thread reports the loss itself.
+int quiet_io_error(Display*) {
+    return 0;
+}
+
+// Keeps the process: only the calls on the lost connection fail from now on.
+void keep_process_on_io_error(Display*, void*) {}
+
 }  // namespace
 
 void install_x11_error_handler() {
     static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(log_error); });
+    std::call_once(once, [] {
+        XSetErrorHandler(log_error);
+        XSetIOErrorHandler(quiet_io_error);
+    });
+}
+
+Display* open_private_display() {
+    install_x11_error_handler();
+    Display* display = XOpenDisplay(nullptr);
+    if (display)
+        XSetIOErrorExitHandler(display, keep_process_on_io_error, nullptr);
+    return display;
 }
 
 }  // namespace quarlo

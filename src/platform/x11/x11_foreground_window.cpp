@@ -76,7 +76,7 @@ X11ForegroundWindow::X11ForegroundWindow() {
     if (!x11_display_available())
         return;
     install_x11_error_handler();
-    display_ = XOpenDisplay(nullptr);
+    display_ = open_private_display();
     if (!display_)
         return;
     clipboard_ = XInternAtom(display_, "CLIPBOARD", False);

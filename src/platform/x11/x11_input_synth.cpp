@@ -108,7 +108,7 @@ X11InputSynth::X11InputSynth() {
     if (!x11_display_available())
         return;
     install_x11_error_handler();
-    display_ = XOpenDisplay(nullptr);
+    display_ = open_private_display();
     int event_base = 0;
     int error_base = 0;
     int major = 0;

@@ -28,7 +28,7 @@ constexpr int LAST_BUTTON_WATCHED = 3;  // 4 to 7 are the wheel
 
 void watch(int wake_fd, const PointerWatch::PressCallback& on_press,
            std::promise<PointerWatch::Start>& ready) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = open_private_display();
     if (!display) {
         ready.set_value({NO_DISPLAY, {}});
         return;

@@ -58,7 +58,7 @@ void X11SelectionWatcher::sync() {
 
 void X11SelectionWatcher::run(std::promise<bool>& ready) {
     pthread_setname_np(pthread_self(), "ClipboardWatch");
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = open_private_display();
     int event_base = 0;
     int error_base = 0;
     if (!display || !XFixesQueryExtension(display, &event_base, &error_base)) {

@@ -263,6 +263,14 @@ void PanelHeader::apply_responsive(int panel_width, const QString& active_tab, i
     }
 }
 
+void PanelHeader::add_exit_entry() {
+    if (exit_action_)
+        return;
+    more_menu_->addSeparator();
+    exit_action_ = more_menu_->addAction(i18n::get(u"tray.exit"_s), this, &PanelHeader::exit_requested);
+    more_btn_->setVisible(true);
+}
+
 int PanelHeader::needed_width() const {
     layout()->invalidate();
     return layout()->sizeHint().width();
@@ -283,7 +291,7 @@ void PanelHeader::apply_form(bool compact, bool very_compact, const QString& act
     select_btn_->setVisible(!compact && active_tab == u"pano");
     for (const char* name : {"help", "donate", "settings"})
         parts_.value(QString::fromLatin1(name))->setVisible(!compact);
-    more_btn_->setVisible(compact);
+    more_btn_->setVisible(compact || exit_action_);
     style_tabs(active_tab, very_compact);
     compact_ = compact;
     very_compact_ = very_compact;

@@ -46,6 +46,10 @@ public:
     QPushButton* more_button() const { return more_btn_; }
     QMenu* more_menu() const { return more_menu_; }
     QAction* more_select_action() const { return more_select_; }
+    /// Without a tray icon the more menu also offers Exit, and the more button shows in every
+    /// form, since the menu is then the way to Settings, Help and Exit.
+    void add_exit_entry();
+    QAction* exit_action() const { return exit_action_; }
     QLabel* count_label() const { return count_lbl_; }
 
     /// Named children, for tests and screenshots: "title", "separator", "help", "donate",
@@ -60,6 +64,7 @@ Q_SIGNALS:
     void help_requested();
     void donate_requested();
     void settings_requested();
+    void exit_requested();
     void close_requested();
 
 private:
@@ -78,6 +83,7 @@ private:
     QPushButton* select_btn_ = nullptr;
     QPushButton* more_btn_ = nullptr;
     QMenu* more_menu_ = nullptr;
+    QAction* exit_action_ = nullptr;
     QAction* more_select_ = nullptr;
     bool compact_ = false;
     bool very_compact_ = false;

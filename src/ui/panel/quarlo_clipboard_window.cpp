@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/capture/payload_writer.h"
 #include "core/input/cursor_position.h"
@@ -52,6 +53,7 @@
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_workers.h"
+#include "ui/panel/notice_banner.h"
 #include "ui/panel/pause_banner.h"
 #include "ui/panel/row_tags.h"
 #include "ui/panel/stack_drop_button.h"
@@ -244,6 +246,12 @@ void QuarloClipboardWindow::build_ui() {
         if (open_callbacks_.settings)
             open_callbacks_.settings();
     });
+    connect(header_, &PanelHeader::exit_requested, this, [this] {
+        if (open_callbacks_.exit)
+            open_callbacks_.exit();
+    });
+    if (without_tray_)
+        header_->add_exit_entry();
     connect(header_, &PanelHeader::close_requested, this, &QuarloClipboardWindow::hide_window);
     header_->stack_button()->set_on_drop(
         [this](const QString& entity, qint64 id) { add_stack_by_id(entity, id); });
@@ -279,6 +287,8 @@ void QuarloClipboardWindow::build_ui() {
 
     welcome_banner_ = new WelcomeBanner(settings_, container);
     rows->addWidget(welcome_banner_);
+    notice_banner_ = new NoticeBanner(container);
+    rows->addWidget(notice_banner_);
 
     history_area_ = new HistoryListArea(items_, container);
     history_area_->list()->set_stored_bytes(stored_bytes_);
@@ -435,8 +445,20 @@ void QuarloClipboardWindow::show_window() {
     // The window system may have settled the panel on another screen by then.
     QTimer::singleShot(0, this, &QuarloClipboardWindow::clamp_size);
     welcome_banner_->show_if_first_run();
+    if (!pending_notice_.isEmpty())
+        notice_banner_->show_notice(std::exchange(pending_notice_, QString()));
     outside_filter_->install();
     qCDebug(lcPanel, "Window shown at (%d, %d)  size=%dx%d", x(), y(), width(), height());
+}
+
+void QuarloClipboardWindow::run_without_tray() {
+    without_tray_ = true;
+    if (built_)
+        header_->add_exit_entry();
+}
+
+void QuarloClipboardWindow::show_notice_at_next_open(const QString& text) {
+    pending_notice_ = text;
 }
 
 void QuarloClipboardWindow::hide_window() {

@@ -51,6 +51,7 @@ class StackDrawer;
 class TagsPanel;
 class VirtualItemList;
 class WelcomeBanner;
+class NoticeBanner;
 class WorkerPool;
 
 class QuarloClipboardWindow : public QWidget, public ToastOwner, private HistoryPanelHost {
@@ -79,6 +80,8 @@ public:
         std::function<void()> settings;
         std::function<void()> donate;
         std::function<void()> help;
+        /// The more menu's Exit, offered only without a tray icon.
+        std::function<void()> exit;
     };
 
     static constexpr int DRAWER_FULL_WIDTH_UP_TO = 660;
@@ -110,6 +113,10 @@ public:
     /// Remembers the position, saves the size, stops the outside-click watch, hides, and
     /// empties the history search and closes the drawers.
     void hide_window();
+    /// No tray icon (yet): the more menu, shown in every form, gains Exit.
+    void run_without_tray();
+    /// `text` shows in a banner under the header at the next opening, until dismissed.
+    void show_notice_at_next_open(const QString& text);
 
     /// A window whose client area counts as inside the panel for outside clicks.
     void register_sibling_window(QWidget* window);
@@ -359,6 +366,9 @@ private:
     QLabel* clearing_banner_ = nullptr;
     HistorySearchBar* search_bar_ = nullptr;
     WelcomeBanner* welcome_banner_ = nullptr;
+    NoticeBanner* notice_banner_ = nullptr;
+    bool without_tray_ = false;
+    QString pending_notice_;
     HistoryListArea* history_area_ = nullptr;
     HistoryMultiSelect* multi_select_ = nullptr;
     FavoritesPanel* favorites_ = nullptr;

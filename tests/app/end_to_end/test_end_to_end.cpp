@@ -3,15 +3,18 @@
 
 #include <algorithm>
 
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QSet>
 #include <QtTest>
 
+#include <cstdio>
 #include <unistd.h>
 #include "support/test_suite.h"
 
@@ -43,6 +46,42 @@ int internet_sockets_of(qint64 pid) {
             ++count;
     }
     return count;
+}
+
+// A desktop's notification service that keeps what it was asked to show.
+class NotificationRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList&,
+                const QVariantMap&, int) {
+        bodies << body;
+        return uint(bodies.size());
+    }
+};
+
+const char SQUAT_AS_NOBODY[] = "--squat-as-nobody";
+
+// The helper mode of this binary: another local user listens on an abstract socket name
+// until its input closes.
+int squatAsNobody(const char* name) {
+    constexpr uid_t nobody = 65534;
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return 1;
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server.listen(QString::fromUtf8(name)))
+        return 1;
+    std::puts("listening");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
 }
 
 }  // namespace
@@ -263,7 +302,27 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // Another user who listens on the name the program once took (an abstract socket, which
+    // anyone can read in /proc/net/unix and take first) changes nothing.
+    void secondStartShowsTheRunningCopy_data() {
+        QTest::addColumn<bool>("squatted");
+        QTest::newRow("nothing else") << false;
+        QTest::newRow("old name taken by another user") << true;
+    }
     void secondStartShowsTheRunningCopy() {
+        QFETCH(bool, squatted);
+        QProcess squatter;
+        if (squatted) {
+            if (::geteuid() != 0)
+                QSKIP("Listening as another user needs root.");
+            const QByteArray folder = QCryptographicHash::hash(appDir().toUtf8(), QCryptographicHash::Sha256);
+            const QString name = QStringLiteral("QuarloClipboardManager-") + QString::fromLatin1(folder.toHex().left(12)) +
+                                 QLatin1Char('-') + QString::number(::getuid());
+            squatter.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(SQUAT_AS_NOBODY), name});
+            QVERIFY(squatter.waitForStarted());
+            QVERIFY(squatter.waitForReadyRead(5000));
+            QCOMPARE(squatter.readLine().trimmed(), QByteArray("listening"));
+        }
         startProgram();
         QVERIFY(!panelVisible());
         QProcess second;
@@ -274,6 +333,38 @@ private Q_SLOTS:
         // The second copy exits silently: no shutdown lines in the running copy's log.
         QVERIFY(!log().contains("main - Shutting down"));
         stopProgram();
+        if (squatted) {
+            squatter.closeWriteChannel();
+            QVERIFY(squatter.waitForFinished(5000));
+        }
+    }
+
+    // The X server goes under the running program (a logout, a crash or restart of X): Qt's
+    // X11 plugin calls exit(), and the program ends with no signal, the store intact and not
+    // marked as shut down cleanly, so that the next start checks it.
+    void lostXServerEndsWithoutACrash_data() {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("idle") << false;
+        QTest::newRow("panel open") << true;
+    }
+    void lostXServerEndsWithoutACrash() {
+        QFETCH(bool, panel);
+        startBareXServer();
+        startWindowManager();
+        startProgram();
+        copyText("copied before the loss");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
+        if (panel)
+            openPanel();
+        xserver_->kill();
+        QVERIFY(program_->waitForFinished(15000));
+        QCOMPARE(program_->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program_->exitCode() == 0 || program_->exitCode() == 1,
+                 qPrintable(QString::number(program_->exitCode())));
+        QCOMPARE(queryText("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
+        QCOMPARE(config().value(QStringLiteral("last_clean_shutdown")).toBool(), false);
+        QVERIFY(log().contains("main - Database closed after the lost connection."));
     }
 
     void exitFromTheTrayMenu() {
@@ -335,6 +426,73 @@ private Q_SLOTS:
         stopProgram();
     }
 
+    // A desktop without a tray host: the program runs all the same and says so once in its
+    // log; it captures and opens on the hotkey, and its icon docks once a tray host starts.
+    void withoutATrayHostTheProgramIsUsable_data() {
+        QTest::addColumn<bool>("notifications");
+        QTest::newRow("no notification service on the bus") << false;
+        QTest::newRow("a notification service answers") << true;
+    }
+    void withoutATrayHostTheProgramIsUsable() {
+        QFETCH(bool, notifications);
+        NotificationRecorder recorder;
+        bus_ = std::make_unique<QProcess>();
+        bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+        QVERIFY2(bus_->waitForStarted(), "dbus-daemon is missing");
+        QVERIFY(bus_->waitForReadyRead(5000));
+        const QString bus_address = QString::fromUtf8(bus_->readLine()).trimmed();
+        extra_environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_address);
+        if (notifications) {
+            QDBusConnection desktop = QDBusConnection::connectToBus(bus_address, QStringLiteral("notifications"));
+            QVERIFY(desktop.isConnected());
+            QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder,
+                                           QDBusConnection::ExportAllSlots));
+            QVERIFY(desktop.interface()->registerService(QStringLiteral("org.freedesktop.Notifications")).isValid());
+        }
+        startBareXServer();
+        startWindowManager(false);
+        // Up before the program, as at a login: a window manager that starts later may reset
+        // the key grabs on the root window.
+        QTRY_VERIFY_WITH_TIMEOUT(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                     .contains(QStringLiteral("window id")),
+                                 5000);
+        startProgram();
+        QCOMPARE(log().count("No system tray is available"), 1);
+        if (notifications) {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.bodies.size(), 1, 5000);
+            QVERIFY2(recorder.bodies.first().contains(QStringLiteral("ALT+V")), qPrintable(recorder.bodies.first()));
+        }
+        // Pressed again until it shows: under this suite's own X server the first key events
+        // after the start can come before the program's grab takes them.
+        for (int press = 0; press < 10; ++press) {
+            xdotool({QStringLiteral("key"), QStringLiteral("alt+v")});
+            if (QTest::qWaitFor([this] { return panelVisible(); }, 1500))
+                break;
+        }
+        QVERIFY(panelVisible());
+        copyText("copied without a tray");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
+        second.start(QStringLiteral(QUARLO_EXECUTABLE), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+
+        end(window_manager_);
+        startWindowManager();
+        QVERIFY(waitForTrayIcon(10000));
+        QCOMPARE(program_->state(), QProcess::Running);
+        QCOMPARE(log().count("No system tray is available"), 1);
+        stopProgram();
+        QCOMPARE(recorder.bodies.size(), notifications ? 1 : 0);
+        if (notifications)
+            QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+    }
+
     void startedBeforeTheTrayHostDocksOnceItComes() {
         startBareXServer();
         launchProgram();
@@ -351,5 +509,15 @@ private Q_SLOTS:
 
 }  // namespace test_end_to_end
 
-QUARLO_TEST_GUILESS_MAIN(test_end_to_end::TestEndToEnd)
+namespace test_end_to_end {
+
+int suite_main(int argc, char** argv) {
+    if (argc > 2 && qstrcmp(argv[1], SQUAT_AS_NOBODY) == 0)
+        return squatAsNobody(argv[2]);
+    return quarlo::test::run_qtest<QCoreApplication, TestEndToEnd>(argc, argv, __FILE__);
+}
+
+}  // namespace test_end_to_end
+
+QUARLO_TEST_RUN(test_end_to_end::suite_main)
 #include "test_end_to_end.moc"

@@ -288,9 +288,10 @@ void ProgramTestCase::startBareXServer() {
     display_ = QLatin1Char(':') + number;
 }
 
-void ProgramTestCase::startWindowManager() {
+void ProgramTestCase::startWindowManager(bool tray_host) {
     const QString rc = env_->path(QStringLiteral("jwmrc"));
-    writeFile(rc, R"(<?xml version="1.0"?><JWM><Tray x="0" y="-1" height="28"><Dock/></Tray></JWM>)");
+    writeFile(rc, tray_host ? R"(<?xml version="1.0"?><JWM><Tray x="0" y="-1" height="28"><Dock/></Tray></JWM>)"
+                            : R"(<?xml version="1.0"?><JWM></JWM>)");
     window_manager_ = std::make_unique<QProcess>();
     window_manager_->setProcessEnvironment(environment());
     window_manager_->setStandardErrorFile(QProcess::nullDevice());

@@ -86,7 +86,8 @@ protected:
     void stopProgram();
     // A second X server with no window manager and so no tray host yet.
     void startBareXServer();
-    void startWindowManager();
+    /// jwm; with `tray_host` its dock is a tray host.
+    void startWindowManager(bool tray_host = true);
     static void end(std::unique_ptr<QProcess>& process);
     /// Ends everything a test started; call from the suite's cleanup().
     void endAll();

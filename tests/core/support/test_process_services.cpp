@@ -10,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QUuid>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <cstdio>
 #include <thread>
+#include <sys/file.h>
 #include <unistd.h>
 #include "support/test_suite.h"
 
@@ -26,18 +29,31 @@ using namespace quarlo;
 namespace {
 
 const char LISTEN_AS_NOBODY[] = "--listen-as-nobody";
+const char HOLD_LOCK[] = "--hold-lock";
 constexpr uid_t NOBODY = 65534;
 
-// The helper mode of this binary: another local user takes the program's name first and
+// The helper mode of this binary: another local user listens at the program's socket and
 // keeps it until its input closes.
 int listenAsNobody(const char* name) {
     if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
         return 1;
     QLocalServer server;
-    server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!server.listen(QString::fromUtf8(name)))
         return 1;
     std::puts("listening");
+    std::fflush(stdout);
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+// Another helper mode: a copy that holds the lock and never listens, until it is killed.
+int holdLock(const char* path) {
+    SingleInstanceCoordinator copy(QString::fromUtf8(path), QString());
+    if (!copy.acquire())
+        return 1;
+    std::puts("locked");
     std::fflush(stdout);
     char byte = 0;
     while (::read(STDIN_FILENO, &byte, 1) > 0) {
@@ -51,11 +67,16 @@ class TestProcessServices : public QObject {
     Q_OBJECT
 
 private:
-    static QString uniqueName() { return QStringLiteral("QuarloTest") + QUuid::createUuid().toString(QUuid::Id128); }
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString lockFile() const { return dir_->filePath(QStringLiteral("instance.lock")); }
+    QString socketFile() const { return dir_->filePath(QStringLiteral("instance")); }
+    std::unique_ptr<SingleInstanceCoordinator> copy(std::function<bool()> quitting = {}) const {
+        return std::make_unique<SingleInstanceCoordinator>(lockFile(), socketFile(), nullptr,
+                                                           std::move(quitting));
+    }
 
     static void sendRaw(const QString& name, const QByteArray& bytes) {
         QLocalSocket socket;
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(name);
         QVERIFY(socket.waitForConnected(1000));
         if (!bytes.isEmpty()) {
@@ -66,22 +87,26 @@ private:
     }
 
 private Q_SLOTS:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+    void cleanup() { dir_.reset(); }
+
     void secondCopyActivatesTheFirst() {
-        const QString name = uniqueName();
-        SingleInstanceCoordinator first(name);
-        QVERIFY(first.acquire());
-        QSignalSpy activated(&first, &SingleInstanceCoordinator::activation_requested);
-        SingleInstanceCoordinator second(name);
-        QVERIFY(!second.acquire());
+        auto first = copy();
+        QVERIFY(first->acquire());
+        QSignalSpy activated(first.get(), &SingleInstanceCoordinator::activation_requested);
+        auto second = copy();
+        QVERIFY(!second->acquire());
         QVERIFY(activated.wait(2000));
         QCOMPARE(activated.count(), 1);
-        first.close();
-        first.close();
-        SingleInstanceCoordinator third(name);
-        QVERIFY(third.acquire());
+        first.reset();
+        auto third = copy();
+        QVERIFY(third->acquire());
     }
 
-    // A copy on its way out says so: a later start waits for it to end, then takes the name,
+    // A copy on its way out says so: a later start waits for it to end, then takes the lock,
     // rather than handing "activate" to a copy that is going.
     void aStartWaitsForAQuittingCopyToEnd_data() {
         QTest::addColumn<bool>("marked");
@@ -90,9 +115,8 @@ private Q_SLOTS:
     }
     void aStartWaitsForAQuittingCopyToEnd() {
         QFETCH(bool, marked);
-        const QString name = uniqueName();
         std::atomic<bool> quit_asked{false};
-        auto first = std::make_unique<SingleInstanceCoordinator>(name, nullptr, [&] { return quit_asked.load(); });
+        auto first = copy([&] { return quit_asked.load(); });
         QVERIFY(first->acquire());
         QSignalSpy first_activated(first.get(), &SingleInstanceCoordinator::activation_requested);
         if (marked)
@@ -100,12 +124,12 @@ private Q_SLOTS:
         else
             quit_asked = true;
 
-        SingleInstanceCoordinator second(name);
-        QSignalSpy second_activated(&second, &SingleInstanceCoordinator::activation_requested);
+        auto second = copy();
+        QSignalSpy second_activated(second.get(), &SingleInstanceCoordinator::activation_requested);
         std::atomic<bool> done{false};
         bool acquired = false;
         std::thread later([&] {
-            acquired = second.acquire();
+            acquired = second->acquire();
             done = true;
         });
         QTest::qWait(500);
@@ -116,24 +140,111 @@ private Q_SLOTS:
         QVERIFY(acquired);
         QCOMPARE(first_activated.count(), 0);
 
-        SingleInstanceCoordinator third(name);
-        QVERIFY(!third.acquire());
+        auto third = copy();
+        QVERIFY(!third->acquire());
         QVERIFY(second_activated.wait(2000));
     }
 
-    // A copy that does not end in time is not waited for without end.
-    void aQuittingCopyIsWaitedForAtMostTheGivenTime() {
-        const QString name = uniqueName();
-        SingleInstanceCoordinator first(name);
-        QVERIFY(first.acquire());
-        first.mark_quitting();
-        SingleInstanceCoordinator second(name);
-        QTest::ignoreMessage(QtWarningMsg, "The quitting copy did not end in time, starting without the single-instance name.");
+    // A copy that holds the lock is never run beside, whether it answers or not: one that is
+    // quitting and does not end, one that stopped answering, one whose socket is gone or was
+    // taken by another user. The later start ends after the given wait.
+    void aCopyHoldingTheLockIsNeverRunBeside_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("quitting, does not end") << QStringLiteral("quitting");
+        QTest::newRow("stopped answering") << QStringLiteral("closed");
+        QTest::newRow("socket removed") << QStringLiteral("removed");
+        QTest::newRow("socket taken by another user") << QStringLiteral("foreign");
+    }
+    void aCopyHoldingTheLockIsNeverRunBeside() {
+        QFETCH(QString, holder);
+        if (holder == QLatin1String("foreign") && ::geteuid() != 0)
+            QSKIP("Listening as another user needs root.");
+        auto first = copy();
+        QVERIFY(first->acquire());
+        QProcess foreign;
+        if (holder == QLatin1String("quitting")) {
+            first->mark_quitting();
+        } else if (holder == QLatin1String("closed")) {
+            first->close();
+        } else {
+            QVERIFY(QFile::remove(socketFile()));
+        }
+        if (holder == QLatin1String("foreign")) {
+            QVERIFY(QFile::setPermissions(dir_->path(), QFileDevice::Permissions(0x7777)));
+            foreign.start(QCoreApplication::applicationFilePath(),
+                          {QString::fromLatin1(LISTEN_AS_NOBODY), socketFile()});
+            QVERIFY(foreign.waitForStarted());
+            QVERIFY(foreign.waitForReadyRead(5000));
+            QCOMPARE(foreign.readLine().trimmed(), QByteArray("listening"));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^Single-instance socket is held by another user \\(uid 65534\\)")));
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Another copy holds the single-instance lock and does not answer; this start ends.");
+        auto second = copy();
         QElapsedTimer waited;
         waited.start();
-        QVERIFY(second.acquire(250, 600));
+        QVERIFY(!second->acquire(250, 600));
         QVERIFY(waited.elapsed() >= 600);
         QVERIFY(waited.elapsed() < 5000);
+        if (holder == QLatin1String("foreign")) {
+            foreign.closeWriteChannel();
+            QVERIFY(foreign.waitForFinished(5000));
+        }
+    }
+
+    // The kernel drops the lock of a copy that was killed; what it left at the socket's name
+    // is replaced by the next copy, which later starts then reach.
+    void aKilledCopyLeavesNothingThatStopsTheNext() {
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(HOLD_LOCK), lockFile()});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(5000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+        QFile left(socketFile());
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Another copy holds the single-instance lock and does not answer; this start ends.");
+        QVERIFY(!copy()->acquire(250, 300));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(5000));
+
+        auto next = copy();
+        QVERIFY(next->acquire());
+        QSignalSpy activated(next.get(), &SingleInstanceCoordinator::activation_requested);
+        QVERIFY(!copy()->acquire());
+        QVERIFY(activated.wait(2000));
+    }
+
+    // A lock file of another user (in a folder others can write to) holds nobody off.
+    void aLockFileOfAnotherUserIsPassedOver() {
+        if (::geteuid() != 0)
+            QSKIP("A file of another user needs root.");
+        QFile planted(lockFile());
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QCOMPARE(::fchown(planted.handle(), NOBODY, NOBODY), 0);
+        QCOMPARE(::flock(planted.handle(), LOCK_EX | LOCK_NB), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Single-instance lock .* belongs to another user; starting without it\\.$")));
+        auto ours = copy();
+        QVERIFY(ours->acquire(250, 600));
+    }
+
+    // Starts at the same moment: exactly one of them runs.
+    void simultaneousStartsRunOneCopy() {
+        std::vector<std::unique_ptr<SingleInstanceCoordinator>> copies;
+        for (int i = 0; i < 6; ++i)
+            copies.push_back(copy());
+        std::atomic<int> running{0};
+        std::vector<std::thread> starts;
+        for (auto& c : copies)
+            starts.emplace_back([&running, &c] {
+                if (c->acquire())
+                    ++running;
+            });
+        for (std::thread& t : starts)
+            t.join();
+        QCOMPARE(running.load(), 1);
     }
 
     void onlyAnActivateMessageCounts_data() {
@@ -147,30 +258,11 @@ private Q_SLOTS:
     void onlyAnActivateMessageCounts() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, activates);
-        const QString name = uniqueName();
-        SingleInstanceCoordinator owner(name);
-        QVERIFY(owner.acquire());
-        QSignalSpy activated(&owner, &SingleInstanceCoordinator::activation_requested);
-        sendRaw(owner.server_name(), bytes);
+        auto owner = copy();
+        QVERIFY(owner->acquire());
+        QSignalSpy activated(owner.get(), &SingleInstanceCoordinator::activation_requested);
+        sendRaw(owner->server_name(), bytes);
         QCOMPARE(activated.wait(500), activates);
-    }
-
-    // Anyone may listen on an abstract name: another user who takes it first must not keep
-    // this user's program from starting. Its listener is logged and ignored.
-    void aListenerOfAnotherUserDoesNotCountAsARunningCopy() {
-        if (::geteuid() != 0)
-            QSKIP("Listening as another user needs root.");
-        SingleInstanceCoordinator ours(uniqueName());
-        QProcess foreign;
-        foreign.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(LISTEN_AS_NOBODY), ours.server_name()});
-        QVERIFY(foreign.waitForStarted());
-        QVERIFY(foreign.waitForReadyRead(5000));
-        QCOMPARE(foreign.readLine().trimmed(), QByteArray("listening"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Single-instance name is held by another user \\(uid 65534\\)")));
-        QVERIFY(ours.acquire());
-        foreign.closeWriteChannel();
-        QVERIFY(foreign.waitForFinished(5000));
     }
 
     void startupPlan_data() {
@@ -249,6 +341,8 @@ private Q_SLOTS:
 int suite_main(int argc, char** argv) {
     if (argc > 2 && qstrcmp(argv[1], LISTEN_AS_NOBODY) == 0)
         return listenAsNobody(argv[2]);
+    if (argc > 2 && qstrcmp(argv[1], HOLD_LOCK) == 0)
+        return holdLock(argv[2]);
     QCoreApplication app(argc, argv);
     TestProcessServices test;
     QTEST_SET_MAIN_SOURCE_PATH

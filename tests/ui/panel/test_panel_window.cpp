@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDialog>
 #include <QIcon>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -413,6 +415,55 @@ private Q_SLOTS:
         // A hide of the hidden panel changes nothing.
         panel->hide_window();
         QVERIFY(!panel->isVisible());
+    }
+
+    // Without a tray icon the more menu is the way to Settings, Help and Exit: it shows in
+    // the wide form too and gains Exit. The notice shows at the next opening only, until
+    // dismissed.
+    void withoutATrayThePanelLeadsEverywhere_data() {
+        QTest::addColumn<bool>("built_before");
+        QTest::newRow("told before the first showing") << false;
+        QTest::newRow("told once built") << true;
+    }
+    void withoutATrayThePanelLeadsEverywhere() {
+        QFETCH(bool, built_before);
+        QStringList asked;
+        QuarloClipboardWindow::OpenCallbacks callbacks;
+        callbacks.settings = [&] { asked << u"settings"_s; };
+        callbacks.help = [&] { asked << u"help"_s; };
+        callbacks.exit = [&] { asked << u"exit"_s; };
+        store_->update({{keys::WINDOW_W, 1000}, {keys::WINDOW_H, 600}});
+        QuarloClipboardWindow panel(
+            QuarloClipboardWindow::Services{*store_, *stack_, items_->items, nullptr, system_clock(), true},
+            std::move(callbacks), watches_.factory());
+        if (built_before)
+            panel.ensure_built();
+        panel.run_without_tray();
+        panel.show_notice_at_next_open(u"Open it with ALT+V."_s);
+        show_at(panel, QPoint(300, 300));
+        QCOMPARE(panel.width(), 1000);
+
+        auto* more = panel.findChild<QPushButton*>(u"panelHeader_more"_s);
+        QVERIFY(more);
+        QVERIFY(more->isVisible());
+        QMap<QString, QAction*> entries;
+        for (QAction* action : more->menu()->actions())
+            entries.insert(action->text(), action);
+        for (const QString& entry : {u"Settings"_s, u"Help && Support"_s, u"Exit"_s}) {
+            QVERIFY2(entries.contains(entry), qPrintable(entry));
+            entries.value(entry)->trigger();
+        }
+        QCOMPARE(asked, (QStringList{u"settings"_s, u"help"_s, u"exit"_s}));
+
+        auto* banner = panel.findChild<QFrame*>(u"noticeBanner"_s);
+        QVERIFY(banner);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(panel.findChild<QLabel*>(u"noticeText"_s)->text(), u"Open it with ALT+V."_s);
+        QTest::mouseClick(panel.findChild<QPushButton*>(u"noticeGotIt"_s), Qt::LeftButton);
+        QVERIFY(!banner->isVisible());
+        panel.hide_window();
+        show_at(panel, QPoint(300, 300));
+        QVERIFY(!banner->isVisible());
     }
 
     void headerMovesThePanel() {

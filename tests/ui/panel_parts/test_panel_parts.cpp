@@ -866,7 +866,8 @@ private Q_SLOTS:
             QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
             QuarloClipboardWindow::OpenCallbacks{[&] { opened << u"settings"_s; },
                                                  [&] { opened << u"donate"_s; },
-                                                 [&] { opened << u"help"_s; }},
+                                                 [&] { opened << u"help"_s; },
+                                                 {}},
             [] { return std::make_unique<FakePointerWatch>(); });
         panel().show_window();
         panel().resize(1200, 600);

@@ -125,6 +125,10 @@ private Q_SLOTS:
         QByteArray big = "{\"big\": \"";
         big += QByteArray(10 * 1024 * 1024, 'x');
         QTest::newRow("10 MB unterminated") << big;
+        QByteArray huge = "{\"big\": \"";
+        huge += QByteArray(ConfigManager::MAX_FILE_BYTES, 'x');
+        huge += "\"}";
+        QTest::newRow("valid object over 1 MiB") << huge;
     }
     void damagedFileIsPreservedAndReplacedByDefaults() {
         QFETCH(QByteArray, content);
@@ -164,7 +168,6 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
         QVERIFY(s.all().isEmpty());
         QCOMPARE(readFile(configPath()), content);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Malformed config preserved at .*config\\.corrupt-\\d{8}-\\d{6}-\\d{6}\\.json: ")));
         QVERIFY(s.set(QStringLiteral("hotkey"), QStringLiteral("alt+x")));
         QCOMPARE(readFile(configPath()), QByteArray("{\n  \"hotkey\": \"alt+x\"\n}\n"));
@@ -172,6 +175,47 @@ private Q_SLOTS:
                                        .entryList({QStringLiteral("config.corrupt-*.json")});
         QCOMPARE(copies.size(), 1);
         QCOMPARE(readFile(env_->path(QStringLiteral("app/")) + copies.first()), content);
+    }
+
+    // The file is parsed once per change, not once per setting read: one warning however
+    // often it is read, and one more when it changes.
+    void fileThatIsNotAnObjectIsReportedOncePerChange() {
+        writeFile(configPath(), "[1]");
+        ConfigManager s = store();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(!s.get(QStringLiteral("hotkey")).isValid());
+        QTest::qWait(150);
+        QVERIFY(s.all().isEmpty());
+        writeFile(configPath(), "[2, 3]");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigManager read failed: ")));
+        QVERIFY(s.all().isEmpty());
+    }
+
+    // Another writer's change is seen by the next read, even one within the same clock tick
+    // that keeps the file's size.
+    void changesOnDiskAreSeen_data() {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("same size") << QByteArray("{\"a\": 2}") << 2;
+        QTest::newRow("other size") << QByteArray("{\"a\": 100}") << 100;
+    }
+    void changesOnDiskAreSeen() {
+        QFETCH(QByteArray, second);
+        QFETCH(int, expected);
+        writeFile(configPath(), "{\"a\": 1}");
+        ConfigManager s = store();
+        QCOMPARE(s.get(QStringLiteral("a")).toInt(), 1);
+        writeFile(configPath(), second);
+        QCOMPARE(s.get(QStringLiteral("a")).toInt(), expected);
+        QVERIFY(s.set(QStringLiteral("b"), 5));
+        writeFile(defaultsPath(), "{\"c\": 7}");
+        QCOMPARE(s.all(), (QVariantMap{{QStringLiteral("c"), 7},
+                                       {QStringLiteral("a"), expected},
+                                       {QStringLiteral("b"), 5}}));
+        QFile::remove(configPath());
+        QCOMPARE(s.all(), (QVariantMap{{QStringLiteral("c"), 7}}));
     }
 
     // Install defaults that hold no object give no defaults; the settings stay as they are.
