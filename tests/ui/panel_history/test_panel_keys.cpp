@@ -2,7 +2,7 @@
 // on the Tags tab) and opens on the newest row; letters typed anywhere in the panel go to
 // that field; in it Up, Down, Page Up and Down, Home and End move the list's current row and
 // Enter copies it as a click does, also right after typing, from the result of what was
-// typed; Escape keeps its order.
+// typed; Escape keeps its order; the Menu key and Shift+F10 open the current row's menu.
 
 #include "history_panel_fixture.h"
 #include "ui/panel/favorites_panel.h"
@@ -16,7 +16,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 #include "support/test_suite.h"
@@ -79,6 +82,32 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Runs `drive` on the menu once one is open (its own loop runs meanwhile); gives up after
+    // two seconds, leaving `drive` unrun.
+    static void when_menu_opens(std::function<void(QMenu&)> drive) {
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, drive = std::move(drive), ticks = 0]() mutable {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu && ++ticks < 400)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (menu)
+                drive(*menu);
+        });
+        poll->start();
+    }
+    // The Menu key as the window system hands it over: the key, then a context menu event
+    // from the keyboard for the widget with the focus.
+    static void press_menu_key() {
+        QWidget* focus = QApplication::focusWidget();
+        press(Qt::Key_Menu);
+        const QPoint centre = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, centre, focus->mapToGlobal(centre));
+        QApplication::sendEvent(focus, &event);
     }
 
 private Q_SLOTS:
@@ -332,6 +361,63 @@ private Q_SLOTS:
         press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(clipboard_text(), u"third favorite"_s, 3000);
         QCOMPARE(tab.search_text(), u"third"_s);
+    }
+
+    // The menu opens at the current row; Down visits every entry that can be chosen, and
+    // Return on Pin pins that row.
+    void menuKeysOpenTheCurrentRowsMenu_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("shift_f10");
+        QTest::newRow("Menu key in the search field") << u"historySearch"_s << false;
+        QTest::newRow("Shift+F10 in the search field") << u"historySearch"_s << true;
+        QTest::newRow("Menu key in the list") << u"historyList"_s << false;
+        QTest::newRow("Shift+F10 in the list") << u"historyList"_s << true;
+    }
+    void menuKeysOpenTheCurrentRowsMenu() {
+        QFETCH(QString, focus);
+        QFETCH(bool, shift_f10);
+        const QList<qint64> ids = add_texts({u"one"_s, u"two"_s, u"three"_s});
+        f_->make_panel();
+        QVERIFY(show_and_settle());
+        press(Qt::Key_Down);
+        QCOMPARE(current_row(), 1);
+        panel().findChild<QWidget*>(focus)->setFocus();
+        VirtualItemList& list = f_->list();
+        const QRect row(list.viewport()->mapToGlobal(list.visualRect(list.currentIndex()).topLeft()),
+                        list.visualRect(list.currentIndex()).size());
+
+        QRect menu_at;
+        QStringList entries;
+        QStringList visited;
+        when_menu_opens([&](QMenu& menu) {
+            menu_at = menu.geometry();
+            for (QAction* action : menu.actions()) {
+                if (!action->isSeparator() && action->isEnabled() && action->isVisible())
+                    entries.append(action->text());
+            }
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                QTest::keyClick(&menu, Qt::Key_Down);
+                if (menu.activeAction() && !visited.contains(menu.activeAction()->text()))
+                    visited.append(menu.activeAction()->text());
+            }
+            for (qsizetype i = 0; i < entries.size() && !(menu.activeAction() && menu.activeAction()->text() == u"Pin"_s); ++i)
+                QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        if (shift_f10)
+            press(Qt::Key_F10, Qt::ShiftModifier);
+        else
+            press_menu_key();
+        QVERIFY2(menu_at.isValid(), "no menu opened");
+        QVERIFY(entries.contains(u"Pin"_s));
+        entries.sort();
+        visited.sort();
+        QCOMPARE(visited, entries);
+        QVERIFY2(row.contains(menu_at.topLeft()) || row.contains(menu_at.topRight()),
+                 qPrintable(u"menu at %1,%2, row %3,%4 %5x%6"_s.arg(menu_at.x()).arg(menu_at.y()).arg(row.x())
+                                .arg(row.y()).arg(row.width()).arg(row.height())));
+        QTRY_VERIFY_WITH_TIMEOUT(record::is_pinned(*f_->db().get_item(ids[1])), 3000);
+        QVERIFY(!record::is_pinned(*f_->db().get_item(ids[2])));
     }
 
     void tagsListTakesTheKeys() {
