@@ -155,6 +155,12 @@ QString scrollbar_style() {
            u"{ background: transparent; }\n"_s;
 }
 
+QString item_list_style() {
+    return scrollbar_style() +
+           u"QListView { background: #0F1117; border: 1px solid transparent; border-radius: 6px; }\n"
+           u"QListView:focus { border-color: "_s % ACCENT % u"; }\n"_s;
+}
+
 QString tooltip_style() {
     return u"QToolTip { background-color: "_s % BG_CARD % u"; color: "_s % TEXT %
            u"; border: 1px solid "_s % ACCENT_DIM % u"; padding: 5px 8px; "_s % font_rule(11) %

@@ -27,6 +27,8 @@ QString btn_danger();
 QString btn_icon(int size = 26);
 /// Thin vertical scroll bars and transparent scroll areas.
 QString scrollbar_style();
+/// A panel's item list on its dark ground, with its scroll bars; a border shows its focus.
+QString item_list_style();
 /// The toolkit's own tooltips (QToolTip); set as the application's style sheet.
 QString tooltip_style();
 QString checkbox_style();

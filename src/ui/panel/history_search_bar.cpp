@@ -50,6 +50,8 @@ QPushButton {
 }
 QPushButton:hover { background: %3; color: %4; }
 QPushButton:checked { background: %5; color: white; border-color: %5; }
+QPushButton:focus { border-color: %5; color: %4; }
+QPushButton:checked:focus { border-color: white; color: white; }
 )"_s.arg(palette::TEXT_DIM, palette::BORDER, palette::BG_HOVER, palette::TEXT, palette::ACCENT);
 }
 

@@ -95,6 +95,15 @@ bool PanelKeyRouter::from_search_field(QLineEdit& field, const QKeyEvent& key) {
         list->request_current_menu();
         return true;
     }
+    if (key.key() == Qt::Key_Z && key.modifiers() == Qt::ControlModifier && targets_.undo_delete())
+        return true;
+    // Delete with nothing after the caret has nothing to delete in the field: it is for the row.
+    if (list && list->isVisible() && key.key() == Qt::Key_Delete &&
+        (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !field.hasSelectedText() &&
+        field.cursorPosition() == field.text().size()) {
+        to_list(*list, key);
+        return true;
+    }
     // Home and End move the cursor of a typed text; with Ctrl they move the list all the same.
     const bool home_end = field.text().isEmpty() || (key.modifiers() & Qt::ControlModifier);
     if (!list || !moves_or_copies(key, home_end))

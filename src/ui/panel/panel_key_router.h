@@ -4,7 +4,8 @@
 // text fields and the drawers), and in that field Up, Down, Page Up and Page Down, Home and
 // End (with an empty field, or with Ctrl) and Enter work the tab's list. On a tab without a
 // search those keys reach its list from wherever the focus is. The Menu key and Shift+F10
-// in the search field open the current row's menu.
+// in the search field open the current row's menu, Delete with nothing after the caret
+// deletes the current row, and Ctrl+Z takes back a delete before the field's own undo.
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,8 @@ public:
         std::function<void()> enter;
         /// Widgets that keep their keys (the drawers).
         std::function<bool(const QWidget*)> keeps_keys;
+        /// Ctrl+Z in the search field: takes back a delete still undoable; false without one.
+        std::function<bool()> undo_delete;
     };
 
     /// Watches the key presses of the application for those that go to `panel`'s widgets.

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -315,12 +316,24 @@ void QuarloClipboardWindow::build_ui() {
     connect(&tag_events(), &TagEvents::assignments_changed, this,
             &QuarloClipboardWindow::on_tag_assignments_changed);
 
+    // Ctrl+1 to Ctrl+4, in the order the header shows the tabs.
+    for (qsizetype i = 0; i < PanelHeader::TABS.size(); ++i) {
+        const QString tab = PanelHeader::TABS.at(i);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, tab] { switch_tab(tab); });
+    }
     new PanelKeyRouter(
         *this, {[this] { return open_tab_search_field(); }, [this] { return open_tab_list(); },
                 [this] { copy_current_row(); },
                 [this](const QWidget* widget) {
                     return stack_drawer_->isAncestorOf(widget) ||
                            (detail_drawer_ && detail_drawer_->isAncestorOf(widget));
+                },
+                [this] {
+                    if (!deletions_->has_pending())
+                        return false;
+                    deletions_->undo_last_delete();
+                    return true;
                 }});
     // An Enter that waits for a result is for the search as it was typed.
     const auto forget_waiting_copy = [this] { copy_awaits_result_ = false; };
