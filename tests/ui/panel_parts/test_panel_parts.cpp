@@ -227,14 +227,16 @@ private Q_SLOTS:
         QCOMPARE(toast().text(), u"plain"_s);
     }
 
-    void toastIsCentredBelowTheHeader() {
+    // Above the bottom bar, clear of the search field and the header; it follows a resize.
+    void toastIsCentredAboveTheBottom() {
         panel().show_window();
         panel().resize(801, 600);
         toast().show_message(u"centred"_s, 1000);
-        QCOMPARE(toast().y(), 56);
+        QCOMPARE(toast().y() + toast().height(), 600 - PanelToast::BOTTOM_GAP);
         QCOMPARE(toast().x(), (801 - toast().width()) / 2);
-        panel().resize(1000, 600);
+        panel().resize(1000, 700);
         QCOMPARE(toast().x(), (1000 - toast().width()) / 2);
+        QCOMPARE(toast().y() + toast().height(), 700 - PanelToast::BOTTOM_GAP);
     }
 
     void closeAfterCopyIsDroppedByTheNextShow() {

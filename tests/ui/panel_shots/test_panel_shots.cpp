@@ -1,6 +1,6 @@
 // The panel on a real X display with a window manager, in English, German and right-to-left
 // Arabic: the history flat, grouped by source and by day and as a gallery, with tag badges; the
-// welcome banner, the pause banner, a toast with Undo, the focus on the "All"
+// welcome banner, the pause banner, a toast with Undo at the bottom, the focus on the "All"
 // chip and on the list, the detail drawer and the Stack drawer, which open on the rows'
 // trailing side. Each scene
 // checks that the header's controls are not cut off and that what the scene shows is on
@@ -223,7 +223,7 @@ private Q_SLOTS:
             QVERIFY(panel.toast()->undo_offered());
             const QRect toast(panel.toast()->mapTo(&panel, QPoint()), panel.toast()->size());
             QVERIFY(panel.rect().contains(toast));
-            QCOMPARE(toast.y(), 56);
+            QCOMPARE(toast.bottom() + 1, panel.height() - PanelToast::BOTTOM_GAP);
         }
         if (scene == u"focus_chip" || scene == u"focus_list") {
             QWidget* stop = scene == u"focus_chip" ? panel.findChild<QWidget*>(u"historyChip_all"_s)
