@@ -248,7 +248,9 @@ std::optional<int> AppShell::start() {
     if (!startup_launch_)
         show_balloon(i18n::get(QStringLiteral("notifications.started")));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
-    if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
+    if (arguments_.contains(QString::fromLatin1(SHOW_LANGUAGE_SETTINGS_ARGUMENT))) {
+        open_settings(QStringLiteral("languages"));
+    } else if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
         qCInfo(lcMain, "Startup window open requested - window will open automatically.");
     }
@@ -779,6 +781,8 @@ void AppShell::present_settings(const std::optional<QString>& section) {
             settings_window_->show_section(*section);
         bring_forward(settings_window_.get());
         qCInfo(lcMain, "Settings window opened.");
+        if (section)
+            qCInfo(lcMain, "Settings page shown: %s", qUtf8Printable(*section));
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Settings window open failed. %s", e.what());
     }

@@ -387,7 +387,7 @@ private Q_SLOTS:
         test::button_named(window.get(), u"settingsLanguage_de"_s)->click();
         QVERIFY(accept.seen());
         QCOMPARE(fixture_->settings.get(keys::LANGUAGE).toString(), u"de"_s);
-        QCOMPARE(fixture_->log, QStringList({u"restart:--show-window"_s}));
+        QCOMPARE(fixture_->log, QStringList({u"restart:--show-language-settings"_s}));
     }
 
     // Every language's own name is drawn in its own script: a glyph for each letter, and none
@@ -420,7 +420,7 @@ private Q_SLOTS:
         test::DialogHand accept([](QDialog* dialog) { dialog->accept(); });
         test::button_named(&window, u"settingsLanguage_ar"_s)->click();
         QCOMPARE(fixture_->launcher.started.size(), 1);
-        QCOMPARE(fixture_->launcher.started.first().mid(1), QStringList({u"--show-window"_s}));
+        QCOMPARE(fixture_->launcher.started.first().mid(1), QStringList({u"--show-language-settings"_s}));
     }
 
 private:
