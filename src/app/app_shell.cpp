@@ -92,6 +92,8 @@ namespace quarlo {
 namespace {
 
 const QString TITLE = QString::fromUtf8(APP_NAME);
+// After the start, when the tray icon is up: the panel's preparation does not delay it.
+constexpr int PANEL_PREPARE_DELAY_MS = 400;
 
 // The database with its companions and the safety copies beside it, wherever `db_path` put
 // them, readable by this user alone.
@@ -204,7 +206,8 @@ std::optional<int> AppShell::start() {
     panel_opens.settings = [this] { open_settings(); };
     panel_opens.help = [this] { open_help(); };
     panel_opens.donate = [this] { open_donate(); };
-    // Its contents are built at the first hotkey or showing: the tray icon does not wait for them.
+    // Its contents are built once the tray icon is up (or at an earlier showing): the tray icon
+    // does not wait for them.
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_, true},
         std::move(panel_opens));
@@ -222,6 +225,9 @@ std::optional<int> AppShell::start() {
 
     create_tray();
     start_update_services();
+    // Once the tray icon is up, the panel is made ready in idle time: the first hotkey then
+    // shows it as quickly as every later one.
+    QTimer::singleShot(PANEL_PREPARE_DELAY_MS, main_window_.get(), &QuarloClipboardWindow::prepare_first_show);
     QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
     reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
     reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);

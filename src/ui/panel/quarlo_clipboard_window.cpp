@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSizeGrip>
@@ -23,6 +25,7 @@
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/desktop_opener.h"
+#include "platform/keyboard_hold.h"
 #include "ui/items/clipboard_item_card.h"
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_detail_drawer.h"
@@ -50,6 +53,7 @@
 #include "ui/panel/panel_key_router.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
+#include "ui/panel/panel_typing_hold.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/pause_banner.h"
 #include "ui/panel/row_tags.h"
@@ -136,6 +140,7 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
     geometry_save_timer_.setInterval(GEOMETRY_SAVE_DELAY_MS);
     connect(&geometry_save_timer_, &QTimer::timeout, this, &QuarloClipboardWindow::save_geometry);
     outside_filter_ = new OutsideClickFilter(this, std::move(pointer_watches));
+    typing_hold_ = new PanelTypingHold(*this, create_keyboard_hold());
     new StayAboveKeeper(this);
 
     const panel::SizeRules rules = size_rules();
@@ -163,6 +168,23 @@ void QuarloClipboardWindow::build_contents() {
     apply_appearance_settings();
     QTimer::singleShot(0, pump_, &HistoryQueryPump::request_total_count);
     qCDebug(lcPanel, "Panel contents built.");
+}
+
+void QuarloClipboardWindow::prepare_first_show() {
+    if (opened_before_ || isVisible())
+        return;
+    if (!built_) {
+        build_contents();
+        QTimer::singleShot(0, this, &QuarloClipboardWindow::prepare_first_show);
+        return;
+    }
+    clamp_size();
+    winId();
+    // Drawn once where nobody sees it: what the first paint would otherwise work out.
+    QPixmap canvas(size());
+    canvas.fill(Qt::transparent);
+    render(&canvas);
+    qCDebug(lcPanel, "Panel prepared for its first showing.");
 }
 
 void QuarloClipboardWindow::setVisible(bool visible) {
@@ -401,11 +423,17 @@ QPoint QuarloClipboardWindow::placement() const {
 }
 
 void QuarloClipboardWindow::toggle() {
-    ensure_built();
-    if (isVisible())
+    if (isVisible()) {
         hide_window();
-    else
-        show_window();
+        return;
+    }
+    // From the press on: what is typed while the panel comes up is for its search field.
+    typing_hold_->begin();
+    const auto not_shown = qScopeGuard([this] {
+        if (!isVisible())
+            typing_hold_->end();
+    });
+    show_window();
 }
 
 void QuarloClipboardWindow::show_window() {
