@@ -15,6 +15,11 @@ QString interface_font_family();
 /// generic sans-serif family). Needs a QGuiApplication; each language's answer is found once
 /// per process, on the interface thread.
 QString font_family_for(const QString& language);
+/// The weight to ask of `family` for text meant `weight` heavy (a CSS weight, 100 to 900): a
+/// face without any style that heavy (many CJK and Devanagari faces have one style only) gets
+/// Bold, the weight at which the regular face is emboldened, else the heavier text would be
+/// drawn regular.
+int drawn_weight(const QString& family, int weight);
 /// The "font-family" rule naming that family, with sans-serif behind it.
 QString family_rule();
 /// A dark window's background, its text colour and font, and transparent labels.
