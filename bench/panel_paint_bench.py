@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """How soon the panel shows what a key asked for, measured from outside in a private X session,
-with 10 000 and with 100 000 history rows:
+with 1 000 and with 100 000 history rows:
 
-- the first alt+v after a start (which builds the panel and its native window) to the panel
-  mapped and to its first page painted;
+- the first alt+v after a start, pressed a second after the tray icon shows, to the panel
+  mapped and to its first page painted, measured the same way for the second opening;
 - alt+v to the panel painted with its first page: median and p95 of 20 openings (the first
   opening apart);
 - End, pressed in the search field, to the last row of the whole history painted: median and
@@ -198,8 +198,9 @@ def bench_rows(screen, program, rows, long_texts=False):
                    "close_on_outside_click": False})
     path.write_text(json.dumps(config, indent=2), encoding="utf-8")
     profile.start()
-    profile.wait_running()
-    time.sleep(3)
+    if not sb.wait_until(screen.tray_icon_docked, 30):
+        sys.exit("panel_paint_bench: the tray icon did not appear")
+    time.sleep(1)
 
     def toggle():
         screen.press(b"Alt_L", b"v")
@@ -209,6 +210,12 @@ def bench_rows(screen, program, rows, long_texts=False):
           f"to its first page painted {sb.ms(painted)} (load {sb.load()})", flush=True)
     time.sleep(1)
     area = list_area(screen, panel)
+    toggle()
+    sb.wait_until(lambda: not screen.mapped(panel), 5)
+    time.sleep(1)
+    _, mapped, painted = first_open(screen, toggle)
+    print(f"{rows:>7} rows: the second alt+v, measured the same way, to the panel mapped "
+          f"{sb.ms(mapped)}, to its first page painted {sb.ms(painted)} (load {sb.load()})", flush=True)
     toggle()
     sb.wait_until(lambda: not screen.mapped(panel), 5)
 
@@ -241,7 +248,7 @@ def bench_rows(screen, program, rows, long_texts=False):
 def main():
     program = sb.program_in_session(__file__)
     screen = Screen()
-    for rows in (10000, 100000):
+    for rows in (1000, 100000):
         bench_rows(screen, program, rows)
     bench_rows(screen, program, 10000, long_texts=True)
 

@@ -98,6 +98,8 @@ namespace quarlo {
 namespace {
 
 const QString TITLE = QString::fromUtf8(APP_NAME);
+// After the start, when the tray icon is up: the panel's preparation does not delay it.
+constexpr int PANEL_PREPARE_DELAY_MS = 400;
 
 // The database with its companions and the safety copies beside it, wherever `db_path` put
 // them, readable by this user alone.
@@ -219,7 +221,8 @@ std::optional<int> AppShell::start() {
     panel_opens.help = [this] { open_help(); };
     panel_opens.donate = [this] { open_donate(); };
     panel_opens.exit = [] { end_event_loop(); };
-    // Its contents are built at the first hotkey or showing: the tray icon does not wait for them.
+    // Its contents are built once the tray icon is up (or at an earlier showing): the tray icon
+    // does not wait for them.
     main_window_ = std::make_unique<QuarloClipboardWindow>(
         QuarloClipboardWindow::Services{settings_, *stack_, *item_services_, db_.get(), clock_, true},
         std::move(panel_opens));
@@ -235,6 +238,9 @@ std::optional<int> AppShell::start() {
 
     create_tray();
     start_update_services();
+    // Once the tray icon is up, the panel is made ready in idle time: the first hotkey then
+    // shows it as quickly as every later one.
+    QTimer::singleShot(PANEL_PREPARE_DELAY_MS, main_window_.get(), &QuarloClipboardWindow::prepare_first_show);
     QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
     reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
     reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);
@@ -270,7 +276,9 @@ std::optional<int> AppShell::start() {
         show_balloon(QuarloClipboardTray::start_message(
             hotkey, hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
-    if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
+    if (arguments_.contains(QString::fromLatin1(SHOW_LANGUAGE_SETTINGS_ARGUMENT))) {
+        open_settings(QStringLiteral("languages"));
+    } else if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
         qCInfo(lcMain, "Startup window open requested - window will open automatically.");
     }
@@ -934,6 +942,8 @@ void AppShell::present_settings(const std::optional<QString>& section) {
             settings_window_->show_section(*section);
         bring_forward(settings_window_.get());
         qCInfo(lcMain, "Settings window opened.");
+        if (section)
+            qCInfo(lcMain, "Settings page shown: %s", qUtf8Printable(*section));
     } catch (const std::exception& e) {
         qCCritical(lcMain, "Settings window open failed. %s", e.what());
     }

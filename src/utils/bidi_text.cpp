@@ -1,5 +1,6 @@
 #include "utils/bidi_text.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace quarlo {
@@ -42,6 +43,22 @@ QString path_run(const QString& path) {
     whole += QStringView(path).mid(from);
     // A line may end at any blank, joined or not.
     return ltr_run(whole.replace(u' ', NO_BREAK_SPACE));
+}
+
+QString ltr_keywords(const QString& text) {
+    // A keyword already inside an isolate (after LRI) is left as it is.
+    static const QRegularExpression KEYWORD(QStringLiteral("(?<![A-Za-z\\x{2066}])[A-Za-z]+:"));
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype from = 0;
+    for (auto it = KEYWORD.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += ltr_run(match.captured());
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 }  // namespace quarlo

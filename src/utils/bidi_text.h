@@ -20,4 +20,9 @@ QString isolated_run(const QString& text, Qt::LayoutDirection direction);
 /// line end.
 QString path_run(const QString& path);
 
+/// `text` with each search keyword in it (a run of Latin letters ending in a colon, such as
+/// "app:") as ltr_run gives it: in right-to-left text the colon stays after its word instead
+/// of moving to its left. Text without keywords comes back as it is.
+QString ltr_keywords(const QString& text);
+
 }  // namespace quarlo

@@ -26,6 +26,10 @@ inline constexpr char DEFAULT_HOTKEY[] = "alt+v";
 inline constexpr char DEFAULT_STACK_HOTKEY[] = "ctrl+alt+space";
 inline constexpr char LEGACY_STACK_HOTKEY[] = "alt+shift+v";
 
+/// Starts with the settings window open on its Languages page: the copy a language change
+/// starts in its place.
+inline constexpr char SHOW_LANGUAGE_SETTINGS_ARGUMENT[] = "--show-language-settings";
+
 inline constexpr int MAX_ITEMS = 1000;
 inline constexpr qint64 MAX_ITEM_SIZE = 15728640;
 inline constexpr qint64 MAX_FILE_SNAPSHOT_SIZE = 73400320;

@@ -213,12 +213,17 @@ bool X11HotkeyBackend::nativeEventFilter(const QByteArray& event_type, void* mes
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-    if (key->event != root_)
-        return false;
     const bool ours = std::any_of(grabs_.cbegin(), grabs_.cend(),
                                   [&](const Grab& grab) { return grab.keycode == key->detail; });
     if (!ours)
         return false;
+    if (key->event != root_) {
+        // A grab of the whole keyboard that took over the hotkey's own and ended before the key
+        // came up: its release reaches the window with the focus, one of ours. The key is up.
+        if (type == XCB_KEY_RELEASE)
+            keys_[key->detail] = KeyState{false, true, key->time};
+        return false;
+    }
 
     KeyState& state = keys_[key->detail];
     if (type == XCB_KEY_RELEASE) {

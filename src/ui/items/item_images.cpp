@@ -144,7 +144,7 @@ QPixmap drag_preview_pixmap(const Record& item) {
     }
     QFont name_font(styles::interface_font_family());
     name_font.setPointSize(10);
-    name_font.setWeight(QFont::DemiBold);
+    name_font.setWeight(QFont::Weight(styles::drawn_weight(name_font.family(), QFont::DemiBold)));
     painter.setFont(name_font);
     painter.setPen(QColor(palette::TEXT));
     painter.drawText(QRect(50, 18, 126, 20), Qt::AlignLeft | Qt::AlignVCenter,

@@ -34,7 +34,7 @@ QFont row_font(int points, bool demi_bold) {
     QFont font(styles::interface_font_family());
     font.setPointSize(points);
     if (demi_bold)
-        font.setWeight(QFont::DemiBold);
+        font.setWeight(QFont::Weight(styles::drawn_weight(font.family(), QFont::DemiBold)));
     return font;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/kit/styles.h"
 #include "utils/translator.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -29,6 +30,8 @@ constexpr int WHEEL_LIMIT_MIN = 176;
 constexpr double WHEEL_LIMIT_SHARE = 0.9;
 // Rows whose changed height is looked up one by one; longer runs are laid out again.
 constexpr int HEIGHT_CHECK_LIMIT = 512;
+// How far inside its row a menu asked for from the keyboard opens.
+constexpr int ROW_MENU_INSET = 24;
 
 }  // namespace
 
@@ -364,6 +367,20 @@ void VirtualItemList::copy_current() {
     Q_EMIT copy_requested(row, row_entity(row));
 }
 
+void VirtualItemList::request_current_menu() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current);
+    // Where the row's text begins, below its first line: the menu opens over the row it is for.
+    const QRect rect = visualRect(current);
+    const int inset = std::min(ROW_MENU_INSET, rect.width() / 2);
+    const QPoint at(isRightToLeft() ? rect.right() - inset : rect.left() + inset,
+                    rect.top() + std::min(ROW_MENU_INSET, rect.height() / 2));
+    const Record row = model_->items().at(current.row());
+    Q_EMIT context_requested(row, row_entity(row), viewport()->mapToGlobal(at));
+}
+
 void VirtualItemList::keyboardSearch(const QString&) {}
 
 void VirtualItemList::set_gallery_mode(bool on) {
@@ -654,11 +671,27 @@ void VirtualItemList::keyPressEvent(QKeyEvent* event) {
                 emit_delete(ItemListModel::item_id(row), row_entity(row));
                 event->accept();
                 return;
+            case Qt::Key_F10:
+                if (event->modifiers() != Qt::ShiftModifier)
+                    break;
+                request_current_menu();
+                event->accept();
+                return;
             default:
                 break;
         }
     }
     QListView::keyPressEvent(event);
+}
+
+void VirtualItemList::contextMenuEvent(QContextMenuEvent* event) {
+    // A right press has opened the menu of the row under the pointer already.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    request_current_menu();
+    event->accept();
 }
 
 void VirtualItemList::leaveEvent(QEvent* event) {

@@ -85,6 +85,8 @@ public:
     void keep_view_on_next_change() { hold_view_ = true; }
     /// Asks for the current row to be copied, as Return does.
     void copy_current();
+    /// Asks for the current row's menu at the row, as the Menu key and Shift+F10 do.
+    void request_current_menu();
 
     /// Where rows read without their bytes get them: their thumbnails, and the drag of one.
     void set_stored_bytes(const std::shared_ptr<StoredItemBytes>& bytes);
@@ -111,6 +113,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -19,6 +21,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString GUARD_NAME = u"quarloCompactSizeGuard"_s;
+// How the toolkit joins a window's title and the application's name.
+const QString TITLE_SEPARATOR = u" \u2014 "_s;
+// The window manager's icon and buttons around the title, and its margins.
+constexpr int TITLE_BAR_ROOM = 120;
 
 // Puts the fitted size back whenever the toolkit's late layout passes or a resize move away
 // from it. One enforcement is queued at a time.
@@ -113,6 +119,16 @@ void release_runs_wider_than(QLabel* label, int width) {
 
 }  // namespace
 
+int title_width_needed(const QWidget* window) {
+    QString title = window->windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (!name.isEmpty() && !title.contains(name))
+        title += TITLE_SEPARATOR + name;
+    QFont font = window->font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TITLE_BAR_ROOM;
+}
+
 QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit) {
     dialog->setProperty("skipGeometryPersistence", true);
     dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
@@ -122,8 +138,9 @@ QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit) {
     const QRect area = available_geometry_for(dialog);
     const int safe_width = std::max(280, area.width() - 32);
     const int safe_height = std::max(220, area.height() - 32);
-    const int upper = std::max(280, std::min(fit.max_width, safe_width));
-    const int lower = std::max(280, std::min(fit.min_width, upper));
+    const int title = std::min(title_width_needed(dialog), safe_width);
+    const int upper = std::max({280, std::min(fit.max_width, safe_width), title});
+    const int lower = std::max({280, std::min(fit.min_width, upper), title});
 
     QLayout* layout = dialog->layout();
     int natural = 0;

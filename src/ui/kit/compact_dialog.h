@@ -20,7 +20,13 @@ struct DialogFit {
 };
 
 /// Fits and locks the dialog once its contents are complete and before it is shown; returns
-/// the size it fixed. Fitting again replaces the size.
+/// the size it fixed. Fitting again replaces the size. The width takes the whole window title
+/// when the screen has room for it, beyond `fit.max_width` if need be.
 QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit = {});
+
+/// The width a window needs for the window manager to show its whole title: the title as the
+/// toolkit hands it over (the application's name added), in a bold face, and room for the
+/// frame's icon and buttons.
+int title_width_needed(const QWidget* window);
 
 }  // namespace quarlo

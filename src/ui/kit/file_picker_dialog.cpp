@@ -1,6 +1,7 @@
 #include "ui/kit/file_picker_dialog.h"
 
 #include "ui/kit/dialogs.h"
+#include "ui/kit/palette.h"
 #include "utils/bidi_text.h"
 #include "utils/translator.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QPalette>
 
 namespace quarlo {
 namespace {
@@ -31,6 +33,26 @@ public:
     }
 };
 
+// The program's dark colours for every part of Qt's dialog: a window's style sheet darkens
+// the dialog's own ground but leaves its labels, lists and fields in the system's colours.
+QPalette picker_palette(QPalette palette) {
+    using namespace palette;
+    const QColor text(TEXT);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        palette.setColor(role, QColor(BG));
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::ToolTipBase})
+        palette.setColor(role, QColor(BG_CARD));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText, QPalette::BrightText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Highlight, QColor(ACCENT));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(TEXT_DIM));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(TEXT_GROUP));
+    return palette;
+}
+
 }  // namespace
 
 FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
@@ -47,6 +69,9 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
         setProxyModel(new NoSizeOfSpecialEntries(this));
     }
     setSupportedSchemes({QStringLiteral("file")});
+    setPalette(picker_palette(palette()));
+    // The labels' own rule, over a window's style sheet that names their ground alone.
+    setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(palette::TEXT));
 }
 
 QString FilePickerDialog::choose(QString* selected_filter) {

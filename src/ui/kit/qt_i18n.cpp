@@ -1,8 +1,11 @@
 #include "ui/kit/qt_i18n.h"
 
+#include "ui/kit/compact_dialog.h"
 #include "ui/kit/file_picker_dialog.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/standard_button_texts.h"
+#include "ui/kit/styles.h"
+#include "ui/kit/window_geometry.h"
 #include "utils/translator.h"
 
 #include <QAction>
@@ -23,10 +26,34 @@
 
 namespace quarlo::qt_i18n {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Set once on the interface thread and only read there afterwards.
 bool g_installed = false;
+
+// Qt's input dialog in the program's colours, wide enough for its title.
+QInputDialog* new_input_dialog(QWidget* parent, const QString& title, const QString& label,
+                               Qt::WindowFlags flags) {
+    auto* dialog = new QInputDialog(parent, flags);
+    dialog->setWindowTitle(hooked_text(title));
+    dialog->setLabelText(hooked_text(label));
+    dialog->setStyleSheet(styles::window_base_style() % styles::line_edit_style() % styles::spinbox_style() %
+                          styles::btn_ghost() % u"QPushButton:default { background: "_s % palette::ACCENT %
+                          u"; color: white; border: none; }\n"_s);
+    return dialog;
+}
+
+// False also when something destroyed the dialog meanwhile (its parent, say).
+bool run_input_dialog(const QPointer<QInputDialog>& dialog) {
+    dialog->ensurePolished();
+    dialog->adjustSize();
+    const int safe = available_geometry_for(dialog).width() - 32;
+    dialog->resize(std::max(dialog->width(), std::min(title_width_needed(dialog), safe)), dialog->height());
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    return dialog && accepted;
+}
 
 void paint_placeholder(QWidget* widget) {
     QPalette palette = widget->palette();
@@ -140,14 +167,32 @@ QMenu* menu_add_menu(QMenu* menu, const QString& title) {
 QString get_text(QWidget* parent, const QString& title, const QString& label,
                  QLineEdit::EchoMode mode, const QString& text, bool* ok, Qt::WindowFlags flags,
                  Qt::InputMethodHints hints) {
-    return QInputDialog::getText(parent, hooked_text(title), hooked_text(label), mode, text, ok,
-                                 flags, hints);
+    const QPointer<QInputDialog> dialog = new_input_dialog(parent, title, label, flags);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextEchoMode(mode);
+    dialog->setTextValue(text);
+    dialog->setInputMethodHints(hints);
+    const bool accepted = run_input_dialog(dialog);
+    if (ok)
+        *ok = accepted;
+    const QString answer = accepted ? dialog->textValue() : QString();
+    delete dialog.data();
+    return answer;
 }
 
 int get_int(QWidget* parent, const QString& title, const QString& label, int value, int minimum,
             int maximum, int step, bool* ok, Qt::WindowFlags flags) {
-    return QInputDialog::getInt(parent, hooked_text(title), hooked_text(label), value, minimum,
-                                maximum, step, ok, flags);
+    const QPointer<QInputDialog> dialog = new_input_dialog(parent, title, label, flags);
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setIntRange(minimum, maximum);
+    dialog->setIntValue(value);
+    dialog->setIntStep(step);
+    const bool accepted = run_input_dialog(dialog);
+    if (ok)
+        *ok = accepted;
+    const int answer = accepted ? dialog->intValue() : value;
+    delete dialog.data();
+    return answer;
 }
 
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir,

@@ -64,7 +64,8 @@ QAction* menu_add_action(QMenu* menu, const QString& text, Args&&... args) {
 }
 QMenu* menu_add_menu(QMenu* menu, const QString& title);
 
-/// The static input dialogs and the file pickers (FilePickerDialog, never the platform's own);
+/// Input dialogs in the program's colours and wide enough for their titles, and the file
+/// pickers (FilePickerDialog, never the platform's own);
 /// only the title, label, caption and filter translate.
 QString get_text(QWidget* parent, const QString& title, const QString& label,
                  QLineEdit::EchoMode mode = QLineEdit::Normal, const QString& text = {},

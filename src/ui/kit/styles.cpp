@@ -5,9 +5,12 @@
 #include "utils/translator.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace quarlo::styles {
 
@@ -52,7 +55,7 @@ QString find_family(QFontDatabase::WritingSystem system) {
 QString font_rule(int px, int weight = 0) {
     QString rule = family_rule() % u" font-size: "_s % QString::number(px) % u"px;"_s;
     if (weight > 0)
-        rule += u" font-weight: "_s % QString::number(weight) % u';';
+        rule += u" font-weight: "_s % QString::number(drawn_weight(interface_font_family(), weight)) % u';';
     return rule;
 }
 
@@ -74,6 +77,20 @@ QString font_family_for(const QString& language) {
     if (found != chosen.cend())
         return *found;
     return *chosen.insert(language, find_family(writing_system_of(language)));
+}
+
+int drawn_weight(const QString& family, int weight) {
+    if (weight <= QFont::Normal || weight >= QFont::Bold)
+        return weight;
+    static QHash<QString, int> heaviest;
+    auto found = heaviest.constFind(family);
+    if (found == heaviest.cend()) {
+        int most = 0;
+        for (const QString& style : QFontDatabase::styles(family))
+            most = std::max(most, QFontDatabase::weight(family, style));
+        found = heaviest.insert(family, most);
+    }
+    return *found >= weight ? weight : int(QFont::Bold);
 }
 
 QString family_rule() {
@@ -153,6 +170,12 @@ QString scrollbar_style() {
            u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }\n"
            u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
            u"{ background: transparent; }\n"_s;
+}
+
+QString item_list_style() {
+    return scrollbar_style() +
+           u"QListView { background: #0F1117; border: 1px solid transparent; border-radius: 6px; }\n"
+           u"QListView:focus { border-color: "_s % ACCENT % u"; }\n"_s;
 }
 
 QString tooltip_style() {

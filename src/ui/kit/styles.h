@@ -15,6 +15,11 @@ QString interface_font_family();
 /// generic sans-serif family). Needs a QGuiApplication; each language's answer is found once
 /// per process, on the interface thread.
 QString font_family_for(const QString& language);
+/// The weight to ask of `family` for text meant `weight` heavy (a CSS weight, 100 to 900): a
+/// face without any style that heavy (many CJK and Devanagari faces have one style only) gets
+/// Bold, the weight at which the regular face is emboldened, else the heavier text would be
+/// drawn regular.
+int drawn_weight(const QString& family, int weight);
 /// The "font-family" rule naming that family, with sans-serif behind it.
 QString family_rule();
 /// A dark window's background, its text colour and font, and transparent labels.
@@ -27,6 +32,8 @@ QString btn_danger();
 QString btn_icon(int size = 26);
 /// Thin vertical scroll bars and transparent scroll areas.
 QString scrollbar_style();
+/// A panel's item list on its dark ground, with its scroll bars; a border shows its focus.
+QString item_list_style();
 /// The toolkit's own tooltips (QToolTip); set as the application's style sheet.
 QString tooltip_style();
 QString checkbox_style();

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <chrono>
 
 #include "core/notes/note_clipboard.h"
@@ -50,6 +53,20 @@ QLabel* vault_card_label(const QString& text, const QString& style, int width) {
     if (width > 0)
         label->setFixedWidth(width);
     return label;
+}
+
+// A field at least as wide as its whole hint, once its style is in place.
+void fit_field_to_hint(QLineEdit* field) {
+    field->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = QRect(0, 0, 400, field->sizeHint().height());
+    const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    // Qt keeps two more pixels free on each side of the text inside the contents.
+    const int frame = option.rect.width() - contents.width() + margins.left() + margins.right() + 4;
+    const int hint = field->fontMetrics().horizontalAdvance(field->placeholderText());
+    field->setMinimumWidth(std::max(field->minimumSizeHint().width(), hint + frame + 4));
 }
 
 }  // namespace
@@ -123,6 +140,8 @@ void VaultWindow::show_items_view() {
     connect(add, &QPushButton::clicked, this, &VaultWindow::do_add);
     connect(paste, &QPushButton::clicked, this, &VaultWindow::do_paste);
     replace_content(view, View::Notes);
+    for (QLineEdit* field : {label_field_, category_field_, secret_field_})
+        fit_field_to_hint(field);
     resize_for_view(true);
     reload_items();
     reset_auto_lock_timer();

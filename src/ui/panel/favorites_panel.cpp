@@ -117,7 +117,7 @@ FavoritesPanel::FavoritesPanel(QuarloClipboardWindow& window, Database* db, Conf
     list_column->setContentsMargins(8, 8, 8, 8);
     list_ = new VirtualItemList(items_, FAVORITES_TAB_ENTITY, list_area);
     list_->setObjectName(u"favoritesList"_s);
-    list_->setStyleSheet(styles::scrollbar_style() + u"QListView { background: #0F1117; border: none; }"_s);
+    list_->setStyleSheet(styles::item_list_style());
     list_column->addWidget(list_, 1);
     empty_lbl_ = new QLabel(i18n::get(u"main.no_favorites_hint"_s), list_area);
     empty_lbl_->setObjectName(u"favoritesEmptyLabel"_s);

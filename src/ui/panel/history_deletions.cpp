@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPanel)
 
@@ -88,7 +89,9 @@ HistoryDeletions::HistoryDeletions(const Services& services, QObject* parent)
       mutations_(services.mutations),
       pump_(services.pump),
       toast_(services.toast),
-      thumbnails_(services.thumbnails) {}
+      thumbnails_(services.thumbnails) {
+    connect(&toast_, &PanelToast::pointer_over_changed, this, &HistoryDeletions::hold_undo_windows);
+}
 
 HistoryDeletions::~HistoryDeletions() = default;
 
@@ -138,11 +141,24 @@ void HistoryDeletions::begin_history_delete(const QList<PositionedRow>& rows) {
     timer->setSingleShot(true);
     timer->setInterval(UNDO_WINDOW_MS);
     connect(timer, &QTimer::timeout, this, [this, token] { commit(token); });
-    timer->start();
+    const bool held = toast_.pointer_over();
+    if (!held)
+        timer->start();
     if (undo_stack_.size() >= MAX_PENDING)
         commit(undo_stack_.first().token);
-    undo_stack_.append({*std::min_element(ids.begin(), ids.end()), token, timer});
+    undo_stack_.append({*std::min_element(ids.begin(), ids.end()), token, timer, held ? UNDO_WINDOW_MS : -1});
     update_undo_toast();
+}
+
+void HistoryDeletions::hold_undo_windows(bool hold) {
+    for (UndoEntry& entry : undo_stack_) {
+        if (hold && entry.timer->isActive()) {
+            entry.held_ms = entry.timer->remainingTime();
+            entry.timer->stop();
+        } else if (!hold && entry.held_ms >= 0) {
+            entry.timer->start(std::exchange(entry.held_ms, -1));
+        }
+    }
 }
 
 void HistoryDeletions::submit_history_delete(Operation& operation) {
@@ -419,12 +435,16 @@ void HistoryDeletions::update_undo_toast() {
         shown_text_.clear();
         return;
     }
-    const int count = int(undo_stack_.size());
-    const QString text = count > 1 ? i18n::get(u"main.deleted_pending"_s, {{u"count"_s, count}})
-                                   : i18n::get(u"main.deleted_single"_s);
+    // The rows an Undo can still bring back, however many deletes took them.
+    qsizetype rows = 0;
     int longest = 0;
-    for (const UndoEntry& entry : std::as_const(undo_stack_))
-        longest = std::max(longest, entry.timer->remainingTime());
+    for (const UndoEntry& entry : std::as_const(undo_stack_)) {
+        if (const auto found = operations_.constFind(entry.token); found != operations_.cend())
+            rows += found->ids.size();
+        longest = std::max(longest, entry.held_ms >= 0 ? entry.held_ms : entry.timer->remainingTime());
+    }
+    const QString text = rows > 1 ? i18n::get(u"main.deleted_pending"_s, {{u"count"_s, qint64(rows)}})
+                                  : i18n::get(u"main.deleted_single"_s);
     toast_.show_message(text, std::max(longest + UNDO_TOAST_SLACK_MS, UNDO_TOAST_MIN_MS), {},
                         i18n::get(u"common.undo"_s), [this] { undo_last_delete(); });
     shown_text_ = text;

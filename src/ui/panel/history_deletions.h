@@ -1,7 +1,7 @@
 #pragma once
 // Deleting history rows from the panel with an undo window: the rows leave the page at once,
 // the store delete runs on the history-write queue, and for 3 seconds (at most 8 deletes at
-// a time) the toast offers Undo. An undone delete comes back with its tags and its extra
+// a time; the seconds stand still while the pointer is over the toast) the toast offers Undo. An undone delete comes back with its tags and its extra
 // clipboard formats, read in the same job before the rows went. A final delete frees the
 // kept bytes, forgets the ids and compacts the store. Interface thread only.
 
@@ -93,6 +93,8 @@ private:
         qint64 lowest_id = 0;
         qint64 token = 0;
         QTimer* timer = nullptr;
+        /// The window left while the pointer holds the toast; -1 while the timer runs.
+        int held_ms = -1;
     };
     struct DeleteResult {
         qint64 deleted = 0;
@@ -116,6 +118,8 @@ private:
     void finalize_deleted_payloads(Operation& operation);
     void compact_storage_async(qint64 freed_bytes);
     void update_undo_toast();
+    /// Stops or restarts the undo windows as the pointer comes over the toast or leaves it.
+    void hold_undo_windows(bool hold);
     void report_written(std::optional<qint64> revision);
     /// Delivers the results of writes that have finished.
     void deliver_finished_writes();

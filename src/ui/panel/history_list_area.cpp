@@ -36,8 +36,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
 
     list_ = new VirtualItemList(services, u"history"_s, this);
     list_->setObjectName(u"historyList"_s);
-    list_->setStyleSheet(styles::scrollbar_style() +
-                         u"QListView { background: #0F1117; border: none; }"_s);
+    list_->setStyleSheet(styles::item_list_style());
     layout_->addWidget(list_, 1);
 
     empty_panel_ = new QWidget(this);

@@ -6,6 +6,7 @@
 #include "ui/kit/styles.h"
 #include "ui/panel/horizontal_wheel_scroll_area.h"
 #include "ui/panel/search_clear_button.h"
+#include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
@@ -50,6 +51,8 @@ QPushButton {
 }
 QPushButton:hover { background: %3; color: %4; }
 QPushButton:checked { background: %5; color: white; border-color: %5; }
+QPushButton:focus { border-color: %5; color: %4; }
+QPushButton:checked:focus { border-color: white; color: white; }
 )"_s.arg(palette::TEXT_DIM, palette::BORDER, palette::BG_HOVER, palette::TEXT, palette::ACCENT);
 }
 
@@ -120,7 +123,7 @@ QWidget* HistorySearchBar::make_first_row() {
 
     search_ = new QLineEdit(row_widget);
     search_->setObjectName(u"historySearch"_s);
-    search_->setPlaceholderText(i18n::get(u"main.search_placeholder"_s));
+    search_->setPlaceholderText(ltr_keywords(i18n::get(u"main.search_placeholder"_s)));
     search_->setStyleSheet(history_search_field_style());
     search_->setClearButtonEnabled(false);
     connect(search_, &QLineEdit::textChanged, this, &HistorySearchBar::on_search_changed);

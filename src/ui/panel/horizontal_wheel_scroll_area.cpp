@@ -12,6 +12,8 @@ HorizontalWheelScrollArea::HorizontalWheelScrollArea(QWidget* parent) : QScrollA
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+    // A row of controls, each a Tab stop of its own: the row itself is none.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     viewport()->setAutoFillBackground(false);

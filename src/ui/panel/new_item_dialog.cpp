@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QPushButton>
 #include <QScreen>
 
@@ -164,6 +165,9 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
         button->setCursor(Qt::PointingHandCursor);
     }
     column->addLayout(buttons);
+    // Return belongs to the text; Ctrl+Return creates from wherever the focus is.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, &NewItemDialog::create);
 
     refresh_target();
     content_->setFocus();

@@ -127,6 +127,8 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
         button->setFixedHeight(28);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
+        button->setToolTip(i18n::get(u"main.tab_tooltip"_s,
+                                     {{u"tab"_s, button->text()}, {u"number"_s, int(i + 1)}}));
         tab_buttons_.insert(tab, button);
         row->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, tab] { Q_EMIT tab_requested(tab); });

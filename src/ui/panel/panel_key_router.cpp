@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -41,6 +42,8 @@ PanelKeyRouter::~PanelKeyRouter() {
 }
 
 bool PanelKeyRouter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu)
+        return menu_key(watched, static_cast<QContextMenuEvent&>(*event));
     // A key sent on that its target leaves (Down on the last row) goes up to the target's
     // parents, where it would look like the search field's again and be sent on for ever.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || sending_)
@@ -74,8 +77,33 @@ bool PanelKeyRouter::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// The Menu key in the search field is for the current row, not for the field's own menu.
+bool PanelKeyRouter::menu_key(QObject* watched, const QContextMenuEvent& event) {
+    if (event.reason() != QContextMenuEvent::Keyboard || !panel_)
+        return false;
+    QLineEdit* field = targets_.search_field();
+    VirtualItemList* list = targets_.list();
+    if (!field || watched != field || !list || !list->isVisible())
+        return false;
+    list->request_current_menu();
+    return true;
+}
+
 bool PanelKeyRouter::from_search_field(QLineEdit& field, const QKeyEvent& key) {
     VirtualItemList* list = targets_.list();
+    if (list && list->isVisible() && key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier) {
+        list->request_current_menu();
+        return true;
+    }
+    if (key.key() == Qt::Key_Z && key.modifiers() == Qt::ControlModifier && targets_.undo_delete())
+        return true;
+    // Delete with nothing after the caret has nothing to delete in the field: it is for the row.
+    if (list && list->isVisible() && key.key() == Qt::Key_Delete &&
+        (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !field.hasSelectedText() &&
+        field.cursorPosition() == field.text().size()) {
+        to_list(*list, key);
+        return true;
+    }
     // Home and End move the cursor of a typed text; with Ctrl they move the list all the same.
     const bool home_end = field.text().isEmpty() || (key.modifiers() & Qt::ControlModifier);
     if (!list || !moves_or_copies(key, home_end))

@@ -2,6 +2,7 @@
 
 #include "ui/kit/palette.h"
 
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -60,18 +61,68 @@ void PanelToast::show_message(const QString& message, int duration_ms, std::func
     place();
     show();
     raise();
-    timer_.start(duration_ms);
-    if (after_cb_)
-        after_timer_.start(duration_ms + AFTER_DELAY_MS);
+    run_timers(duration_ms, after_cb_ ? duration_ms + AFTER_DELAY_MS : -1);
+}
+
+void PanelToast::run_timers(int hide_ms, int after_ms) {
+    timer_.stop();
+    after_timer_.stop();
+    if (pointer_over_) {
+        held_hide_ms_ = hide_ms;
+        held_after_ms_ = after_ms;
+        return;
+    }
+    held_hide_ms_ = held_after_ms_ = -1;
+    if (hide_ms >= 0)
+        timer_.start(hide_ms);
+    if (after_ms >= 0)
+        after_timer_.start(after_ms);
+}
+
+void PanelToast::set_pointer_over(bool over) {
+    if (over == pointer_over_)
+        return;
+    if (over) {
+        held_hide_ms_ = timer_.isActive() ? timer_.remainingTime() : -1;
+        held_after_ms_ = after_timer_.isActive() ? after_timer_.remainingTime() : -1;
+        timer_.stop();
+        after_timer_.stop();
+        pointer_over_ = true;
+    } else {
+        pointer_over_ = false;
+        run_timers(held_hide_ms_, held_after_ms_);
+    }
+    Q_EMIT pointer_over_changed(over);
+}
+
+void PanelToast::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    set_pointer_over(true);
+}
+
+void PanelToast::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    set_pointer_over(false);
+}
+
+void PanelToast::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    // A hidden toast gets no leave: what it held runs on, and nothing is left held.
+    if (pointer_over_) {
+        held_hide_ms_ = held_after_ms_ = -1;
+        set_pointer_over(false);
+    }
 }
 
 void PanelToast::cancel_after() {
     after_timer_.stop();
+    held_after_ms_ = -1;
     after_cb_ = nullptr;
 }
 
 void PanelToast::dismiss() {
     timer_.stop();
+    held_hide_ms_ = -1;
     cancel_after();
     on_undo_cb_ = nullptr;
     hide();
@@ -79,7 +130,7 @@ void PanelToast::dismiss() {
 
 void PanelToast::place() {
     if (const QWidget* panel = parentWidget())
-        move((panel->width() - width()) / 2, TOP);
+        move((panel->width() - width()) / 2, panel->height() - height() - BOTTOM_GAP);
 }
 
 QString PanelToast::text() const {
@@ -104,6 +155,7 @@ void PanelToast::on_after_timeout() {
 void PanelToast::on_undo_clicked() {
     timer_.stop();
     after_timer_.stop();
+    held_hide_ms_ = held_after_ms_ = -1;
     const std::function<void()> action = std::exchange(on_undo_cb_, nullptr);
     after_cb_ = nullptr;
     hide();

@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,6 +27,7 @@
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/desktop_opener.h"
+#include "platform/keyboard_hold.h"
 #include "ui/items/clipboard_item_card.h"
 #include "ui/items/favorite_item_card.h"
 #include "ui/items/item_detail_drawer.h"
@@ -52,6 +56,7 @@
 #include "ui/panel/panel_key_router.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
+#include "ui/panel/panel_typing_hold.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/notice_banner.h"
 #include "ui/panel/pause_banner.h"
@@ -139,6 +144,7 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
     geometry_save_timer_.setInterval(GEOMETRY_SAVE_DELAY_MS);
     connect(&geometry_save_timer_, &QTimer::timeout, this, &QuarloClipboardWindow::save_geometry);
     outside_filter_ = new OutsideClickFilter(this, std::move(pointer_watches));
+    typing_hold_ = new PanelTypingHold(*this, create_keyboard_hold());
     new StayAboveKeeper(this);
 
     const panel::SizeRules rules = size_rules();
@@ -166,6 +172,23 @@ void QuarloClipboardWindow::build_contents() {
     apply_appearance_settings();
     QTimer::singleShot(0, pump_, &HistoryQueryPump::request_total_count);
     qCDebug(lcPanel, "Panel contents built.");
+}
+
+void QuarloClipboardWindow::prepare_first_show() {
+    if (opened_before_ || isVisible())
+        return;
+    if (!built_) {
+        build_contents();
+        QTimer::singleShot(0, this, &QuarloClipboardWindow::prepare_first_show);
+        return;
+    }
+    clamp_size();
+    winId();
+    // Drawn once where nobody sees it: what the first paint would otherwise work out.
+    QPixmap canvas(size());
+    canvas.fill(Qt::transparent);
+    render(&canvas);
+    qCDebug(lcPanel, "Panel prepared for its first showing.");
 }
 
 void QuarloClipboardWindow::setVisible(bool visible) {
@@ -339,12 +362,24 @@ void QuarloClipboardWindow::build_ui() {
     connect(&tag_events(), &TagEvents::assignments_changed, this,
             &QuarloClipboardWindow::on_tag_assignments_changed);
 
+    // Ctrl+1 to Ctrl+4, in the order the header shows the tabs.
+    for (qsizetype i = 0; i < PanelHeader::TABS.size(); ++i) {
+        const QString tab = PanelHeader::TABS.at(i);
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, tab] { switch_tab(tab); });
+    }
     new PanelKeyRouter(
         *this, {[this] { return open_tab_search_field(); }, [this] { return open_tab_list(); },
                 [this] { copy_current_row(); },
                 [this](const QWidget* widget) {
                     return stack_drawer_->isAncestorOf(widget) ||
                            (detail_drawer_ && detail_drawer_->isAncestorOf(widget));
+                },
+                [this] {
+                    if (!deletions_->has_pending())
+                        return false;
+                    deletions_->undo_last_delete();
+                    return true;
                 }});
     // An Enter that waits for a result is for the search as it was typed.
     const auto forget_waiting_copy = [this] { copy_awaits_result_ = false; };
@@ -412,11 +447,17 @@ QPoint QuarloClipboardWindow::placement() const {
 }
 
 void QuarloClipboardWindow::toggle() {
-    ensure_built();
-    if (isVisible())
+    if (isVisible()) {
         hide_window();
-    else
-        show_window();
+        return;
+    }
+    // From the press on: what is typed while the panel comes up is for its search field.
+    typing_hold_->begin();
+    const auto not_shown = qScopeGuard([this] {
+        if (!isVisible())
+            typing_hold_->end();
+    });
+    show_window();
 }
 
 void QuarloClipboardWindow::show_window() {

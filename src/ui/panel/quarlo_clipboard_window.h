@@ -46,6 +46,7 @@ class OutsideClickFilter;
 class PanelHeader;
 class PanelWorkers;
 class PanelToast;
+class PanelTypingHold;
 class PauseBanner;
 class StackDrawer;
 class TagsPanel;
@@ -101,9 +102,15 @@ public:
 
     /// Builds the contents when that has not happened yet.
     void ensure_built() const;
+    /// Does ahead what the first showing needs, a step per turn of the event loop: the
+    /// contents with their first page, the native window, and a first drawing off screen (its
+    /// style sheets, fonts and row layouts), so that the first showing is as quick as a later
+    /// one. Nothing once the panel has been shown.
+    void prepare_first_show();
     bool built() const { return built_; }
 
-    /// Hides the panel when it is visible, else shows it.
+    /// Hides the panel when it is visible, else shows it, holding the keys typed until it has
+    /// the focus (the hotkey's road).
     void toggle();
     /// Sizes and places the panel (at the pointer the first time and while `open_at_cursor`
     /// is on, else where it was last hidden), shows it on top with the open tab at its newest
@@ -361,6 +368,7 @@ private:
     const Clock& clock_;
     OpenCallbacks open_callbacks_;
     OutsideClickFilter* outside_filter_ = nullptr;
+    PanelTypingHold* typing_hold_ = nullptr;
     PanelHeader* header_ = nullptr;
     PauseBanner* pause_banner_ = nullptr;
     QLabel* clearing_banner_ = nullptr;

@@ -21,8 +21,7 @@ TabResultsArea make_tab_results_area(QuarloClipboardWindow& window, ItemServices
     column->setContentsMargins(8, 8, 8, 8);
     results.list = new VirtualItemList(items, entity, results.area);
     results.list->setObjectName(name + u"List"_s);
-    results.list->setStyleSheet(styles::scrollbar_style() +
-                                u"QListView { background: #0F1117; border: none; }"_s);
+    results.list->setStyleSheet(styles::item_list_style());
     results.list->hide();
     column->addWidget(results.list, 1);
     results.empty_label = new QLabel(empty_text, results.area);

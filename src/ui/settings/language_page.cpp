@@ -6,6 +6,7 @@
 #include "ui/settings/settings_window.h"
 #include "utils/bidi_text.h"
 #include "utils/config_manager.h"
+#include "utils/constants.h"
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
@@ -61,7 +62,8 @@ void SettingsWindow::change_language(const QString& code) {
                      i18n::get(u"language.change_body"_s, {{u"language"_s, name}})))
         return;
     settings_.set(keys::LANGUAGE, code);
-    restart_application({u"--show-window"_s});
+    // The user comes back where they were: on this page, now in the new language.
+    restart_application({QString::fromLatin1(SHOW_LANGUAGE_SETTINGS_ARGUMENT)});
 }
 
 void SettingsWindow::restart_application(const QStringList& arguments) {

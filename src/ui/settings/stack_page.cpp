@@ -9,6 +9,7 @@
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
+#include "utils/hotkey_text.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -128,6 +129,18 @@ QWidget* SettingsWindow::section_clipboard_stack() {
             guarded_status->setStyleSheet(u"color: "_s % RED % u"; font-size: 11px;"_s);
             guarded_status->setText(i18n::get(u"settings.stack.registration_failed"_s));
         };
+        // Our own panel holds that combination: the system would refuse it as taken.
+        const std::optional<ParsedHotkey> panel_keys = parse_hotkey(hotkey_).hotkey;
+        for (const StackHotkeyField& field : *fields) {
+            if (panel_keys && field.toggle->isChecked() && parse_hotkey(stack_field_hotkey(field)).hotkey == panel_keys) {
+                if (guarded_status) {
+                    guarded_status->setStyleSheet(u"color: "_s % RED % u"; font-size: 11px;"_s);
+                    guarded_status->setText(
+                        i18n::get(u"settings.stack.panel_hotkey_clash"_s, {{u"hotkey"_s, hotkey_.toUpper()}}));
+                }
+                return;
+            }
+        }
         StackHotkeyField& main = (*fields)[0];
         const QString main_hotkey = stack_field_hotkey(main);
         const bool main_enabled = main.toggle->isChecked();

@@ -1,5 +1,6 @@
 // The panel's history in the real program under the X session: the hotkey, a few letters and
-// Enter copy what was looked for, and every showing opens on the newest copy; over a long
+// Enter copy what was looked for, also right after a start with a terminal in front, and
+// every showing opens on the newest copy; over a long
 // history written into its database before it starts, End reaches the oldest row at once.
 // QUARLO_E2E_HISTORY_ROWS=100000 runs End over a long history by hand.
 
@@ -12,6 +13,8 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
 #include "support/test_suite.h"
 
@@ -135,6 +138,59 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"the newest copy"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(46));
+        stopProgram();
+    }
+
+    // An xterm in front; a second after the tray icon shows, the hotkey and a word typed at
+    // 30 ms a key: the word went to the panel's search (Enter copies the one row it finds),
+    // nothing to the terminal. QUARLO_E2E_HISTORY_ROWS sets the history's length.
+    void theFirstHotkeyAfterAStartTakesTheTyping() {
+        QVERIFY2(!QStandardPaths::findExecutable(u"xterm"_s).isEmpty(), "scripts/setup installs xterm");
+        const QString now = QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
+        writeConfig({{quarlo::keys::FIRST_RUN, false},
+                     {quarlo::keys::REMINDER_CYCLE_STARTED_AT, now},
+                     {quarlo::keys::REMINDER_LAST_PROMPT_AT, now},
+                     {quarlo::keys::HISTORY_MAX_ITEMS, 100000},
+                     {quarlo::keys::AUTO_DELETE, false}});
+        const int rows = qEnvironmentVariableIntValue("QUARLO_E2E_HISTORY_ROWS");
+        seedHistory(rows > 0 ? rows : 1000);
+        // The row to find, copied in a run before.
+        startProgram();
+        copyAndWait("the monthly report");
+        stopProgram();
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows > 0 ? rows : 1000) + 1);
+        const QString typed = env_->path(u"typed.txt"_s);
+        QProcess terminal;
+        terminal.start(u"xterm"_s, {u"-e"_s, u"sh"_s, u"-c"_s, u"stty -icanon -echo; exec cat > '%1'"_s.arg(typed)});
+        QVERIFY(terminal.waitForStarted());
+        const auto stop_terminal = qScopeGuard([&terminal] {
+            terminal.kill();
+            terminal.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(typed), 20000);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"^XTerm$"_s})
+                           .section(u'\n', 0, 0))
+                 .isEmpty(),
+            10000);
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xdotool"_s, {u"getactivewindow"_s}).trimmed(), window.trimmed(), 5000);
+
+        startProgram();
+        QVERIFY(waitForTrayIcon());
+        QTest::qWait(1000);
+        xdotool({u"key"_s, u"alt+v"_s});
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"report"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
+        // The search runs once the typing pauses.
+        QTest::qWait(600);
+        saveScreen(u"first_hotkey_typing"_s);
+        xdotool({u"key"_s, u"Return"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), u"the monthly report"_s,
+                                  5000);
+        QTest::qWait(200);
+        QCOMPARE(quarlo::test::readFile(typed), QByteArray());
         stopProgram();
     }
 

@@ -369,9 +369,12 @@ private Q_SLOTS:
         QCOMPARE(stored(u"language"_s), u"de"_s);
         const qsizetype restarted = log().lastIndexOf("Shutdown complete.");
         QVERIFY(restarted > 0);
-        // The replacement: its panel within 5 s, in German, with the hotkey, and no check.
-        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
+        // The replacement: the settings window again within 5 s, on the Languages page, in
+        // German, with the hotkey, and no check; the panel stays closed.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Einstellungen"_s).isEmpty(), 5000);
         const QByteArray after = log().mid(restarted);
+        QVERIFY2(after.contains("Settings page shown: languages"), after.constData());
+        QVERIFY(!panelVisible());
         QVERIFY2(after.contains("Locale: de"), after.constData());
         QVERIFY(!after.contains("health check"));
         QVERIFY(after.contains("Hotkey registered: alt+v"));
@@ -382,6 +385,8 @@ private Q_SLOTS:
         // Nothing has the old file open (an open store has its write-ahead log beside it).
         QVERIFY(!QFile::exists(dbPath() + u"-wal"_s));
         QCOMPARE(queryText("SELECT group_concat(content_text) FROM clipboard_items"), u"stored before the move"_s);
+        xdotool({u"key"_s, u"alt+v"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
         const QString pid = run(u"xdotool"_s, {u"getwindowpid"_s, panelWindow()}).trimmed();
         QVERIFY(!pid.isEmpty());
         xdotool({u"key"_s, u"alt+v"_s});

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -177,6 +178,29 @@ private Q_SLOTS:
                      qPrintable(QString::number(seen.size.height())));
         else
             QVERIFY(seen.size.height() > one_line_message_height() + 3 * 12);
+    }
+
+    // A title wider than the dialog's usual width widens it until the window manager can
+    // show the whole title, with the application's name it adds; a short one changes nothing.
+    void theWholeTitleFits_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("short") << u"Note"_s;
+        QTest::newRow("long") << u"Database location changed, and a few words more to be sure"_s;
+    }
+    void theWholeTitleFits() {
+        QFETCH(QString, title);
+        const QString name = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(u"Quarlo Clipboard"_s);
+        const auto restore = qScopeGuard([name] { QGuiApplication::setApplicationDisplayName(name); });
+        int needed = 0;
+        Seen seen;
+        on_next_dialog([&needed](QDialog* d) {
+            needed = title_width_needed(d);
+            d->accept();
+        }, &seen);
+        dialogs::message(nullptr, title, SHORT_TEXT);
+        QVERIFY(needed > 0);
+        QCOMPARE(seen.size.width(), std::max(420, needed));
     }
 
     // A path stays whole in a message; one wider than the whole line breaks inside after all

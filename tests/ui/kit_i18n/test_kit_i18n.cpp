@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include "support/test_environment.h"
+#include "ui/kit/compact_dialog.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
@@ -352,6 +353,9 @@ private Q_SLOTS:
         QString label;
         QString value;
         QStringList buttons;
+        bool dark_ground = false;
+        int lightest = 0;
+        bool title_fits = false;
         on_next_modal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QInputDialog*>(modal);
             QVERIFY(dialog);
@@ -359,6 +363,15 @@ private Q_SLOTS:
             label = dialog->labelText();
             value = integer ? QString::number(dialog->intValue()) : dialog->textValue();
             buttons = button_texts(dialog);
+            // The program's dark ground and light label, and the whole title in the width.
+            const QImage shot = dialog->grab().toImage();
+            dark_ground = qGray(shot.pixel(2, 2)) < 60;
+            const QImage text = dialog->findChild<QLabel*>()->grab().toImage();
+            for (int y = 0; y < text.height(); ++y) {
+                for (int x = 0; x < text.width(); ++x)
+                    lightest = std::max(lightest, qGray(text.pixel(x, y)));
+            }
+            title_fits = dialog->width() >= title_width_needed(dialog);
             dialog->reject();
         });
         if (integer)
@@ -369,6 +382,38 @@ private Q_SLOTS:
         QCOMPARE(label, u"Name:"_s);
         QCOMPARE(value, integer ? u"7"_s : u"Close"_s);  // the value is not a text to show
         QCOMPARE(buttons, (QStringList{u"Abbrechen"_s, u"Gut"_s}));
+        QVERIFY(dark_ground);
+        QVERIFY2(lightest > 180, qPrintable(QString::number(lightest)));
+        QVERIFY(title_fits);
+    }
+
+    // Opened from a window whose style sheet darkens dialogs (the settings window's), the
+    // picker's labels are light on its dark ground.
+    void fileDialogLabelsAreReadable() {
+        QDialog window;
+        window.setStyleSheet(u"QDialog { background: %1; color: %2; } QLabel { background: transparent; }"_s.arg(
+            palette::BG, palette::TEXT));
+        QStringList dark;
+        int seen = 0;
+        on_next_modal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+                const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+                if (!label)
+                    continue;
+                ++seen;
+                const QColor text = label->palette().color(label->foregroundRole());
+                const QColor ground = dialog->palette().color(QPalette::Window);
+                if (text.lightness() - ground.lightness() < 120)
+                    dark << QString::fromLatin1(name);
+            }
+            dialog->reject();
+        });
+        qt_i18n::get_open_file_name(&window, u"Pick a folder"_s, folder_, FILTER, nullptr,
+                                    QFileDialog::DontUseNativeDialog);
+        QCOMPARE(seen, 3);
+        QVERIFY2(dark.isEmpty(), qPrintable(dark.join(u", "_s)));
     }
 
     void fileDialogs_data() {

@@ -117,6 +117,14 @@ private Q_SLOTS:
         QCOMPARE(ltr_run(once), once);
     }
 
+    void searchKeywordsBecomeRunsOnce() {
+        const QString hint = u"ابحث (app:، type:، today)"_s;
+        const QString runs = ltr_keywords(hint);
+        QCOMPARE(runs, u"ابحث (\u2066app:\u2069، \u2066type:\u2069، today)"_s);
+        QCOMPARE(ltr_keywords(runs), runs);
+        QCOMPARE(ltr_keywords(u"no keywords here"_s), u"no keywords here"_s);
+    }
+
     // A sentence wrapped at every width from narrow to wide: each line holds the whole path
     // or none of it, and it reads the same on the line that holds it.
     void pathStaysWholeInWrappedText_data() {

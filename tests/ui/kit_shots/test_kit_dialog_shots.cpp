@@ -1,5 +1,6 @@
 // The standard dialogs on a real X display with long German texts and right-to-left Arabic:
-// every wrapped line, every word and every button text must fit. With QUARLO_SHOT_DIR set,
+// every wrapped line, every word and every button text must fit, and the window's whole
+// title; Qt's text prompt and folder chooser as the program opens them, in its colours. With QUARLO_SHOT_DIR set,
 // each dialog is also saved there as a PNG, window frame included (scripts/dialog-shots).
 
 #include <QApplication>
@@ -16,7 +17,9 @@
 #include "support/dialog_clipping.h"
 #include "support/screen_shot.h"
 #include "support/shot_languages.h"
+#include "ui/kit/compact_dialog.h"
 #include "ui/kit/dialogs.h"
+#include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -90,10 +93,21 @@ private:
             poll->deleteLater();
             QTest::qWait(300);  // the window manager's frame and the first paint
             faults_ = test::clipped_parts(dialog);
+            if (dialog->width() < title_width_needed(dialog))
+                faults_.append(u"the title is cut: "_s + dialog->windowTitle());
             test::save_screen_area(dialog->frameGeometry(), name);
             dialog->reject();
         });
         poll->start(20);
+    }
+
+    // As the settings window opens it: its style sheet darkens the dialogs it owns.
+    static void choose_folder_from_dark_window() {
+        QDialog window;
+        window.setStyleSheet(u"QDialog { background: %1; color: %2; } QLabel { background: transparent; }"_s.arg(
+            palette::BG, palette::TEXT));
+        qt_i18n::get_existing_directory(&window, i18n::literal(u"Select Database Folder"_s), QDir::tempPath(),
+                                        QFileDialog::ShowDirsOnly);
     }
 
 private Q_SLOTS:
@@ -106,7 +120,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("kind");
         for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
-            for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s, u"choice"_s}) {
+            for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s, u"choice"_s,
+                                        u"message_title"_s, u"qt_text_prompt"_s, u"folder_chooser"_s}) {
                 const QString name = language + u'_' + kind;
                 QTest::newRow(qPrintable(name)) << language << kind;
             }
@@ -128,7 +143,7 @@ private Q_SLOTS:
                              true);
         else if (kind == u"prompt_text"_s)
             dialogs::prompt_text(nullptr, t.prompt_title, t.prompt, QString(), t.placeholder);
-        else
+        else if (kind == u"choice"_s)
             // The longest question the program asks with several answers: the import's.
             dialogs::choose(nullptr, i18n::literal(u"Import"_s),
                             dialogs::UserText{i18n::get(u"settings.export.fit.question"_s) + u"\n\n"_s +
@@ -140,6 +155,12 @@ private Q_SLOTS:
                                                          {u"count"_s, 9100}})},
                             {i18n::get(u"settings.export.fit.raise_limit_age_off"_s, {{u"limit"_s, 10104}}),
                              i18n::get(u"settings.export.fit.import_newest"_s, {{u"count"_s, 896}})});
+        else if (kind == u"message_title"_s)
+            dialogs::message(nullptr, i18n::get(u"settings.path_changed_title"_s), t.confirm);
+        else if (kind == u"qt_text_prompt"_s)
+            qt_i18n::get_text(nullptr, i18n::get(u"image_editor.add_text"_s), i18n::get(u"image_editor.add_text_prompt"_s));
+        else
+            choose_folder_from_dark_window();
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u"; "_s)));
     }
 };

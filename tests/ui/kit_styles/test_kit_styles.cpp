@@ -5,8 +5,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QRawFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,6 +23,7 @@
 #include <QtTest>
 #include <qtestspontaneevent.h>
 
+#include "ui/items/item_row_painting.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/no_wheel_double_spin_box.h"
 #include "ui/kit/no_wheel_spin_box.h"
@@ -98,6 +103,23 @@ protected:
     }
 };
 
+// The pixels `font` inks when it draws `text` black on white.
+int ink_of(const QFont& font, const QString& text) {
+    QImage image(400, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, image.width(), image.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.end();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ink += 255 - qGray(image.pixel(x, y));
+    }
+    return ink;
+}
+
 }  // namespace
 
 class TestKitStyles : public QObject {
@@ -125,22 +147,57 @@ private Q_SLOTS:
     void eachLanguageHasAFaceForItsScript_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("system");
-        QTest::newRow("en") << u"en"_s << int(QFontDatabase::Latin);
-        QTest::newRow("ru") << u"ru"_s << int(QFontDatabase::Cyrillic);
-        QTest::newRow("ar") << u"ar"_s << int(QFontDatabase::Arabic);
-        QTest::newRow("zh_CN") << u"zh_CN"_s << int(QFontDatabase::SimplifiedChinese);
-        QTest::newRow("ja") << u"ja"_s << int(QFontDatabase::Japanese);
-        QTest::newRow("ko") << u"ko"_s << int(QFontDatabase::Korean);
-        QTest::newRow("hi") << u"hi"_s << int(QFontDatabase::Devanagari);
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("en") << u"en"_s << int(QFontDatabase::Latin) << u"Clipboard history"_s;
+        QTest::newRow("ru") << u"ru"_s << int(QFontDatabase::Cyrillic) << u"История буфера"_s;
+        QTest::newRow("ar") << u"ar"_s << int(QFontDatabase::Arabic) << u"سجل الحافظة"_s;
+        QTest::newRow("zh_CN") << u"zh_CN"_s << int(QFontDatabase::SimplifiedChinese) << u"剪贴板历史 Firefox"_s;
+        QTest::newRow("ja") << u"ja"_s << int(QFontDatabase::Japanese) << u"クリップボード履歴 Firefox"_s;
+        QTest::newRow("ko") << u"ko"_s << int(QFontDatabase::Korean) << u"클립보드 기록 Firefox"_s;
+        QTest::newRow("hi") << u"hi"_s << int(QFontDatabase::Devanagari) << u"क्लिपबोर्ड इतिहास"_s;
     }
+    // ... proportional, so that Latin words in rows are not set in a typewriter face, and its
+    // bold (a bold face, or the regular one emboldened) visibly heavier than its regular.
     void eachLanguageHasAFaceForItsScript() {
         QFETCH(QString, language);
         QFETCH(int, system);
+        QFETCH(QString, sample);
         const QString family = styles::font_family_for(language);
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::WritingSystem(system)),
                  qPrintable(family));
+        QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
+        QFont regular(family);
+        regular.setPixelSize(14);
+        const int regular_ink = ink_of(regular, sample);
+        // Rows set their titles demi-bold, buttons bold.
+        for (const QFont::Weight weight : {QFont::DemiBold, QFont::Bold}) {
+            QFont bold = regular;
+            bold.setWeight(QFont::Weight(styles::drawn_weight(family, weight)));
+            const int bold_ink = ink_of(bold, sample);
+            QVERIFY2(bold_ink > regular_ink * 11 / 10,
+                     qPrintable(u"%1 at %2: %3, regular %4"_s.arg(family).arg(int(weight)).arg(bold_ink).arg(regular_ink)));
+            // Every face the sample is drawn in, Latin words included.
+            QTextLayout layout(sample, bold);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                const QString drawn = run.rawFont().familyName();
+                QVERIFY2(!QFontDatabase::isFixedPitch(drawn), qPrintable(drawn));
+            }
+        }
         if (system == QFontDatabase::Latin || system == QFontDatabase::Cyrillic || system == QFontDatabase::Arabic)
             QCOMPARE(family, styles::font_family_for(u"de"_s));
+    }
+
+    // Row titles and the half-bold rules of the style sheets ask for that weight.
+    void rowTitlesAndStyleRulesUseTheDrawnWeight() {
+        const QString family = styles::interface_font_family();
+        const int weight = styles::drawn_weight(family, QFont::DemiBold);
+        QCOMPARE(int(items::item_fonts().title.weight()), weight);
+        QVERIFY(styles::btn_ghost().contains(u"font-weight: "_s + QString::number(weight) + u';'));
+        QCOMPARE(styles::drawn_weight(family, QFont::Normal), int(QFont::Normal));
+        QCOMPARE(styles::drawn_weight(family, QFont::Bold), int(QFont::Bold));
     }
 
     void buttonsDrawTheirColours_data() {

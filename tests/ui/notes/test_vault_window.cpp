@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QtTest>
 
@@ -360,6 +362,34 @@ private Q_SLOTS:
         if (!close_early)
             QVERIFY(inView("quarloVaultNotesView"));
         delete window_.data();  // before the engine it uses
+    }
+
+    // The fields of the add row show their whole hints at the size the window opens at.
+    void theAddFieldsShowTheirWholeHints_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << u"en"_s;
+        QTest::newRow("de") << u"de"_s;
+        QTest::newRow("ar") << u"ar"_s;
+    }
+    void theAddFieldsShowTheirWholeHints() {
+        QFETCH(QString, language);
+        i18n::init(paths::locale_dir(), language);
+        vault().setup_pin(u"1234"_s);
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        for (const char* name : {"quarloVaultLabelField", "quarloVaultCategoryField", "quarloVaultSecretField"}) {
+            auto* field = child<QLineEdit>(QString::fromLatin1(name));
+            QVERIFY(field);
+            QStyleOptionFrame option;
+            option.initFrom(field);
+            const QRect inner = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                                    .marginsRemoved(field->textMargins());
+            const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText());
+            QVERIFY2(inner.width() - 4 >= needed,
+                     qPrintable(u"%1: %2 px for \"%3\", %4 needed"_s.arg(QString::fromLatin1(name))
+                                    .arg(inner.width() - 4).arg(field->placeholderText()).arg(needed)));
+        }
+        i18n::init(paths::locale_dir(), u"en"_s);
     }
 
     void notesViewAddsAndSearches_data() {

@@ -231,6 +231,27 @@ private Q_SLOTS:
         QVERIFY(!panel->isVisible());
     }
 
+    // Ahead of the first showing, a step per turn of the event loop: the contents, then the
+    // native window and a drawing off screen, the panel staying hidden; once shown, nothing.
+    void theFirstShowingIsPreparedAhead() {
+        auto panel = make_panel(true);
+        panel->prepare_first_show();
+        QVERIFY(panel->built());
+        QVERIFY(!panel->testAttribute(Qt::WA_WState_Created));
+        QTRY_VERIFY(panel->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(panel->windowHandle());
+
+        auto shown = make_panel(true);
+        show_at(*shown, SCREEN_A.center());
+        shown->hide_window();
+        const QSize size = shown->size();
+        shown->prepare_first_show();
+        QCoreApplication::processEvents();
+        QVERIFY(!shown->isVisible());
+        QCOMPARE(shown->size(), size);
+    }
+
     void sizeAtConstruction_data() {
         QTest::addColumn<QPoint>("pointer");
         QTest::addColumn<QVariantMap>("stored");

@@ -1,5 +1,6 @@
 // What the user does to history rows in the panel, against a real store: delete with its
-// 3-second undo (tags and formats coming back), final deletes, failures and row-count
+// 3-second undo (tags and formats coming back; held while the pointer is over the toast,
+// which covers no control), final deletes, failures and row-count
 // mismatches, the undo that must survive an exit, pins written in batches, the copied row
 // moving to the top, the rows the entry point releases, and clearing the history or the
 // pinned rows off the interface thread.
@@ -15,7 +16,10 @@
 #include "utils/settings_keys.h"
 #include "utils/translator.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -113,6 +117,80 @@ private Q_SLOTS:
         QVERIFY(deletions().pending_ids().isEmpty());
         QVERIFY(toast().isHidden());
         QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
+    }
+
+    void aDeleteOfThreeRowsCountsTheRows() {
+        const QList<qint64> ids = add_rows(4);
+        open();
+        QList<PositionedRow> rows;
+        for (int i = 0; i < 3; ++i) {
+            const int index = int(f_->page_ids().indexOf(ids[i]));
+            rows.append({f_->pump().page_items().at(index), index});
+        }
+        const QList<qint64> before = f_->page_ids();
+        panel().begin_history_delete(rows);
+        QCOMPARE(toast().text(), u"3 items deleted."_s);
+        delete_loaded(ids[3]);
+        QCOMPARE(toast().text(), u"4 items deleted."_s);
+        QTest::keyClick(&panel(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(toast().text(), u"3 items deleted."_s);
+        QTest::keyClick(&panel(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f_->page_ids(), before);
+        QVERIFY(f_->settle());
+        QCOMPARE(f_->stored_ids(), before);
+    }
+
+    // Held past its window, the toast still offers Undo and Undo brings the row back whole;
+    // once the pointer leaves, the window runs out.
+    void thePointerOverTheToastHoldsTheUndo_data() {
+        QTest::addColumn<bool>("undo");
+        QTest::newRow("Undo clicked after the wait") << true;
+        QTest::newRow("the pointer leaves") << false;
+    }
+    void thePointerOverTheToastHoldsTheUndo() {
+        QFETCH(bool, undo);
+        const QList<qint64> ids = add_rows(2);
+        open();
+        delete_loaded(ids[0]);
+        const QPointF inside(4, 4);
+        QEnterEvent enter(inside, inside, toast().mapToGlobal(inside));
+        QApplication::sendEvent(&toast(), &enter);
+        QTest::qWait(HistoryDeletions::UNDO_WINDOW_MS + 1500);
+        QVERIFY(f_->settle());
+        QVERIFY(deletions().has_pending());
+        QVERIFY(toast().undo_offered());
+        if (undo) {
+            QTest::mouseClick(toast().findChild<QAbstractButton*>(u"panelToastUndo"_s), Qt::LeftButton);
+            QVERIFY(f_->settle());
+            verify_back_whole(ids[0]);
+            QVERIFY(!deletions().has_pending());
+            return;
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&toast(), &leave);
+        QVERIFY(deletions().has_pending());
+        QTRY_VERIFY_WITH_TIMEOUT(!deletions().has_pending(), HistoryDeletions::UNDO_WINDOW_MS + 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(toast().isHidden(), 1000);
+        QVERIFY(f_->settle());
+        QVERIFY(!f_->db().get_item(ids[0]));
+    }
+
+    void theToastCoversNoControl() {
+        const QList<qint64> ids = add_rows(2);
+        open();
+        delete_loaded(ids[0]);
+        QVERIFY(toast().isVisible());
+        const QRect toast_at = toast().geometry();
+        QStringList covered;
+        for (QWidget* widget : panel().findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget);
+            if (!control || !widget->isVisible() || toast().isAncestorOf(widget))
+                continue;
+            if (QRect(widget->mapTo(&panel(), QPoint(0, 0)), widget->size()).intersects(toast_at))
+                covered.append(widget->objectName());
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", "_s)));
     }
 
     void aTagDeletedMeanwhileIsSkipped() {

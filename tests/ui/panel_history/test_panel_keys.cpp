@@ -2,7 +2,9 @@
 // on the Tags tab) and opens on the newest row; letters typed anywhere in the panel go to
 // that field; in it Up, Down, Page Up and Down, Home and End move the list's current row and
 // Enter copies it as a click does, also right after typing, from the result of what was
-// typed; Escape keeps its order.
+// typed; Escape keeps its order; the Menu key and Shift+F10 open the current row's menu;
+// Delete with nothing after the caret deletes the current row and Ctrl+Z brings it back;
+// Ctrl+1 to Ctrl+4 open the tabs; every Tab stop draws the focus.
 
 #include "history_panel_fixture.h"
 #include "ui/panel/favorites_panel.h"
@@ -16,7 +18,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 #include "support/test_suite.h"
@@ -79,6 +84,32 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Runs `drive` on the menu once one is open (its own loop runs meanwhile); gives up after
+    // two seconds, leaving `drive` unrun.
+    static void when_menu_opens(std::function<void(QMenu&)> drive) {
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, drive = std::move(drive), ticks = 0]() mutable {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu && ++ticks < 400)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (menu)
+                drive(*menu);
+        });
+        poll->start();
+    }
+    // The Menu key as the window system hands it over: the key, then a context menu event
+    // from the keyboard for the widget with the focus.
+    static void press_menu_key() {
+        QWidget* focus = QApplication::focusWidget();
+        press(Qt::Key_Menu);
+        const QPoint centre = focus->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, centre, focus->mapToGlobal(centre));
+        QApplication::sendEvent(focus, &event);
     }
 
 private Q_SLOTS:
@@ -332,6 +363,164 @@ private Q_SLOTS:
         press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(clipboard_text(), u"third favorite"_s, 3000);
         QCOMPARE(tab.search_text(), u"third"_s);
+    }
+
+    // The menu opens at the current row; Down visits every entry that can be chosen, and
+    // Return on Pin pins that row.
+    void menuKeysOpenTheCurrentRowsMenu_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("shift_f10");
+        QTest::newRow("Menu key in the search field") << u"historySearch"_s << false;
+        QTest::newRow("Shift+F10 in the search field") << u"historySearch"_s << true;
+        QTest::newRow("Menu key in the list") << u"historyList"_s << false;
+        QTest::newRow("Shift+F10 in the list") << u"historyList"_s << true;
+    }
+    void menuKeysOpenTheCurrentRowsMenu() {
+        QFETCH(QString, focus);
+        QFETCH(bool, shift_f10);
+        const QList<qint64> ids = add_texts({u"one"_s, u"two"_s, u"three"_s});
+        f_->make_panel();
+        QVERIFY(show_and_settle());
+        press(Qt::Key_Down);
+        QCOMPARE(current_row(), 1);
+        panel().findChild<QWidget*>(focus)->setFocus();
+        VirtualItemList& list = f_->list();
+        const QRect row(list.viewport()->mapToGlobal(list.visualRect(list.currentIndex()).topLeft()),
+                        list.visualRect(list.currentIndex()).size());
+
+        QRect menu_at;
+        QStringList entries;
+        QStringList visited;
+        when_menu_opens([&](QMenu& menu) {
+            menu_at = menu.geometry();
+            for (QAction* action : menu.actions()) {
+                if (!action->isSeparator() && action->isEnabled() && action->isVisible())
+                    entries.append(action->text());
+            }
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                QTest::keyClick(&menu, Qt::Key_Down);
+                if (menu.activeAction() && !visited.contains(menu.activeAction()->text()))
+                    visited.append(menu.activeAction()->text());
+            }
+            for (qsizetype i = 0; i < entries.size() && !(menu.activeAction() && menu.activeAction()->text() == u"Pin"_s); ++i)
+                QTest::keyClick(&menu, Qt::Key_Down);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        });
+        if (shift_f10)
+            press(Qt::Key_F10, Qt::ShiftModifier);
+        else
+            press_menu_key();
+        QVERIFY2(menu_at.isValid(), "no menu opened");
+        QVERIFY(entries.contains(u"Pin"_s));
+        entries.sort();
+        visited.sort();
+        QCOMPARE(visited, entries);
+        QVERIFY2(row.contains(menu_at.topLeft()) || row.contains(menu_at.topRight()),
+                 qPrintable(u"menu at %1,%2, row %3,%4 %5x%6"_s.arg(menu_at.x()).arg(menu_at.y()).arg(row.x())
+                                .arg(row.y()).arg(row.width()).arg(row.height())));
+        QTRY_VERIFY_WITH_TIMEOUT(record::is_pinned(*f_->db().get_item(ids[1])), 3000);
+        QVERIFY(!record::is_pinned(*f_->db().get_item(ids[2])));
+    }
+
+    // text typed, then the caret (-1: at the end) or all selected → whether Delete took the
+    // current row (else it edited the text)
+    void deleteWithNothingAfterTheCaretDeletesTheRow_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<bool>("select_all");
+        QTest::addColumn<bool>("deletes_row");
+        QTest::newRow("empty field") << QString() << -1 << false << true;
+        QTest::newRow("caret at the end") << u"row"_s << -1 << false << true;
+        QTest::newRow("caret inside the text") << u"row"_s << 1 << false << false;
+        QTest::newRow("text selected") << u"row"_s << -1 << true << false;
+    }
+    void deleteWithNothingAfterTheCaretDeletesTheRow() {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(bool, select_all);
+        QFETCH(bool, deletes_row);
+        const QList<qint64> ids = add_rows(3);
+        f_->make_panel();
+        QVERIFY(show_and_settle());
+        if (!text.isEmpty())
+            QVERIFY(typed_and_settled(text));
+        press(Qt::Key_Down);
+        const qint64 id = f_->page_ids().at(current_row());
+        const Record before = *f_->db().get_item(id);
+        if (caret >= 0)
+            search().setCursorPosition(caret);
+        if (select_all)
+            search().selectAll();
+        press(Qt::Key_Delete);
+        QCOMPARE(QApplication::focusWidget(), &search());
+        if (!deletes_row) {
+            QVERIFY(f_->page_ids().contains(id));
+            QCOMPARE(search().text(), select_all ? QString() : text.left(caret) + text.mid(caret + 1));
+            return;
+        }
+        QCOMPARE(search().text(), text);
+        QVERIFY(!f_->page_ids().contains(id));
+        QVERIFY(panel().toast()->undo_offered());
+        QVERIFY(f_->settle());
+        QVERIFY(!f_->db().get_item(id));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(search().text(), text);
+        QVERIFY(f_->page_ids().contains(id));
+        QVERIFY(f_->settle());
+        const std::optional<Record> after = f_->db().get_item(id);
+        QVERIFY(after);
+        QCOMPARE(after->value(record::CREATED_AT), before.value(record::CREATED_AT));
+        QCOMPARE(after->value(record::UPDATED_AT), before.value(record::UPDATED_AT));
+        QCOMPARE(f_->stored_ids(), QList<qint64>(ids.rbegin(), ids.rend()));
+    }
+
+    void ctrlDigitsOpenTheTabs() {
+        add_rows(2);
+        f_->make_panel();
+        QVERIFY(show_and_settle());
+        const QStringList tabs{u"favorites"_s, u"tags"_s, u"collections"_s, u"pano"_s};
+        for (const QString& tab : tabs) {
+            const int number = int(PanelHeader::TABS.indexOf(tab)) + 1;
+            press(Qt::Key_0 + number, Qt::ControlModifier);
+            QCOMPARE(panel().active_tab(), tab);
+            const auto* button = panel().findChild<QPushButton*>(u"panelTab_"_s + tab);
+            QVERIFY(button->toolTip().contains(u"Ctrl+%1"_s.arg(number)));
+            QVERIFY(button->toolTip().contains(button->text()));
+        }
+        QCOMPARE(QApplication::focusWidget(), &search());
+        // Also from the list, where the keys are not the search field's.
+        f_->list().setFocus();
+        press(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(panel().active_tab(), u"favorites"_s);
+    }
+
+    // Each stop Tab reaches looks different with the focus than without it.
+    void everyTabStopShowsTheFocus() {
+        add_rows(3);
+        f_->make_panel();
+        QVERIFY(show_and_settle());
+        QWidget* start = QApplication::focusWidget();
+        QList<QWidget*> stops;
+        for (int i = 0; i < 80; ++i) {
+            press(Qt::Key_Tab);
+            QWidget* stop = QApplication::focusWidget();
+            if (stop == start)
+                break;
+            if (!stops.contains(stop))
+                stops.append(stop);
+        }
+        QVERIFY(stops.contains(panel().findChild<QWidget*>(u"historyChip_all"_s)));
+        QVERIFY(stops.contains(&f_->list()));
+        QStringList unmarked;
+        for (QWidget* stop : std::as_const(stops)) {
+            stop->setFocus(Qt::TabFocusReason);
+            const QImage focused = stop->grab().toImage();
+            (stop == &search() ? static_cast<QWidget*>(&f_->list()) : &search())->setFocus(Qt::TabFocusReason);
+            if (stop->grab().toImage() == focused)
+                unmarked.append(stop->objectName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className())
+                                                               : stop->objectName());
+        }
+        QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u", "_s)));
     }
 
     void tagsListTakesTheKeys() {

@@ -136,6 +136,35 @@ private Q_SLOTS:
         QCOMPARE(row.value(record::SOURCE_APP).toString(), u"Quarlo Clipboard"_s);
     }
 
+    // Return in the text is a new line; Ctrl+Return (either Enter key) creates the item, also
+    // from the title field.
+    void ctrlReturnCreates_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("from_title");
+        QTest::newRow("in the text") << int(Qt::Key_Return) << false;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+        QTest::newRow("in the title") << int(Qt::Key_Return) << true;
+    }
+    void ctrlReturnCreates() {
+        QFETCH(int, key);
+        QFETCH(bool, from_title);
+        const auto d = dialog();
+        d->show();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        d->content_edit()->setFocus();
+        QTest::keyClicks(d->content_edit(), u"first"_s);
+        QTest::keyClick(d->content_edit(), Qt::Key_Return);
+        QTest::keyClicks(d->content_edit(), u"second"_s);
+        QCOMPARE(world_->store.itemCount(), qint64(0));
+        QWidget* target = from_title ? static_cast<QWidget*>(d->title_edit()) : d->content_edit();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(d->created_entity());
+        QCOMPARE(db().get_item(d->created_entity()->second)->value(record::CONTENT_TEXT).toString(),
+                 u"first\nsecond"_s);
+    }
+
     void theSameTextTwiceToHistoryIsOneRowWithBothTags() {
         const QList<qint64> first = tags(2, u"first"_s);
         const QList<qint64> second = tags(1, u"second"_s);

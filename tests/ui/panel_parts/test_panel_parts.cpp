@@ -32,6 +32,7 @@
 #include "utils/translator.h"
 
 #include <QAction>
+#include <QGlyphRun>
 #include <QApplication>
 #include <QComboBox>
 #include <QLayout>
@@ -41,6 +42,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <ctime>
@@ -76,6 +78,30 @@ QAction* menu_entry(const QMenu& menu, const QString& text) {
             return action;
     }
     return nullptr;
+}
+
+// Whether the characters of text[from, from + length) stand left to right on screen, in
+// their logical order, when `text` is laid out as one right-to-left line.
+bool reads_left_to_right(const QString& text, qsizetype from, qsizetype length) {
+    QTextLayout layout(text);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(4000);
+    layout.endLayout();
+    qreal previous = -1;
+    for (qsizetype i = from; i < from + length; ++i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+        if (runs.isEmpty() || runs.first().positions().isEmpty())
+            return false;
+        const qreal x = runs.first().positions().first().x();
+        if (x < previous)
+            return false;
+        previous = x;
+    }
+    return true;
 }
 
 bool shown_in(const QWidget* w, const QWidget* top) {
@@ -227,14 +253,30 @@ private Q_SLOTS:
         QCOMPARE(toast().text(), u"plain"_s);
     }
 
-    void toastIsCentredBelowTheHeader() {
+    // Above the bottom bar, clear of the search field and the header; it follows a resize.
+    void toastIsCentredAboveTheBottom() {
         panel().show_window();
         panel().resize(801, 600);
         toast().show_message(u"centred"_s, 1000);
-        QCOMPARE(toast().y(), 56);
+        QCOMPARE(toast().y() + toast().height(), 600 - PanelToast::BOTTOM_GAP);
         QCOMPARE(toast().x(), (801 - toast().width()) / 2);
-        panel().resize(1000, 600);
+        panel().resize(1000, 700);
         QCOMPARE(toast().x(), (1000 - toast().width()) / 2);
+        QCOMPARE(toast().y() + toast().height(), 700 - PanelToast::BOTTOM_GAP);
+    }
+
+    // In Arabic the search hint names its keywords as they are typed: "app:" with the colon
+    // after the word, not ":app" as the right-to-left line would place a lone colon.
+    void theArabicSearchHintKeepsItsKeywordsLeftToRight() {
+        i18n::init(paths::locale_dir(), u"ar"_s);
+        make_panel();
+        const QString hint = panel().search_bar()->search_field()->placeholderText();
+        i18n::init(paths::locale_dir(), u"en"_s);
+        for (const QString& keyword : {u"app:"_s, u"type:"_s, u"tag:"_s}) {
+            const qsizetype at = hint.indexOf(keyword);
+            QVERIFY2(at >= 0, qPrintable(keyword));
+            QVERIFY2(reads_left_to_right(hint, at, keyword.size()), qPrintable(keyword + u" in "_s + hint));
+        }
     }
 
     void closeAfterCopyIsDroppedByTheNextShow() {

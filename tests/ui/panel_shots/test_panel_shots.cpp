@@ -1,7 +1,8 @@
-// The panel on a real X display with a window manager, in English and right-to-left Arabic:
-// the history flat, grouped by source and by day and as a gallery, with tag badges; the
-// welcome banner, the pause banner, a toast with Undo, the detail drawer and the Stack drawer,
-// which open on the rows' trailing side. Each scene
+// The panel on a real X display with a window manager, in English, German and right-to-left
+// Arabic: the history flat, grouped by source and by day and as a gallery, with tag badges; the
+// welcome banner, the pause banner, a toast with Undo at the bottom, the focus on the "All"
+// chip and on the list, the detail drawer and the Stack drawer, which open on the rows'
+// trailing side. Each scene
 // checks that the header's controls are not cut off and that what the scene shows is on
 // screen; with QUARLO_SHOT_DIR set each is saved there as a PNG (scripts/panel-shots).
 
@@ -135,8 +136,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("scene");
         QTest::addColumn<int>("width");
-        for (const QString& language : {u"en"_s, u"ar"_s}) {
-            for (const char* scene : {"flat", "source", "date", "gallery", "welcome", "pause", "undo"}) {
+        for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
+            for (const char* scene :
+                 {"flat", "source", "date", "gallery", "welcome", "pause", "undo", "focus_chip", "focus_list"}) {
                 const QString name = u"panel_%1_%2"_s.arg(QString::fromLatin1(scene), language);
                 QTest::newRow(qPrintable(name)) << language << QString::fromLatin1(scene) << 700;
             }
@@ -221,7 +223,13 @@ private Q_SLOTS:
             QVERIFY(panel.toast()->undo_offered());
             const QRect toast(panel.toast()->mapTo(&panel, QPoint()), panel.toast()->size());
             QVERIFY(panel.rect().contains(toast));
-            QCOMPARE(toast.y(), 56);
+            QCOMPARE(toast.bottom() + 1, panel.height() - PanelToast::BOTTOM_GAP);
+        }
+        if (scene == u"focus_chip" || scene == u"focus_list") {
+            QWidget* stop = scene == u"focus_chip" ? panel.findChild<QWidget*>(u"historyChip_all"_s)
+                                                   : static_cast<QWidget*>(&list);
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
         }
         // A drawer covers the rows' trailing side, never where their text begins.
         const int drawer_x = language == u"ar"_s ? 0 : width - (scene == u"stack" ? 390 : 340);

@@ -241,6 +241,37 @@ private Q_SLOTS:
                  i18n::get(u"settings.stack.registration_failed"_s));
     }
 
+    // The panel's own hotkey, in any spelling, is named as the clash before the system is
+    // asked; a switched-off field holding it is none.
+    void stackHotkeyEqualToThePanelsNamesThePanel_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("clash");
+        QTest::newRow("paste next") << u"settingsStackHotkey"_s << u" Alt+V "_s << true;
+        QTest::newRow("start over") << u"settingsStackHotkey_restart"_s << u"alt+v"_s << true;
+        QTest::newRow("skip, switched off") << u"settingsStackHotkey_skip"_s << u"alt+v"_s << false;
+    }
+    void stackHotkeyEqualToThePanelsNamesThePanel() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, clash);
+        auto window = fixture_->window();
+        window->show_section(u"stack"_s);
+        QWidget* page = window->section_page(3);
+        page->findChild<QLineEdit*>(field)->setText(text);
+        const QVariantMap before = fixture_->settings.all();
+        test::button_named(page, u"settingsStackApply"_s)->click();
+        const QString status = page->findChild<QLabel*>(u"settingsStackStatus"_s)->text();
+        if (!clash) {
+            QCOMPARE(status, i18n::get(u"settings.stack.saved"_s));
+            return;
+        }
+        QCOMPARE(status, i18n::get(u"settings.stack.panel_hotkey_clash"_s, {{u"hotkey"_s, u"ALT+V"_s}}));
+        QVERIFY(status.contains(u"ALT+V"_s));
+        QVERIFY(fixture_->log.isEmpty());
+        QCOMPARE(fixture_->settings.all(), before);
+    }
+
     void stackApplyStoresNormalisedHotkeys() {
         auto window = fixture_->window();
         window->show_section(u"stack"_s);
@@ -356,7 +387,7 @@ private Q_SLOTS:
         test::button_named(window.get(), u"settingsLanguage_de"_s)->click();
         QVERIFY(accept.seen());
         QCOMPARE(fixture_->settings.get(keys::LANGUAGE).toString(), u"de"_s);
-        QCOMPARE(fixture_->log, QStringList({u"restart:--show-window"_s}));
+        QCOMPARE(fixture_->log, QStringList({u"restart:--show-language-settings"_s}));
     }
 
     // Every language's own name is drawn in its own script: a glyph for each letter, and none
@@ -389,7 +420,7 @@ private Q_SLOTS:
         test::DialogHand accept([](QDialog* dialog) { dialog->accept(); });
         test::button_named(&window, u"settingsLanguage_ar"_s)->click();
         QCOMPARE(fixture_->launcher.started.size(), 1);
-        QCOMPARE(fixture_->launcher.started.first().mid(1), QStringList({u"--show-window"_s}));
+        QCOMPARE(fixture_->launcher.started.first().mid(1), QStringList({u"--show-language-settings"_s}));
     }
 
 private:
