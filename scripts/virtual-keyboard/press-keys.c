@@ -16,8 +16,8 @@
 static struct wl_seat* seat;
 static struct zwp_virtual_keyboard_manager_v1* manager;
 
-static void global_added(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                         uint32_t version) {
+static void global_added(void* data, struct wl_registry* registry, uint32_t name,
+                         const char* interface, uint32_t version) {
     (void)data;
     (void)version;
     if (strcmp(interface, wl_seat_interface.name) == 0)
@@ -37,15 +37,18 @@ static const struct wl_registry_listener registry_listener = {global_added, glob
 struct named_key {
     const char* name;
     unsigned code;
-    unsigned mod_mask; // depressed-modifier bit in the default keymap, 0 for a plain key
+    unsigned mod_mask;  // depressed-modifier bit in the default keymap, 0 for a plain key
 };
 
 static const struct named_key KEYS[] = {
-    {"ctrl", KEY_LEFTCTRL, 1u << 2}, {"alt", KEY_LEFTALT, 1u << 3},   {"shift", KEY_LEFTSHIFT, 1u << 0},
+    {"ctrl", KEY_LEFTCTRL, 1u << 2},
+    {"alt", KEY_LEFTALT, 1u << 3},
     {"super", KEY_LEFTMETA, 1u << 6},
-    {"space", KEY_SPACE, 0},         {"escape", KEY_ESC, 0},          {"return", KEY_ENTER, 0},
-    {"v", KEY_V, 0},                 {"a", KEY_A, 0},                 {"b", KEY_B, 0},
-    {"c", KEY_C, 0},                 {"q", KEY_Q, 0},                 {"down", KEY_DOWN, 0},
+    {"space", KEY_SPACE, 0},
+    {"escape", KEY_ESC, 0},
+    {"return", KEY_ENTER, 0},
+    {"down", KEY_DOWN, 0},
+    {"v", KEY_V, 0},
 };
 
 static const struct named_key* find_key(const char* name) {
@@ -88,14 +91,16 @@ int main(int argc, char** argv) {
 
     struct xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     struct xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-    struct xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    struct xkb_keymap* keymap =
+        xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     size_t size = strlen(text) + 1;
     int fd = memfd_create("keymap", MFD_CLOEXEC);
     if (fd < 0 || write(fd, text, size) != (ssize_t)size)
         return 1;
 
-    struct zwp_virtual_keyboard_v1* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+    struct zwp_virtual_keyboard_v1* keyboard =
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
     zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, (uint32_t)size);
     wl_display_roundtrip(display);
     usleep(100 * 1000);
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
         usleep(20 * 1000);
     }
     for (int i = count - 1; i >= 0; --i) {
-        zwp_virtual_keyboard_v1_key(keyboard, time++, keys[i]->code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_key(keyboard, time++, keys[i]->code,
+                                    WL_KEYBOARD_KEY_STATE_RELEASED);
         if (keys[i]->mod_mask) {
             mods &= ~keys[i]->mod_mask;
             zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
