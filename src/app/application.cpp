@@ -10,6 +10,7 @@
 #include "utils/logging.h"
 #include "utils/paths.h"
 #include "utils/private_files.h"
+#include "utils/qt_platform.h"
 #include "utils/runtime.h"
 #include "utils/session_umask.h"
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMain, "main")
 
@@ -78,7 +80,20 @@ int run_application(int argc, char** argv) {
     qCInfo(lcMain, "%s %s starting", APP_NAME, APP_VERSION);
     set_windows_app_user_model_id(QString::fromLatin1(APP_USER_MODEL_ID));
 
-    QApplication app(argc, argv);
+    // In a Wayland session the program runs on Xwayland: Qt is told so in front of our own
+    // arguments, which it then takes out of the list again.
+    QList<QByteArray> platform_choice;
+    for (const QString& argument :
+         x11_platform_arguments(arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY")))
+        platform_choice.append(argument.toLocal8Bit());
+    std::vector<char*> qt_argv{argv[0]};
+    for (QByteArray& argument : platform_choice)
+        qt_argv.push_back(argument.data());
+    qt_argv.insert(qt_argv.end(), argv + 1, argv + argc);
+    int qt_argc = int(qt_argv.size());
+    qt_argv.push_back(nullptr);
+
+    QApplication app(qt_argc, qt_argv.data());
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QString::fromUtf8(APP_NAME));
     QApplication::setApplicationDisplayName(QString::fromUtf8(APP_NAME));
