@@ -485,7 +485,8 @@ DeletionSummary Database::clear_by_pin_state(bool pinned) {
     // the clear runs (a new copy of the same content) gets a time later than that one, and
     // a row pinned or unpinned meanwhile changes its state: both stay, as they would behind
     // one long transaction.
-    const auto [ids, newest] = read([pinned](SqliteConnection& c) {
+    // No structured binding: clang before 16 does not let the batches' lambda capture one.
+    const std::pair<QList<qint64>, QString> snapshot = read([pinned](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT id FROM clipboard_items WHERE is_pinned = ? ORDER BY id");
         s.bind_all(pinned ? 1 : 0);
         QList<qint64> rows;
@@ -493,6 +494,8 @@ DeletionSummary Database::clear_by_pin_state(bool pinned) {
             rows.append(s.column_int(0));
         return std::pair(rows, c.scalar("SELECT MAX(created_at) FROM clipboard_items").toString());
     });
+    const QList<qint64>& ids = snapshot.first;
+    const QString& newest = snapshot.second;
     DeletionSummary summary;
     qsizetype size = CLEAR_FIRST_BATCH;
     for (qsizetype next = 0; next < ids.size();) {
