@@ -298,7 +298,7 @@ bool ClipboardMonitor::noticed_a_change_since_start() const {
 
 void ClipboardMonitor::run() {
     // The kernel keeps 15 characters of a thread's name and refuses a longer one.
-    pthread_setname_np(pthread_self(), QByteArrayLiteral("ClipboardMonitor").left(15).constData());
+    pthread_setname_np(pthread_self(), "qc-clip-monitor");
     seed();
     for (;;) {
         if (stopping())

@@ -49,7 +49,7 @@ public:
     /// Called on the worker thread when a copy cannot be stored after the last one that was
     /// (the first failure of a run of failures). Set before `start`.
     void set_store_failure_callback(StoreFailureCallback on_store_failure);
-    /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
+    /// Starts the thread "qc-clip-monitor", which first notes what is on the clipboard now
     /// (it is never stored); does nothing while it runs.
     void start();
     /// Ends the thread, cutting short a read that waits on another program, and joins it.

@@ -173,7 +173,7 @@ bool SingleInstanceCoordinator::acquire(int timeout_ms, int quit_wait_ms) {
 
 bool SingleInstanceCoordinator::listen() {
     auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("single-instance"));
+    thread->setObjectName(QStringLiteral("qc-instance"));
     auto* context = new QObject();
     context->moveToThread(thread);
     thread->start();

@@ -839,13 +839,13 @@ private Q_SLOTS:
         startMonitor();
         monitor_->start();
         // The kernel keeps 15 characters of the thread's name.
-        QTRY_COMPARE(threadsNamed("ClipboardMonito"), 1);
+        QTRY_COMPARE(threadsNamed("qc-clip-monitor"), 1);
         copy(text("one"));
         QTRY_COMPARE(received(), 1);
-        QCOMPARE(threadsNamed("ClipboardMonito"), 1);
+        QCOMPARE(threadsNamed("qc-clip-monitor"), 1);
         monitor_->stop();
         QVERIFY(!monitor_->is_running());
-        QCOMPARE(threadsNamed("ClipboardMonito"), 0);
+        QCOMPARE(threadsNamed("qc-clip-monitor"), 0);
         copy(text("after stop"));
         QTest::qWait(100);
         QCOMPARE(rows(), 1);

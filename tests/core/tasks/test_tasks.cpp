@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include "support/test_suite.h"
@@ -14,6 +16,7 @@ namespace test_tasks {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 class TestTasks : public QObject {
     Q_OBJECT
@@ -37,6 +40,28 @@ private Q_SLOTS:
         QCOMPARE(order.first(), QStringLiteral("0"));
         QCOMPARE(order.last(), QStringLiteral("19"));
         QCOMPARE(thread_name, QStringLiteral("QuarloTest"));
+    }
+
+    void eachWorkerOfAPoolHasANumberedName() {
+        WorkerPool pool(QStringLiteral("qc-test"), 3);
+        std::mutex m;
+        QSet<QString> thread_names;
+        std::latch all_running(3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(pool.submit([&] {
+                char name[16] = {};
+                pthread_getname_np(pthread_self(), name, sizeof name);
+                {
+                    std::lock_guard lock(m);
+                    thread_names.insert(QString::fromLatin1(name));
+                }
+                // Each job holds its worker until all three run, so no worker takes two.
+                all_running.arrive_and_wait();
+            }));
+        }
+        QVERIFY(pool.drain());
+        std::lock_guard lock(m);
+        QCOMPARE(thread_names, (QSet<QString>{u"qc-test-1"_s, u"qc-test-2"_s, u"qc-test-3"_s}));
     }
 
     void shutdownDropsQueuedJobsAndAwaitsTheRunningOne() {
