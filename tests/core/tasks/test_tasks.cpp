@@ -24,22 +24,24 @@ class TestTasks : public QObject {
 private Q_SLOTS:
     void singleWorkerRunsJobsInOrderOnItsNamedThread() {
         WorkerPool pool(QStringLiteral("QuarloTest"), 1);
-        QStringList order;
         std::mutex m;
-        QString thread_name;
+        QList<int> order;
+        QSet<QString> thread_names;
+        QList<int> expected;
         for (int i = 0; i < 20; ++i) {
+            expected.append(i);
             QVERIFY(pool.submit([&, i] {
                 char name[16] = {};
                 pthread_getname_np(pthread_self(), name, sizeof name);
                 std::lock_guard lock(m);
-                thread_name = QString::fromLatin1(name);
-                order.append(QString::number(i));
+                thread_names.insert(QString::fromLatin1(name));
+                order.append(i);
             }));
         }
-        QTRY_COMPARE(order.size(), 20);
-        QCOMPARE(order.first(), QStringLiteral("0"));
-        QCOMPARE(order.last(), QStringLiteral("19"));
-        QCOMPARE(thread_name, QStringLiteral("QuarloTest"));
+        QVERIFY(pool.drain());
+        std::lock_guard lock(m);
+        QCOMPARE(order, expected);
+        QCOMPARE(thread_names, QSet<QString>{QStringLiteral("QuarloTest")});
     }
 
     void eachWorkerOfAPoolHasANumberedName() {
@@ -126,11 +128,15 @@ private Q_SLOTS:
     void nothingIsDeliveredAfterShutdown() {
         BackgroundTaskRunner runner;
         int calls = 0;
-        QVERIFY(runner.submit([] {
+        std::latch started(1);
+        QVERIFY(runner.submit([&] {
+            started.count_down();
             std::this_thread::sleep_for(100ms);
             return QVariant(1);
         }, [&](const QVariant&) { ++calls; }));
-        QThread::msleep(20);
+        // Running when the shutdown begins, or done with its result already queued: neither
+        // may reach the callback.
+        started.wait();
         runner.shutdown();
         QVERIFY(!runner.submit([] { return QVariant(); }, [&](const QVariant&) { ++calls; },
                                [&](const QString&) { ++calls; }));

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -120,27 +121,37 @@ private Q_SLOTS:
         QCOMPARE(button.font().weight(), QFont::Bold);
     }
 
-    // Each interface language gets a face that has its script, and Latin languages the usual
-    // one: a face without Devanagari makes Qt warn whenever it is asked to shape Hindi.
+    // Each interface language gets a face that draws its script itself: a face without
+    // Devanagari makes Qt warn whenever it is asked to shape Hindi. Which face that is depends
+    // on the fonts a machine has.
     void eachLanguageHasAFaceForItsScript_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("system");
-        QTest::newRow("en") << u"en"_s << int(QFontDatabase::Latin);
-        QTest::newRow("ru") << u"ru"_s << int(QFontDatabase::Cyrillic);
-        QTest::newRow("ar") << u"ar"_s << int(QFontDatabase::Arabic);
-        QTest::newRow("zh_CN") << u"zh_CN"_s << int(QFontDatabase::SimplifiedChinese);
-        QTest::newRow("ja") << u"ja"_s << int(QFontDatabase::Japanese);
-        QTest::newRow("ko") << u"ko"_s << int(QFontDatabase::Korean);
-        QTest::newRow("hi") << u"hi"_s << int(QFontDatabase::Devanagari);
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("en") << u"en"_s << int(QFontDatabase::Latin) << u"Settings é"_s;
+        QTest::newRow("ru") << u"ru"_s << int(QFontDatabase::Cyrillic) << u"Настройки"_s;
+        QTest::newRow("ar") << u"ar"_s << int(QFontDatabase::Arabic) << u"الإعدادات"_s;
+        QTest::newRow("zh_CN") << u"zh_CN"_s << int(QFontDatabase::SimplifiedChinese) << u"设置剪贴板"_s;
+        QTest::newRow("ja") << u"ja"_s << int(QFontDatabase::Japanese) << u"設定クリップボード"_s;
+        QTest::newRow("ko") << u"ko"_s << int(QFontDatabase::Korean) << u"설정 클립보드"_s;
+        QTest::newRow("hi") << u"hi"_s << int(QFontDatabase::Devanagari) << u"सेटिंग्स"_s;
     }
     void eachLanguageHasAFaceForItsScript() {
         QFETCH(QString, language);
         QFETCH(int, system);
+        QFETCH(QString, sample);
         const QString family = styles::font_family_for(language);
         QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::WritingSystem(system)),
                  qPrintable(family));
-        if (system == QFontDatabase::Latin || system == QFontDatabase::Cyrillic || system == QFontDatabase::Arabic)
-            QCOMPARE(family, styles::font_family_for(u"de"_s));
+        QFont font(family);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        const QRawFont face = QRawFont::fromFont(font, QFontDatabase::WritingSystem(system));
+        QVERIFY2(face.isValid(), qPrintable(family));
+        QCOMPARE(face.familyName(), family);
+        for (const uint c : sample.toUcs4()) {
+            if (!QChar::isSpace(c))
+                QVERIFY2(face.supportsCharacter(c), qPrintable(family + u" lacks U+"_s + QString::number(c, 16)));
+        }
     }
 
     void buttonsDrawTheirColours_data() {
