@@ -105,23 +105,31 @@ bool nearColour(QRgb a, QRgb b) {
 
 constexpr qint64 MIB = 1024 * 1024;
 
-// Warnings of capture, as the log would show them.
+// Warnings of capture, as the log would show them. The monitor's thread logs while the test
+// installs and removes the recorder, so the handler it passes on to is atomic.
 std::mutex warnings_mutex;
 QStringList warnings;
-QtMessageHandler previous_handler = nullptr;
+std::atomic<QtMessageHandler> previous_handler = nullptr;
 
 void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && qstrcmp(context.category, "clipboard_monitor") == 0) {
         std::lock_guard lock(warnings_mutex);
         warnings.append(message);
     }
-    if (previous_handler)
-        previous_handler(type, context, message);
+    if (const QtMessageHandler previous = previous_handler.load())
+        previous(type, context, message);
 }
 
-QStringList recordedWarnings() {
+// Counted under the lock: a copy of the list shares its storage with the one the monitor
+// appends to.
+qsizetype recordedWarningsWith(const QString& text) {
     std::lock_guard lock(warnings_mutex);
-    return warnings;
+    return warnings.filter(text).size();
+}
+
+void clearRecordedWarnings() {
+    std::lock_guard lock(warnings_mutex);
+    warnings.clear();
 }
 
 // Lets held reads go after a delay, unless re-armed or disarmed first: it bounds how long a
@@ -803,11 +811,11 @@ private Q_SLOTS:
     // one notice for the run of failures, until a copy is stored again.
     void storeFailuresAreReportedOncePerKindUntilACopyIsStored() {
         const QString path = env_->path(QStringLiteral("data/data.db"));
-        warnings.clear();
+        clearRecordedWarnings();
         previous_handler = qInstallMessageHandler(recordWarnings);
-        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler.load()); });
         const auto failing = [&](const QString& kind) {
-            return recordedWarnings().filter(QStringLiteral("could not be stored: ") + kind).size();
+            return recordedWarningsWith(QStringLiteral("could not be stored: ") + kind);
         };
         startMonitor();
         runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
