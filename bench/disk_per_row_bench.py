@@ -6,7 +6,8 @@ beside it CopyQ holding the same texts, added with `copyq add`, the size of its 
 after it exits. Run on demand; it is not part of scripts/test.
 
 Usage: bench/disk_per_row_bench.py   (QUARLO_BUILD_DIR: the build folder with bench/, default
-build). CopyQ is measured when the `copyq` command exists (Debian's package).
+build-bench, where scripts/bench builds it). CopyQ is measured when the `copyq` command exists
+(Debian's package).
 """
 
 import json
@@ -24,7 +25,7 @@ CHUNK = 500
 
 
 def ours(texts_file):
-    bench = ROOT / os.environ.get("QUARLO_BUILD_DIR", "build") / "bench" / "bench_search"
+    bench = ROOT / os.environ.get("QUARLO_BUILD_DIR", "build-bench") / "bench" / "bench_search"
     out = subprocess.run([str(bench), f"--benchmark_filter=BM_DiskPerTable/{ROWS}",
                           "--benchmark_format=json"],
                          env=dict(os.environ, QUARLO_BENCH_TEXTS_OUT=texts_file,

@@ -253,7 +253,7 @@ void ClipboardMonitor::start() {
         // program may take its time to hand it over.
         seed_sequence_ = services_.clipboard.sequence_number();
         notices_at_start_ = notices_;
-        store_ = std::make_unique<WorkerPool>(QStringLiteral("ClipboardStore"), 1);
+        store_ = std::make_unique<WorkerPool>(QStringLiteral("qc-clip-store"), 1);
         thread_ = std::thread([this] { run(); });
     }
     // Straight from the thread that noticed a change, never by way of the interface thread.
@@ -322,7 +322,7 @@ bool ClipboardMonitor::noticed_a_change_since_start() const {
 
 void ClipboardMonitor::run() {
     // The kernel keeps 15 characters of a thread's name and refuses a longer one.
-    pthread_setname_np(pthread_self(), QByteArrayLiteral("ClipboardMonitor").left(15).constData());
+    pthread_setname_np(pthread_self(), "qc-clip-monitor");
     seed();
     for (;;) {
         if (stopping())

@@ -79,8 +79,8 @@ public:
     /// Called on the reading or the storing thread once capture has decided on a change it
     /// read, whether it stored it or not. Set before `start`.
     void set_capture_callback(CaptureCallback on_capture);
-    /// Starts the thread "ClipboardMonitor", which first notes what is on the clipboard now
-    /// (it is never stored), and the thread "ClipboardStore", which stores what the first
+    /// Starts the thread "qc-clip-monitor", which first notes what is on the clipboard now
+    /// (it is never stored), and the thread "qc-clip-store", which stores what the first
     /// one read and calls the new-item callback; does nothing while they run.
     void start();
     /// Ends the reading thread, cutting short a read that waits on another program, then

@@ -246,7 +246,7 @@ QStringList RestoredSnapshots::kept_for_clipboard() const {
 
 WorkerPool& RestoredSnapshots::worker() {
     if (!worker_)
-        worker_ = std::make_unique<WorkerPool>(QStringLiteral("restored-sweep"), 1);
+        worker_ = std::make_unique<WorkerPool>(QStringLiteral("qc-restored"), 1);
     return *worker_;
 }
 

@@ -36,7 +36,7 @@ void WinMouseHook::start() {
         }
     };
     const PointerWatch::Start started =
-        watch_->start(QStringLiteral("WinMouseHook"), on_press, INSTALL_WAIT);
+        watch_->start(QStringLiteral("qc-mouse-hook"), on_press, INSTALL_WAIT);
     if (started.error != 0) {
         qCWarning(lcMouseHook, "WinMouseHook: failed (error %d)", started.error);
         return;

@@ -94,7 +94,7 @@ VaultManager::VaultManager(Database& db, ConfigManager& settings, Options option
     : db_(db),
       settings_(settings),
       options_(std::move(options)),
-      key_thread_(std::make_unique<WorkerPool>(u"VaultKeys"_s, 1)) {
+      key_thread_(std::make_unique<WorkerPool>(u"qc-vault-keys"_s, 1)) {
     sync_vault_metadata();
 }
 

@@ -105,7 +105,7 @@ void ClipboardStack::submit_save() {
 
 WorkerPool& ClipboardStack::save_worker() {
     if (!save_worker_)
-        save_worker_ = std::make_unique<WorkerPool>(QStringLiteral("stack-session-save"), 1);
+        save_worker_ = std::make_unique<WorkerPool>(QStringLiteral("qc-stack-save"), 1);
     return *save_worker_;
 }
 

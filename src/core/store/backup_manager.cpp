@@ -108,7 +108,7 @@ BackupManager::BackupManager(QString db_path, ConfigManager& settings, const Clo
       db_path_(std::move(db_path)),
       settings_(settings),
       clock_(clock),
-      executor_(std::make_unique<WorkerPool>(u"QuarloClipboardBackup"_s, 1)) {}
+      executor_(std::make_unique<WorkerPool>(u"qc-backup"_s, 1)) {}
 
 BackupManager::~BackupManager() {
     stop();
@@ -136,7 +136,7 @@ BackupManager::Settings BackupManager::read_settings() const {
 
 void BackupManager::start() {
     if (!executor_)
-        executor_ = std::make_unique<WorkerPool>(u"QuarloClipboardBackup"_s, 1);
+        executor_ = std::make_unique<WorkerPool>(u"qc-backup"_s, 1);
     if (!timer_) {
         timer_ = std::make_unique<QTimer>();
         connect(timer_.get(), &QTimer::timeout, this, &BackupManager::start_worker_backup);

@@ -70,7 +70,7 @@ CleanupScheduler::CleanupScheduler(Database& db, OnItemsRemoved on_items_removed
       interval_ms_(std::max(MIN_INTERVAL_MS, interval_ms)),
       enabled_(AUTO_DELETE_ENABLED),
       hours_(AUTO_DELETE_HOURS),
-      executor_(QString::fromLatin1(APP_TECH_ID) + u"Cleanup"_s, 1) {
+      executor_(u"qc-cleanup"_s, 1) {
     qRegisterMetaType<DeletionSummary>("quarlo::DeletionSummary");
     connect(this, &CleanupScheduler::cleanup_finished, this, &CleanupScheduler::on_cleanup_finished,
             Qt::QueuedConnection);

@@ -215,7 +215,7 @@ bool SingleInstanceCoordinator::listen() {
     if (server_name_.isEmpty())
         return false;
     auto* thread = new QThread();
-    thread->setObjectName(QStringLiteral("single-instance"));
+    thread->setObjectName(QStringLiteral("qc-instance"));
     auto* context = new QObject();
     context->moveToThread(thread);
     thread->start();

@@ -1,12 +1,9 @@
 #include "core/tasks/background_task_runner.h"
 
-#include "utils/constants.h"
-
-
 namespace quarlo {
 
 BackgroundTaskRunner::BackgroundTaskRunner(QObject* parent)
-    : QObject(parent), pool_(QString::fromLatin1(APP_TECH_ID) + QStringLiteral("Tasks"), 2) {}
+    : QObject(parent), pool_(QStringLiteral("qc-tasks"), 2) {}
 
 BackgroundTaskRunner::~BackgroundTaskRunner() {
     shutdown();

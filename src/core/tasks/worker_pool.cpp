@@ -14,6 +14,7 @@ namespace quarlo {
 WorkerPool::WorkerPool(QString name, int threads) : name_(std::move(name)) {
     for (int i = 0; i < threads; ++i) {
         const QString thread_name = threads == 1 ? name_ : name_ + QLatin1Char('-') + QString::number(i + 1);
+        Q_ASSERT_X(thread_name.size() <= 15, "WorkerPool", "the kernel keeps 15 characters of a thread's name");
         threads_.emplace_back([this, thread_name] { run(thread_name); });
     }
 }

@@ -32,7 +32,7 @@ void SupportersStartupFetch::start() {
         else
             qCInfo(lcSupporters, "Supporters unavailable on startup and no cache exists.");
     }));
-    thread_->setObjectName(QStringLiteral("SupportersStartupFetch"));
+    thread_->setObjectName(QStringLiteral("qc-supporters"));
     thread_->start();
 }
 

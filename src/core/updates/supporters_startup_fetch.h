@@ -1,5 +1,5 @@
 #pragma once
-// The refresh of the cached supporters list at start-up, on its own "SupportersStartupFetch"
+// The refresh of the cached supporters list at start-up, on its own "qc-supporters"
 // thread. Only its outcome is logged; the list itself is for the settings window.
 
 #include "core/updates/supporters.h"

@@ -55,7 +55,7 @@ bool UpdateManager::check_now(bool manual) {
     join_finished_check();
     abort_ = std::make_shared<FetchAbort>();
     thread_.reset(QThread::create([this, manual] { run_check(manual); }));
-    thread_->setObjectName(QStringLiteral("UpdateCheck"));
+    thread_->setObjectName(QStringLiteral("qc-updates"));
     thread_->start();
     return true;
 }

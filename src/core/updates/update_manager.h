@@ -1,6 +1,6 @@
 #pragma once
 // The repeating update check: at start, then every 12 hours, and on request. Each check runs
-// on its own "UpdateCheck" thread; results come back through queued signals.
+// on its own "qc-updates" thread; results come back through queued signals.
 
 #include "core/updates/update_check_result.h"
 #include "core/updates/update_checker.h"

@@ -133,7 +133,7 @@ X11ClipboardManager::~X11ClipboardManager() {
 }
 
 void X11ClipboardManager::run(std::promise<bool>& ready) {
-    pthread_setname_np(pthread_self(), "ClipboardKeep");
+    pthread_setname_np(pthread_self(), "qc-clip-keep");
     Display* display = open_private_display();
     int event_base = 0;
     int error_base = 0;

@@ -132,7 +132,7 @@ std::optional<X11ContentProbe::Seen> X11ContentProbe::ask() {
 }
 
 void X11ContentProbe::run() {
-    pthread_setname_np(pthread_self(), "ClipboardProbe");
+    pthread_setname_np(pthread_self(), "qc-clip-probe");
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stop_)

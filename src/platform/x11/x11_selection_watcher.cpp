@@ -57,7 +57,7 @@ void X11SelectionWatcher::sync() {
 }
 
 void X11SelectionWatcher::run(std::promise<bool>& ready) {
-    pthread_setname_np(pthread_self(), "ClipboardWatch");
+    pthread_setname_np(pthread_self(), "qc-clip-watch");
     Display* display = open_private_display();
     int event_base = 0;
     int error_base = 0;

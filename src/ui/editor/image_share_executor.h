@@ -22,7 +22,7 @@ class WorkerPool;
 
 class ImageShareExecutor {
 public:
-    static inline const QString THREAD_NAME = QStringLiteral("quarlo-image-share");
+    static inline const QString THREAD_NAME = QStringLiteral("qc-image-share");
     static inline const QString FOLDER_PREFIX = QStringLiteral("quarlo_clipboard_editor_share_");
     static inline const QString FILE_NAME = QStringLiteral("Quarlo Clipboard Image.png");
 

@@ -25,7 +25,7 @@ class WorkerPool;
 
 class ImageEditorLauncher {
 public:
-    static inline const QString DECODER_THREAD_NAME = QStringLiteral("quarlo-image-open");
+    static inline const QString DECODER_THREAD_NAME = QStringLiteral("qc-image-open");
 
     /// `clipboard` is the entry's one clipboard, which the editors' copies write to.
     ImageEditorLauncher(ConfigManager& settings, ClipboardAccess& clipboard,

@@ -220,7 +220,7 @@ void ItemDetailDrawer::start_preview_decode(const QByteArray& blob) {
     preview_pixmap_ = {};
     preview_state_ = PreviewState::Decoding;
     if (!decode_pool_)
-        decode_pool_ = std::make_unique<WorkerPool>(u"ItemDetailDecode"_s, 1);
+        decode_pool_ = std::make_unique<WorkerPool>(u"qc-item-detail"_s, 1);
     const qreal ratio = devicePixelRatioF();
     const int width = qRound(PREVIEW_WIDTH * ratio);
     const int height = qRound(PREVIEW_HEIGHT * ratio);

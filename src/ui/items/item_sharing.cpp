@@ -191,7 +191,7 @@ void ItemSharing::share_item(QWidget* widget, const Record& item) {
         return;
     }
     if (!pool_)
-        pool_ = std::make_unique<WorkerPool>(QStringLiteral("quarlo-share"), 1);
+        pool_ = std::make_unique<WorkerPool>(QStringLiteral("qc-share"), 1);
     auto job = std::make_shared<Job>();
     const bool queued = pool_->submit([this, job, item] {
         Preparation result;

@@ -188,8 +188,8 @@ void ThumbnailCache::submit(const ThumbnailKey& key, ByteSource bytes, bool prio
         return;
     std::unique_ptr<WorkerPool>& pool = priority ? priority_pool_ : decode_pool_;
     if (!pool) {
-        pool = priority ? std::make_unique<WorkerPool>(QStringLiteral("ThumbnailPriority"), 1)
-                        : std::make_unique<WorkerPool>(QStringLiteral("ThumbnailDecode"),
+        pool = priority ? std::make_unique<WorkerPool>(QStringLiteral("qc-thumb-first"), 1)
+                        : std::make_unique<WorkerPool>(QStringLiteral("qc-thumbs"),
                                                        THUMBNAIL_DECODE_THREADS);
     }
     pending_.insert(key);

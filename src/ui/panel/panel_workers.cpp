@@ -1,21 +1,11 @@
 #include "ui/panel/panel_workers.h"
 
-#include "utils/constants.h"
-
 namespace quarlo {
 
-namespace {
-
-QString panel_pool_name(const char* role) {
-    return QString::fromLatin1(APP_TECH_ID) + QLatin1String(role);
-}
-
-}  // namespace
-
 PanelWorkers::PanelWorkers()
-    : tasks_(std::make_unique<WorkerPool>(panel_pool_name("WindowTasks"), TASK_THREADS)),
-      pin_writes_(std::make_unique<WorkerPool>(panel_pool_name("PinWrites"), 1)),
-      history_writes_(std::make_unique<WorkerPool>(panel_pool_name("HistoryWrites"), 1)) {}
+    : tasks_(std::make_unique<WorkerPool>(QStringLiteral("qc-panel"), TASK_THREADS)),
+      pin_writes_(std::make_unique<WorkerPool>(QStringLiteral("qc-pins"), 1)),
+      history_writes_(std::make_unique<WorkerPool>(QStringLiteral("qc-history"), 1)) {}
 
 PanelWorkers::~PanelWorkers() {
     shutdown_all();

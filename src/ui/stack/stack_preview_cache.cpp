@@ -7,7 +7,7 @@
 namespace quarlo {
 
 StackPreviewCache::StackPreviewCache(QObject* parent)
-    : QObject(parent), pool_(QStringLiteral("stack-preview"), 1) {}
+    : QObject(parent), pool_(QStringLiteral("qc-stack-view"), 1) {}
 
 StackPreviewCache::~StackPreviewCache() {
     pool_.shutdown();

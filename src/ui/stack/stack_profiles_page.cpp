@@ -100,7 +100,7 @@ bool StackProfilesPage::run_file_work(std::function<QString()> work,
     if (shut_down_)
         return false;
     if (!file_worker_)
-        file_worker_ = std::make_unique<WorkerPool>(u"StackProfileFiles"_s, 1);
+        file_worker_ = std::make_unique<WorkerPool>(u"qc-stack-files"_s, 1);
     const bool submitted = file_worker_->submit([this, work, report] {
         const QString text = work();
         QMetaObject::invokeMethod(this, [this, report, text] {

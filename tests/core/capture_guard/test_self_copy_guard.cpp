@@ -5,8 +5,13 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
 #include "support/test_suite.h"
+#include "support/thread_sleep_wait.h"
 
 namespace test_self_copy_guard {
 
@@ -93,7 +98,8 @@ private Q_SLOTS:
                                  guard.suppress_clipboard_write(clipboard, QStringLiteral("boom"), QByteArray("x"),
                                                                 [] { throw std::runtime_error("write failed"); }));
         QVERIFY(!guard.should_suppress_clipboard(std::nullopt, sha("x"), QByteArray("x")));
-        bool locked = false;
+        // Atomic: the wait below is Qt's own, which a race detector does not see as a join.
+        std::atomic<bool> locked = false;
         std::unique_ptr<QThread> other(QThread::create([&] { locked = bool(guard.monitor_clipboard_access()); }));
         other->start();
         QVERIFY(other->wait(2000));
@@ -115,17 +121,23 @@ private Q_SLOTS:
         SelfCopyGuard guard;
         FakeClipboard clipboard;
         std::atomic<bool> seen_as_ours{false};
-        std::unique_ptr<QThread> capture;
+        std::atomic<pid_t> capture_id = 0;
+        bool capture_waited = false;
+        std::thread capture;
         guard.suppress_clipboard_write(clipboard, QStringLiteral("race"), QByteArray("r"), [&] {
             clipboard.set_content({{QStringLiteral("text/plain"), "r"}});
-            capture.reset(QThread::create([&] {
+            capture = std::thread([&] {
+                capture_id = gettid();
                 auto lock = guard.monitor_clipboard_access();
                 seen_as_ours = guard.should_suppress_clipboard(clipboard.sequence_number(), sha("r"), QByteArray("r"));
-            }));
-            capture->start();
-            QThread::msleep(50);
+            });
+            while (capture_id == 0)
+                std::this_thread::yield();
+            // The write goes on only once capture blocks on the lock it holds.
+            capture_waited = test::wait_until_thread_sleeps(capture_id);
         });
-        QVERIFY(capture->wait(2000));
+        capture.join();
+        QVERIFY(capture_waited);
         QVERIFY(seen_as_ours);
     }
 

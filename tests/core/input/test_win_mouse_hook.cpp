@@ -31,7 +31,7 @@ private Q_SLOTS:
         hook.start();
         hook.start();
         QCOMPARE(watch.starts(), 1);
-        QCOMPARE(watch.thread_name(), QStringLiteral("WinMouseHook"));
+        QCOMPARE(watch.thread_name(), QStringLiteral("qc-mouse-hook"));
         watch.click(1200);
         watch.click(1216);
         QCOMPARE(presses, 2);

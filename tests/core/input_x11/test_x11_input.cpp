@@ -375,7 +375,7 @@ private Q_SLOTS:
             xdotool({QStringLiteral("click"), QString::fromLatin1(wheel)});
         QTest::qWait(200);
         QCOMPARE(presses.load(), expected);
-        QCOMPARE(thread_name, QStringLiteral("WinMouseHook"));
+        QCOMPARE(thread_name, QStringLiteral("qc-mouse-hook"));
         QTRY_COMPARE(under_pointer.times.size(), expected);
         QVERIFY(first_time.load() != 0);
         QCOMPARE(under_pointer.times.first(), first_time.load());

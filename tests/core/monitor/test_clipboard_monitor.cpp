@@ -108,23 +108,31 @@ bool nearColour(QRgb a, QRgb b) {
 
 constexpr qint64 MIB = 1024 * 1024;
 
-// Warnings of capture, as the log would show them.
+// Warnings of capture, as the log would show them. The monitor's thread logs while the test
+// installs and removes the recorder, so the handler it passes on to is atomic.
 std::mutex warnings_mutex;
 QStringList warnings;
-QtMessageHandler previous_handler = nullptr;
+std::atomic<QtMessageHandler> previous_handler = nullptr;
 
 void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && qstrcmp(context.category, "clipboard_monitor") == 0) {
         std::lock_guard lock(warnings_mutex);
         warnings.append(message);
     }
-    if (previous_handler)
-        previous_handler(type, context, message);
+    if (const QtMessageHandler previous = previous_handler.load())
+        previous(type, context, message);
 }
 
-QStringList recordedWarnings() {
+// Counted under the lock: a copy of the list shares its storage with the one the monitor
+// appends to.
+qsizetype recordedWarningsWith(const QString& text) {
     std::lock_guard lock(warnings_mutex);
-    return warnings;
+    return warnings.filter(text).size();
+}
+
+void clearRecordedWarnings() {
+    std::lock_guard lock(warnings_mutex);
+    warnings.clear();
 }
 
 // Lets held reads go after a delay, unless re-armed or disarmed first: it bounds how long a
@@ -839,10 +847,11 @@ private Q_SLOTS:
     // What waits for a busy store is bounded in bytes: a copy beyond the bound is dropped and
     // says so, counted; the copies before and after it are stored once the store is free.
     void aCopyBeyondTheStoreQueueIsDroppedAndSaid() {
-        warnings.clear();
+        clearRecordedWarnings();
         previous_handler = qInstallMessageHandler(recordWarnings);
-        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
-        const auto dropped = [] { return recordedWarnings().filter(QStringLiteral("Clipboard item dropped")); };
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler.load()); });
+        const auto dropped = [] { return recordedWarningsWith(QStringLiteral("Clipboard item dropped")); };
+        const auto dropped_counted = [] { return recordedWarningsWith(QStringLiteral("(1 dropped so far).")); };
         startMonitor();
         QTRY_VERIFY(clipboard_->opens() >= 1);
         // Each held as UTF-8 and as text while it waits: three fifths of the bound.
@@ -857,8 +866,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(clipboard_->bytes_read() >= read_before + first.size(), 20000);
             read_before = clipboard_->bytes_read();
             copy(text(second));
-            QTRY_COMPARE_WITH_TIMEOUT(dropped().size(), 1, 20000);
-            QVERIFY2(dropped().first().endsWith(QStringLiteral("(1 dropped so far).")), qPrintable(dropped().first()));
+            QTRY_COMPARE_WITH_TIMEOUT(dropped(), 1, 20000);
+            QCOMPARE(dropped_counted(), 1);
             copy(text("after the dropped one"));
             QTRY_VERIFY_WITH_TIMEOUT(clipboard_->bytes_read() > read_before + second.size(), 20000);
             QTest::qWait(100);
@@ -867,18 +876,18 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(received(), 2, 20000);
         QCOMPARE(receivedTexts(), QStringList({QString::fromUtf8(first), QStringLiteral("after the dropped one")}));
         QCOMPARE(rows(), 2);
-        QCOMPARE(dropped().size(), 1);
+        QCOMPARE(dropped(), 1);
     }
 
     // A copy the store cannot take is lost: that is a warning, once per kind of failure until a
     // copy is stored again, and a notice for every copy lost.
     void storeFailuresAreLoggedOncePerKindAndEachIsReported() {
         const QString path = env_->path(QStringLiteral("data/data.db"));
-        warnings.clear();
+        clearRecordedWarnings();
         previous_handler = qInstallMessageHandler(recordWarnings);
-        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler); });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous_handler.load()); });
         const auto failing = [&](const QString& kind) {
-            return recordedWarnings().filter(QStringLiteral("could not be stored: ") + kind).size();
+            return recordedWarningsWith(QStringLiteral("could not be stored: ") + kind);
         };
         startMonitor();
         runSql(path, "CREATE TRIGGER disk_full BEFORE INSERT ON clipboard_items "
@@ -973,13 +982,13 @@ private Q_SLOTS:
         startMonitor();
         monitor_->start();
         // The kernel keeps 15 characters of the thread's name.
-        QTRY_COMPARE(threadsNamed("ClipboardMonito"), 1);
+        QTRY_COMPARE(threadsNamed("qc-clip-monitor"), 1);
         copy(text("one"));
         QTRY_COMPARE(received(), 1);
-        QCOMPARE(threadsNamed("ClipboardMonito"), 1);
+        QCOMPARE(threadsNamed("qc-clip-monitor"), 1);
         monitor_->stop();
         QVERIFY(!monitor_->is_running());
-        QCOMPARE(threadsNamed("ClipboardMonito"), 0);
+        QCOMPARE(threadsNamed("qc-clip-monitor"), 0);
         copy(text("after stop"));
         QTest::qWait(100);
         QCOMPARE(rows(), 1);

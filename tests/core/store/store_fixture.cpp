@@ -1,28 +1,36 @@
 #include "store_fixture.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace quarlo::test {
 namespace {
 
-QMutex capture_mutex;
+// A standard mutex: a race detector sees through it, and lines come from any thread.
+std::mutex capture_mutex;
 LogCapture* current = nullptr;
 
 }  // namespace
 
 LogCapture::LogCapture(const char* category) : category_(category) {
-    QMutexLocker lock(&capture_mutex);
+    std::lock_guard lock(capture_mutex);
     current = this;
     previous_ = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture() {
-    QMutexLocker lock(&capture_mutex);
+    std::lock_guard lock(capture_mutex);
     qInstallMessageHandler(previous_);
     current = nullptr;
 }
 
+QStringList LogCapture::lines() const {
+    std::lock_guard lock(capture_mutex);
+    // Storage of its own: a plain copy would share the list the handler appends to.
+    return QStringList(lines_.cbegin(), lines_.cend());
+}
+
 bool LogCapture::contains(const QString& text) const {
+    std::lock_guard lock(capture_mutex);
     for (const QString& line : lines_) {
         if (line.contains(text))
             return true;
@@ -32,7 +40,7 @@ bool LogCapture::contains(const QString& text) const {
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
-    QMutexLocker lock(&capture_mutex);
+    std::lock_guard lock(capture_mutex);
     if (current && context.category && current->category_ == context.category) {
         const char* level = type == QtDebugMsg     ? "DEBUG"
                             : type == QtInfoMsg    ? "INFO"

@@ -89,7 +89,7 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    const QStringList& lines() const { return lines_; }
+    QStringList lines() const;
     bool contains(const QString& text) const;
 
 private:

@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 #include "support/test_suite.h"
+#include "support/thread_sleep_wait.h"
 
 namespace test_store_routines {
 
@@ -180,13 +183,18 @@ private Q_SLOTS:
     void fairMutexServesWaitersInOrder() {
         FairMutex mutex;
         std::atomic<bool> waiterHadIt = false;
+        std::atomic<pid_t> waiterId = 0;
         mutex.lock();
         std::thread waiter([&] {
+            waiterId = gettid();
             mutex.lock();
             waiterHadIt = true;
             mutex.unlock();
         });
-        QTest::qSleep(100);  // the waiter is queued by now
+        while (waiterId == 0)
+            std::this_thread::yield();
+        // Asleep only once it holds a ticket and waits for its turn.
+        const bool queued = test::wait_until_thread_sleeps(waiterId);
         for (int round = 0; round < 3; ++round) {
             mutex.unlock();
             mutex.lock();
@@ -194,6 +202,7 @@ private Q_SLOTS:
         const bool overtaken = !waiterHadIt;
         mutex.unlock();
         waiter.join();
+        QVERIFY(queued);
         QVERIFY(!overtaken);
     }
 

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include "support/test_suite.h"
@@ -14,6 +16,7 @@ namespace test_tasks {
 
 using namespace quarlo;
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 class TestTasks : public QObject {
     Q_OBJECT
@@ -21,22 +24,46 @@ class TestTasks : public QObject {
 private Q_SLOTS:
     void singleWorkerRunsJobsInOrderOnItsNamedThread() {
         WorkerPool pool(QStringLiteral("QuarloTest"), 1);
-        QStringList order;
         std::mutex m;
-        QString thread_name;
+        QList<int> order;
+        QSet<QString> thread_names;
+        QList<int> expected;
         for (int i = 0; i < 20; ++i) {
+            expected.append(i);
             QVERIFY(pool.submit([&, i] {
                 char name[16] = {};
                 pthread_getname_np(pthread_self(), name, sizeof name);
                 std::lock_guard lock(m);
-                thread_name = QString::fromLatin1(name);
-                order.append(QString::number(i));
+                thread_names.insert(QString::fromLatin1(name));
+                order.append(i);
             }));
         }
-        QTRY_COMPARE(order.size(), 20);
-        QCOMPARE(order.first(), QStringLiteral("0"));
-        QCOMPARE(order.last(), QStringLiteral("19"));
-        QCOMPARE(thread_name, QStringLiteral("QuarloTest"));
+        QVERIFY(pool.drain());
+        std::lock_guard lock(m);
+        QCOMPARE(order, expected);
+        QCOMPARE(thread_names, QSet<QString>{QStringLiteral("QuarloTest")});
+    }
+
+    void eachWorkerOfAPoolHasANumberedName() {
+        WorkerPool pool(QStringLiteral("qc-test"), 3);
+        std::mutex m;
+        QSet<QString> thread_names;
+        std::latch all_running(3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(pool.submit([&] {
+                char name[16] = {};
+                pthread_getname_np(pthread_self(), name, sizeof name);
+                {
+                    std::lock_guard lock(m);
+                    thread_names.insert(QString::fromLatin1(name));
+                }
+                // Each job holds its worker until all three run, so no worker takes two.
+                all_running.arrive_and_wait();
+            }));
+        }
+        QVERIFY(pool.drain());
+        std::lock_guard lock(m);
+        QCOMPARE(thread_names, (QSet<QString>{u"qc-test-1"_s, u"qc-test-2"_s, u"qc-test-3"_s}));
     }
 
     void shutdownDropsQueuedJobsAndAwaitsTheRunningOne() {
@@ -101,11 +128,15 @@ private Q_SLOTS:
     void nothingIsDeliveredAfterShutdown() {
         BackgroundTaskRunner runner;
         int calls = 0;
-        QVERIFY(runner.submit([] {
+        std::latch started(1);
+        QVERIFY(runner.submit([&] {
+            started.count_down();
             std::this_thread::sleep_for(100ms);
             return QVariant(1);
         }, [&](const QVariant&) { ++calls; }));
-        QThread::msleep(20);
+        // Running when the shutdown begins, or done with its result already queued: neither
+        // may reach the callback.
+        started.wait();
         runner.shutdown();
         QVERIFY(!runner.submit([] { return QVariant(); }, [&](const QVariant&) { ++calls; },
                                [&](const QString&) { ++calls; }));

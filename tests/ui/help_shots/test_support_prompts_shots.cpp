@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -53,10 +54,11 @@ private Q_SLOTS:
         std::unique_ptr<ReminderDialog> card(create_donate_reminder(nullptr));
         QStringList faults;
         QTimer::singleShot(0, this, [&] {
+            // A failed check returns at once: the card closes all the same, or exec would wait.
+            const auto close = qScopeGuard([&] { card->reject(); });
             QVERIFY(QTest::qWaitForWindowExposed(card.get()));
             faults = look_at(card.get(), u"reminder-"_s + language);
             QVERIFY(card->width() >= 500 && card->width() <= 680);
-            card->reject();
         });
         QCOMPARE(card->exec_centered(), int(QDialog::Rejected));
         QVERIFY(!card->primary_clicked);

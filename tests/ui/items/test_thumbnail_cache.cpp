@@ -138,13 +138,13 @@ private Q_SLOTS:
         QCOMPARE(cache.size(), ThumbnailCache::THUMB_CACHE_MAX);
         QCOMPARE(recorder.calls, 1000);
         QVERIFY(!recorder.threads.contains(QThread::currentThread()));
-        // The kernel keeps 15 characters of a thread's name: "ThumbnailDecode-1" shows as
-        // "ThumbnailDecode".
-        QCOMPARE(recorder.thread_names, QSet<QString>{u"ThumbnailDecode"_s});
+        // Only the decode pool's own threads, each under its numbered name.
+        QVERIFY(!recorder.thread_names.isEmpty());
+        QVERIFY(QSet<QString>(recorder.thread_names).subtract({u"qc-thumbs-1"_s, u"qc-thumbs-2"_s, u"qc-thumbs-3"_s}).isEmpty());
 
         cache.prefetch_thumbnail(history(5000), png, 66, 48);
         drain_until(cache, 1);
-        QVERIFY(recorder.thread_names.contains(u"ThumbnailPriority"_s.left(15)));
+        QVERIFY(recorder.thread_names.contains(u"qc-thumb-first"_s));
         QVERIFY(!recorder.threads.contains(QThread::currentThread()));
     }
 

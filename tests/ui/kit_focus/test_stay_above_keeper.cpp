@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -130,13 +131,14 @@ private Q_SLOTS:
         card.setWindowModality(childOfThePanel ? Qt::WindowModal : Qt::ApplicationModal);
         bool lifted = false;
         QTimer::singleShot(0, this, [&] {
+            // A failed check returns at once: the card closes all the same, or exec() would wait.
+            const auto close = qScopeGuard([&] { card.reject(); });
             QTRY_VERIFY(card.isVisible());
             QVERIFY(!chrome.lifted(&card));
             panel->show();
             QTRY_VERIFY(chrome.lifted(&card));
             QTRY_COMPARE(QApplication::activeWindow(), &card);
             lifted = true;
-            card.reject();
         });
         card.exec();
         QVERIFY(lifted);
@@ -155,12 +157,12 @@ private Q_SLOTS:
         question.setWindowModality(Qt::WindowModal);
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
+            const auto close = qScopeGuard([&] { question.reject(); });
             QTRY_VERIFY(question.isVisible());
             panel->show();
             QTest::qWait(200);
             QVERIFY(chrome.calls.isEmpty());
             checked = true;
-            question.reject();
         });
         question.exec();
         QVERIFY(checked);

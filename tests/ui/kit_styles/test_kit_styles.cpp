@@ -10,9 +10,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QRawFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,8 +142,9 @@ private Q_SLOTS:
         QCOMPARE(button.font().weight(), QFont::Bold);
     }
 
-    // Each interface language gets a face that has its script, and Latin languages the usual
-    // one: a face without Devanagari makes Qt warn whenever it is asked to shape Hindi.
+    // Each interface language gets a face that draws its script itself: a face without
+    // Devanagari makes Qt warn whenever it is asked to shape Hindi. Which face that is depends
+    // on the fonts a machine has.
     void eachLanguageHasAFaceForItsScript_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("system");
@@ -186,8 +187,17 @@ private Q_SLOTS:
                 QVERIFY2(!QFontDatabase::isFixedPitch(drawn), qPrintable(drawn));
             }
         }
-        if (system == QFontDatabase::Latin || system == QFontDatabase::Cyrillic || system == QFontDatabase::Arabic)
-            QCOMPARE(family, styles::font_family_for(u"de"_s));
+        // The face itself draws the script's letters; Latin words may come from another.
+        QFont unmerged(family);
+        unmerged.setStyleStrategy(QFont::NoFontMerging);
+        const QRawFont face = QRawFont::fromFont(unmerged, QFontDatabase::WritingSystem(system));
+        QVERIFY2(face.isValid(), qPrintable(family));
+        QCOMPARE(face.familyName(), family);
+        for (const uint c : sample.toUcs4()) {
+            if (QChar::isSpace(c) || (system != QFontDatabase::Latin && QChar::script(c) == QChar::Script_Latin))
+                continue;
+            QVERIFY2(face.supportsCharacter(c), qPrintable(family + u" lacks U+"_s + QString::number(c, 16)));
+        }
     }
 
     // Row titles and the half-bold rules of the style sheets ask for that weight.

@@ -525,7 +525,7 @@ private Q_SLOTS:
         show_at(*panel, QPoint(100, 100));
         QCOMPARE(watches_.made, 1);
         QVERIFY(watches_.running());
-        QCOMPARE(watches_.live.last()->thread_name(), u"WinMouseHook"_s);
+        QCOMPARE(watches_.live.last()->thread_name(), u"qc-mouse-hook"_s);
 
         show_at(*panel, QPoint(100, 100));
         QCOMPARE(watches_.made, 1);  // still one watch
