@@ -89,6 +89,7 @@
 #include <QPalette>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 
@@ -415,8 +416,6 @@ void AppShell::create_tray() {
     connect(main_window_.get(), &QuarloClipboardWindow::monitoring_resumed, this, &AppShell::sync_pause_ui);
     tray_->show();
     sync_pause_ui();
-    connect(&pause_ui_timer_, &QTimer::timeout, this, &AppShell::sync_pause_ui);
-    pause_ui_timer_.start(15000);
 }
 
 void AppShell::start_capture() {
@@ -528,7 +527,10 @@ void AppShell::show_balloon(const QString& text) {
 }
 
 void AppShell::sync_pause_ui() {
-    const PauseState state = get_pause_state(settings_, clock_);
+    pause_display_.sync();
+}
+
+void AppShell::show_pause(const PauseState& state) {
     tray_->set_monitoring_paused(state.paused, format_pause_until_local(state.until));
     main_window_->refresh_pause_banner();
 }
@@ -736,7 +738,7 @@ void AppShell::shutdown() {
     qCInfo(lcMain, "Shutting down…");
     // An open reminder ends unmarked: it is offered again at the next start.
     ReminderPrompt::reject_open_reminders();
-    pause_ui_timer_.stop();
+    pause_display_.stop();
     // Both downloads are cut off and their threads joined before the settings and the data
     // folder they use can go; the exit never waits for the network.
     if (update_prompt_)

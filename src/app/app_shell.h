@@ -2,12 +2,12 @@
 // The running program: every long-lived object, created once in a fixed order, wired
 // together, and taken down in a fixed order when the application quits.
 
+#include "core/capture/pause_display_ticker.h"
 #include "core/store/deletion_summary.h"
 #include "core/store/record_keys.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -97,6 +97,7 @@ private:
     void show_balloon(const QString& text);
 
     void sync_pause_ui();
+    void show_pause(const PauseState& state);
     void pause_monitoring(std::optional<int> minutes);
     void resume_monitoring();
     /// Starts clearing the unpinned rows; when that has ended, the compaction, the balloon,
@@ -176,7 +177,8 @@ private:
     std::unique_ptr<QuarloClipboardWindow> main_window_;
     std::unique_ptr<UiBridge> ui_bridge_;
     std::unique_ptr<QuarloClipboardTray> tray_;
-    QTimer pause_ui_timer_;
+    PauseDisplayTicker pause_display_{settings_, clock_,
+                                      [this](const PauseState& state) { show_pause(state); }};
     std::unique_ptr<SourceAppDetector> detector_;
     // Before the monitor, which calls it until it is destroyed.
     std::unique_ptr<ClipboardKeeper> keeper_;
