@@ -5,11 +5,7 @@
 
 #include <QLoggingCategory>
 
-#include <memory>
-
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 // Xlib's macros clash with Qt's names: its headers come last.
 #include <X11/Xatom.h>
@@ -111,25 +107,11 @@ void answer(Display* display, const XSelectionRequestEvent& request, const Manag
 
 X11ClipboardManager::X11ClipboardManager(SaveCallback on_save) : on_save_(std::move(on_save)) {
     install_x11_error_handler();
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wake_fd_ < 0)
-        return;
-    // Shared: the thread may still be inside set_value when the wait below ends.
-    auto ready = std::make_shared<std::promise<bool>>();
-    std::future<bool> started = ready->get_future();
-    thread_ = std::thread([this, ready] { run(*ready); });
-    if (!started.get())
-        thread_.join();
+    thread_.start([this](std::promise<bool>& ready) { run(ready); });
 }
 
 X11ClipboardManager::~X11ClipboardManager() {
-    if (thread_.joinable()) {
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
-        thread_.join();
-    }
-    if (wake_fd_ >= 0)
-        ::close(wake_fd_);
+    thread_.stop();
 }
 
 void X11ClipboardManager::run(std::promise<bool>& ready) {
@@ -176,7 +158,7 @@ void X11ClipboardManager::run(std::promise<bool>& ready) {
                     holding_ = take_if_free(display, window, atoms, &taken_at);
             }
         }
-        if (!poll_until_woken(ConnectionNumber(display), wake_fd_))
+        if (!poll_until_woken(ConnectionNumber(display), thread_.wake_fd()))
             break;
     }
     if (holding_) {

@@ -3,12 +3,13 @@
 // ask this program to keep their clipboard before they exit: they wait for the answer, and
 // meanwhile their content can still be read.
 
+#include "platform/x11/x11_loop_thread.h"
+
 #include <QtGlobal>
 
 #include <atomic>
 #include <functional>
 #include <future>
-#include <thread>
 
 namespace quarlo {
 
@@ -27,7 +28,7 @@ public:
     X11ClipboardManager(const X11ClipboardManager&) = delete;
     X11ClipboardManager& operator=(const X11ClipboardManager&) = delete;
 
-    bool is_running() const { return thread_.joinable(); }
+    bool is_running() const { return thread_.is_running(); }
     /// Whether this program holds the selection right now.
     bool holds_selection() const { return holding_.load(); }
 
@@ -35,9 +36,8 @@ private:
     void run(std::promise<bool>& ready);
 
     SaveCallback on_save_;
-    int wake_fd_ = -1;
     std::atomic<bool> holding_{false};
-    std::thread thread_;
+    X11LoopThread thread_;
 };
 
 }  // namespace quarlo

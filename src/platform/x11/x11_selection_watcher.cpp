@@ -5,7 +5,6 @@
 
 #include <QLoggingCategory>
 
-#include <memory>
 
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -22,33 +21,20 @@ namespace quarlo {
 X11SelectionWatcher::X11SelectionWatcher(NoticeCallback on_notice)
     : on_notice_(std::move(on_notice)) {
     install_x11_error_handler();
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     sync_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0 || sync_fd_ < 0)
-        return;
-    // Shared: the thread may still be inside set_value when the wait below ends.
-    auto ready = std::make_shared<std::promise<bool>>();
-    std::future<bool> started = ready->get_future();
-    thread_ = std::thread([this, ready] { run(*ready); });
-    if (!started.get())
-        thread_.join();
+    if (sync_fd_ >= 0)
+        thread_.start([this](std::promise<bool>& ready) { run(ready); });
 }
 
 X11SelectionWatcher::~X11SelectionWatcher() {
-    if (thread_.joinable()) {
-        const quint64 one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_fd_, &one, sizeof one);
-        thread_.join();
-    }
-    for (const int fd : {wake_fd_, sync_fd_}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    thread_.stop();
+    if (sync_fd_ >= 0)
+        ::close(sync_fd_);
 }
 
 void X11SelectionWatcher::sync() {
     std::unique_lock lock(sync_mutex_);
-    if (ended_ || !thread_.joinable())
+    if (ended_ || !thread_.is_running())
         return;
     const quint64 mine = ++syncs_asked_;
     const quint64 one = 1;
@@ -96,7 +82,7 @@ void X11SelectionWatcher::run(std::promise<bool>& ready) {
     };
     for (;;) {
         handle_pending();
-        if (!poll_until_woken(ConnectionNumber(display), wake_fd_, sync_fd_))
+        if (!poll_until_woken(ConnectionNumber(display), thread_.wake_fd(), sync_fd_))
             break;
         quint64 asked = 0;
         if (::read(sync_fd_, &asked, sizeof asked) <= 0)

@@ -2,13 +2,14 @@
 // Hears the X server's notices about the CLIPBOARD selection on a display connection and a
 // thread of its own, so a copy is noticed however busy the interface thread is.
 
+#include "platform/x11/x11_loop_thread.h"
+
 #include <QtGlobal>
 
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
-#include <thread>
 
 namespace quarlo {
 
@@ -27,7 +28,7 @@ public:
     X11SelectionWatcher(const X11SelectionWatcher&) = delete;
     X11SelectionWatcher& operator=(const X11SelectionWatcher&) = delete;
 
-    bool is_running() const { return thread_.joinable(); }
+    bool is_running() const { return thread_.is_running(); }
     /// Returns once every notice that the server sent before this call has been handled, so
     /// an answer got from the selection's owner on another connection can be told stale.
     /// Another thread than the watcher's; returns at once when the watcher does not run.
@@ -37,14 +38,13 @@ private:
     void run(std::promise<bool>& ready);
 
     NoticeCallback on_notice_;
-    int wake_fd_ = -1;
     int sync_fd_ = -1;
     std::mutex sync_mutex_;
     std::condition_variable synced_;
     quint64 syncs_asked_ = 0;
     quint64 syncs_done_ = 0;
     bool ended_ = false;
-    std::thread thread_;
+    X11LoopThread thread_;
 };
 
 }  // namespace quarlo
