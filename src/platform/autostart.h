@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quarlo {
@@ -24,5 +25,8 @@ public:
     /// True when the entry exists and starts `expected`'s target with its arguments.
     bool is_current(const StartupShortcut& expected) const;
 };
+
+/// The user's login entry, where the desktop looks for it.
+std::unique_ptr<Autostart> create_autostart();
 
 }  // namespace quarlo

@@ -1,11 +1,13 @@
 // The Linux backend's process-wide services.
 
 #include "platform/app_paths.h"
+#include "platform/autostart.h"
 #include "platform/clipboard_access.h"
 #include "platform/desktop_opener.h"
 #include "platform/process_launcher.h"
 #include "platform/session_events.h"
 #include "platform/x11/dbus_session_events.h"
+#include "platform/x11/desktop_autostart.h"
 #include "platform/x11/desktop_services_opener.h"
 #include "platform/x11/detached_process_launcher.h"
 #include "platform/x11/system_clipboard.h"
@@ -28,6 +30,10 @@ DesktopOpener& system_desktop_opener() {
 ProcessLauncher& process_launcher() {
     static DetachedProcessLauncher instance;
     return instance;
+}
+
+std::unique_ptr<Autostart> create_autostart() {
+    return std::make_unique<DesktopAutostart>(app_paths().autostart_dir());
 }
 
 std::unique_ptr<ClipboardAccess> create_clipboard_access() {

@@ -4,9 +4,8 @@
 #include "core/support/startup_sync.h"
 #include "core/updates/fetch_abort.h"
 #include "core/updates/update_manager.h"
-#include "platform/app_paths.h"
+#include "platform/autostart.h"
 #include "platform/process_launcher.h"
-#include "platform/x11/desktop_autostart.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
@@ -143,7 +142,7 @@ SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* 
       supporters_abort_(std::make_shared<FetchAbort>()) {
     setProperty("geometryKey", u"SettingsWindow"_s);
     if (!services_.autostart) {
-        own_autostart_ = std::make_unique<DesktopAutostart>(app_paths().autostart_dir());
+        own_autostart_ = create_autostart();
         services_.autostart = own_autostart_.get();
     }
     if (!services_.launcher)

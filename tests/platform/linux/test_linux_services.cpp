@@ -86,6 +86,8 @@ private Q_SLOTS:
         QVERIFY(autostart.remove());
         QVERIFY(!autostart.exists());
         QVERIFY(autostart.remove());
+        // The program's own entry is the one the desktop reads at login.
+        QCOMPARE(create_autostart()->entry_path(), autostart.entry_path());
     }
 
     void privateTempRootIsClosedToOthers() {
