@@ -1,5 +1,7 @@
 #include "app/app_shell.h"
 
+#include "app/app_windows.h"
+#include "app/stack_hotkeys.h"
 #include "app/database_recovery_offer.h"
 #include "app/quit_signals.h"
 #include "app/store_failure_notices.h"
@@ -14,12 +16,10 @@
 #include "core/capture/source_app_detector.h"
 #include "core/capture/windows_event_bridge.h"
 #include "core/input/hotkey_manager.h"
-#include "core/input/paste_simulation.h"
 #include "core/notes/note_clipboard.h"
 #include "core/notes/vault_manager.h"
 #include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
-#include "core/stack/stack_names.h"
 #include "core/store/backup_manager.h"
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
@@ -33,6 +33,7 @@
 #include "core/updates/supporters_startup_fetch.h"
 #include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
+#include "platform/autostart.h"
 #include "platform/clipboard_access.h"
 #include "platform/desktop_notification.h"
 #include "platform/desktop_opener.h"
@@ -42,9 +43,6 @@
 #include "platform/process_launcher.h"
 #include "platform/session_events.h"
 #include "platform/store_review.h"
-#include "platform/x11/desktop_autostart.h"
-#include "ui/help/help_window.h"
-#include "ui/help/donate_window.h"
 #include "ui/help/reminder_prompt.h"
 #include "ui/help/update_prompt.h"
 #include "ui/items/item_services.h"
@@ -110,12 +108,6 @@ void make_database_private(const QString& db_path) {
     make_tree_private(QFileInfo(db_path).absoluteDir().filePath(QStringLiteral("recovery")));
 }
 
-// A setting of hotkey text: trimmed and lower-cased, the default when empty.
-QString hotkey_setting(const ConfigManager& settings, const QString& key, const char* fallback) {
-    const QString text = setting_text(settings, key, QString()).trimmed().toLower();
-    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-}
-
 }  // namespace
 
 AppShell::AppShell(QApplication& app, QStringList arguments)
@@ -153,7 +145,7 @@ std::optional<int> AppShell::start() {
     install_rounded_tooltips(&app_);
     install_window_geometry_manager(&app_, settings_);
 
-    const QString stack_hotkey = hotkey_setting(settings_, keys::STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
+    const QString stack_hotkey = setting_hotkey(settings_, keys::STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
     if (stack_hotkey == QLatin1String(LEGACY_STACK_HOTKEY) &&
         settings_.set(keys::STACK_HOTKEY, QString::fromLatin1(DEFAULT_STACK_HOTKEY)))
         qCInfo(lcMain, "Clipboard Stack hotkey migrated: %s -> %s", LEGACY_STACK_HOTKEY, DEFAULT_STACK_HOTKEY);
@@ -163,8 +155,8 @@ std::optional<int> AppShell::start() {
     QApplication::setWindowIcon(deferred_file_icon(paths::icon_window()));
 
     try {
-        DesktopAutostart autostart(app_paths().autostart_dir());
-        StartupSync(autostart, settings_).apply_startup_preference(paths::is_frozen());
+        const std::unique_ptr<Autostart> autostart = create_autostart();
+        StartupSync(*autostart, settings_).apply_startup_preference(paths::is_frozen());
     } catch (const std::exception& e) {
         qCWarning(lcMain, "Startup preference sync failed: %s", e.what());
     }
@@ -218,9 +210,9 @@ std::optional<int> AppShell::start() {
     stack_ = std::make_unique<ClipboardStack>(
         db_.get(), ClipboardStack::Services{*payload_writer_, *clipboard_, *foreground_, *input_, app_paths(), settings_});
     QuarloClipboardWindow::OpenCallbacks panel_opens;
-    panel_opens.settings = [this] { open_settings(); };
-    panel_opens.help = [this] { open_help(); };
-    panel_opens.donate = [this] { open_donate(); };
+    panel_opens.settings = [this] { windows_->open_settings(); };
+    panel_opens.help = [this] { windows_->open_help(); };
+    panel_opens.donate = [this] { windows_->open_donate(); };
     panel_opens.exit = [] { end_event_loop(); };
     // Its contents are built once the tray icon is up (or at an earlier showing): the tray icon
     // does not wait for them.
@@ -229,6 +221,8 @@ std::optional<int> AppShell::start() {
         std::move(panel_opens));
     connect(single_instance_.get(), &SingleInstanceCoordinator::activation_requested,
             main_window_.get(), &QuarloClipboardWindow::show_window);
+    windows_ = std::make_unique<AppWindows>(
+        settings_, *clipboard_, *main_window_, [this] { return make_settings_window(); }, shutting_down_);
 
     ui_bridge_ = std::make_unique<UiBridge>();
     connect(ui_bridge_.get(), &UiBridge::new_clips, main_window_.get(),
@@ -242,7 +236,7 @@ std::optional<int> AppShell::start() {
     // Once the tray icon is up, the panel is made ready in idle time: the first hotkey then
     // shows it as quickly as every later one.
     QTimer::singleShot(PANEL_PREPARE_DELAY_MS, main_window_.get(), &QuarloClipboardWindow::prepare_first_show);
-    QTimer::singleShot(800, this, &AppShell::prewarm_help_window);
+    QTimer::singleShot(800, windows_.get(), &AppWindows::prewarm_help);
     reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
     reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);
     connect(ui_bridge_.get(), &UiBridge::donate_reminder, reminder_prompt_.get(),
@@ -275,10 +269,10 @@ std::optional<int> AppShell::start() {
         announce_without_tray(hotkey);
     else if (!startup_launch_ || !hotkey)
         show_balloon(QuarloClipboardTray::start_message(
-            hotkey, hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
+            hotkey, setting_hotkey(settings_, keys::HOTKEY, DEFAULT_HOTKEY)));
     const bool first_run = setting_bool(settings_, keys::FIRST_RUN, defaults::FIRST_RUN);
     if (arguments_.contains(QString::fromLatin1(SHOW_LANGUAGE_SETTINGS_ARGUMENT))) {
-        open_settings(QStringLiteral("languages"));
+        windows_->open_settings(QStringLiteral("languages"));
     } else if (arguments_.contains(QStringLiteral("--show-window")) || (first_run && !startup_launch_)) {
         QTimer::singleShot(2000, main_window_.get(), &QuarloClipboardWindow::show_window);
         qCInfo(lcMain, "Startup window open requested - window will open automatically.");
@@ -400,12 +394,12 @@ void AppShell::create_tray() {
     callbacks.on_open = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::show_window);
     };
-    callbacks.on_settings = [this] { open_settings(); };
+    callbacks.on_settings = [this] { windows_->open_settings(); };
     callbacks.on_new_item = [this] {
         QTimer::singleShot(0, main_window_.get(), &QuarloClipboardWindow::open_new_item);
     };
-    callbacks.on_help = [this] { open_help(); };
-    callbacks.on_donate = [this] { open_donate(); };
+    callbacks.on_help = [this] { windows_->open_help(); };
+    callbacks.on_donate = [this] { windows_->open_donate(); };
     callbacks.on_pause = [this](std::optional<int> minutes) { pause_monitoring(minutes); };
     callbacks.on_resume = [this] { resume_monitoring(); };
     // quit() would first ask the windows to close, and the panel refuses.
@@ -444,7 +438,7 @@ void AppShell::start_capture() {
 void AppShell::register_hotkeys() {
     hotkey_backend_ = create_hotkey_backend();
     hotkey_manager_ = std::make_unique<HotkeyManager>(*hotkey_backend_, PANEL_HOTKEY_ID);
-    const QString configured = hotkey_setting(settings_, keys::HOTKEY, DEFAULT_HOTKEY);
+    const QString configured = setting_hotkey(settings_, keys::HOTKEY, DEFAULT_HOTKEY);
     const std::optional<QString> registered = register_saved_hotkey(
         *hotkey_manager_, configured, [this] { Q_EMIT ui_bridge_->panel_toggle(); });
     if (!registered) {
@@ -454,55 +448,8 @@ void AppShell::register_hotkeys() {
         if (*registered != configured)
             qCInfo(lcMain, "Configured hotkey unavailable; using the default for this session.");
     }
-    register_stack_hotkeys();
-}
-
-// A Stack hotkey that cannot be taken stays unregistered for this run.
-void AppShell::register_stack_hotkeys() {
-    stack_hotkey_manager_ = std::make_unique<HotkeyManager>(*hotkey_backend_, STACK_PASTE_NEXT_HOTKEY_ID);
-    if (setting_bool(settings_, keys::STACK_HOTKEY_ENABLED, defaults::STACK_HOTKEY_ENABLED)) {
-        const QString hotkey = hotkey_setting(settings_, keys::STACK_HOTKEY, defaults::STACK_HOTKEY);
-        if (stack_hotkey_manager_->register_hotkey(hotkey, [this] { stack_paste_next(); }))
-            qCInfo(lcMain, "Clipboard Stack hotkey registered: %s", qUtf8Printable(hotkey));
-    }
-    struct CommandHotkey {
-        QString command;
-        int id;
-        QString enabled_key;
-        bool enabled_default;
-        QString key;
-        const char* fallback;
-    };
-    const CommandHotkey commands[] = {
-        {stack::COMMAND_RESTART, STACK_RESTART_HOTKEY_ID, keys::STACK_RESTART_HOTKEY_ENABLED,
-         defaults::STACK_RESTART_HOTKEY_ENABLED, keys::STACK_RESTART_HOTKEY, defaults::STACK_RESTART_HOTKEY},
-        {stack::COMMAND_PREVIOUS, STACK_PREVIOUS_HOTKEY_ID, keys::STACK_PREVIOUS_HOTKEY_ENABLED,
-         defaults::STACK_PREVIOUS_HOTKEY_ENABLED, keys::STACK_PREVIOUS_HOTKEY, defaults::STACK_PREVIOUS_HOTKEY},
-        {stack::COMMAND_SKIP, STACK_SKIP_HOTKEY_ID, keys::STACK_SKIP_HOTKEY_ENABLED,
-         defaults::STACK_SKIP_HOTKEY_ENABLED, keys::STACK_SKIP_HOTKEY, defaults::STACK_SKIP_HOTKEY},
-    };
-    for (const CommandHotkey& command : commands) {
-        auto manager = std::make_unique<HotkeyManager>(*hotkey_backend_, command.id);
-        if (setting_bool(settings_, command.enabled_key, command.enabled_default)) {
-            const QString hotkey = hotkey_setting(settings_, command.key, command.fallback);
-            const QString name = command.command;
-            if (manager->register_hotkey(hotkey, [this, name] { stack_->request_command(name); }))
-                qCInfo(lcMain, "Clipboard Stack %s hotkey registered: %s", qUtf8Printable(name),
-                       qUtf8Printable(hotkey));
-        }
-        stack_command_hotkeys_.emplace(command.command, std::move(manager));
-    }
-}
-
-// Runs inside the key press's handling: it only notes the window in front and the keys the
-// paste must see released, and queues the paste for a later turn of the event loop.
-void AppShell::stack_paste_next() {
-    QList<Qt::Key> keys;
-    if (const std::optional<QString> hotkey = stack_hotkey_manager_->current_hotkey()) {
-        if (const std::optional<ParsedHotkey> parsed = parse_hotkey(*hotkey).hotkey)
-            keys = hotkey_keys(*parsed);
-    }
-    stack_->request_direct_paste(get_foreground_window(*foreground_), keys);
+    stack_hotkeys_ = std::make_unique<StackHotkeys>(*hotkey_backend_, settings_, *stack_, *foreground_);
+    stack_hotkeys_->register_saved();
 }
 
 // The first check and the supporters download both wait for the first turn of the event loop.
@@ -667,8 +614,8 @@ void AppShell::apply_recovery_after_shutdown() {
 void AppShell::set_clearing(bool running) {
     clearing_ = running;
     tray_->set_clear_enabled(!running);
-    if (settings_window_)
-        settings_window_->set_clearing(running);
+    if (SettingsWindow* settings = windows_ ? windows_->settings_window() : nullptr)
+        settings->set_clearing(running);
 }
 
 void AppShell::compact_after_delete(const DeletionSummary& summary) {
@@ -712,8 +659,9 @@ void AppShell::on_session_locked() {
     // The notes first: an open Locked Notes window closes on the engine's lock.
     if (vault_ && setting_bool(settings_, keys::LOCK_VAULT_ON_WINDOWS_LOCK, defaults::LOCK_VAULT_ON_WINDOWS_LOCK)) {
         vault_->lock();
-        if (settings_window_ && settings_window_->vault_window())
-            settings_window_->vault_window()->close();
+        SettingsWindow* settings = windows_->settings_window();
+        if (settings && settings->vault_window())
+            settings->vault_window()->close();
     }
     if (!setting_bool(settings_, keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, defaults::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK))
         return;
@@ -753,10 +701,8 @@ void AppShell::shutdown() {
         cleanup_scheduler_->stop();
     if (hotkey_manager_)
         hotkey_manager_->unregister();
-    if (stack_hotkey_manager_)
-        stack_hotkey_manager_->unregister();
-    for (const auto& [command, manager] : stack_command_hotkeys_)
-        manager->unregister();
+    if (stack_hotkeys_)
+        stack_hotkeys_->unregister();
     if (windows_events_)
         windows_events_->stop();
     // Nothing is served again from here on, and a program handing its clipboard over is
@@ -765,8 +711,8 @@ void AppShell::shutdown() {
         keeper_->stop();
     if (monitor_)
         monitor_->stop();
-    if (settings_window_)
-        settings_window_->shutdown_tasks();
+    if (windows_ && windows_->settings_window())
+        windows_->settings_window()->shutdown_tasks();
     // A PIN change on the key thread writes the store.
     if (vault_)
         vault_->shutdown();
@@ -860,33 +806,7 @@ void AppShell::reset_user_data_after_shutdown() {
     qCInfo(lcMain, "User data reset.");
 }
 
-void AppShell::open_donate() {
-    QTimer::singleShot(0, this, &AppShell::present_donate);
-}
-
-void AppShell::present_donate() {
-    if (shutting_down_)
-        return;
-    try {
-        if (!donate_window_) {
-            donate_window_ = std::make_unique<DonateWindow>();
-            donate_window_->setAttribute(Qt::WA_DeleteOnClose, false);
-            if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
-                donate_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        }
-        bring_forward(donate_window_.get());
-        qCInfo(lcMain, "Donate window opened.");
-    } catch (const std::exception& e) {
-        qCCritical(lcMain, "Donate window open failed. %s", e.what());
-        desktop_opener().open(QUrl(QString::fromLatin1(DONATE_URL)));
-    }
-}
-
-void AppShell::open_settings(const std::optional<QString>& section) {
-    QTimer::singleShot(0, this, [this, section] { present_settings(section); });
-}
-
-void AppShell::build_settings_window() {
+std::unique_ptr<SettingsWindow> AppShell::make_settings_window() {
     SettingsWindow::Callbacks callbacks;
     callbacks.on_hotkey_changed = [this](const QString& hotkey) { return on_hotkey_changed(hotkey); };
     callbacks.on_clear_history = [this] { clear_history(); };
@@ -914,7 +834,7 @@ void AppShell::build_settings_window() {
         return on_stack_hotkey_changed(hotkey, enabled);
     };
     callbacks.on_stack_command_hotkey_changed = [this](const QString& command, const QString& hotkey, bool enabled) {
-        return on_stack_command_hotkey_changed(command, hotkey, enabled);
+        return stack_hotkeys_->change_command(command, hotkey, enabled);
     };
     callbacks.on_restart_requested = [this](const QStringList& arguments) { request_restart(arguments); };
     callbacks.on_reset_everything = [this] { request_reset_everything(); };
@@ -926,86 +846,16 @@ void AppShell::build_settings_window() {
     services.settings = &settings_;
     services.clipboard = clipboard_.get();
     services.note_clipboard = note_clipboard_.get();
-    settings_window_ = std::make_unique<SettingsWindow>(std::move(callbacks), services);
-    settings_window_->setAttribute(Qt::WA_DeleteOnClose, false);
-    settings_window_->set_clearing(clearing_);
-    if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
-        settings_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    update_prompt_->set_settings_window(settings_window_.get());
-}
-
-void AppShell::present_settings(const std::optional<QString>& section) {
-    if (shutting_down_)
-        return;
-    try {
-        if (!settings_window_)
-            build_settings_window();
-        if (section)
-            settings_window_->show_section(*section);
-        bring_forward(settings_window_.get());
-        qCInfo(lcMain, "Settings window opened.");
-        if (section)
-            qCInfo(lcMain, "Settings page shown: %s", qUtf8Printable(*section));
-    } catch (const std::exception& e) {
-        qCCritical(lcMain, "Settings window open failed. %s", e.what());
-    }
-}
-
-void AppShell::open_help() {
-    QTimer::singleShot(0, this, &AppShell::present_help);
-}
-
-void AppShell::build_help_window() {
-    help_window_ = std::make_unique<HelpWindow>(*clipboard_, [this](const QString& page) { open_settings(page); });
-    help_window_->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP))
-        help_window_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-}
-
-void AppShell::prewarm_help_window() {
-    if (shutting_down_ || help_window_)
-        return;
-    try {
-        build_help_window();
-        qCDebug(lcMain, "Help window prewarmed.");
-    } catch (const std::exception& e) {
-        help_window_.reset();
-        qCDebug(lcMain, "Help window prewarm skipped. %s", e.what());
-    }
-}
-
-void AppShell::present_help() {
-    if (shutting_down_)
-        return;
-    try {
-        if (!help_window_)
-            build_help_window();
-        bring_forward(help_window_.get());
-        qCInfo(lcMain, "Help window opened.");
-    } catch (const std::exception& e) {
-        qCCritical(lcMain, "Help window open failed. %s", e.what());
-    }
-}
-
-void AppShell::bring_forward(QWidget* window) {
-    center_window_on_target_screen(window);
-    main_window_->register_sibling_window(window);
-    focus_window_twice(window, 120);
+    auto window = std::make_unique<SettingsWindow>(std::move(callbacks), services);
+    window->set_clearing(clearing_);
+    update_prompt_->set_settings_window(window.get());
+    return window;
 }
 
 void AppShell::apply_always_on_top(bool enabled) {
     settings_.set(keys::ALWAYS_ON_TOP, enabled);
     main_window_->set_always_on_top(enabled);
-    for (QWidget* window : {static_cast<QWidget*>(settings_window_.get()), static_cast<QWidget*>(help_window_.get()),
-                            static_cast<QWidget*>(donate_window_.get())}) {
-        if (!window)
-            continue;
-        const bool visible = window->isVisible();
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, enabled);
-        // Changing the flags hides the window.
-        if (visible)
-            window->show();
-    }
+    windows_->set_always_on_top(enabled);
 }
 
 bool AppShell::on_hotkey_changed(const QString& hotkey) {
@@ -1017,25 +867,10 @@ bool AppShell::on_hotkey_changed(const QString& hotkey) {
 }
 
 bool AppShell::on_stack_hotkey_changed(const QString& hotkey, bool enabled) {
-    if (!enabled) {
-        stack_hotkey_manager_->unregister();
-    } else if (!stack_hotkey_manager_->change_hotkey(hotkey, [this] { stack_paste_next(); })) {
+    if (!stack_hotkeys_->change_paste_next(hotkey, enabled))
         return false;
-    }
     main_window_->set_stack_hotkey(hotkey, enabled);
     return true;
-}
-
-bool AppShell::on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled) {
-    const auto found = stack_command_hotkeys_.find(command);
-    if (found == stack_command_hotkeys_.end())
-        return false;
-    if (!enabled) {
-        found->second->unregister();
-        return true;
-    }
-    const QString name = command;
-    return found->second->change_hotkey(hotkey, [this, name] { stack_->request_command(name); });
 }
 
 }  // namespace quarlo

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,6 +21,7 @@ class QWidget;
 
 namespace quarlo {
 
+class AppWindows;
 class BackupManager;
 class BrandIconManager;
 class CleanupScheduler;
@@ -35,14 +35,12 @@ class Database;
 class DatabaseRecoveryOffer;
 class FolderCreationError;
 class ForegroundWindow;
-class HelpWindow;
 class HotkeyBackend;
 class HotkeyManager;
 class InputSynth;
 class ItemServices;
 class NoteClipboard;
 class PayloadWriter;
-class DonateWindow;
 class ReminderCoordinator;
 class ReminderPrompt;
 class QuarloClipboardTray;
@@ -52,6 +50,7 @@ class SessionEvents;
 class SettingsWindow;
 class SingleInstanceCoordinator;
 class SourceAppDetector;
+class StackHotkeys;
 class StoreFailureNotices;
 class SupportersStartupFetch;
 class SubstringIndexFiller;
@@ -92,8 +91,6 @@ private:
     void create_tray();
     void start_capture();
     void register_hotkeys();
-    void register_stack_hotkeys();
-    void stack_paste_next();
     void show_balloon(const QString& text);
 
     void sync_pause_ui();
@@ -118,29 +115,14 @@ private:
     void start_update_services();
     void refresh_supporters_cache_on_startup();
 
-    /// On the next turn of the event loop: builds the settings window on first use, opens
-    /// `section` when given, and brings the window to the front.
-    void open_settings(const std::optional<QString>& section = std::nullopt);
-    void present_settings(const std::optional<QString>& section);
-    void build_settings_window();
-    /// On the next turn of the event loop: builds the help window on first use and brings it
-    /// to the front.
-    void open_help();
-    void present_help();
-    void build_help_window();
-    /// Builds the help window ahead of its first opening, so that opening is immediate.
-    void prewarm_help_window();
-    /// Centres an on-demand window, keeps clicks in it inside the panel and brings it forward.
-    void bring_forward(QWidget* window);
+    /// The settings window, wired to the running program.
+    std::unique_ptr<SettingsWindow> make_settings_window();
     void clear_pinned();
     bool on_hotkey_changed(const QString& hotkey);
     bool on_stack_hotkey_changed(const QString& hotkey, bool enabled);
-    bool on_stack_command_hotkey_changed(const QString& command, const QString& hotkey, bool enabled);
     void apply_always_on_top(bool enabled);
     void request_restart(const QStringList& arguments);
     void start_replacement();
-    void open_donate();
-    void present_donate();
     /// Reset Everything: the next shutdown also wipes the user's data, then the program
     /// starts again with its own switches.
     void request_reset_everything();
@@ -187,18 +169,14 @@ private:
     std::unique_ptr<WindowsEventBridge> windows_events_;
     std::unique_ptr<HotkeyBackend> hotkey_backend_;
     std::unique_ptr<HotkeyManager> hotkey_manager_;
-    std::unique_ptr<HotkeyManager> stack_hotkey_manager_;
-    /// "restart", "previous" and "skip".
-    std::map<QString, std::unique_ptr<HotkeyManager>> stack_command_hotkeys_;
+    std::unique_ptr<StackHotkeys> stack_hotkeys_;
     std::unique_ptr<CleanupScheduler> cleanup_scheduler_;
     std::unique_ptr<UpdateManager> update_manager_;
     std::unique_ptr<UpdatePrompt> update_prompt_;
     std::unique_ptr<SupportersStartupFetch> supporters_fetch_;
-    std::unique_ptr<SettingsWindow> settings_window_;
-    std::unique_ptr<HelpWindow> help_window_;
     std::unique_ptr<ReminderCoordinator> reminder_coordinator_;
     std::unique_ptr<ReminderPrompt> reminder_prompt_;
-    std::unique_ptr<DonateWindow> donate_window_;
+    std::unique_ptr<AppWindows> windows_;
     /// Reset Everything was confirmed; with the review flag read at that moment.
     std::optional<bool> reset_keeps_store_review_;
     /// The switches of the copy that replaces this one once shutdown is done.

@@ -78,6 +78,11 @@ QString setting_text(const ConfigManager& store, const QString& key, const QStri
     return value.toString();
 }
 
+QString setting_hotkey(const ConfigManager& store, const QString& key, const char* fallback) {
+    const QString text = setting_text(store, key, QString()).trimmed().toLower();
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
 QStringList setting_text_list(const ConfigManager& store, const QString& key) {
     QStringList out;
     for (const QVariant& v : store.get(key).toList()) {

@@ -17,6 +17,8 @@ int setting_int(const ConfigManager& store, const QString& key, int fallback, in
 /// Text value; an absent, null or empty value gives `fallback`.
 QString setting_text(const ConfigManager& store, const QString& key, const QString& fallback);
 QStringList setting_text_list(const ConfigManager& store, const QString& key);
+/// A hotkey text, trimmed and lower-cased; `fallback` when it is empty.
+QString setting_hotkey(const ConfigManager& store, const QString& key, const char* fallback);
 
 /// Conversions behind the reads, for values already taken from a map.
 bool variant_to_bool(const QVariant& value, bool fallback);
