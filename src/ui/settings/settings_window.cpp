@@ -2,8 +2,6 @@
 
 #include "core/store/store_routines.h"
 #include "core/support/startup_sync.h"
-#include "core/updates/fetch_abort.h"
-#include "core/updates/update_manager.h"
 #include "platform/app_paths.h"
 #include "platform/process_launcher.h"
 #include "platform/x11/desktop_autostart.h"
@@ -11,17 +9,19 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
-#include "ui/settings/settings_styles.h"
 #include "ui/notes/vault_window.h"
+#include "ui/settings/about_page.h"
+#include "ui/settings/language_page.h"
+#include "ui/settings/settings_styles.h"
+#include "ui/settings/supporters_page.h"
 #include "ui/settings/toggle.h"
+#include "ui/settings/updates_page.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
-#include "utils/failure_text.h"
 #include "utils/paths.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
-#include "utils/user_error.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -38,7 +38,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +89,6 @@ const std::array<SidebarGroup, 4> SIDEBAR_GROUPS{{
 }};
 
 constexpr int PRIVACY_PAGE = 10;
-constexpr int SUPPORTERS_PAGE = 14;
 constexpr int OUTLINE_MS = 1400;
 
 QString page_label(int index) {
@@ -136,18 +134,30 @@ void collect_widgets(QWidget* root, QList<QWidget*>& out) {
 
 SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* parent)
     : QDialog(parent),
-      callbacks_(std::move(callbacks)),
-      services_(std::move(services)),
-      settings_(services_.settings ? *services_.settings : cfg()),
       task_runner_(this),
-      supporters_abort_(std::make_shared<FetchAbort>()) {
+      context_{this, std::move(callbacks), std::move(services), &task_runner_, {}},
+      callbacks_(context_.callbacks),
+      services_(context_.services),
+      settings_(services_.settings ? *services_.settings : cfg()) {
     setProperty("geometryKey", u"SettingsWindow"_s);
+    services_.settings = &settings_;
     if (!services_.autostart) {
         own_autostart_ = std::make_unique<DesktopAutostart>(app_paths().autostart_dir());
         services_.autostart = own_autostart_.get();
     }
     if (!services_.launcher)
         services_.launcher = &process_launcher();
+    context_.rebuild = [this](const SettingsPage& page) { rebuild_page(page); };
+    auto supporters = std::make_unique<SupportersPage>(context_);
+    supporters_page_ = supporters.get();
+    pages_[0].page = std::make_unique<LanguagePage>(context_);
+    pages_[12].page = std::make_unique<AboutPage>(context_);
+    pages_[13].page = std::make_unique<UpdatesPage>(context_);
+    pages_[14].page = std::move(supporters);
+    for (Page& page : pages_) {
+        if (page.page)
+            page.page->load();
+    }
 
     hotkey_ = setting_text(settings_, keys::HOTKEY, QString::fromLatin1(defaults::HOTKEY)).trimmed().toLower();
     const std::optional<double> hours = variant_to_number(settings_.get(keys::AUTO_DELETE_HOURS, AUTO_DELETE_HOURS));
@@ -159,14 +169,7 @@ SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* 
     always_on_top_ = setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP);
     close_on_outside_click_ = setting_bool(settings_, keys::CLOSE_ON_OUTSIDE_CLICK, defaults::CLOSE_ON_OUTSIDE_CLICK);
     startup_enabled_ = StartupSync(*services_.autostart, settings_).get_startup_enabled(paths::is_frozen());
-    language_ = i18n::current_language();
     backup_dir_path_ = setting_text(settings_, keys::BACKUP_DIR, QString());
-
-    if (services_.update_manager)
-        connect(services_.update_manager, &UpdateManager::check_finished, this,
-                &SettingsWindow::on_update_check_finished, Qt::QueuedConnection);
-    connect(this, &SettingsWindow::supporters_loaded, this, &SettingsWindow::apply_supporters_result,
-            Qt::QueuedConnection);
 
     pending_hours_ = age_hours_;
     pending_enabled_ = auto_delete_;
@@ -359,8 +362,9 @@ void SettingsWindow::restyle_navigation() {
 }
 
 QWidget* SettingsWindow::build_section(int index) {
+    if (SettingsPage* page = pages_[size_t(index)].page.get())
+        return page->build();
     switch (index) {
-    case 0: return section_language();
     case 1: return section_hotkey();
     case 2: return section_window();
     case 3: return section_clipboard_stack();
@@ -372,9 +376,6 @@ QWidget* SettingsWindow::build_section(int index) {
     case 9: return section_vault();
     case 10: return section_privacy();
     case 11: return section_file_clipboard();
-    case 12: return section_about();
-    case 13: return section_updates_contact();
-    case 14: return section_supporters();
     default: return nullptr;
     }
 }
@@ -522,6 +523,19 @@ void SettingsWindow::reset_section(int index) {
         callbacks_.on_cleanup_interval_changed(24, true);
     }
 
+    clear_page(index);
+    if (refused)
+        msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
+}
+
+void SettingsWindow::rebuild_page(const SettingsPage& page) {
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        if (pages_[size_t(index)].page.get() == &page)
+            clear_page(index);
+    }
+}
+
+void SettingsWindow::clear_page(int index) {
     Page& page = pages_[size_t(index)];
     while (page.layout->count() > 1) {
         QLayoutItem* item = page.layout->takeAt(0);
@@ -533,8 +547,6 @@ void SettingsWindow::reset_section(int index) {
     QTimer::singleShot(0, this, [this, index] {
         ensure_section_built(index);
     });
-    if (refused)
-        msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
 }
 
 void SettingsWindow::filter_settings_navigation(const QString& text) {
@@ -547,7 +559,7 @@ void SettingsWindow::filter_settings_navigation(const QString& text) {
             continue;
         QString search_text = page.button->property("searchText").toString();
         QWidget* match = nullptr;
-        const bool scan = !query.isEmpty() && (index != SUPPORTERS_PAGE || search_text.contains(query));
+        const bool scan = !query.isEmpty() && (!page.page || page.page->search_may_build() || search_text.contains(query));
         if (scan) {
             ensure_section_built(index);
             QList<QWidget*> widgets;
@@ -632,33 +644,7 @@ bool SettingsWindow::msg_confirm(const QString& title, const QString& text, bool
 
 bool SettingsWindow::submit_guarded(BackgroundTaskRunner::Job job, BackgroundTaskRunner::OnFinished on_finished,
                                     BackgroundTaskRunner::OnFailed on_failed, QAbstractButton* button) {
-    QPointer<QAbstractButton> guarded = qobject_cast<QPushButton*>(button);
-    if (guarded)
-        guarded->setEnabled(false);
-    const bool taken = task_runner_.submit(
-        [job = std::move(job)]() -> QVariant {
-            try {
-                return job();
-            } catch (const std::exception& e) {
-                throw UserError(
-                    failure_text(e, u"errors.store_failed"_s, lcSettings, "A data task"));
-            }
-        },
-        [guarded, on_finished = std::move(on_finished)](const QVariant& value) {
-            if (guarded)
-                guarded->setEnabled(true);
-            if (on_finished)
-                on_finished(value);
-        },
-        [guarded, on_failed = std::move(on_failed)](const QString& detail) {
-            if (guarded)
-                guarded->setEnabled(true);
-            if (on_failed)
-                on_failed(detail);
-        });
-    if (!taken && guarded)
-        guarded->setEnabled(true);
-    return taken;
+    return context_.submit_guarded(std::move(job), std::move(on_finished), std::move(on_failed), button);
 }
 
 void SettingsWindow::shutdown_tasks() {
@@ -671,13 +657,10 @@ void SettingsWindow::shutdown_tasks() {
         settings_.update({{keys::AUTO_DELETE_HOURS, pending_hours_}, {keys::AUTO_DELETE, pending_enabled_}});
     }
     task_runner_.shutdown();
-    supporters_abort_->abort();
-    join_supporters_fetch();
+    supporters_page_->shutdown();
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == update_buttons_ && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, &SettingsWindow::arrange_update_buttons);
     if (capturing_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) {

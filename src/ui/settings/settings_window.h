@@ -6,8 +6,9 @@
 
 #include "core/store/data_transfer.h"
 #include "core/tasks/background_task_runner.h"
-#include "core/updates/supporters.h"
-#include "core/updates/update_check_result.h"
+#include "ui/settings/settings_callbacks.h"
+#include "ui/settings/settings_page_context.h"
+#include "ui/settings/settings_services.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,78 +28,17 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QStackedWidget;
-class QThread;
 class QVBoxLayout;
 
 namespace quarlo {
 
 class Autostart;
-class BackupManager;
 class BoundedSpinBox;
-class ClipboardAccess;
 class ConfigManager;
-class Database;
-class FetchAbort;
-class NoteClipboard;
-class ProcessLauncher;
+class SettingsPage;
+class SupportersPage;
 class Toggle;
-class UpdateManager;
-class VaultManager;
 class VaultWindow;
-
-/// The window's one channel to live components; each may be empty, and an empty one that
-/// answers a verdict counts as accepting. All run on the interface thread.
-struct SettingsCallbacks {
-    /// The open-panel hotkey ("ctrl+alt+r"): true once it is registered.
-    std::function<bool(const QString&)> on_hotkey_changed;
-    /// Start clearing the unpinned or the pinned history rows; the entry tells the window
-    /// through `set_clearing` while that runs.
-    std::function<void()> on_clear_history;
-    std::function<void()> on_clear_pinned;
-    /// Age limit in hours (1..360) and whether the age clean-up runs.
-    std::function<void(int, bool)> on_cleanup_interval_changed;
-    /// True: the age clean-up removes nothing (a running one stops before its next batch)
-    /// until the matching false. An import holds it from its question to its end.
-    std::function<void(bool)> on_cleanup_hold;
-    std::function<void(bool)> on_open_at_cursor_changed;
-    std::function<void(bool)> on_close_after_copy_changed;
-    std::function<void(bool)> on_promote_copied_to_top_changed;
-    std::function<void(bool)> on_always_on_top_changed;
-    std::function<void(bool)> on_close_on_outside_changed;
-    std::function<void(bool)> on_startup_changed;
-    /// Paste-next hotkey and whether it is on: true when accepted (always when off).
-    std::function<bool(const QString&, bool)> on_stack_hotkey_changed;
-    /// "restart", "previous" or "skip", its hotkey and whether it is on.
-    std::function<bool(const QString&, const QString&, bool)> on_stack_command_hotkey_changed;
-    std::function<void()> on_panel_appearance_changed;
-    std::function<void()> on_data_changed;
-    /// Quits so that a copy started with these switches replaces this one. Empty: the
-    /// window starts the copy itself and quits.
-    std::function<void(const QStringList&)> on_restart_requested;
-    /// Reset Everything was confirmed: the entry point stops the program, deletes the
-    /// user's data and starts a fresh copy. Empty: nothing is reset.
-    std::function<void()> on_reset_everything;
-};
-
-/// What the pages use; every pointer may be null and must outlive the window.
-struct SettingsServices {
-    Database* db = nullptr;
-    VaultManager* vault = nullptr;
-    BackupManager* backup_manager = nullptr;
-    UpdateManager* update_manager = nullptr;
-    /// The Locked Notes window's clipboard; without it the window cannot be opened.
-    NoteClipboard* note_clipboard = nullptr;
-    /// The entry point's one clipboard, for copying the database path as new content.
-    ClipboardAccess* clipboard = nullptr;
-    /// Default: cfg().
-    ConfigManager* settings = nullptr;
-    /// The start-with-login entry; default: the desktop's autostart folder.
-    Autostart* autostart = nullptr;
-    /// Default: process_launcher().
-    ProcessLauncher* launcher = nullptr;
-    /// The Supporters page's downloads; `abort` is the window's own.
-    SupportersFetchOptions supporters;
-};
 
 class SettingsWindow : public QDialog {
     Q_OBJECT
@@ -151,10 +91,6 @@ public:
     /// The Locked Notes window while the Locked Notes page has it open, else null.
     VaultWindow* vault_window() const;
 
-Q_SIGNALS:
-    /// The supporters download's result, from its thread to the page.
-    void supporters_loaded(const quarlo::SupportersResult& result);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -169,9 +105,13 @@ private:
         QVBoxLayout* layout = nullptr;
         QPushButton* button = nullptr;
         bool built = false;
+        std::unique_ptr<SettingsPage> page;
     };
 
     void build_frame();
+    void rebuild_page(const SettingsPage& page);
+    /// Takes a page's card away and builds it anew at the next turn of the event loop.
+    void clear_page(int index);
     void apply_responsive_layout();
     void show_page(int index);
     void ensure_section_built(int index);
@@ -187,10 +127,6 @@ private:
     void notify_data_changed();
     bool msg_confirm(const QString& title, const QString& text, bool danger = false);
 
-    // Languages.
-    QWidget* section_language();
-    void change_language(const QString& code);
-    void restart_application(const QStringList& arguments);
     // Hotkey.
     QWidget* section_hotkey();
     void start_capture();
@@ -216,20 +152,6 @@ private:
     void confirm_history_reset();
     /// As the History page's switch turned off.
     void turn_auto_delete_off();
-    // About, Updates & Contact, Supporters.
-    QWidget* section_about();
-    QWidget* section_updates_contact();
-    QWidget* section_supporters();
-    void arrange_update_buttons();
-    std::pair<QWidget*, QLabel*> update_info_box(const QString& title, const QString& value);
-    void check_for_updates();
-    void on_update_check_finished(const quarlo::UpdateCheckResult& result, bool manual);
-    static QString update_status_text(const std::optional<UpdateCheckResult>& result);
-    void set_update_status(const QString& text);
-    void open_url(const QString& url);
-    void refresh_supporters();
-    void apply_supporters_result(const quarlo::SupportersResult& result);
-    void join_supporters_fetch();
     // Smart cleanup, File clipboard, Storage.
     QWidget* section_smart_cleanup();
     QWidget* section_file_clipboard();
@@ -275,11 +197,12 @@ private:
     void reset_privacy_stats();
     void reset_app();
 
-    Callbacks callbacks_;
-    Services services_;
+    BackgroundTaskRunner task_runner_;
+    SettingsPageContext context_;
+    Callbacks& callbacks_;
+    Services& services_;
     ConfigManager& settings_;
     std::unique_ptr<Autostart> own_autostart_;
-    BackgroundTaskRunner task_runner_;
     bool tasks_shut_down_ = false;
 
     // Remembered values.
@@ -295,7 +218,6 @@ private:
     bool always_on_top_ = true;
     bool close_on_outside_click_ = false;
     bool startup_enabled_ = true;
-    QString language_;
     bool capturing_ = false;
     bool clearing_ = false;
 
@@ -319,15 +241,6 @@ private:
     QPointer<QLabel> age_caption_;
     QPointer<QPushButton> clear_history_button_;
     QPointer<QPushButton> clear_pinned_button_;
-    QPointer<QLabel> latest_version_value_;
-    QPointer<QLabel> last_checked_value_;
-    QPointer<QLabel> update_status_value_;
-    QPointer<QPushButton> check_updates_button_;
-    QPointer<QWidget> update_buttons_;
-    QList<QPushButton*> update_button_list_;
-    QPointer<QLabel> supporters_status_;
-    QPointer<QWidget> supporters_list_;
-    QPointer<QPushButton> supporters_refresh_;
     QPointer<QLabel> storage_current_path_label_;
     QPointer<QLabel> storage_pending_title_;
     QPointer<QLabel> storage_pending_path_label_;
@@ -341,8 +254,7 @@ private:
     QPointer<QLabel> privacy_stats_label_;
     QPointer<VaultWindow> vault_window_;
 
-    std::shared_ptr<FetchAbort> supporters_abort_;
-    std::unique_ptr<QThread> supporters_thread_;
+    SupportersPage* supporters_page_ = nullptr;
 };
 
 }  // namespace quarlo
