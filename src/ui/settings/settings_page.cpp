@@ -61,4 +61,8 @@ void SettingsPage::notify_data_changed() {
         callbacks_.on_data_changed();
 }
 
+void SettingsPage::show_job_message(const QString& title, const QVariant& value) {
+    dialogs::message(window(), title, dialogs::UserText{value.toList().value(1).toString()});
+}
+
 }  // namespace quarlo

@@ -55,6 +55,9 @@ protected:
     void msg_info(const QString& title, const QString& text);
     bool msg_confirm(const QString& title, const QString& text, bool danger = false);
     void notify_data_changed();
+    /// A job's own message, the second of its values: translated already, it may name the
+    /// user's files.
+    void show_job_message(const QString& title, const QVariant& value);
 
     SettingsPageContext& context_;
     const SettingsCallbacks& callbacks_;
