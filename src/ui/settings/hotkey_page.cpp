@@ -1,17 +1,17 @@
-// The Hotkey page: the open-panel hotkey, captured from the keyboard and stored only once it
-// is registered.
+#include "ui/settings/hotkey_page.h"
 
 #include "platform/keyboard_layout.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/captured_hotkey.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "utils/config_manager.h"
 #include "utils/settings_keys.h"
+#include "utils/settings_value.h"
 #include "utils/translator.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -21,7 +21,11 @@ namespace quarlo {
 using namespace Qt::Literals::StringLiterals;
 using namespace palette;
 
-QWidget* SettingsWindow::section_hotkey() {
+void HotkeyPage::load() {
+    hotkey_ = setting_text(settings_, keys::HOTKEY, QString::fromLatin1(defaults::HOTKEY)).trimmed().toLower();
+}
+
+QWidget* HotkeyPage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"Hotkey"_s, 10);
 
@@ -54,7 +58,7 @@ QWidget* SettingsWindow::section_hotkey() {
     reset->setFixedHeight(32);
     reset->setCursor(Qt::PointingHandCursor);
     reset->setStyleSheet(settings_ui::btn_style(QString(ACCENT)));
-    connect(reset, &QPushButton::clicked, this, &SettingsWindow::reset_hotkey);
+    connect(reset, &QPushButton::clicked, this, &HotkeyPage::reset_hotkey);
     auto* reset_row = new QHBoxLayout;
     reset_row->addWidget(reset);
     reset_row->addStretch(1);
@@ -73,7 +77,21 @@ QWidget* SettingsWindow::section_hotkey() {
     return card;
 }
 
-void SettingsWindow::show_idle_hotkey() {
+bool HotkeyPage::eventFilter(QObject* watched, QEvent* event) {
+    if (capturing_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window()) {
+            // Neither shortcuts, the focus chain nor the default button see the keys.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                handle_capture_key(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
+    return SettingsPage::eventFilter(watched, event);
+}
+
+void HotkeyPage::show_idle_hotkey() {
     if (hotkey_display_) {
         hotkey_display_->setText(hotkey_.toUpper());
         hotkey_display_->setStyleSheet(settings_ui::hotkey_lbl_style(false));
@@ -82,7 +100,7 @@ void SettingsWindow::show_idle_hotkey() {
         hotkey_button_->setText(i18n::literal(u"Change"_s));
 }
 
-void SettingsWindow::start_capture() {
+void HotkeyPage::start_capture() {
     capturing_ = true;
     if (hotkey_display_) {
         hotkey_display_->setText(i18n::literal(u"Press keys…"_s));
@@ -91,25 +109,25 @@ void SettingsWindow::start_capture() {
     if (hotkey_button_)
         hotkey_button_->setText(i18n::literal(u"Cancel"_s));
     qApp->installEventFilter(this);
-    setFocus(Qt::OtherFocusReason);
+    window()->setFocus(Qt::OtherFocusReason);
     // Space, Tab, Enter and the program's own hotkeys must reach the capture, not the focused
     // button, the focus chain, the default button or the system-wide grabs.
-    if (isVisible())
-        grabKeyboard();
+    if (window()->isVisible())
+        window()->grabKeyboard();
 }
 
-void SettingsWindow::end_capture() {
+void HotkeyPage::end_capture() {
     capturing_ = false;
     qApp->removeEventFilter(this);
-    releaseKeyboard();
+    window()->releaseKeyboard();
     show_idle_hotkey();
 }
 
-void SettingsWindow::cancel_capture() {
+void HotkeyPage::cancel_capture() {
     end_capture();
 }
 
-void SettingsWindow::handle_capture_key(QKeyEvent* event) {
+void HotkeyPage::handle_capture_key(QKeyEvent* event) {
     if (is_capture_ignored_key(event->key()))
         return;
     const std::optional<QString> text =
@@ -119,7 +137,7 @@ void SettingsWindow::handle_capture_key(QKeyEvent* event) {
     // The grab ends before the hotkey is registered: a grabbed keyboard refuses every grab.
     capturing_ = false;
     qApp->removeEventFilter(this);
-    releaseKeyboard();
+    window()->releaseKeyboard();
     if (callbacks_.on_hotkey_changed && !callbacks_.on_hotkey_changed(*text)) {
         show_hotkey_registration_failure();
         return;
@@ -131,7 +149,7 @@ void SettingsWindow::handle_capture_key(QKeyEvent* event) {
         hotkey_status_->clear();
 }
 
-void SettingsWindow::show_hotkey_registration_failure() {
+void HotkeyPage::show_hotkey_registration_failure() {
     if (capturing_)
         end_capture();
     show_idle_hotkey();
@@ -139,7 +157,7 @@ void SettingsWindow::show_hotkey_registration_failure() {
         hotkey_status_->setText(i18n::get(u"settings.hotkey.registration_failed"_s));
 }
 
-void SettingsWindow::reset_hotkey() {
+void HotkeyPage::reset_hotkey() {
     const QString fallback = QString::fromLatin1(defaults::HOTKEY);
     if (callbacks_.on_hotkey_changed && !callbacks_.on_hotkey_changed(fallback)) {
         show_hotkey_registration_failure();

@@ -1,9 +1,8 @@
-// The Languages page: one button per language; a change restarts the program.
+#include "ui/settings/language_page.h"
 
 #include "platform/process_launcher.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "utils/bidi_text.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -24,7 +23,11 @@ namespace quarlo {
 using namespace Qt::Literals::StringLiterals;
 using namespace palette;
 
-QWidget* SettingsWindow::section_language() {
+void LanguagePage::load() {
+    language_ = i18n::current_language();
+}
+
+QWidget* LanguagePage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"Languages"_s, 10);
     layout->addWidget(settings_ui::text_label(
@@ -54,7 +57,7 @@ QWidget* SettingsWindow::section_language() {
     return card;
 }
 
-void SettingsWindow::change_language(const QString& code) {
+void LanguagePage::change_language(const QString& code) {
     if (code == language_)
         return;
     const QString name = i18n::language_name(code, true);
@@ -66,7 +69,7 @@ void SettingsWindow::change_language(const QString& code) {
     restart_application({QString::fromLatin1(SHOW_LANGUAGE_SETTINGS_ARGUMENT)});
 }
 
-void SettingsWindow::restart_application(const QStringList& arguments) {
+void LanguagePage::restart_application(const QStringList& arguments) {
     if (callbacks_.on_restart_requested) {
         callbacks_.on_restart_requested(arguments);
         return;

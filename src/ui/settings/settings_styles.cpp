@@ -1,14 +1,17 @@
 #include "ui/settings/settings_styles.h"
 
+#include "core/store/store_routines.h"
 #include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "utils/bidi_text.h"
+#include "utils/local_time_text.h"
 #include "utils/translator.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quarlo::settings_ui {
@@ -123,6 +126,15 @@ QWidget* separator_line() {
     return line;
 }
 
+QPushButton* push_button(const QString& text, const QString& style, int height, const QString& name) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFixedHeight(height);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(style);
+    return button;
+}
+
 QLabel* held_number_hint(BoundedSpinBox* box) {
     QLabel* hint = text_label(QString(), QString(ORANGE), 11);
     hint->setObjectName(box->objectName() + u"Hint"_s);
@@ -145,6 +157,11 @@ QLabel* held_number_hint(BoundedSpinBox* box) {
             hint->hide();
     });
     return hint;
+}
+
+QString shown_time(const QString& text) {
+    const std::optional<QDateTime> when = text.endsWith(u'Z') ? parse_utc_time_text(text) : std::nullopt;
+    return when ? local_date_time_text(*when) : ltr_run(text);
 }
 
 }  // namespace quarlo::settings_ui

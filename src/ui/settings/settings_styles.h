@@ -1,9 +1,10 @@
 #pragma once
-// Style sheets and small builders shared by the settings window's pages.
+// Style sheets, small builders and texts shared by the settings window's pages.
 
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -39,8 +40,13 @@ QVBoxLayout* titled_layout(QWidget* card, const QString& text, int spacing);
 QLabel* text_label(const QString& text, const QString& color, int px, bool italic = false);
 /// A 1 px horizontal line in the border colour.
 QWidget* separator_line();
+/// A push button `height` pixels high in `style`, named `name`, with a pointing hand.
+QPushButton* push_button(const QString& text, const QString& style, int height, const QString& name = {});
 /// The hidden line under a number field that says, once the field held a typed number to its
 /// range, what it took instead; it goes when the field's value moves on.
 QLabel* held_number_hint(BoundedSpinBox* box);
+
+/// A stored UTC time ("2026-12-17T06:51:24Z") as the user reads it; any other text as written.
+QString shown_time(const QString& text);
 
 }  // namespace quarlo::settings_ui

@@ -1,26 +1,30 @@
 #include "ui/settings/settings_window.h"
 
 #include "core/store/store_routines.h"
-#include "core/support/startup_sync.h"
-#include "core/updates/fetch_abort.h"
-#include "core/updates/update_manager.h"
 #include "platform/autostart.h"
 #include "platform/process_launcher.h"
-#include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
+#include "ui/settings/about_page.h"
+#include "ui/settings/backup_page.h"
+#include "ui/settings/file_clipboard_page.h"
+#include "ui/settings/history_settings_page.h"
+#include "ui/settings/hotkey_page.h"
+#include "ui/settings/language_page.h"
+#include "ui/settings/privacy_page.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/notes/vault_window.h"
-#include "ui/settings/toggle.h"
+#include "ui/settings/smart_cleanup_page.h"
+#include "ui/settings/stack_page.h"
+#include "ui/settings/storage_page.h"
+#include "ui/settings/supporters_page.h"
+#include "ui/settings/transfer_page.h"
+#include "ui/settings/updates_page.h"
+#include "ui/settings/vault_page.h"
+#include "ui/settings/window_page.h"
 #include "utils/config_manager.h"
-#include "utils/constants.h"
-#include "utils/failure_text.h"
 #include "utils/paths.h"
-#include "utils/settings_keys.h"
-#include "utils/settings_value.h"
 #include "utils/translator.h"
-#include "utils/user_error.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -35,12 +39,9 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QThread>
 
 #include <algorithm>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcSettings, "settings_window")
 
@@ -88,8 +89,6 @@ const std::array<SidebarGroup, 4> SIDEBAR_GROUPS{{
     {"Quarlo", {13, 14}},
 }};
 
-constexpr int PRIVACY_PAGE = 10;
-constexpr int SUPPORTERS_PAGE = 14;
 constexpr int OUTLINE_MS = 1400;
 
 QString page_label(int index) {
@@ -134,43 +133,20 @@ void collect_widgets(QWidget* root, QList<QWidget*>& out) {
 }  // namespace
 
 SettingsWindow::SettingsWindow(Callbacks callbacks, Services services, QWidget* parent)
-    : QDialog(parent),
-      callbacks_(std::move(callbacks)),
-      services_(std::move(services)),
-      settings_(services_.settings ? *services_.settings : cfg()),
-      task_runner_(this),
-      supporters_abort_(std::make_shared<FetchAbort>()) {
+    : QDialog(parent), task_runner_(this), context_{this, std::move(callbacks), std::move(services), &task_runner_, {}} {
     setProperty("geometryKey", u"SettingsWindow"_s);
-    if (!services_.autostart) {
+    Services& filled = context_.services;
+    if (!filled.settings)
+        filled.settings = &cfg();
+    if (!filled.autostart) {
         own_autostart_ = create_autostart();
-        services_.autostart = own_autostart_.get();
+        filled.autostart = own_autostart_.get();
     }
-    if (!services_.launcher)
-        services_.launcher = &process_launcher();
+    if (!filled.launcher)
+        filled.launcher = &process_launcher();
+    context_.rebuild = [this](const SettingsPage& page) { rebuild_page(page); };
+    make_pages();
 
-    hotkey_ = setting_text(settings_, keys::HOTKEY, QString::fromLatin1(defaults::HOTKEY)).trimmed().toLower();
-    const std::optional<double> hours = variant_to_number(settings_.get(keys::AUTO_DELETE_HOURS, AUTO_DELETE_HOURS));
-    age_hours_ = hours ? int(std::clamp(std::trunc(*hours), 1.0, double(HISTORY_MAX_HOURS))) : AUTO_DELETE_HOURS;
-    auto_delete_ = setting_bool(settings_, keys::AUTO_DELETE, AUTO_DELETE_ENABLED);
-    open_at_cursor_ = setting_bool(settings_, keys::OPEN_AT_CURSOR, defaults::OPEN_AT_CURSOR);
-    close_after_copy_ = setting_bool(settings_, keys::CLOSE_AFTER_COPY, defaults::CLOSE_AFTER_COPY);
-    promote_copied_to_top_ = setting_bool(settings_, keys::PROMOTE_COPIED_TO_TOP, defaults::PROMOTE_COPIED_TO_TOP);
-    always_on_top_ = setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP);
-    close_on_outside_click_ = setting_bool(settings_, keys::CLOSE_ON_OUTSIDE_CLICK, defaults::CLOSE_ON_OUTSIDE_CLICK);
-    startup_enabled_ = StartupSync(*services_.autostart, settings_).get_startup_enabled(paths::is_frozen());
-    language_ = i18n::current_language();
-    backup_dir_path_ = setting_text(settings_, keys::BACKUP_DIR, QString());
-
-    if (services_.update_manager)
-        connect(services_.update_manager, &UpdateManager::check_finished, this,
-                &SettingsWindow::on_update_check_finished, Qt::QueuedConnection);
-    connect(this, &SettingsWindow::supporters_loaded, this, &SettingsWindow::apply_supporters_result,
-            Qt::QueuedConnection);
-
-    pending_hours_ = age_hours_;
-    pending_enabled_ = auto_delete_;
-    history_apply_timer_.setSingleShot(true);
-    connect(&history_apply_timer_, &QTimer::timeout, this, &SettingsWindow::apply_pending_cleanup_settings);
     outline_timer_.setSingleShot(true);
     connect(&outline_timer_, &QTimer::timeout, this, &SettingsWindow::clear_outline);
 
@@ -198,8 +174,53 @@ SettingsWindow::~SettingsWindow() {
     shutdown_tasks();
 }
 
+void SettingsWindow::make_pages() {
+    auto hotkey = std::make_unique<HotkeyPage>(context_);
+    auto history = std::make_unique<HistorySettingsPage>(context_);
+    auto storage = std::make_unique<StoragePage>(context_);
+    auto vault = std::make_unique<VaultPage>(context_);
+    auto privacy = std::make_unique<PrivacyPage>(context_);
+    auto supporters = std::make_unique<SupportersPage>(context_);
+    hotkey_page_ = hotkey.get();
+    history_page_ = history.get();
+    vault_page_ = vault.get();
+    privacy_page_ = privacy.get();
+    supporters_page_ = supporters.get();
+    StoragePage& stats = *storage;
+    // In the order of the page table.
+    std::unique_ptr<SettingsPage> made[PAGE_COUNT] = {
+        std::make_unique<LanguagePage>(context_),
+        std::move(hotkey),
+        std::make_unique<WindowPage>(context_),
+        std::make_unique<StackPage>(context_, *hotkey_page_),
+        std::move(history),
+        std::make_unique<SmartCleanupPage>(context_, stats),
+        std::move(storage),
+        std::make_unique<BackupPage>(context_),
+        std::make_unique<TransferPage>(context_, *history_page_),
+        std::move(vault),
+        std::move(privacy),
+        std::make_unique<FileClipboardPage>(context_, stats),
+        std::make_unique<AboutPage>(context_),
+        std::make_unique<UpdatesPage>(context_),
+        std::move(supporters),
+    };
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        made[index]->load();
+        pages_[size_t(index)].page = std::move(made[index]);
+    }
+}
+
+bool SettingsWindow::capturing() const {
+    return hotkey_page_->capturing();
+}
+
+void SettingsWindow::set_clearing(bool running) {
+    privacy_page_->set_clearing(running);
+}
+
 VaultWindow* SettingsWindow::vault_window() const {
-    return vault_window_;
+    return vault_page_->vault_window();
 }
 
 void SettingsWindow::build_frame() {
@@ -345,8 +366,7 @@ void SettingsWindow::show_page(int index) {
         return;
     ensure_section_built(index);
     stack_->setCurrentIndex(index);
-    if (index == PRIVACY_PAGE)
-        refresh_privacy_stats_label();
+    pages_[size_t(index)].page->shown();
     restyle_navigation();
 }
 
@@ -357,170 +377,36 @@ void SettingsWindow::restyle_navigation() {
     }
 }
 
-QWidget* SettingsWindow::build_section(int index) {
-    switch (index) {
-    case 0: return section_language();
-    case 1: return section_hotkey();
-    case 2: return section_window();
-    case 3: return section_clipboard_stack();
-    case 4: return section_history();
-    case 5: return section_smart_cleanup();
-    case 6: return section_storage();
-    case 7: return section_backup();
-    case 8: return section_export();
-    case 9: return section_vault();
-    case 10: return section_privacy();
-    case 11: return section_file_clipboard();
-    case 12: return section_about();
-    case 13: return section_updates_contact();
-    case 14: return section_supporters();
-    default: return nullptr;
-    }
-}
-
 void SettingsWindow::ensure_section_built(int index) {
     if (index < 0 || index >= PAGE_COUNT || pages_[size_t(index)].built)
         return;
     Page& page = pages_[size_t(index)];
-    QWidget* card = build_section(index);
-    if (!card)
-        return;
+    QWidget* card = page.page->build();
     qt_i18n::translate_labels(card);
     page.layout->insertWidget(0, card);
-    if (!section_defaults(index).isEmpty()) {
-        auto* reset = new QPushButton(i18n::literal(u"Reset to Default"_s));
-        reset->setObjectName(u"settingsResetButton"_s);
-        reset->setFixedHeight(30);
-        reset->setCursor(Qt::PointingHandCursor);
-        reset->setStyleSheet(styles::btn_ghost());
-        if (index == 4)
-            connect(reset, &QPushButton::clicked, this, &SettingsWindow::confirm_history_reset);
-        else
-            connect(reset, &QPushButton::clicked, this, [this, index] { reset_section(index); });
+    if (!page.page->defaults().isEmpty()) {
+        QPushButton* reset = settings_ui::push_button(i18n::literal(u"Reset to Default"_s), styles::btn_ghost(), 30,
+                                                      u"settingsResetButton"_s);
+        SettingsPage* shown = page.page.get();
+        connect(reset, &QPushButton::clicked, this, [shown] {
+            if (shown->confirm_reset())
+                shown->reset();
+        });
         page.layout->insertSpacing(1, 12);
         page.layout->insertWidget(2, reset);
     }
     page.built = true;
 }
 
-QVariantMap SettingsWindow::section_defaults(int index) {
-    switch (index) {
-    case 2:
-        return {{keys::OPEN_AT_CURSOR, false},     {keys::CLOSE_AFTER_COPY, true},
-                {keys::PROMOTE_COPIED_TO_TOP, false}, {keys::ALWAYS_ON_TOP, true},
-                {keys::CLOSE_ON_OUTSIDE_CLICK, false}, {keys::STARTUP_ENABLED, true},
-                {keys::UI_DENSITY, u"balanced"_s},  {keys::HISTORY_GROUP_MODE, u"none"_s}};
-    case 3:
-        return {{keys::STACK_HOTKEY_ENABLED, true},
-                {keys::STACK_HOTKEY, QString::fromLatin1(DEFAULT_STACK_HOTKEY)},
-                {keys::STACK_RESTART_HOTKEY_ENABLED, true},
-                {keys::STACK_RESTART_HOTKEY, u"ctrl+alt+r"_s},
-                {keys::STACK_PREVIOUS_HOTKEY_ENABLED, false},
-                {keys::STACK_PREVIOUS_HOTKEY, u"ctrl+alt+left"_s},
-                {keys::STACK_SKIP_HOTKEY_ENABLED, false},
-                {keys::STACK_SKIP_HOTKEY, u"ctrl+alt+right"_s},
-                {keys::STACK_SHOW_COMPLETED, true}};
-    case 4:
-        return {{keys::AUTO_DELETE, true}, {keys::AUTO_DELETE_HOURS, 24}, {keys::HISTORY_MAX_ITEMS, 1000}};
-    case 5:
-        return {{keys::SMART_SKIP_SIMILAR_TEXT, false},     {keys::SMART_IGNORE_WHITESPACE, false},
-                {keys::SMART_IGNORE_URL_TRACKING, false},   {keys::SMART_IGNORE_URL_TRAILING_SLASH, false},
-                {keys::SMART_MIN_TEXT_LENGTH, 0},           {keys::SMART_SKIP_WHITESPACE_ONLY, false},
-                {keys::SMART_SKIP_PUNCTUATION_ONLY, false}, {keys::SMART_SKIP_SINGLE_CHAR, false},
-                {keys::SMART_SKIP_SHORT_NUMBERS, false}};
-    case 6:
-        return {{keys::STORAGE_QUOTA_ENABLED, false}, {keys::STORAGE_QUOTA_MB, 1024}};
-    case 7:
-        return {{keys::BACKUP_DIR, QString()}, {keys::BACKUP_HOURS, 24}, {keys::BACKUP_KEEP, 7}};
-    case 9:
-        return {{keys::VAULT_AUTO_LOCK_SECONDS, 300},
-                {keys::VAULT_CLEAR_CLIPBOARD_ENABLED, false},
-                {keys::VAULT_CLEAR_CLIPBOARD_SECONDS, 30},
-                {keys::LOCK_VAULT_ON_WINDOWS_LOCK, true},
-                {keys::CLEAR_CLIPBOARD_ON_WINDOWS_LOCK, false}};
-    case 10:
-        return {{keys::PRIVACY_EXCLUDED_APPS, QVariantList()},
-                {keys::PRIVACY_ENABLED_PATTERNS, QVariantList()},
-                {keys::PRIVACY_CUSTOM_PATTERNS, QVariantList()},
-                {keys::PRIVACY_SKIP_PRIVATE_WINDOWS, false}};
-    case 11:
-        return {{keys::FILE_SNAPSHOT_LIMIT_MB, 70}};
-    default:
-        return {};
-    }
+void SettingsWindow::reset_section(int index) {
+    if (index >= 0 && index < PAGE_COUNT && !pages_[size_t(index)].page->defaults().isEmpty())
+        pages_[size_t(index)].page->reset();
 }
 
-void SettingsWindow::reset_section(int index) {
-    QVariantMap values = section_defaults(index);
-    if (values.isEmpty())
-        return;
-    bool refused = false;
-    if (index == 3) {
-        if (callbacks_.on_stack_hotkey_changed &&
-            !callbacks_.on_stack_hotkey_changed(QString::fromLatin1(DEFAULT_STACK_HOTKEY), true)) {
-            msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
-            return;
-        }
-        struct CommandReset {
-            QString command;
-            QString enabled_key;
-            QString hotkey_key;
-        };
-        const CommandReset commands[] = {
-            {u"restart"_s, keys::STACK_RESTART_HOTKEY_ENABLED, keys::STACK_RESTART_HOTKEY},
-            {u"previous"_s, keys::STACK_PREVIOUS_HOTKEY_ENABLED, keys::STACK_PREVIOUS_HOTKEY},
-            {u"skip"_s, keys::STACK_SKIP_HOTKEY_ENABLED, keys::STACK_SKIP_HOTKEY},
-        };
-        for (const CommandReset& command : commands) {
-            const bool enabled = values.value(command.enabled_key).toBool();
-            const QString hotkey = values.value(command.hotkey_key).toString();
-            // A hotkey the system refused is never stored: its settings keep the old values.
-            if (callbacks_.on_stack_command_hotkey_changed &&
-                !callbacks_.on_stack_command_hotkey_changed(command.command, hotkey, enabled)) {
-                values.remove(command.enabled_key);
-                values.remove(command.hotkey_key);
-                refused = true;
-            }
-        }
-    } else if (index == 2) {
-        if (!StartupSync(*services_.autostart, settings_).set_startup_enabled(true))
-            values.remove(keys::STARTUP_ENABLED);
-        open_at_cursor_ = false;
-        close_after_copy_ = true;
-        promote_copied_to_top_ = false;
-        always_on_top_ = true;
-        close_on_outside_click_ = false;
-        if (settings_.all().contains(keys::STARTUP_ENABLED))
-            startup_enabled_ = setting_bool(settings_, keys::STARTUP_ENABLED, true);
-        values.remove(keys::STARTUP_ENABLED);
-    } else if (index == 7) {
-        backup_dir_path_.clear();
-    } else if (index == 4) {
-        auto_delete_ = true;
-        age_hours_ = 24;
-        pending_hours_ = 24;
-        pending_enabled_ = true;
-        history_apply_timer_.stop();
-    }
-    if (!values.isEmpty())
-        settings_.update(values);
-    if (index == 2) {
-        if (callbacks_.on_open_at_cursor_changed)
-            callbacks_.on_open_at_cursor_changed(false);
-        if (callbacks_.on_close_after_copy_changed)
-            callbacks_.on_close_after_copy_changed(true);
-        if (callbacks_.on_promote_copied_to_top_changed)
-            callbacks_.on_promote_copied_to_top_changed(false);
-        if (callbacks_.on_always_on_top_changed)
-            callbacks_.on_always_on_top_changed(true);
-        if (callbacks_.on_close_on_outside_changed)
-            callbacks_.on_close_on_outside_changed(false);
-        if (callbacks_.on_panel_appearance_changed)
-            callbacks_.on_panel_appearance_changed();
-    } else if (index == 4 && callbacks_.on_cleanup_interval_changed) {
-        callbacks_.on_cleanup_interval_changed(24, true);
-    }
-
+void SettingsWindow::rebuild_page(const SettingsPage& changed) {
+    int index = 0;
+    while (pages_[size_t(index)].page.get() != &changed)
+        ++index;
     Page& page = pages_[size_t(index)];
     while (page.layout->count() > 1) {
         QLayoutItem* item = page.layout->takeAt(0);
@@ -532,8 +418,6 @@ void SettingsWindow::reset_section(int index) {
     QTimer::singleShot(0, this, [this, index] {
         ensure_section_built(index);
     });
-    if (refused)
-        msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
 }
 
 void SettingsWindow::filter_settings_navigation(const QString& text) {
@@ -546,7 +430,7 @@ void SettingsWindow::filter_settings_navigation(const QString& text) {
             continue;
         QString search_text = page.button->property("searchText").toString();
         QWidget* match = nullptr;
-        const bool scan = !query.isEmpty() && (index != SUPPORTERS_PAGE || search_text.contains(query));
+        const bool scan = !query.isEmpty() && (page.page->search_may_build() || search_text.contains(query));
         if (scan) {
             ensure_section_built(index);
             QList<QWidget*> widgets;
@@ -605,94 +489,23 @@ void SettingsWindow::clear_outline() {
     outlined_style_.clear();
 }
 
-Toggle* SettingsWindow::toggle_row(QBoxLayout* layout, const QString& label, const QString& key, bool fallback) {
-    auto* row = new QHBoxLayout;
-    QLabel* text = settings_ui::text_label(label, QString(TEXT), 12);
-    row->addWidget(text, 1);
-    auto* toggle = new Toggle(setting_bool(settings_, key, fallback));
-    connect(toggle, &Toggle::toggled, this, [this, key](bool on) { settings_.set(key, on); });
-    row->addWidget(toggle);
-    layout->addLayout(row);
-    return toggle;
-}
-
-void SettingsWindow::notify_data_changed() {
-    if (callbacks_.on_data_changed)
-        callbacks_.on_data_changed();
-}
-
-void SettingsWindow::msg_info(const QString& title, const QString& text) {
-    dialogs::message(this, title, text);
-}
-
-bool SettingsWindow::msg_confirm(const QString& title, const QString& text, bool danger) {
-    return dialogs::confirm(this, title, text, u"common.yes"_s, u"common.no"_s, danger);
-}
-
 bool SettingsWindow::submit_guarded(BackgroundTaskRunner::Job job, BackgroundTaskRunner::OnFinished on_finished,
                                     BackgroundTaskRunner::OnFailed on_failed, QAbstractButton* button) {
-    QPointer<QAbstractButton> guarded = qobject_cast<QPushButton*>(button);
-    if (guarded)
-        guarded->setEnabled(false);
-    const bool taken = task_runner_.submit(
-        [job = std::move(job)]() -> QVariant {
-            try {
-                return job();
-            } catch (const std::exception& e) {
-                throw UserError(
-                    failure_text(e, u"errors.store_failed"_s, lcSettings, "A data task"));
-            }
-        },
-        [guarded, on_finished = std::move(on_finished)](const QVariant& value) {
-            if (guarded)
-                guarded->setEnabled(true);
-            if (on_finished)
-                on_finished(value);
-        },
-        [guarded, on_failed = std::move(on_failed)](const QString& detail) {
-            if (guarded)
-                guarded->setEnabled(true);
-            if (on_failed)
-                on_failed(detail);
-        });
-    if (!taken && guarded)
-        guarded->setEnabled(true);
-    return taken;
+    return context_.submit_guarded(std::move(job), std::move(on_finished), std::move(on_failed), button);
 }
 
 void SettingsWindow::shutdown_tasks() {
     if (tasks_shut_down_)
         return;
     tasks_shut_down_ = true;
-    // Quitting within the delay must not leave the next start with the old, shorter limit.
-    if (history_apply_timer_.isActive()) {
-        history_apply_timer_.stop();
-        settings_.update({{keys::AUTO_DELETE_HOURS, pending_hours_}, {keys::AUTO_DELETE, pending_enabled_}});
-    }
+    history_page_->shutdown();
     task_runner_.shutdown();
-    supporters_abort_->abort();
-    join_supporters_fetch();
-}
-
-bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == update_buttons_ && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, &SettingsWindow::arrange_update_buttons);
-    if (capturing_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this) {
-            // Neither shortcuts, the focus chain nor the default button see the keys.
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                handle_capture_key(static_cast<QKeyEvent*>(event));
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    supporters_page_->shutdown();
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
-    if (capturing_) {
-        handle_capture_key(event);
+    if (hotkey_page_->capturing()) {
+        hotkey_page_->handle_capture_key(event);
         return;
     }
     // Enter gets here from a field that has applied itself (a text, a number, a choice): the
@@ -707,14 +520,14 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
     // The keyboard is the desktop's again whenever the window is not on screen.
-    if (capturing_)
+    if (hotkey_page_->capturing())
         releaseKeyboard();
     QDialog::hideEvent(event);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (capturing_)
+    if (hotkey_page_->capturing())
         grabKeyboard();
 }
 

@@ -1,11 +1,10 @@
-// The Clipboard Stack page: the paste-next hotkey and the three command hotkeys, applied all
-// together or not at all.
+#include "ui/settings/stack_page.h"
 
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
+#include "ui/settings/hotkey_page.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"
@@ -45,7 +44,7 @@ QString stack_field_hotkey(const StackHotkeyField& field) {
 
 }  // namespace
 
-QWidget* SettingsWindow::section_clipboard_stack() {
+QWidget* StackPage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.stack.title"_s), 10);
     layout->addWidget(settings_ui::text_label(i18n::get(u"settings.stack.description"_s), QString(TEXT_DIM), 11));
@@ -130,13 +129,13 @@ QWidget* SettingsWindow::section_clipboard_stack() {
             guarded_status->setText(i18n::get(u"settings.stack.registration_failed"_s));
         };
         // Our own panel holds that combination: the system would refuse it as taken.
-        const std::optional<ParsedHotkey> panel_keys = parse_hotkey(hotkey_).hotkey;
+        const std::optional<ParsedHotkey> panel_keys = parse_hotkey(panel_hotkey_.hotkey()).hotkey;
         for (const StackHotkeyField& field : *fields) {
             if (panel_keys && field.toggle->isChecked() && parse_hotkey(stack_field_hotkey(field)).hotkey == panel_keys) {
                 if (guarded_status) {
                     guarded_status->setStyleSheet(u"color: "_s % RED % u"; font-size: 11px;"_s);
                     guarded_status->setText(
-                        i18n::get(u"settings.stack.panel_hotkey_clash"_s, {{u"hotkey"_s, hotkey_.toUpper()}}));
+                        i18n::get(u"settings.stack.panel_hotkey_clash"_s, {{u"hotkey"_s, panel_hotkey_.hotkey().toUpper()}}));
                 }
                 return;
             }
@@ -179,6 +178,53 @@ QWidget* SettingsWindow::section_clipboard_stack() {
         }
     });
     return card;
+}
+
+QVariantMap StackPage::defaults() const {
+    return {{keys::STACK_HOTKEY_ENABLED, true},
+            {keys::STACK_HOTKEY, QString::fromLatin1(DEFAULT_STACK_HOTKEY)},
+            {keys::STACK_RESTART_HOTKEY_ENABLED, true},
+            {keys::STACK_RESTART_HOTKEY, u"ctrl+alt+r"_s},
+            {keys::STACK_PREVIOUS_HOTKEY_ENABLED, false},
+            {keys::STACK_PREVIOUS_HOTKEY, u"ctrl+alt+left"_s},
+            {keys::STACK_SKIP_HOTKEY_ENABLED, false},
+            {keys::STACK_SKIP_HOTKEY, u"ctrl+alt+right"_s},
+            {keys::STACK_SHOW_COMPLETED, true}};
+}
+
+void StackPage::reset() {
+    QVariantMap values = defaults();
+    if (callbacks_.on_stack_hotkey_changed &&
+        !callbacks_.on_stack_hotkey_changed(QString::fromLatin1(DEFAULT_STACK_HOTKEY), true)) {
+        msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
+        return;
+    }
+    struct CommandReset {
+        QString command;
+        QString enabled_key;
+        QString hotkey_key;
+    };
+    const CommandReset commands[] = {
+        {u"restart"_s, keys::STACK_RESTART_HOTKEY_ENABLED, keys::STACK_RESTART_HOTKEY},
+        {u"previous"_s, keys::STACK_PREVIOUS_HOTKEY_ENABLED, keys::STACK_PREVIOUS_HOTKEY},
+        {u"skip"_s, keys::STACK_SKIP_HOTKEY_ENABLED, keys::STACK_SKIP_HOTKEY},
+    };
+    bool refused = false;
+    for (const CommandReset& command : commands) {
+        const bool enabled = values.value(command.enabled_key).toBool();
+        const QString hotkey = values.value(command.hotkey_key).toString();
+        // A hotkey the system refused is never stored: its settings keep the old values.
+        if (callbacks_.on_stack_command_hotkey_changed &&
+            !callbacks_.on_stack_command_hotkey_changed(command.command, hotkey, enabled)) {
+            values.remove(command.enabled_key);
+            values.remove(command.hotkey_key);
+            refused = true;
+        }
+    }
+    settings_.update(values);
+    rebuild();
+    if (refused)
+        msg_info(i18n::get(u"settings.stack.title"_s), i18n::get(u"settings.stack.registration_failed"_s));
 }
 
 }  // namespace quarlo

@@ -1,11 +1,10 @@
-// The Window page: the panel's behaviour switches, start with login and the list's look.
+#include "ui/settings/window_page.h"
 
 #include "core/support/startup_sync.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
@@ -44,7 +43,16 @@ NoWheelComboBox* appearance_combo(const QString& current, const QList<std::pair<
 
 }  // namespace
 
-QWidget* SettingsWindow::section_window() {
+void WindowPage::load() {
+    open_at_cursor_ = setting_bool(settings_, keys::OPEN_AT_CURSOR, defaults::OPEN_AT_CURSOR);
+    close_after_copy_ = setting_bool(settings_, keys::CLOSE_AFTER_COPY, defaults::CLOSE_AFTER_COPY);
+    promote_copied_to_top_ = setting_bool(settings_, keys::PROMOTE_COPIED_TO_TOP, defaults::PROMOTE_COPIED_TO_TOP);
+    always_on_top_ = setting_bool(settings_, keys::ALWAYS_ON_TOP, defaults::ALWAYS_ON_TOP);
+    close_on_outside_click_ = setting_bool(settings_, keys::CLOSE_ON_OUTSIDE_CLICK, defaults::CLOSE_ON_OUTSIDE_CLICK);
+    startup_enabled_ = StartupSync(*services_.autostart, settings_).get_startup_enabled(paths::is_frozen());
+}
+
+QWidget* WindowPage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"Window Behaviour"_s, 8);
 
@@ -115,8 +123,8 @@ QWidget* SettingsWindow::section_window() {
     return card;
 }
 
-void SettingsWindow::on_panel_toggle(const QString& key, bool state) {
-    std::function<void(bool)>* callback = nullptr;
+void WindowPage::on_panel_toggle(const QString& key, bool state) {
+    const std::function<void(bool)>* callback = nullptr;
     if (key == keys::OPEN_AT_CURSOR) {
         open_at_cursor_ = state;
         callback = &callbacks_.on_open_at_cursor_changed;
@@ -139,7 +147,7 @@ void SettingsWindow::on_panel_toggle(const QString& key, bool state) {
     qCInfo(lcSettings, "%s = %s", qUtf8Printable(key), state ? "True" : "False");
 }
 
-void SettingsWindow::on_startup_toggle(Toggle* toggle, bool state) {
+void WindowPage::on_startup_toggle(Toggle* toggle, bool state) {
     const bool previous = startup_enabled_;
     startup_enabled_ = state;
     if (StartupSync(*services_.autostart, settings_).set_startup_enabled(state)) {
@@ -153,10 +161,45 @@ void SettingsWindow::on_startup_toggle(Toggle* toggle, bool state) {
     toggle->set_checked_silently(previous);
 }
 
-void SettingsWindow::set_appearance(const QString& key, const QString& value) {
+void WindowPage::set_appearance(const QString& key, const QString& value) {
     settings_.set(key, value);
     if (callbacks_.on_panel_appearance_changed)
         callbacks_.on_panel_appearance_changed();
+}
+
+QVariantMap WindowPage::defaults() const {
+    return {{keys::OPEN_AT_CURSOR, false},     {keys::CLOSE_AFTER_COPY, true},
+            {keys::PROMOTE_COPIED_TO_TOP, false}, {keys::ALWAYS_ON_TOP, true},
+            {keys::CLOSE_ON_OUTSIDE_CLICK, false}, {keys::STARTUP_ENABLED, true},
+            {keys::UI_DENSITY, u"balanced"_s},  {keys::HISTORY_GROUP_MODE, u"none"_s}};
+}
+
+void WindowPage::reset() {
+    QVariantMap values = defaults();
+    if (!StartupSync(*services_.autostart, settings_).set_startup_enabled(true))
+        values.remove(keys::STARTUP_ENABLED);
+    open_at_cursor_ = false;
+    close_after_copy_ = true;
+    promote_copied_to_top_ = false;
+    always_on_top_ = true;
+    close_on_outside_click_ = false;
+    if (settings_.all().contains(keys::STARTUP_ENABLED))
+        startup_enabled_ = setting_bool(settings_, keys::STARTUP_ENABLED, true);
+    values.remove(keys::STARTUP_ENABLED);
+    settings_.update(values);
+    if (callbacks_.on_open_at_cursor_changed)
+        callbacks_.on_open_at_cursor_changed(false);
+    if (callbacks_.on_close_after_copy_changed)
+        callbacks_.on_close_after_copy_changed(true);
+    if (callbacks_.on_promote_copied_to_top_changed)
+        callbacks_.on_promote_copied_to_top_changed(false);
+    if (callbacks_.on_always_on_top_changed)
+        callbacks_.on_always_on_top_changed(true);
+    if (callbacks_.on_close_on_outside_changed)
+        callbacks_.on_close_on_outside_changed(false);
+    if (callbacks_.on_panel_appearance_changed)
+        callbacks_.on_panel_appearance_changed();
+    rebuild();
 }
 
 }  // namespace quarlo

@@ -7,6 +7,7 @@
 #include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/captured_hotkey.h"
+#include "ui/settings/history_settings_page.h"
 #include "ui/settings/toggle.h"
 #include "utils/settings_keys.h"
 #include "utils/runtime.h"
@@ -316,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(caption->text(), i18n::get(u"settings.auto_delete_hours_label"_s, {{u"count"_s, 12}}));
         slider->setValue(100);
         QCOMPARE(caption->text(), i18n::get(u"settings.auto_delete_days_label"_s, {{u"count"_s, u"4.2"_s}}));
-        QTest::qWait(SettingsWindow::HISTORY_APPLY_DELAY_MS - 1000);
+        QTest::qWait(HistorySettingsPage::APPLY_DELAY_MS - 1000);
         QVERIFY(fixture_->log.isEmpty());
         QVERIFY(!fixture_->settings.all().contains(keys::AUTO_DELETE_HOURS));
         QTRY_COMPARE_WITH_TIMEOUT(fixture_->log, QStringList({u"cleanup:100:1"_s}), 2000);
@@ -359,7 +360,7 @@ private Q_SLOTS:
         QCOMPARE(fixture_->log, QStringList({u"cleanup:48:0"_s}));
         QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE).toBool(), false);
         QVERIFY(!window->findChild<QSlider*>(u"settingsAgeSlider"_s)->isEnabled());
-        QTest::qWait(SettingsWindow::HISTORY_APPLY_DELAY_MS + 300);
+        QTest::qWait(HistorySettingsPage::APPLY_DELAY_MS + 300);
         QCOMPARE(fixture_->log.size(), 1);
     }
 

@@ -4,6 +4,7 @@
 #include "settings_fixture.h"
 #include "support/dialog_hand.h"
 #include "ui/kit/styles.h"
+#include "ui/settings/history_settings_page.h"
 #include "ui/settings/toggle.h"
 #include "utils/settings_keys.h"
 
@@ -270,7 +271,7 @@ private Q_SLOTS:
         window->show_section(u"history"_s);
         window->section_page(4)->findChild<QSlider*>(u"settingsAgeSlider"_s)->setValue(100);
         window->reset_section(4);
-        QTest::qWait(SettingsWindow::HISTORY_APPLY_DELAY_MS + 300);
+        QTest::qWait(HistorySettingsPage::APPLY_DELAY_MS + 300);
         QCOMPARE(fixture_->log, QStringList({u"cleanup:24:1"_s}));
         QCOMPARE(fixture_->settings.get(keys::AUTO_DELETE_HOURS).toInt(), 24);
     }

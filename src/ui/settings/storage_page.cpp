@@ -1,6 +1,4 @@
-// The Smart cleanup, File clipboard and Storage pages: the quality filters capture applies,
-// one-off clean-up rules, the snapshot limit, and where the database lives and what it holds.
-// Everything that reads or rewrites the store in bulk runs on the task runner.
+#include "ui/settings/storage_page.h"
 
 #include "core/store/cleanup_scheduler.h"
 #include "core/store/database.h"
@@ -9,12 +7,11 @@
 #include "ui/items/item_texts.h"
 #include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/dialogs.h"
-#include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
+#include "ui/settings/settings_page_context.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
 #include "utils/bidi_text.h"
 #include "utils/config_manager.h"
@@ -34,9 +31,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryFile>
-#include <QUrl>
-
-#include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
@@ -51,34 +45,6 @@ constexpr char DB_FILE_NAME[] = "quarlo_clipboard_data.db";
 constexpr int QUOTA_MB_MIN = 100;
 constexpr int QUOTA_MB_MAX = 102400;
 
-struct SmartSwitch {
-    const char* label;
-    const QString& key;
-};
-
-struct CleanupRuleButton {
-    const char* label;
-    const char* content_type;
-    int days;
-};
-
-const CleanupRuleButton CLEANUP_RULES[] = {
-    {"settings.smart_cleanup.rule_old_links", "link", 30},
-    {"settings.smart_cleanup.rule_old_images", "image", 7},
-    {"settings.smart_cleanup.rule_old_files", "filepath", 15},
-};
-
-const int SNAPSHOT_LIMITS[] = {0, 10, 25, 70, 150};
-
-QPushButton* data_button(const QString& text, const QString& style, int height, const QString& name = {}) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setFixedHeight(height);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
-    return button;
-}
-
 QLabel* path_box(const QString& path, QLatin1StringView color, const QString& name) {
     auto* label = new QLabel(path);
     label->setObjectName(name);
@@ -91,12 +57,6 @@ QLabel* path_box(const QString& path, QLatin1StringView color, const QString& na
                          u"; background: "_s % BG % u"; border: 1px solid "_s % BORDER %
                          u"; border-radius: 5px; padding: 4px 8px;"_s);
     return label;
-}
-
-// A stored rule removed bytes: compact, rebuilding the file from the threshold on.
-void compact_after_removal(Database& db, const DeletionSummary& summary) {
-    if (summary.blob_bytes > 0)
-        db.compact_storage(summary.blob_bytes >= CleanupScheduler::VACUUM_THRESHOLD_BYTES);
 }
 
 QString same_file_key(const QString& path) {
@@ -122,140 +82,12 @@ QString foreign_database_file(const QString& path) {
 
 }  // namespace
 
-QWidget* SettingsWindow::section_smart_cleanup() {
-    QWidget* card = settings_ui::card();
-    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.smart_cleanup.title"_s), 10);
-    const SmartSwitch switches[] = {
-        {"settings.smart_cleanup.skip_similar", keys::SMART_SKIP_SIMILAR_TEXT},
-        {"settings.smart_cleanup.ignore_whitespace", keys::SMART_IGNORE_WHITESPACE},
-        {"settings.smart_cleanup.ignore_tracking", keys::SMART_IGNORE_URL_TRACKING},
-        {"settings.smart_cleanup.ignore_trailing_slash", keys::SMART_IGNORE_URL_TRAILING_SLASH},
-        {"settings.smart_cleanup.skip_whitespace", keys::SMART_SKIP_WHITESPACE_ONLY},
-        {"settings.smart_cleanup.skip_punctuation", keys::SMART_SKIP_PUNCTUATION_ONLY},
-        {"settings.smart_cleanup.skip_single_char", keys::SMART_SKIP_SINGLE_CHAR},
-        {"settings.smart_cleanup.skip_short_numbers", keys::SMART_SKIP_SHORT_NUMBERS},
-    };
-    for (const SmartSwitch& entry : switches)
-        toggle_row(layout, i18n::get(QString::fromLatin1(entry.label)), entry.key)
-            ->setObjectName(u"settingsToggle_"_s + entry.key);
-
-    auto* length_row = new QHBoxLayout;
-    length_row->addWidget(settings_ui::text_label(i18n::get(u"settings.smart_cleanup.min_length"_s), QString(TEXT), 12), 1);
-    auto* min_length = new BoundedSpinBox;
-    min_length->setObjectName(u"settingsMinTextLength"_s);
-    min_length->setRange(0, 500);
-    min_length->setValue(setting_int(settings_, keys::SMART_MIN_TEXT_LENGTH, 0, 0, 500));
-    min_length->setKeyboardTracking(false);
-    length_row->addWidget(min_length);
-    layout->addLayout(length_row);
-    layout->addWidget(settings_ui::held_number_hint(min_length));
-    connect(min_length, &QSpinBox::valueChanged, this,
-            [this](int value) { settings_.set(keys::SMART_MIN_TEXT_LENGTH, value); });
-
-    if (!services_.db)
-        return card;
-    layout->addWidget(settings_ui::title(i18n::get(u"settings.smart_cleanup.manual_rules"_s)));
-    for (const CleanupRuleButton& rule : CLEANUP_RULES) {
-        const QString label = i18n::get(QString::fromLatin1(rule.label));
-        QPushButton* button = data_button(label, settings_ui::btn_style(QString(ACCENT_DIM)), 30,
-                                          u"settingsCleanupRule_"_s + QLatin1StringView(rule.content_type));
-        const QString type = QString::fromLatin1(rule.content_type);
-        const int days = rule.days;
-        connect(button, &QPushButton::clicked, this,
-                [this, button, label, type, days] { run_cleanup_rule(button, label, type, days); });
-        layout->addWidget(button);
-    }
-    layout->addWidget(settings_ui::text_label(i18n::get(u"settings.smart_cleanup.rules_note"_s), QString(TEXT_DIM), 11));
-    return card;
+void StoragePage::compact_after_removal(Database& db, const DeletionSummary& summary) {
+    if (summary.blob_bytes > 0)
+        db.compact_storage(summary.blob_bytes >= CleanupScheduler::VACUUM_THRESHOLD_BYTES);
 }
 
-void SettingsWindow::run_cleanup_rule(QPushButton* button, const QString& label, const QString& content_type, int days) {
-    Database* db = services_.db;
-    if (!db)
-        return;
-    const QString title = i18n::get(u"settings.smart_cleanup.run_rule"_s);
-    if (!dialogs::confirm(this, title, i18n::get(u"settings.smart_cleanup.run_rule_confirm"_s, {{u"rule"_s, label}}),
-                          u"common.yes"_s, u"common.cancel"_s, true))
-        return;
-    submit_guarded(
-        [db, content_type, days] {
-            CleanupRule rule;
-            rule.content_type = content_type;
-            rule.older_than_days = days;
-            rule.keep_pinned = true;
-            rule.keep_favorites = true;
-            const DeletionSummary summary = db->cleanup_by_rule(rule);
-            compact_after_removal(*db, summary);
-            return QVariant(summary.count);
-        },
-        [this](const QVariant& count) {
-            notify_data_changed();
-            refresh_storage_stats_label();
-            msg_info(i18n::get(u"settings.smart_cleanup.run_rule"_s),
-                     i18n::get(u"settings.smart_cleanup.removed"_s, {{u"count"_s, count}}));
-        },
-        [this, title](const QString& detail) { msg_info(title, detail); }, button);
-}
-
-QWidget* SettingsWindow::section_file_clipboard() {
-    QWidget* card = settings_ui::card();
-    QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.file_clipboard.title"_s), 10);
-    auto* row = new QHBoxLayout;
-    row->addWidget(settings_ui::text_label(i18n::get(u"settings.file_clipboard.snapshot_limit"_s), QString(TEXT), 12), 1);
-    auto* limits = new NoWheelComboBox;
-    limits->setObjectName(u"settingsSnapshotLimit"_s);
-    limits->setStyleSheet(styles::combo_style(false, 112));
-    limits->setMinimumWidth(112);
-    for (int mb : SNAPSHOT_LIMITS)
-        limits->addItem(mb == 0 ? i18n::get(u"settings.file_clipboard.snapshot_limits.off"_s)
-                                : i18n::get(u"settings.file_clipboard.snapshot_limits.mb"_s, {{u"size"_s, mb}}),
-                        mb);
-    // Absent counts as 70, empty as off; any other value shows the 70 entry.
-    const QVariant stored = settings_.get(keys::FILE_SNAPSHOT_LIMIT_MB, defaults::FILE_SNAPSHOT_LIMIT_MB);
-    std::optional<double> number = variant_to_number(stored);
-    if (stored.typeId() == QMetaType::QString && stored.toString().trimmed().isEmpty())
-        number = 0;
-    const int wanted = number ? int(*number) : defaults::FILE_SNAPSHOT_LIMIT_MB;
-    const int index = limits->findData(number && *number == wanted ? wanted : defaults::FILE_SNAPSHOT_LIMIT_MB);
-    limits->setCurrentIndex(index >= 0 ? index : limits->findData(defaults::FILE_SNAPSHOT_LIMIT_MB));
-    connect(limits, &QComboBox::activated, this,
-            [this, limits](int i) { settings_.set(keys::FILE_SNAPSHOT_LIMIT_MB, limits->itemData(i).toInt()); });
-    row->addWidget(limits);
-    layout->addLayout(row);
-    layout->addWidget(settings_ui::text_label(i18n::get(u"settings.file_clipboard.limit_note"_s), QString(TEXT_DIM), 11));
-    if (services_.db) {
-        QPushButton* clear = data_button(i18n::get(u"settings.file_clipboard.clear_snapshots"_s),
-                                         settings_ui::btn_style(QString(RED), QString(RED_DIM), u"#FFB3B3"_s), 30,
-                                         u"settingsClearSnapshots"_s);
-        connect(clear, &QPushButton::clicked, this, [this, clear] { clear_file_snapshots(clear); });
-        layout->addWidget(clear);
-    }
-    return card;
-}
-
-void SettingsWindow::clear_file_snapshots(QPushButton* button) {
-    Database* db = services_.db;
-    if (!db)
-        return;
-    const QString title = i18n::get(u"settings.file_clipboard.clear_snapshots"_s);
-    if (!dialogs::confirm(this, title, i18n::get(u"settings.file_clipboard.clear_confirm"_s), u"common.yes"_s,
-                          u"common.cancel"_s, true))
-        return;
-    submit_guarded(
-        [db] {
-            const DeletionSummary summary = db->clear_file_snapshots();
-            db->compact_storage(summary.blob_bytes > 0);
-            return QVariant(summary.count);
-        },
-        [this, title](const QVariant& count) {
-            refresh_storage_stats_label();
-            notify_data_changed();
-            msg_info(title, i18n::get(u"settings.file_clipboard.cleared"_s, {{u"count"_s, count}}));
-        },
-        [this, title](const QString& detail) { msg_info(title, detail); }, button);
-}
-
-QWidget* SettingsWindow::section_storage() {
+QWidget* StoragePage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, i18n::get(u"settings.storage.title"_s), 8);
 
@@ -276,8 +108,9 @@ QWidget* SettingsWindow::section_storage() {
         storage_stats_label_->setTextFormat(Qt::PlainText);
         layout->addWidget(storage_stats_label_);
         refresh_storage_stats_label();
-        QPushButton* optimize = data_button(i18n::get(u"settings.storage.optimize"_s),
-                                            settings_ui::btn_style(QString(ACCENT_DIM)), 32, u"settingsOptimize"_s);
+        QPushButton* optimize = settings_ui::push_button(i18n::get(u"settings.storage.optimize"_s),
+                                                         settings_ui::btn_style(QString(ACCENT_DIM)), 32,
+                                                         u"settingsOptimize"_s);
         connect(optimize, &QPushButton::clicked, this, [this, optimize] { optimize_storage(optimize); });
         layout->addWidget(optimize);
 
@@ -306,8 +139,8 @@ QWidget* SettingsWindow::section_storage() {
         auto* preview_line = settings_ui::text_label(QString(), QString(TEXT_DIM), 11);
         preview_line->setObjectName(u"settingsQuotaPreview"_s);
         layout->addWidget(preview_line);
-        QPushButton* preview = data_button(i18n::get(u"settings.storage.preview_cleanup"_s), styles::btn_ghost(), 30,
-                                           u"settingsQuotaPreviewButton"_s);
+        QPushButton* preview = settings_ui::push_button(i18n::get(u"settings.storage.preview_cleanup"_s),
+                                                        styles::btn_ghost(), 30, u"settingsQuotaPreviewButton"_s);
         preview->setProperty("quotaBox", QVariant::fromValue<QObject*>(quota));
         preview->setProperty("previewLine", QVariant::fromValue<QObject*>(preview_line));
         connect(preview, &QPushButton::clicked, this, [this, preview] { preview_quota_cleanup(preview); });
@@ -317,15 +150,18 @@ QWidget* SettingsWindow::section_storage() {
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
     const QString accent = settings_ui::btn_style(QString(ACCENT));
-    QPushButton* open_folder = data_button(i18n::get(u"settings.storage.open_folder"_s), accent, 32, u"settingsOpenDataFolder"_s);
-    QPushButton* copy_path = data_button(i18n::get(u"settings.storage.copy_path"_s), accent, 32, u"settingsCopyDbPath"_s);
-    QPushButton* change = data_button(i18n::get(u"settings.storage.change_path"_s), accent, 32, u"settingsChangeDbPath"_s);
+    QPushButton* open_folder = settings_ui::push_button(i18n::get(u"settings.storage.open_folder"_s), accent, 32,
+                                                        u"settingsOpenDataFolder"_s);
+    QPushButton* copy_path = settings_ui::push_button(i18n::get(u"settings.storage.copy_path"_s), accent, 32,
+                                                      u"settingsCopyDbPath"_s);
+    QPushButton* change = settings_ui::push_button(i18n::get(u"settings.storage.change_path"_s), accent, 32,
+                                                   u"settingsChangeDbPath"_s);
     grid->addWidget(open_folder, 0, 0);
     grid->addWidget(copy_path, 0, 1);
     grid->addWidget(change, 1, 0, 1, 2);
     layout->addLayout(grid);
-    QPushButton* use_default = data_button(i18n::get(u"settings.storage.use_default_location"_s), styles::btn_ghost(), 28,
-                                           u"settingsDefaultDbPath"_s);
+    QPushButton* use_default = settings_ui::push_button(i18n::get(u"settings.storage.use_default_location"_s),
+                                                        styles::btn_ghost(), 28, u"settingsDefaultDbPath"_s);
     layout->addWidget(use_default);
     layout->addWidget(settings_ui::text_label(i18n::get(u"settings.storage.restart_note"_s), QString(TEXT_DIM), 10, true));
 
@@ -338,12 +174,12 @@ QWidget* SettingsWindow::section_storage() {
         data->setText(current);
         services_.clipboard->write(std::move(data));
     });
-    connect(change, &QPushButton::clicked, this, &SettingsWindow::change_db_path);
-    connect(use_default, &QPushButton::clicked, this, &SettingsWindow::reset_db_path);
+    connect(change, &QPushButton::clicked, this, &StoragePage::change_db_path);
+    connect(use_default, &QPushButton::clicked, this, &StoragePage::reset_db_path);
     return card;
 }
 
-void SettingsWindow::show_pending_db_path(const QString& pending) {
+void StoragePage::show_pending_db_path(const QString& pending) {
     if (!storage_pending_path_label_ || !storage_pending_title_)
         return;
     const QString current = services_.db ? services_.db->path() : get_db_path();
@@ -353,14 +189,14 @@ void SettingsWindow::show_pending_db_path(const QString& pending) {
     storage_pending_path_label_->setVisible(differs);
 }
 
-void SettingsWindow::refresh_storage_stats_label() {
+void StoragePage::refresh_storage_stats_label() {
     Database* db = services_.db;
     if (!db || !storage_stats_label_)
         return;
     // Every row is read under the store's lock, which a VACUUM or an import can hold for
     // seconds: the line fills in when the answer comes.
     const int generation = ++storage_stats_generation_;
-    const bool taken = task_runner_.submit(
+    const bool taken = context_.tasks->submit(
         [db] { return QVariant::fromValue(db->storage_stats()); },
         [this, generation](const QVariant& value) {
             if (generation != storage_stats_generation_ || !storage_stats_label_)
@@ -382,7 +218,7 @@ void SettingsWindow::refresh_storage_stats_label() {
         qCDebug(lcSettings, "Storage stats unavailable: %s", "the task runner has stopped");
 }
 
-void SettingsWindow::optimize_storage(QPushButton* button) {
+void StoragePage::optimize_storage(QPushButton* button) {
     Database* db = services_.db;
     if (!db)
         return;
@@ -399,7 +235,7 @@ void SettingsWindow::optimize_storage(QPushButton* button) {
         [this, title](const QString& detail) { msg_info(title, detail); }, button);
 }
 
-void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
+void StoragePage::preview_quota_cleanup(QPushButton* button) {
     Database* db = services_.db;
     auto* quota = qobject_cast<QSpinBox*>(button->property("quotaBox").value<QObject*>());
     QPointer<QLabel> line = qobject_cast<QLabel*>(button->property("previewLine").value<QObject*>());
@@ -417,7 +253,8 @@ void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
                 line->setText(i18n::get(u"settings.storage.cleanup_preview"_s,
                                         {{u"count"_s, preview.count}, {u"size"_s, items::format_bytes(preview.estimated_bytes)}}));
             if (preview.count <= 0 ||
-                !dialogs::confirm(this, title, i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, preview.count}}),
+                !dialogs::confirm(window(), title,
+                                  i18n::get(u"settings.storage.cleanup_confirm"_s, {{u"count"_s, preview.count}}),
                                   u"common.yes"_s, u"common.no"_s, true))
                 return;
             const QList<qint64> ids = preview.item_ids;
@@ -436,8 +273,8 @@ void SettingsWindow::preview_quota_cleanup(QPushButton* button) {
         failed, button);
 }
 
-void SettingsWindow::change_db_path() {
-    const QString folder = qt_i18n::get_existing_directory(this, u"Select Database Folder"_s, QDir::homePath());
+void StoragePage::change_db_path() {
+    const QString folder = qt_i18n::get_existing_directory(window(), u"Select Database Folder"_s, QDir::homePath());
     if (folder.isEmpty())
         return;
     if (!folder_accepts_files(folder)) {
@@ -461,7 +298,7 @@ void SettingsWindow::change_db_path() {
     msg_info(i18n::get(u"settings.path_changed_title"_s), body);
 }
 
-void SettingsWindow::reset_db_path() {
+void StoragePage::reset_db_path() {
     if (!settings_.remove(keys::DB_PATH)) {
         qCWarning(lcSettings, "Reset db path failed: %s", "the settings file could not be written");
         return;
@@ -470,10 +307,14 @@ void SettingsWindow::reset_db_path() {
     msg_info(i18n::get(u"settings.path_reset_title"_s), i18n::get(u"settings.path_reset_body"_s));
 }
 
-void SettingsWindow::open_data_folder(const QString& path) {
+void StoragePage::open_data_folder(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder) || !desktop_opener().show_in_folder(folder))
         qCWarning(lcSettings, "Could not open folder: %s", qUtf8Printable(folder));
+}
+
+QVariantMap StoragePage::defaults() const {
+    return {{keys::STORAGE_QUOTA_ENABLED, false}, {keys::STORAGE_QUOTA_MB, 1024}};
 }
 
 }  // namespace quarlo

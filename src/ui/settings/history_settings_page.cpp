@@ -1,13 +1,12 @@
-// The History page: the age clean-up, applied a while after the last change, and the cap on
-// the number of items.
+#include "ui/settings/history_settings_page.h"
 
 #include "ui/kit/bounded_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/settings/no_scroll_slider.h"
 #include "ui/settings/settings_styles.h"
-#include "ui/settings/settings_window.h"
 #include "ui/settings/toggle.h"
 #include "utils/config_manager.h"
+#include "utils/constants.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -30,11 +29,24 @@ using namespace palette;
 namespace {
 
 constexpr int HISTORY_MAX_ITEMS_MIN = 100;
-constexpr int HISTORY_MAX_ITEMS_MAX = 100000;
 
 }  // namespace
 
-QWidget* SettingsWindow::section_history() {
+HistorySettingsPage::HistorySettingsPage(SettingsPageContext& context)
+    : SettingsPage(context) {
+    history_apply_timer_.setSingleShot(true);
+    connect(&history_apply_timer_, &QTimer::timeout, this, &HistorySettingsPage::apply_pending_cleanup_settings);
+}
+
+void HistorySettingsPage::load() {
+    const std::optional<double> hours = variant_to_number(settings_.get(keys::AUTO_DELETE_HOURS, AUTO_DELETE_HOURS));
+    age_hours_ = hours ? int(std::clamp(std::trunc(*hours), 1.0, double(MAX_HOURS))) : AUTO_DELETE_HOURS;
+    auto_delete_ = setting_bool(settings_, keys::AUTO_DELETE, AUTO_DELETE_ENABLED);
+    pending_hours_ = age_hours_;
+    pending_enabled_ = auto_delete_;
+}
+
+QWidget* HistorySettingsPage::build() {
     QWidget* card = settings_ui::card();
     QVBoxLayout* layout = settings_ui::titled_layout(card, u"Auto-Delete History"_s, 10);
 
@@ -51,7 +63,7 @@ QWidget* SettingsWindow::section_history() {
     layout->addWidget(age_caption_);
     age_slider_ = new NoScrollSlider;
     age_slider_->setObjectName(u"settingsAgeSlider"_s);
-    age_slider_->setRange(1, HISTORY_MAX_HOURS);
+    age_slider_->setRange(1, MAX_HOURS);
     age_slider_->setValue(age_hours_);
     age_slider_->setEnabled(auto_delete_);
     layout->addWidget(age_slider_);
@@ -71,7 +83,7 @@ QWidget* SettingsWindow::section_history() {
     max_row->addWidget(settings_ui::text_label(i18n::get(u"settings.history.max_items"_s), QString(TEXT), 12), 1);
     auto* max_items = new BoundedSpinBox;
     max_items->setObjectName(u"settingsMaxItems"_s);
-    max_items->setRange(HISTORY_MAX_ITEMS_MIN, HISTORY_MAX_ITEMS_MAX);
+    max_items->setRange(HISTORY_MAX_ITEMS_MIN, MAX_ITEMS);
     max_items->setSingleStep(100);
     max_items->setMinimumWidth(110);
     const QVariant stored = settings_.get(keys::HISTORY_MAX_ITEMS, defaults::HISTORY_MAX_ITEMS);
@@ -85,20 +97,20 @@ QWidget* SettingsWindow::section_history() {
     layout->addLayout(max_row);
     layout->addWidget(settings_ui::held_number_hint(max_items));
 
-    connect(toggle, &Toggle::toggled, this, &SettingsWindow::on_auto_toggle);
-    connect(age_slider_, &QSlider::valueChanged, this, &SettingsWindow::on_slider_changed);
+    connect(toggle, &Toggle::toggled, this, &HistorySettingsPage::on_auto_toggle);
+    connect(age_slider_, &QSlider::valueChanged, this, &HistorySettingsPage::on_slider_changed);
     connect(max_items, &QSpinBox::valueChanged, this, [this](int value) { settings_.set(keys::HISTORY_MAX_ITEMS, value); });
     return card;
 }
 
-void SettingsWindow::on_slider_changed(int value) {
+void HistorySettingsPage::on_slider_changed(int value) {
     age_hours_ = value;
     if (age_caption_)
         age_caption_->setText(settings_ui::slider_text(value));
     schedule_cleanup_settings_apply(value, auto_delete_);
 }
 
-void SettingsWindow::on_auto_toggle(bool state) {
+void HistorySettingsPage::on_auto_toggle(bool state) {
     auto_delete_ = state;
     if (age_slider_)
         age_slider_->setEnabled(state);
@@ -114,20 +126,20 @@ void SettingsWindow::on_auto_toggle(bool state) {
         callbacks_.on_cleanup_interval_changed(age_hours_, false);
 }
 
-void SettingsWindow::turn_auto_delete_off() {
+void HistorySettingsPage::turn_auto_delete_off() {
     if (auto_delete_toggle_)
         auto_delete_toggle_->set_checked_silently(false);
     on_auto_toggle(false);
 }
 
-void SettingsWindow::schedule_cleanup_settings_apply(int hours, bool enabled) {
+void HistorySettingsPage::schedule_cleanup_settings_apply(int hours, bool enabled) {
     pending_hours_ = hours;
     pending_enabled_ = enabled;
     if (enabled)
-        history_apply_timer_.start(HISTORY_APPLY_DELAY_MS);
+        history_apply_timer_.start(APPLY_DELAY_MS);
 }
 
-void SettingsWindow::apply_pending_cleanup_settings() {
+void HistorySettingsPage::apply_pending_cleanup_settings() {
     settings_.update({{keys::AUTO_DELETE_HOURS, pending_hours_}, {keys::AUTO_DELETE, pending_enabled_}});
     if (callbacks_.on_cleanup_interval_changed)
         callbacks_.on_cleanup_interval_changed(pending_hours_, pending_enabled_);
@@ -135,12 +147,34 @@ void SettingsWindow::apply_pending_cleanup_settings() {
            pending_hours_);
 }
 
-void SettingsWindow::confirm_history_reset() {
+bool HistorySettingsPage::confirm_reset() {
     // The reset cleans up at 24 hours at once and sets the cap to 1000: it can delete a lot.
-    if (!msg_confirm(i18n::get(u"settings.history.reset_confirm_title"_s),
-                     i18n::get(u"settings.history.reset_confirm_body"_s), true))
-        return;
-    reset_section(4);
+    return msg_confirm(i18n::get(u"settings.history.reset_confirm_title"_s),
+                       i18n::get(u"settings.history.reset_confirm_body"_s), true);
+}
+
+QVariantMap HistorySettingsPage::defaults() const {
+    return {{keys::AUTO_DELETE, true}, {keys::AUTO_DELETE_HOURS, 24}, {keys::HISTORY_MAX_ITEMS, 1000}};
+}
+
+void HistorySettingsPage::reset() {
+    auto_delete_ = true;
+    age_hours_ = 24;
+    pending_hours_ = 24;
+    pending_enabled_ = true;
+    history_apply_timer_.stop();
+    settings_.update(defaults());
+    if (callbacks_.on_cleanup_interval_changed)
+        callbacks_.on_cleanup_interval_changed(24, true);
+    rebuild();
+}
+
+void HistorySettingsPage::shutdown() {
+    // Quitting within the delay must not leave the next start with the old, shorter limit.
+    if (history_apply_timer_.isActive()) {
+        history_apply_timer_.stop();
+        settings_.update({{keys::AUTO_DELETE_HOURS, pending_hours_}, {keys::AUTO_DELETE, pending_enabled_}});
+    }
 }
 
 }  // namespace quarlo
