@@ -7,7 +7,6 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/offscreen_screens.h"
 #include "support/panel_world.h"
@@ -115,17 +114,12 @@ class TestPanelParts : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
-    QuarloClipboardWindow& panel() { return *panel_; }
+    QuarloClipboardWindow& panel() const { return world_->panel(); }
     Database& db() { return world_->store.db(); }
 
     void make_panel(bool with_store = true) {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items,
-                                            with_store ? &db() : nullptr, world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        world_->build_panel({.with_store = with_store, .clock = &world_->store.clock});
     }
 
     VirtualItemList& list() { return *panel().history_area()->list(); }
@@ -140,7 +134,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -299,7 +292,7 @@ private Q_SLOTS:
     }
 
     void pauseBanner() {
-        PauseBanner& banner = *panel().pause_banner();
+        PauseBanner& banner = *world_->pause_banner();
         QVERIFY(banner.isHidden());
         pause_clipboard(world_->store.settings, world_->store.clock, 30, u"30m"_s);
         panel().refresh_pause_banner();
@@ -329,7 +322,7 @@ private Q_SLOTS:
     }
 
     void welcomeBannerWhileFirstRun() {
-        WelcomeBanner& banner = *panel().welcome_banner();
+        WelcomeBanner& banner = *world_->welcome_banner();
         panel().show_window();
         QVERIFY(banner.isHidden());
         panel().hide_window();
@@ -719,9 +712,9 @@ private Q_SLOTS:
         panel().toggle_stack_drawer();
         QCOMPARE(panel().stack_drawer()->geometry(), QRect(stack_x, 0, 390, 600));
         panel().show_item_details(*db().get_item(ids[0]));
-        QCOMPARE(panel().detail_drawer()->geometry(), QRect(detail_x, 0, 340, 600));
+        QCOMPARE(world_->detail_drawer()->geometry(), QRect(detail_x, 0, 340, 600));
         panel().resize(1040, 640);
-        QCOMPARE(panel().detail_drawer()->geometry(),
+        QCOMPARE(world_->detail_drawer()->geometry(),
                  QRect(direction == Qt::RightToLeft ? 0 : 1040 - 340, 0, 340, 640));
         panel().hide_window();
         panel().setLayoutDirection(Qt::LeftToRight);
@@ -742,7 +735,7 @@ private Q_SLOTS:
         const Record row = *db().get_item(ids[0]);
         panel().show_window();
         panel().resize(width, 600);
-        ItemDetailDrawer& drawer = *panel().detail_drawer();
+        ItemDetailDrawer& drawer = *world_->detail_drawer();
         QVERIFY(drawer.isHidden());
 
         panel().toggle_stack_drawer();
@@ -769,7 +762,7 @@ private Q_SLOTS:
 
     void noDetailDrawerWithoutAStore() {
         make_panel(false);
-        QVERIFY(!panel().detail_drawer());
+        QVERIFY(!world_->detail_drawer());
         panel().show_window();
         panel().show_item_details(text_item(1, u"nowhere"_s));
         panel().toggle_stack_drawer();
@@ -834,12 +827,12 @@ private Q_SLOTS:
         QVERIFY(panel().findChildren<ItemCard*>().isEmpty());
 
         if (entry == u"Details") {
-            QVERIFY(panel().detail_drawer()->isVisible());
+            QVERIFY(world_->detail_drawer()->isVisible());
             QVERIFY(panel().stack_drawer()->isHidden());
         } else {
             QCOMPARE(world_->stack.remaining(), 1);
             QCOMPARE(toast().text(), u"Added to the Clipboard Stack"_s);
-            QVERIFY(panel().detail_drawer()->isHidden());
+            QVERIFY(world_->detail_drawer()->isHidden());
         }
     }
 
@@ -878,14 +871,14 @@ private Q_SLOTS:
         panel().show_window();
         panel().show_item_details(*db().get_item(ids[0]));
         panel().toggle_stack_drawer();
-        QVERIFY(panel().detail_drawer()->isHidden());
+        QVERIFY(world_->detail_drawer()->isHidden());
         panel().search_bar()->search_field()->setText(u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().stack_drawer()->isHidden());
         QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
         panel().show_item_details(*db().get_item(ids[0]));
         QTest::keyClick(&panel(), Qt::Key_Escape);
-        QVERIFY(panel().detail_drawer()->isHidden());
+        QVERIFY(world_->detail_drawer()->isHidden());
         QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().search_bar()->search_text().isEmpty());
@@ -904,13 +897,11 @@ private Q_SLOTS:
 
     void openButtonsCallTheEntry() {
         QStringList opened;
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{[&] { opened << u"settings"_s; },
-                                                 [&] { opened << u"donate"_s; },
-                                                 [&] { opened << u"help"_s; },
-                                                 {}},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        world_->build_panel({.clock = &world_->store.clock,
+                             .callbacks = {[&] { opened << u"settings"_s; },
+                                           [&] { opened << u"donate"_s; },
+                                           [&] { opened << u"help"_s; },
+                                           {}}});
         panel().show_window();
         panel().resize(1200, 600);
         PanelHeader& header = *panel().header();
