@@ -38,7 +38,7 @@ class HistoryListArea;
 class HistoryMultiSelect;
 class HistoryPinWriter;
 class HistorySearchBar;
-class ItemCard;
+class ItemActions;
 class ItemDetailDrawer;
 class ItemServices;
 class StoredItemBytes;
@@ -214,7 +214,7 @@ public:
     void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
     /// The same for a dropped payload: a favorite for "favorite", else a history row.
     void add_stack_by_id(const QString& entity, qint64 item_id);
-    /// Runs the row's context menu at `global_pos` through a hidden card of its kind, deleted
+    /// Runs the row's context menu at `global_pos` through the actions of its kind, deleted
     /// once the event loop turns after the menu closed.
     void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
     /// Closes the Stack drawer and shows the item in the detail drawer.
@@ -286,9 +286,9 @@ private:
     void on_monitoring_resumed();
     void clear_all_search_filters();
     void open_x();
-    /// The hidden card behind a context menu: a favorite card for "favorite", else a history
-    /// card; its row lives as long as the card.
-    ItemCard* make_context_card(const Record& item, const QString& entity);
+    /// The actions behind a context menu: a favorite's for "favorite", else a history row's;
+    /// their row lives as long as they do.
+    ItemActions* make_item_actions(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
     /// An item changed while the Tags tab is in front: it shows the stored rows again.
     void refresh_shown_tags();

@@ -5,8 +5,8 @@
 #include "core/capture/payload_writer.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "ui/items/clipboard_item_card.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
+#include "ui/items/history_item_actions.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_services.h"
 #include "ui/items/item_texts.h"
@@ -121,40 +121,39 @@ void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_i
         add_item_to_stack(*item, favorite ? u"favorite"_s : u"history"_s);
 }
 
-ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QString& entity) {
-    // The card edits its row in place, so the row must outlive it.
+ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, const QString& entity) {
+    // The actions edit their row in place, so the row must outlive them.
     auto row = std::make_shared<Record>(item);
-    ItemCard* card = nullptr;
+    ItemActions* actions = nullptr;
     if (entity == u"favorite") {
-        card = favorites_->make_fav_card(*row, this);
+        actions = favorites_->make_fav_actions(*row, this);
     } else {
         const QString text = search_bar_->search_text().trimmed();
         if (!text.isEmpty())
             row->insert(record::HIGHLIGHT_QUERY, history_highlight_text(text));
         const qint64 id = record::id(*row).value_or(0);
-        auto* history = new ClipboardItemCard(
-            items_, *row, [this] { hide_window(); },
-            [this](const QString& confirmation) { show_copy_toast(confirmation); },
-            [this, id] { on_item_edited(id); }, close_after_copy_, db_, this);
-        connect(history, &ClipboardItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
-        connect(history, &ClipboardItemCard::pin_toggled, pins_, &HistoryPinWriter::toggle);
-        connect(history, &ClipboardItemCard::delete_requested, deletions_, &HistoryDeletions::delete_item);
-        connect(history, &ClipboardItemCard::clicked, this, &QuarloClipboardWindow::on_card_copied);
-        connect(history, &ClipboardItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
-        card = history;
+        auto* history = new HistoryItemActions(
+            items_, *row, this, [this](const QString& confirmation) { show_copy_toast(confirmation); },
+            [this, id] { on_item_edited(id); }, db_);
+        history->setParent(this);
+        connect(history, &HistoryItemActions::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
+        connect(history, &HistoryItemActions::pin_toggled, pins_, &HistoryPinWriter::toggle);
+        connect(history, &HistoryItemActions::delete_requested, deletions_, &HistoryDeletions::delete_item);
+        connect(history, &HistoryItemActions::clicked, this, &QuarloClipboardWindow::on_card_copied);
+        connect(history, &HistoryItemActions::details_requested, this, &QuarloClipboardWindow::show_item_details);
+        actions = history;
     }
-    connect(card, &QObject::destroyed, this, [row]() mutable { row.reset(); });
-    card->hide();
-    return card;
+    connect(actions, &QObject::destroyed, this, [row]() mutable { row.reset(); });
+    return actions;
 }
 
 void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
                                                  const QPoint& global_pos) {
     ensure_built();
-    ItemCard* card = make_context_card(stored_bytes_->completed(item), entity);
-    card->show_context_menu(card->mapFromGlobal(global_pos));
-    // Actions the menu started may still reach the card until the event loop turns.
-    card->deleteLater();
+    ItemActions* actions = make_item_actions(stored_bytes_->completed(item), entity);
+    actions->show_context_menu(global_pos);
+    // What the menu started may still reach the actions until the event loop turns.
+    actions->deleteLater();
 }
 
 // The edited row is read again with the whole page; the edit is the panel's own change, so

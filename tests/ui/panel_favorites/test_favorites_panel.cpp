@@ -11,7 +11,7 @@
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
 #include "support/pool_gate.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorite_category_manager.h"
@@ -509,12 +509,12 @@ private Q_SLOTS:
         QVERIFY(db().get_favorite(id));
         QCOMPARE(removed.count(), 0);
 
-        // The context menu's card removes through the same question.
+        // The context menu's actions remove through the same question.
         Record favorite = tab().page_items().first();
-        FavoriteItemCard* card = tab().make_fav_card(favorite, &world_->panel());
+        FavoriteItemActions* actions = tab().make_fav_actions(favorite, &world_->panel());
         DialogQueue yes({[](QDialog* confirm) { confirm->accept(); }});
-        Q_EMIT card->removed(id);
-        delete card;
+        Q_EMIT actions->removed(id);
+        delete actions;
         QCOMPARE(yes.shown.first().title, u"Remove favorite"_s);
         QVERIFY(!db().get_favorite(id));
         QVERIFY(db().get_item(item));

@@ -11,8 +11,8 @@
 #include "support/offscreen_screens.h"
 #include "support/panel_world.h"
 #include "support/png_bytes.h"
-#include "ui/items/clipboard_item_card.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
+#include "ui/items/history_item_actions.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/tag_events.h"
@@ -769,9 +769,9 @@ private Q_SLOTS:
         QVERIFY(panel().stack_drawer()->isVisible());
     }
 
-    // The menu of a right click is the card's, run modally; the timer picks an entry inside
-    // that run as the user would.
-    void contextMenuRunsThroughAHiddenCard_data() {
+    // The menu of a right click is built by the row's actions, with no widget behind it, and
+    // run modally; the timer picks an entry inside that run as the user would.
+    void contextMenuRunsThroughTheItemActions_data() {
         QTest::addColumn<QString>("entity");
         QTest::addColumn<QString>("entry");
         QTest::newRow("history row, details") << u"history"_s << u"Details"_s;
@@ -780,7 +780,7 @@ private Q_SLOTS:
         QTest::newRow("favorite, Stack") << u"favorite"_s << u"Add to Stack"_s;
     }
 
-    void contextMenuRunsThroughAHiddenCard() {
+    void contextMenuRunsThroughTheItemActions() {
         QFETCH(QString, entity);
         QFETCH(QString, entry);
         const bool favorite = entity == u"favorite";
@@ -793,16 +793,16 @@ private Q_SLOTS:
         panel().toggle_stack_drawer();
         panel().render_history_page({*db().get_item(ids[0])}, u"right"_s);
 
-        QString card_class;
-        bool card_hidden = false;
+        QString actions_class;
+        int widgets_before = 0;
+        int widgets_while_shown = 0;
         QStringList entries;
         QTimer::singleShot(0, this, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            const QList<ItemCard*> cards = panel().findChildren<ItemCard*>();
-            if (cards.size() == 1) {
-                card_class = QString::fromLatin1(cards.first()->metaObject()->className());
-                card_hidden = cards.first()->isHidden();
-            }
+            const QList<ItemActions*> actions = panel().findChildren<ItemActions*>();
+            if (actions.size() == 1)
+                actions_class = QString::fromLatin1(actions.first()->metaObject()->className());
+            widgets_while_shown = int(panel().findChildren<QWidget*>().size());
             if (!menu)
                 return;
             for (const QAction* action : menu->actions())
@@ -812,19 +812,21 @@ private Q_SLOTS:
             menu->close();
         });
         const QPoint at = list().visualRect(list().model()->index(0, 0)).center();
+        widgets_before = int(panel().findChildren<QWidget*>().size());
         if (favorite)
             panel().virtual_context_menu(row, entity, list().viewport()->mapToGlobal(at));
         else
             QTest::mousePress(list().viewport(), Qt::RightButton, {}, at);
 
-        QCOMPARE(card_class, favorite ? u"quarlo::FavoriteItemCard"_s : u"quarlo::ClipboardItemCard"_s);
-        QVERIFY(card_hidden);
+        QCOMPARE(actions_class, favorite ? u"quarlo::FavoriteItemActions"_s : u"quarlo::HistoryItemActions"_s);
+        // The menu is built from the actions alone: no widget stands behind it.
+        QCOMPARE(widgets_while_shown, widgets_before);
         QVERIFY(entries.contains(entry));
         QCOMPARE(entries.contains(u"Rename title"_s), favorite);
-        // The card waits for the event loop, then goes.
-        QCOMPARE(panel().findChildren<ItemCard*>().size(), 1);
+        // The actions wait for the event loop, then go.
+        QCOMPARE(panel().findChildren<ItemActions*>().size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(panel().findChildren<ItemCard*>().isEmpty());
+        QVERIFY(panel().findChildren<ItemActions*>().isEmpty());
 
         if (entry == u"Details") {
             QVERIFY(world_->detail_drawer()->isVisible());
