@@ -12,20 +12,12 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/collection_draft.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
 #include "core/store/stored_hash.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/panel/collections_panel.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/quarlo_clipboard_window.h"
@@ -50,6 +42,7 @@ constexpr int TAGS = 20;
 constexpr int FAVORITES = 500;
 
 QuarloClipboardWindow* g_panel = nullptr;
+test::PanelHarness* g_harness = nullptr;
 ClipboardStack* g_stack = nullptr;
 qint64 g_stack_collection = 0;
 
@@ -159,7 +152,7 @@ double peak_rss_mb() {
 
 // A change to stored items while the tab is shown, to every chip counted again.
 void BM_AllCollectionCounts(benchmark::State& state) {
-    CollectionsPanel& tab = *g_panel->collections_panel();
+    CollectionsPanel& tab = *g_harness->collections_panel();
     g_panel->switch_tab(u"collections"_s);
     while (!settled(tab))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -184,7 +177,7 @@ BENCHMARK(BM_AllCollectionCounts)
 // From the Stack menu's add to the toast, over 10 000 matches; the longest single turn of the
 // interface thread's event loop on the way is its longest stall.
 void BM_CollectionStackAdd(benchmark::State& state) {
-    CollectionsPanel& tab = *g_panel->collections_panel();
+    CollectionsPanel& tab = *g_harness->collections_panel();
     g_panel->switch_tab(u"collections"_s);
     tab.select_collection(g_stack_collection);
     while (!settled(tab) || tab.shown_rows().isEmpty())
@@ -234,29 +227,22 @@ int main(int argc, char** argv) {
     Database db(dir.filePath(u"data.db"_s), settings, system_clock());
     db.init_db();
     fill(db);
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths(dir.filePath(u"paths"_s));
-    PayloadWriter writer(clipboard, guard, paths);
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack(&db, {writer, clipboard, windows, input, paths, settings});
-    WindowsShareService share;
-    ItemServices items(writer, clipboard, paths, settings, share);
+    test::PanelHarness harness(dir.filePath(u"stack"_s), settings, &db);
     i18n::init(paths::locale_dir(), u"en"_s);
     {
-        QuarloClipboardWindow panel({settings, stack, items, &db}, {},
-                                    [] { return std::make_unique<FakePointerWatch>(); });
+        QuarloClipboardWindow& panel = harness.build_panel();
         panel.resize(900, 660);
         panel.show();
         g_panel = &panel;
-        g_stack = &stack;
+        g_harness = &harness;
+        g_stack = &harness.stack;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         g_panel = nullptr;
+        g_harness = nullptr;
     }
-    items.shutdown();
-    stack.shutdown();
+    harness.drop_panel();
+    harness.stack.shutdown();
     return 0;
 }

@@ -10,17 +10,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorites_panel.h"
 #include "ui/panel/quarlo_clipboard_window.h"
@@ -125,19 +117,10 @@ int main(int argc, char** argv) {
     Database db(dir.filePath(u"data.db"_s), settings, system_clock());
     db.init_db();
     fill(db);
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths(dir.filePath(u"paths"_s));
-    PayloadWriter writer(clipboard, guard, paths);
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack(&db, {writer, clipboard, windows, input, paths, settings});
-    WindowsShareService share;
-    ItemServices items(writer, clipboard, paths, settings, share);
+    test::PanelHarness harness(dir.filePath(u"stack"_s), settings, &db);
     i18n::init(paths::locale_dir(), u"en"_s);
     {
-        QuarloClipboardWindow panel({settings, stack, items, &db}, {},
-                                    [] { return std::make_unique<FakePointerWatch>(); });
+        QuarloClipboardWindow& panel = harness.build_panel();
         panel.resize(900, 660);
         panel.show();
         g_panel = &panel;
@@ -146,7 +129,7 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
         g_panel = nullptr;
     }
-    items.shutdown();
-    stack.shutdown();
+    harness.drop_panel();
+    harness.stack.shutdown();
     return 0;
 }

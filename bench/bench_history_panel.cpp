@@ -16,18 +16,10 @@
 #include <memory>
 #include <thread>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "support/paint_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_query_pump.h"
@@ -61,15 +53,12 @@ struct HistoryBench {
                 s.reset();
             }
         });
-        panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{settings, stack, items, &db}, QuarloClipboardWindow::OpenCallbacks{},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        panel = &harness.build_panel();
         panel->history_area()->list()->viewport()->installEventFilter(&watch);
     }
     ~HistoryBench() {
         panel->shutdown_background_tasks();
-        panel.reset();
-        items.shutdown();
+        harness.drop_panel();
     }
 
     /// A copy stored the way capture stores it, on a thread of its own.
@@ -107,17 +96,9 @@ struct HistoryBench {
     QTemporaryDir dir;
     ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
     Database db{dir.filePath(u"data.db"_s), settings, system_clock()};
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths{dir.filePath(u"paths"_s)};
-    PayloadWriter writer{clipboard, guard, paths};
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
-    WindowsShareService share;
-    ItemServices items{writer, clipboard, paths, settings, share};
+    test::PanelHarness harness{dir.filePath(u"stack"_s), settings, &db};
     test::PaintWatch watch;
-    std::unique_ptr<QuarloClipboardWindow> panel;
+    QuarloClipboardWindow* panel = nullptr;
 };
 
 std::unique_ptr<HistoryBench> g_bench;

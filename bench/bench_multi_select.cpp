@@ -12,17 +12,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/panel/history_deletions.h"
 #include "ui/panel/history_multi_select.h"
 #include "ui/panel/history_query_pump.h"
@@ -46,6 +38,7 @@ constexpr int ROWS = 100000;
 constexpr int NEEDLE_EVERY = 10;
 
 QuarloClipboardWindow* g_panel = nullptr;
+test::PanelHarness* g_harness = nullptr;
 Database* g_db = nullptr;
 
 void fill(Database& db) {
@@ -110,7 +103,7 @@ void search(const QString& text) {
 }
 
 void restart_select_mode() {
-    HistoryMultiSelect& select = *g_panel->multi_select();
+    HistoryMultiSelect& select = *g_harness->multi_select();
     select.exit_select_mode();
     select.set_select_mode(true);
 }
@@ -121,7 +114,7 @@ double ms(qint64 ns) {
 
 void BM_SelectAllOver100000Rows(benchmark::State& state) {
     search(QString());
-    HistoryMultiSelect& select = *g_panel->multi_select();
+    HistoryMultiSelect& select = *g_harness->multi_select();
     double longest_turn_ms = 0;
     for (auto _ : state) {
         restart_select_mode();
@@ -148,8 +141,8 @@ BENCHMARK(BM_SelectAllOver100000Rows)
 // The selection is the 10 000 rows holding "needle"; each repetition deletes and undoes them.
 void BM_Delete10000SelectedThenUndo(benchmark::State& state) {
     search(u"needle"_s);
-    HistoryMultiSelect& select = *g_panel->multi_select();
-    HistoryDeletions& deletions = *g_panel->history_deletions();
+    HistoryMultiSelect& select = *g_harness->multi_select();
+    HistoryDeletions& deletions = *g_harness->history_deletions();
     const QString count_needles = u"needle"_s;
     SearchOptions ids_only;
     ids_only.ids_only = true;
@@ -222,30 +215,23 @@ int main(int argc, char** argv) {
     db.init_db();
     fill(db);
     g_db = &db;
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths(dir.filePath(u"paths"_s));
-    PayloadWriter writer(clipboard, guard, paths);
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack(&db, {writer, clipboard, windows, input, paths, settings});
-    WindowsShareService share;
-    ItemServices items(writer, clipboard, paths, settings, share);
+    test::PanelHarness harness(dir.filePath(u"stack"_s), settings, &db);
     i18n::init(paths::locale_dir(), u"en"_s);
     {
-        QuarloClipboardWindow panel({settings, stack, items, &db}, {},
-                                    [] { return std::make_unique<FakePointerWatch>(); });
+        QuarloClipboardWindow& panel = harness.build_panel();
         panel.resize(900, 660);
         panel.show_window();
         g_panel = &panel;
+        g_harness = &harness;
         settle();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         panel.shutdown_background_tasks();
         g_panel = nullptr;
+        g_harness = nullptr;
     }
-    items.shutdown();
-    stack.shutdown();
+    harness.drop_panel();
+    harness.stack.shutdown();
     return 0;
 }

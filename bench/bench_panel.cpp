@@ -10,15 +10,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
 #include "utils/paths.h"
@@ -103,26 +96,18 @@ int main(int argc, char** argv) {
     ConfigManager settings(dir.filePath(QStringLiteral("config.json")),
                            dir.filePath(QStringLiteral("install_defaults.json")));
     // The panel is built over a Stack; this one pastes nowhere.
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths(dir.filePath(QStringLiteral("paths")));
-    PayloadWriter writer(clipboard, guard, paths);
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack(nullptr, {writer, clipboard, windows, input, paths, settings});
-    WindowsShareService share;
-    ItemServices items(writer, clipboard, paths, settings, share);
+    test::PanelHarness harness(dir.filePath(QStringLiteral("stack")), settings, nullptr);
     i18n::init(paths::locale_dir(), QStringLiteral("en"));
     g_x = xcb_connect(nullptr, nullptr);
     {
-        QuarloClipboardWindow panel({settings, stack, items});
+        QuarloClipboardWindow& panel = harness.build_panel({.pointer_watches = create_pointer_watch});
         g_panel = &panel;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         g_panel = nullptr;
     }
-    items.shutdown();
+    harness.drop_panel();
     xcb_disconnect(g_x);
     return 0;
 }

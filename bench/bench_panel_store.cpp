@@ -24,20 +24,12 @@
 #include <memory>
 #include <thread>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "support/beat_watch.h"
 #include "support/paint_watch.h"
+#include "support/panel_harness.h"
 #include "ui/items/item_list_model.h"
-#include "ui/items/item_services.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_query_pump.h"
@@ -62,15 +54,12 @@ struct StoreBench {
         settings.set(keys::HISTORY_MAX_ITEMS, ROWS);
         db.init_db();
         fill();
-        panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{settings, stack, items, &db}, QuarloClipboardWindow::OpenCallbacks{},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        panel = &harness.build_panel();
         list()->viewport()->installEventFilter(&watch);
     }
     ~StoreBench() {
         panel->shutdown_background_tasks();
-        panel.reset();
-        items.shutdown();
+        harness.drop_panel();
     }
 
     void fill() {
@@ -98,7 +87,7 @@ struct StoreBench {
         const std::optional<qint64> id = db.add_item(u"text"_s, text.toUtf8().size(), options);
         auto [row, revision] = db.get_committed_item(*id);
         row->insert(record::HISTORY_REVISION, revision);
-        QMetaObject::invokeMethod(panel.get(), [panel = panel.get(), copy = *row] { panel->notify_new_item(copy); },
+        QMetaObject::invokeMethod(panel, [shown = panel, copy = *row] { shown->notify_new_item(copy); },
                                   Qt::QueuedConnection);
         return *id;
     }
@@ -151,17 +140,9 @@ struct StoreBench {
     QTemporaryDir dir;
     ConfigManager settings{dir.filePath(u"config.json"_s), dir.filePath(u"defaults.json"_s)};
     Database db{dir.filePath(u"data.db"_s), settings, system_clock()};
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths{dir.filePath(u"paths"_s)};
-    PayloadWriter writer{clipboard, guard, paths};
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, settings}};
-    WindowsShareService share;
-    ItemServices items{writer, clipboard, paths, settings, share};
+    test::PanelHarness harness{dir.filePath(u"stack"_s), settings, &db};
     test::PaintWatch watch;
-    std::unique_ptr<QuarloClipboardWindow> panel;
+    QuarloClipboardWindow* panel = nullptr;
 };
 
 std::unique_ptr<StoreBench> g_typing;
@@ -194,7 +175,7 @@ void BM_ClearHistoryLongestStall(benchmark::State& state) {
         b.wait([&] { return clearing.elapsed() > 500 || cleared; });
         QElapsedTimer shown;
         shown.start();
-        QMetaObject::invokeMethod(b.panel.get(), &QuarloClipboardWindow::toggle, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(b.panel, &QuarloClipboardWindow::toggle, Qt::QueuedConnection);
         b.wait([&] { return b.panel->isVisible(); });
         const qint64 show_ms = shown.elapsed();
         if (!b.wait([&] { return cleared; }, 120000))

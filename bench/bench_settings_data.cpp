@@ -4,19 +4,11 @@
 // entry point runs it through the panel (the delete on the history-write queue, then the
 // release and the new query), with the longest turn of the interface thread meanwhile.
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
 #include "core/store/stored_hash.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/settings/settings_window.h"
 #include "utils/config_manager.h"
@@ -169,28 +161,17 @@ BENCHMARK(BM_ClearUnpinnedStoreCall)->UseManualTime()->Unit(benchmark::kMillisec
 // The shown panel over a copy of the filled store, with the Stack and item services it needs.
 struct PanelOverCopy {
     Copy copy;
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths{copy.dir.filePath(u"paths"_s)};
-    PayloadWriter writer{clipboard, guard, paths};
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack{nullptr, {writer, clipboard, windows, input, paths, copy.settings}};
-    WindowsShareService share;
-    ItemServices items{writer, clipboard, paths, copy.settings, share};
-    std::unique_ptr<QuarloClipboardWindow> panel;
+    test::PanelHarness harness{copy.dir.filePath(u"stack"_s), copy.settings, copy.db.get()};
+    QuarloClipboardWindow* panel = nullptr;
 
     PanelOverCopy() {
-        panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{copy.settings, stack, items, copy.db.get(), copy.clock},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
+        panel = &harness.build_panel({.clock = &copy.clock});
         panel->show_window();
         settle();
     }
     ~PanelOverCopy() {
         panel->shutdown_background_tasks();
-        panel.reset();
-        items.shutdown();
+        harness.drop_panel();
     }
     void settle() {
         QElapsedTimer waited;

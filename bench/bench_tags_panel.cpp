@@ -15,19 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "core/capture/payload_writer.h"
-#include "core/capture/self_copy_guard.h"
-#include "core/share/windows_share_service.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/store/store_routines.h"
 #include "peak_memory.h"
-#include "platform/fake/fake_app_paths.h"
-#include "platform/fake/fake_clipboard.h"
-#include "platform/fake/fake_foreground_window.h"
-#include "platform/fake/fake_input_synth.h"
-#include "platform/fake/fake_pointer_watch.h"
-#include "ui/items/item_services.h"
+#include "support/panel_harness.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "ui/panel/tags_panel.h"
@@ -50,6 +42,7 @@ constexpr int FAVORITES = 500;
 constexpr int TAGGED_FAVORITES = 50;
 
 QuarloClipboardWindow* g_panel = nullptr;
+test::PanelHarness* g_harness = nullptr;
 
 void fill(Database& db) {
     std::mt19937_64 random(29);
@@ -116,7 +109,7 @@ void fill(Database& db) {
 }
 
 bool wait_for_rows() {
-    TagsPanel& tab = *g_panel->tags_panel();
+    TagsPanel& tab = *g_harness->tags_panel();
     QElapsedTimer waited;
     waited.start();
     while (tab.shown_generation() != tab.generation()) {
@@ -134,7 +127,7 @@ double largest(const std::vector<double>& values) {
 
 template <class Step>
 void measure(benchmark::State& state, Step&& step) {
-    TagsPanel& tab = *g_panel->tags_panel();
+    TagsPanel& tab = *g_harness->tags_panel();
     g_panel->switch_tab(u"tags"_s);
     wait_for_rows();
     double peak = 0;
@@ -196,28 +189,21 @@ int main(int argc, char** argv) {
     Database db(dir.filePath(u"data.db"_s), settings, system_clock());
     db.init_db();
     fill(db);
-    FakeClipboard clipboard;
-    SelfCopyGuard guard;
-    FakeAppPaths paths(dir.filePath(u"paths"_s));
-    PayloadWriter writer(clipboard, guard, paths);
-    FakeForegroundWindow windows;
-    FakeInputSynth input;
-    ClipboardStack stack(&db, {writer, clipboard, windows, input, paths, settings});
-    WindowsShareService share;
-    ItemServices items(writer, clipboard, paths, settings, share);
+    test::PanelHarness harness(dir.filePath(u"stack"_s), settings, &db);
     i18n::init(paths::locale_dir(), u"en"_s);
     {
-        QuarloClipboardWindow panel({settings, stack, items, &db}, {},
-                                    [] { return std::make_unique<FakePointerWatch>(); });
+        QuarloClipboardWindow& panel = harness.build_panel();
         panel.resize(900, 660);
         panel.show();
         g_panel = &panel;
+        g_harness = &harness;
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         g_panel = nullptr;
+        g_harness = nullptr;
     }
-    items.shutdown();
-    stack.shutdown();
+    harness.drop_panel();
+    harness.stack.shutdown();
     return 0;
 }

@@ -1,12 +1,10 @@
 #pragma once
 // What a panel under test is built over: a real temporary store, the Stack over the suite's
-// Stack parts, and the item views' services. Suites that include it link quarlo_ui and the
-// test fixtures.
+// Stack parts, and the item views' services, with the panel built through the harness.
+// Suites that include it link quarlo_ui and the test fixtures.
 
-#include "core/stack/clipboard_stack.h"
 #include "store_fixture.h"
-#include "support/panel_item_services.h"
-#include "support/stack_parts.h"
+#include "support/panel_harness.h"
 
 #include <QString>
 
@@ -17,18 +15,13 @@ struct InitialisedStore : StoreFixture {
     InitialisedStore() { db().init_db(); }
 };
 
-struct PanelWorld {
-    PanelWorld()
-        : stack_parts(store.env.path(QStringLiteral("stack"))),
-          stack(&store.db(), stack_parts.services()),
-          items(stack_parts, store.settings) {}
-    PanelWorld(const PanelWorld&) = delete;
-    PanelWorld& operator=(const PanelWorld&) = delete;
-
+// Holds the store so that it exists before the harness built over it.
+struct PanelStore {
     InitialisedStore store;
-    StackParts stack_parts;
-    ClipboardStack stack;
-    PanelItemServices items;
+};
+
+struct PanelWorld : PanelStore, PanelHarness {
+    PanelWorld() : PanelHarness(store.env.path(QStringLiteral("stack")), store.settings, &store.db()) {}
 };
 
 }  // namespace quarlo::test

@@ -25,7 +25,7 @@ namespace quarlo {
 
 class ConfigManager;
 class Database;
-class FavoriteItemCard;
+class FavoriteItemActions;
 class ChipStrip;
 class ItemServices;
 class QuarloClipboardWindow;
@@ -74,9 +74,10 @@ public:
     void move_favorite_to_category(qint64 favorite_id, const QString& category);
     /// Removes the favorite after the user confirmed.
     void remove_favorite(qint64 favorite_id);
-    /// The hidden card behind a favorite row's context menu; `favorite` must outlive it.
-    FavoriteItemCard* make_fav_card(Record& favorite, QWidget* parent);
-    /// A favorite's title or text was edited from its card.
+    /// The actions behind a favorite row's context menu, owned by `parent`; `favorite` must
+    /// outlive them.
+    FavoriteItemActions* make_fav_actions(Record& favorite, QObject* parent);
+    /// A favorite's title or text was edited from its context menu.
     void on_favorite_item_edited();
     void manage_categories();
     /// The Stack button's menu: the active category's favorites to the Stack or a profile.

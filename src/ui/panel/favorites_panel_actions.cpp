@@ -4,7 +4,7 @@
 
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
 #include "ui/items/item_texts.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/icons.h"
@@ -68,15 +68,17 @@ void FavoritesPanel::remove_favorite(qint64 favorite_id) {
     Q_EMIT favorite_removed();
 }
 
-FavoriteItemCard* FavoritesPanel::make_fav_card(Record& favorite, QWidget* parent) {
+FavoriteItemActions* FavoritesPanel::make_fav_actions(Record& favorite, QObject* parent) {
     QuarloClipboardWindow* window = &window_;
-    auto* card = new FavoriteItemCard(
-        items_, favorite, db_, [window](const QString& confirmation) { window->show_copy_toast(confirmation); },
-        [this] { on_favorite_item_edited(); }, parent);
-    connect(card, &FavoriteItemCard::removed, this, &FavoritesPanel::remove_favorite);
-    connect(card, &FavoriteItemCard::stack_requested, window, &QuarloClipboardWindow::add_item_to_stack);
-    connect(card, &FavoriteItemCard::details_requested, window, &QuarloClipboardWindow::show_item_details);
-    return card;
+    auto* actions = new FavoriteItemActions(
+        items_, favorite, window, db_,
+        [window](const QString& confirmation) { window->show_copy_toast(confirmation); },
+        [this] { on_favorite_item_edited(); });
+    actions->setParent(parent);
+    connect(actions, &FavoriteItemActions::removed, this, &FavoritesPanel::remove_favorite);
+    connect(actions, &FavoriteItemActions::stack_requested, window, &QuarloClipboardWindow::add_item_to_stack);
+    connect(actions, &FavoriteItemActions::details_requested, window, &QuarloClipboardWindow::show_item_details);
+    return actions;
 }
 
 void FavoritesPanel::on_favorite_item_edited() {

@@ -1,73 +1,53 @@
 #include "ui/panel/quarlo_clipboard_window.h"
 
-#include <QAction>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QShortcut>
-#include <QSizeGrip>
-#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "core/capture/payload_writer.h"
 #include "core/input/cursor_position.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "core/tasks/worker_pool.h"
 #include "platform/desktop_opener.h"
 #include "platform/keyboard_hold.h"
-#include "ui/items/clipboard_item_card.h"
-#include "ui/items/favorite_item_card.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_services.h"
-#include "ui/items/item_texts.h"
 #include "ui/items/stored_item_bytes.h"
-#include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
-#include "ui/kit/palette.h"
 #include "ui/kit/rounded_window_shape.h"
 #include "ui/kit/stay_above_keeper.h"
 #include "ui/kit/window_geometry.h"
 #include "ui/panel/collections_panel.h"
 #include "ui/panel/favorites_panel.h"
-#include "ui/panel/history_copy_promotion.h"
 #include "ui/panel/history_deletions.h"
+#include "ui/panel/history_copy_promotion.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_multi_select.h"
-#include "ui/panel/history_pin_writer.h"
 #include "ui/panel/new_item_dialog.h"
+#include "ui/panel/history_pin_writer.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/history_sections.h"
 #include "ui/panel/outside_click_filter.h"
-#include "ui/panel/multi_select_toolbar.h"
 #include "ui/panel/panel_header.h"
-#include "ui/panel/panel_key_router.h"
 #include "ui/panel/panel_log.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_typing_hold.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/notice_banner.h"
 #include "ui/panel/pause_banner.h"
-#include "ui/panel/row_tags.h"
-#include "ui/panel/stack_drop_button.h"
 #include "ui/panel/tags_panel.h"
 #include "ui/panel/welcome_banner.h"
 #include "ui/stack/stack_drawer.h"
 #include "utils/constants.h"
-#include "utils/failure_text.h"
-#include "utils/search_syntax.h"
 #include "utils/settings_keys.h"
 #include "utils/settings_value.h"
 #include "utils/translator.h"
@@ -81,14 +61,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int GEOMETRY_SAVE_DELAY_MS = 300;
-constexpr int BOTTOM_BAR_HEIGHT = 18;
-// The panel's rounded corners, drawn by its container.
-constexpr int CORNER_RADIUS = 14;
 constexpr int COPY_TOAST_MS = 600;
-constexpr int STACK_ADDED_TOAST_MS = 1200;
 constexpr int RESUMED_TOAST_MS = 1400;
 constexpr int CREATED_TOAST_MS = 1500;
-constexpr int STORE_ERROR_TOAST_MS = 2600;
 
 // A stored size is a number, or a text holding one; fractions are cut off.
 std::optional<int> whole_pixels(const QVariant& value) {
@@ -101,26 +76,6 @@ std::optional<int> whole_pixels(const QVariant& value) {
 
 const char* on_off(bool value) {
     return value ? "true" : "false";
-}
-
-QString frame_style() {
-    return uR"(
-QFrame#panelContainer {
-    background: %1;
-    border: 1px solid rgba(108, 99, 255, 64);
-    border-radius: %2px;
-}
-QFrame#panelHeader {
-    background: rgba(26, 29, 39, 242);
-    border-top-left-radius: %2px;
-    border-top-right-radius: %2px;
-}
-QFrame#panelBottomBar {
-    background: rgba(26, 29, 39, 153);
-    border-bottom-left-radius: %2px;
-    border-bottom-right-radius: %2px;
-}
-)"_s.arg(palette::BG).arg(CORNER_RADIUS);
 }
 
 }  // namespace
@@ -157,10 +112,9 @@ QuarloClipboardWindow::QuarloClipboardWindow(const Services& services, OpenCallb
         build_contents();
 }
 
-void QuarloClipboardWindow::ensure_built() const {
-    // Lazily built parts are the only state this changes; the object itself is never const.
+void QuarloClipboardWindow::ensure_built() {
     if (!built_)
-        const_cast<QuarloClipboardWindow*>(this)->build_contents();
+        build_contents();
 }
 
 void QuarloClipboardWindow::build_contents() {
@@ -202,195 +156,6 @@ QuarloClipboardWindow::~QuarloClipboardWindow() {
     outside_filter_->uninstall();
     workers_->shutdown_all();
     stored_bytes_->close();
-}
-
-void QuarloClipboardWindow::build_history_data() {
-    ThumbnailCache& thumbnails = items_.thumbnails();
-    pump_ = new HistoryQueryPump({db_, *workers_, history_mutations_, *search_bar_, *history_area_, thumbnails,
-                                  settings_, clock_, *this},
-                                 this);
-    deletions_ = new HistoryDeletions({db_, *workers_, history_mutations_, *pump_, *toast_, thumbnails}, this);
-    pins_ = new HistoryPinWriter({db_, *workers_, history_mutations_, *pump_, *search_bar_, *toast_}, this);
-    clearing_ = new HistoryClearing({db_, *workers_, history_mutations_, *pump_, *deletions_}, this);
-    connect(clearing_, &HistoryClearing::running_changed, clearing_banner_, &QWidget::setVisible);
-    promotion_ = new HistoryCopyPromotion(
-        {db_, *workers_, history_mutations_, *pump_, *this, clock_, [this] { return promote_copied_to_top_; }},
-        this);
-    connect(search_bar_, &HistorySearchBar::query_requested, pump_, &HistoryQueryPump::queue_history_filter);
-    connect(history_area_->list(), &VirtualItemList::pin_requested, pins_, &HistoryPinWriter::toggle);
-    connect(history_area_->list(), &VirtualItemList::delete_requested, deletions_, &HistoryDeletions::delete_item);
-    connect(deletions_, &HistoryDeletions::rows_written, tags_, &TagsPanel::refresh);
-    connect(pump_, &HistoryQueryPump::result_shown, this, &QuarloClipboardWindow::on_result_shown);
-    wire_collections();
-}
-
-// Every change to stored items makes the collections' counts and results stale.
-void QuarloClipboardWindow::wire_collections() {
-    const auto invalidate = [this] { collections_->invalidate(); };
-    connect(deletions_, &HistoryDeletions::rows_written, collections_, invalidate);
-    connect(pins_, &HistoryPinWriter::pins_written, collections_, invalidate);
-    connect(pump_, &HistoryQueryPump::external_change_confirmed, collections_, invalidate);
-    connect(favorites_, &FavoritesPanel::favorite_removed, collections_, invalidate);
-    connect(favorites_, &FavoritesPanel::favorite_edited, collections_, invalidate);
-    connect(search_bar_, &HistorySearchBar::save_search_requested, collections_,
-            [this] { collections_->save_current_search(search_bar_->search_text()); });
-}
-
-void QuarloClipboardWindow::build_ui() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* container = new QFrame(this);
-    container->setObjectName(u"panelContainer"_s);
-    container->setStyleSheet(frame_style());
-    outer->addWidget(container);
-
-    auto* rows = new QVBoxLayout(container);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-
-    header_ = new PanelHeader(container);
-    connect(header_, &PanelHeader::tab_requested, this, &QuarloClipboardWindow::switch_tab);
-    connect(header_, &PanelHeader::new_item_requested, this, &QuarloClipboardWindow::open_new_item);
-    connect(header_, &PanelHeader::stack_toggle_requested, this,
-            &QuarloClipboardWindow::toggle_stack_drawer);
-    connect(header_, &PanelHeader::follow_x_requested, this, &QuarloClipboardWindow::open_x);
-    connect(header_, &PanelHeader::help_requested, this, [this] {
-        if (open_callbacks_.help)
-            open_callbacks_.help();
-    });
-    connect(header_, &PanelHeader::donate_requested, this, [this] {
-        qCInfo(lcPanel, "Panel donate requested.");
-        if (open_callbacks_.donate)
-            open_callbacks_.donate();
-    });
-    connect(header_, &PanelHeader::settings_requested, this, [this] {
-        if (open_callbacks_.settings)
-            open_callbacks_.settings();
-    });
-    connect(header_, &PanelHeader::exit_requested, this, [this] {
-        if (open_callbacks_.exit)
-            open_callbacks_.exit();
-    });
-    if (without_tray_)
-        header_->add_exit_entry();
-    connect(header_, &PanelHeader::close_requested, this, &QuarloClipboardWindow::hide_window);
-    header_->stack_button()->set_on_drop(
-        [this](const QString& entity, qint64 id) { add_stack_by_id(entity, id); });
-    rows->addWidget(header_);
-
-    pause_banner_ = new PauseBanner(settings_, clock_, container);
-    connect(pause_banner_, &PauseBanner::resumed, this, &QuarloClipboardWindow::on_monitoring_resumed);
-    rows->addWidget(pause_banner_);
-
-    // While a clear runs the list shows only what stays, and a search waits for its end.
-    clearing_banner_ = new QLabel(i18n::get(u"main.clearing_history"_s), container);
-    clearing_banner_->setObjectName(u"clearingBanner"_s);
-    clearing_banner_->setWordWrap(true);
-    clearing_banner_->setStyleSheet(
-        u"QLabel#clearingBanner { background: rgba(255, 193, 7, 31); color: %1; font-size: 11px; "
-        u"padding: 6px 12px; border: none; border-bottom: 1px solid rgba(255, 193, 7, 89); }"_s.arg(
-            palette::TEXT));
-    clearing_banner_->hide();
-    rows->addWidget(clearing_banner_);
-
-    search_bar_ = new HistorySearchBar(settings_, container);
-    connect(search_bar_, &HistorySearchBar::type_filter_chosen, this,
-            [this] { switch_tab(u"pano"_s); });
-    connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] { pump_->redraw_page(); });
-    rows->addWidget(search_bar_);
-
-    multi_select_ = new HistoryMultiSelect({*this, db_, *workers_, items_.clipboard().writer()}, this);
-    rows->addWidget(multi_select_->make_multiselect_toolbar(container));
-    connect(search_bar_, &HistorySearchBar::filters_edited, multi_select_, &HistoryMultiSelect::reset_select_all);
-    connect(header_->select_button(), &QPushButton::clicked, multi_select_, &HistoryMultiSelect::set_select_mode);
-    connect(header_->more_select_action(), &QAction::triggered, multi_select_,
-            &HistoryMultiSelect::set_select_mode);
-
-    welcome_banner_ = new WelcomeBanner(settings_, container);
-    rows->addWidget(welcome_banner_);
-    notice_banner_ = new NoticeBanner(container);
-    rows->addWidget(notice_banner_);
-
-    history_area_ = new HistoryListArea(items_, container);
-    history_area_->list()->set_stored_bytes(stored_bytes_);
-    connect(history_area_->list(), &VirtualItemList::copy_requested, this,
-            &QuarloClipboardWindow::virtual_copy);
-    connect(history_area_->list(), &VirtualItemList::context_requested, this,
-            &QuarloClipboardWindow::virtual_context_menu);
-    connect(history_area_->list(), &VirtualItemList::details_requested, this,
-            &QuarloClipboardWindow::show_item_details);
-    connect(history_area_->list(), &VirtualItemList::selection_changed, multi_select_,
-            &HistoryMultiSelect::on_card_selection_changed);
-    connect(history_area_, &HistoryListArea::clear_filters_requested, this,
-            &QuarloClipboardWindow::clear_all_search_filters);
-    rows->addWidget(history_area_, 1);
-
-    favorites_ = new FavoritesPanel(*this, db_, settings_, items_, *workers_, container);
-    favorites_->hide();
-    rows->addWidget(favorites_, 1);
-
-    tags_ = new TagsPanel(*this, db_, items_, *workers_, container);
-    tags_->hide();
-    rows->addWidget(tags_, 1);
-    connect(favorites_, &FavoritesPanel::favorite_removed, tags_, &TagsPanel::refresh);
-    connect(favorites_, &FavoritesPanel::favorite_edited, this, &QuarloClipboardWindow::refresh_shown_tags);
-    collections_ = new CollectionsPanel(*this, db_, items_, *workers_, container);
-    collections_->hide();
-    rows->addWidget(collections_, 1);
-
-    auto* bottom_bar = new QFrame(container);
-    bottom_bar->setObjectName(u"panelBottomBar"_s);
-    bottom_bar->setFixedHeight(BOTTOM_BAR_HEIGHT);
-    auto* bottom_row = new QHBoxLayout(bottom_bar);
-    bottom_row->setContentsMargins(0, 0, 4, 2);
-    bottom_row->addStretch(1);
-    bottom_row->addWidget(new QSizeGrip(bottom_bar), 0, Qt::AlignBottom | Qt::AlignRight);
-    rows->addWidget(bottom_bar);
-
-    refresh_pause_banner();
-    active_tab_ = u"pano"_s;
-    apply_responsive_header();
-    toast_ = new PanelToast(this);
-    build_stack_drawer();
-    if (db_)
-        detail_drawer_ = new ItemDetailDrawer(*db_, this);
-    connect(&stack_, &ClipboardStack::changed, this, &QuarloClipboardWindow::refresh_stack_badge);
-    refresh_stack_badge();
-    connect(&tag_events(), &TagEvents::catalog_changed, this, &QuarloClipboardWindow::on_tag_catalog_changed);
-    connect(&tag_events(), &TagEvents::assignments_changed, this,
-            &QuarloClipboardWindow::on_tag_assignments_changed);
-
-    // Ctrl+1 to Ctrl+4, in the order the header shows the tabs.
-    for (qsizetype i = 0; i < PanelHeader::TABS.size(); ++i) {
-        const QString tab = PanelHeader::TABS.at(i);
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
-        connect(shortcut, &QShortcut::activated, this, [this, tab] { switch_tab(tab); });
-    }
-    new PanelKeyRouter(
-        *this, {[this] { return open_tab_search_field(); }, [this] { return open_tab_list(); },
-                [this] { copy_current_row(); },
-                [this](const QWidget* widget) {
-                    return stack_drawer_->isAncestorOf(widget) ||
-                           (detail_drawer_ && detail_drawer_->isAncestorOf(widget));
-                },
-                [this] {
-                    if (!deletions_->has_pending())
-                        return false;
-                    deletions_->undo_last_delete();
-                    return true;
-                }});
-    // An Enter that waits for a result is for the search as it was typed.
-    const auto forget_waiting_copy = [this] { copy_awaits_result_ = false; };
-    connect(search_bar_, &HistorySearchBar::filters_edited, this, forget_waiting_copy);
-    connect(favorites_->search_field(), &QLineEdit::textChanged, this, forget_waiting_copy);
-    connect(favorites_, &FavoritesPanel::rows_shown, this, &QuarloClipboardWindow::on_result_shown);
-}
-
-void QuarloClipboardWindow::build_stack_drawer() {
-    stack_drawer_ = new StackDrawer(stack_, settings_, this, stack_hotkey_, stack_hotkey_enabled_);
-    stack_drawer_->hide();
 }
 
 void QuarloClipboardWindow::restore_settings() {
@@ -628,7 +393,6 @@ void QuarloClipboardWindow::begin_history_delete(const QList<PositionedRow>& row
 }
 
 const QSet<qint64>& QuarloClipboardWindow::history_pending_deletions() const {
-    ensure_built();
     return deletions_->pending_ids();
 }
 
@@ -771,12 +535,6 @@ void QuarloClipboardWindow::show_toast_message(const QString& message, int durat
     toast_->show_message(message, duration_ms);
 }
 
-void QuarloClipboardWindow::report_store_error(const char* action, const std::exception& error) {
-    ensure_built();
-    toast_->show_message(failure_text(error, u"errors.store_failed"_s, lcPanel, action),
-                         STORE_ERROR_TOAST_MS);
-}
-
 void QuarloClipboardWindow::apply_appearance_settings() {
     if (!built_)
         return;
@@ -841,7 +599,6 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
 }
 
 QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
-    ensure_built();
     if (active_tab_ == u"pano")
         return search_bar_->search_field();
     if (active_tab_ == u"favorites")
@@ -850,7 +607,6 @@ QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
 }
 
 VirtualItemList* QuarloClipboardWindow::open_tab_list() const {
-    ensure_built();
     if (active_tab_ == u"favorites")
         return favorites_->list();
     if (active_tab_ == u"tags")
@@ -938,137 +694,6 @@ void QuarloClipboardWindow::clear_all_search_filters() {
     pump_->apply_filter(QString());
 }
 
-void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entity) {
-    ensure_built();
-    const Record item = stored_bytes_->completed(row);
-    const std::optional<qint64> id = record::id(item);
-    QList<Record> formats;
-    if (entity == u"history" && db_ && id) {
-        // Without its formats the item would land on the clipboard only in part.
-        try {
-            formats = db_->get_clipboard_formats(*id);
-        } catch (const std::exception& e) {
-            report_store_error("Reading the stored formats", e);
-            return;
-        }
-    }
-    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats, u"virtual-"_s + entity + u"-copy"_s)) {
-        report_copy_failure(item, entity);
-        return;
-    }
-    if (entity == u"favorite" && db_ && id) {
-        try {
-            db_->mark_favorite_used(*id);
-        } catch (const std::exception& e) {
-            report_store_error("Counting the favorite's use", e);
-            return;
-        }
-    }
-    show_copy_toast();
-    if (entity == u"history" && id)
-        on_card_copied(*id);
-}
-
-void QuarloClipboardWindow::report_copy_failure(const Record& item, const QString& entity) {
-    const std::optional<qint64> id = record::id(item);
-    bool stored = true;
-    if (db_ && id) {
-        try {
-            stored = entity == u"favorite" ? db_->get_favorite(*id).has_value() : db_->get_item(*id).has_value();
-        } catch (const std::exception& e) {
-            report_store_error("Reading the item that could not be copied", e);
-            return;
-        }
-    }
-    qCWarning(lcPanel, "Copy of %s item %lld failed.", qUtf8Printable(entity), static_cast<long long>(id.value_or(0)));
-    toast_->show_message(items::copy_failure_text(item, stored), STORE_ERROR_TOAST_MS);
-}
-
-void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
-    ensure_built();
-    // A locked Stack refuses and says so itself.
-    bool added = false;
-    try {
-        added = stack_.add(item, entity);
-    } catch (const std::exception& e) {
-        report_store_error("Adding to the Clipboard Stack", e);
-        return;
-    }
-    if (added)
-        toast_->show_message(i18n::get(u"stack.added"_s), STACK_ADDED_TOAST_MS);
-}
-
-void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_id) {
-    if (!db_)
-        return;
-    const bool favorite = entity == u"favorite";
-    std::optional<Record> item;
-    try {
-        item = favorite ? db_->get_favorite(item_id) : db_->get_item(item_id);
-    } catch (const std::exception& e) {
-        report_store_error("Reading the dropped item", e);
-        return;
-    }
-    if (item)
-        add_item_to_stack(*item, favorite ? u"favorite"_s : u"history"_s);
-}
-
-ItemCard* QuarloClipboardWindow::make_context_card(const Record& item, const QString& entity) {
-    // The card edits its row in place, so the row must outlive it.
-    auto row = std::make_shared<Record>(item);
-    ItemCard* card = nullptr;
-    if (entity == u"favorite") {
-        card = favorites_->make_fav_card(*row, this);
-    } else {
-        const QString text = search_bar_->search_text().trimmed();
-        if (!text.isEmpty())
-            row->insert(record::HIGHLIGHT_QUERY, history_highlight_text(text));
-        const qint64 id = record::id(*row).value_or(0);
-        auto* history = new ClipboardItemCard(
-            items_, *row, [this] { hide_window(); },
-            [this](const QString& confirmation) { show_copy_toast(confirmation); },
-            [this, id] { on_item_edited(id); }, close_after_copy_, db_, this);
-        connect(history, &ClipboardItemCard::stack_requested, this, &QuarloClipboardWindow::add_item_to_stack);
-        connect(history, &ClipboardItemCard::pin_toggled, pins_, &HistoryPinWriter::toggle);
-        connect(history, &ClipboardItemCard::delete_requested, deletions_, &HistoryDeletions::delete_item);
-        connect(history, &ClipboardItemCard::clicked, this, &QuarloClipboardWindow::on_card_copied);
-        connect(history, &ClipboardItemCard::details_requested, this, &QuarloClipboardWindow::show_item_details);
-        card = history;
-    }
-    connect(card, &QObject::destroyed, this, [row]() mutable { row.reset(); });
-    card->hide();
-    return card;
-}
-
-void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
-                                                 const QPoint& global_pos) {
-    ensure_built();
-    ItemCard* card = make_context_card(stored_bytes_->completed(item), entity);
-    card->show_context_menu(card->mapFromGlobal(global_pos));
-    // Actions the menu started may still reach the card until the event loop turns.
-    card->deleteLater();
-}
-
-// The edited row is read again with the whole page; the edit is the panel's own change, so
-// the revision poll must not take it for one made elsewhere.
-void QuarloClipboardWindow::on_item_edited(qint64) {
-    if (!db_)
-        return;
-    QTimer::singleShot(0, pump_, [this] { pump_->apply_filter(search_bar_->search_text()); });
-    pump_->accept_current_revision();
-    refresh_shown_tags();
-    collections_->invalidate();
-}
-
-void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
-    ensure_built();
-    if (!detail_drawer_)
-        return;
-    stack_drawer_->hide();
-    position_drawers();
-    detail_drawer_->show_item(stored_bytes_->completed(item), entity);
-}
-
 void QuarloClipboardWindow::toggle_stack_drawer() {
     ensure_built();
     if (!stack_drawer_->isHidden()) {
@@ -1101,59 +726,6 @@ void QuarloClipboardWindow::refresh_stack_badge() {
     if (!built_)
         return;
     header_->set_stack_count(stack_.remaining());
-}
-
-void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
-                                                       const std::optional<QList<qint64>>& ids) {
-    ensure_built();
-    if (entity == u"favorite") {
-        favorites_->refresh_loaded_tags(ids);
-        return;
-    }
-    if (!db_ || entity != u"history")
-        return;
-    QList<qint64> wanted;
-    for (const qint64 id : record::ids_of(pump_->all_items())) {
-        if ((!ids || ids->contains(id)) && !wanted.contains(id))
-            wanted.append(id);
-    }
-    if (wanted.isEmpty())
-        return;
-    QMap<qint64, QVariantList> tags;
-    try {
-        tags = read_row_tags(*db_, entity, wanted);
-    } catch (const std::exception& e) {
-        report_store_error("Reading the tags of the shown items", e);
-        return;
-    }
-    for (auto it = tags.cbegin(); it != tags.cend(); ++it)
-        pump_->patch_loaded_row(it.key(), {{record::ROW_TAGS, it.value()}});
-}
-
-void QuarloClipboardWindow::on_tag_catalog_changed() {
-    collections_->invalidate();
-    pump_->invalidate_queries();
-    favorites_->invalidate_queries();
-    refresh_loaded_entity_tags(u"history"_s, std::nullopt);
-    refresh_loaded_entity_tags(u"favorite"_s, std::nullopt);
-    if (active_tab_ == u"favorites")
-        favorites_->rebuild_list();
-    tags_->refresh();
-    if (parse_search_query(search_bar_->search_text()).tag)
-        search_bar_->request_query();
-}
-
-void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
-    collections_->invalidate();
-    pump_->invalidate_queries();
-    if (entity == u"favorite")
-        favorites_->invalidate_queries();
-    refresh_loaded_entity_tags(entity, ids);
-    if (entity == u"favorite" && active_tab_ == u"favorites")
-        favorites_->rebuild_list();
-    tags_->refresh();
-    if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
-        search_bar_->request_query();
 }
 
 void QuarloClipboardWindow::open_x() {

@@ -38,7 +38,7 @@ class HistoryListArea;
 class HistoryMultiSelect;
 class HistoryPinWriter;
 class HistorySearchBar;
-class ItemCard;
+class ItemActions;
 class ItemDetailDrawer;
 class ItemServices;
 class StoredItemBytes;
@@ -71,8 +71,8 @@ public:
         /// The store; without one the data operations do nothing.
         Database* db = nullptr;
         const Clock& clock = system_clock();
-        /// Builds the contents when they are first needed (a showing, an accessor, an action),
-        /// not at construction: the entry's tray icon then does not wait for them.
+        /// Builds the contents when they are first needed (a showing or an action), not at
+        /// construction: the entry's tray icon then does not wait for them.
         bool build_on_first_use = false;
     };
     /// How the entry point presents its on-demand windows; an unset one leaves its button
@@ -101,7 +101,7 @@ public:
     void setVisible(bool visible) override;
 
     /// Builds the contents when that has not happened yet.
-    void ensure_built() const;
+    void ensure_built();
     /// Does ahead what the first showing needs, a step per turn of the event loop: the
     /// contents with their first page, the native window, and a first drawing off screen (its
     /// style sheets, fonts and row layouts), so that the first showing is as quick as a later
@@ -176,22 +176,6 @@ public:
     /// The pools other tabs read the store on; their pointers are null once shut down.
     PanelWorkers& workers() const { return *workers_; }
     HistoryMutationCoordinator& history_mutations() { return history_mutations_; }
-    HistoryQueryPump* history_pump() const {
-        ensure_built();
-        return pump_;
-    }
-    HistoryDeletions* history_deletions() const {
-        ensure_built();
-        return deletions_;
-    }
-    HistoryPinWriter* history_pins() const {
-        ensure_built();
-        return pins_;
-    }
-    HistoryClearing* history_clearing() const {
-        ensure_built();
-        return clearing_;
-    }
 
     /// The copy notice ("notifications.copied" when `message` is empty) for 600 ms; with
     /// close-after-copy on, the panel hides 80 ms after it.
@@ -222,10 +206,6 @@ public:
     /// Makes `rows` the loaded history page and draws it for the search `text`: flat or in
     /// sections, as a gallery under the image chip, the empty state without rows.
     void render_history_page(const QList<Record>& rows, const QString& text);
-    const QList<Record>& history_page_items() const {
-        ensure_built();
-        return pump_->page_items();
-    }
 
     /// Writes the item with its stored formats to the clipboard; the copy notice when that
     /// worked, else a toast that says why it did not.
@@ -234,7 +214,7 @@ public:
     void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
     /// The same for a dropped payload: a favorite for "favorite", else a history row.
     void add_stack_by_id(const QString& entity, qint64 item_id);
-    /// Runs the row's context menu at `global_pos` through a hidden card of its kind, deleted
+    /// Runs the row's context menu at `global_pos` through the actions of its kind, deleted
     /// once the event loop turns after the menu closed.
     void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
     /// Closes the Stack drawer and shows the item in the detail drawer.
@@ -252,60 +232,15 @@ public:
     /// The tags of those items changed.
     void on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids);
 
-    PanelHeader* header() const {
-        ensure_built();
-        return header_;
-    }
-    PanelToast* toast() const {
-        ensure_built();
-        return toast_;
-    }
-    HistorySearchBar* search_bar() const {
-        ensure_built();
-        return search_bar_;
-    }
-    HistoryListArea* history_area() const {
-        ensure_built();
-        return history_area_;
-    }
-    PauseBanner* pause_banner() const {
-        ensure_built();
-        return pause_banner_;
-    }
-    QLabel* clearing_banner() const {
-        ensure_built();
-        return clearing_banner_;
-    }
-    WelcomeBanner* welcome_banner() const {
-        ensure_built();
-        return welcome_banner_;
-    }
-    StackDrawer* stack_drawer() const {
-        ensure_built();
-        return stack_drawer_;
-    }
-    /// Absent without a store.
-    ItemDetailDrawer* detail_drawer() const {
-        ensure_built();
-        return detail_drawer_;
-    }
-    FavoritesPanel* favorites_panel() const {
-        ensure_built();
-        return favorites_;
-    }
-    TagsPanel* tags_panel() const {
-        ensure_built();
-        return tags_;
-    }
-    CollectionsPanel* collections_panel() const {
-        ensure_built();
-        return collections_;
-    }
-    /// Select mode of the Clipboard tab.
-    HistoryMultiSelect* multi_select() const {
-        ensure_built();
-        return multi_select_;
-    }
+    /// The parts the tabs and the multi-select reach; they exist once the contents are built.
+    PanelHeader* header() const { return header_; }
+    PanelToast* toast() const { return toast_; }
+    HistorySearchBar* search_bar() const { return search_bar_; }
+    HistoryListArea* history_area() const { return history_area_; }
+    StackDrawer* stack_drawer() const { return stack_drawer_; }
+    FavoritesPanel* favorites_panel() const { return favorites_; }
+    HistoryQueryPump* history_pump() const { return pump_; }
+    const QList<Record>& history_page_items() const { return pump_->page_items(); }
 
     /// Logs the failed store call and tells the user in the toast, in a sentence of their own
     /// (failure_text).
@@ -326,6 +261,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The panel's rounded corners, drawn by its container.
+    static constexpr int CORNER_RADIUS = 14;
+
     void build_contents();
     void build_ui();
     void build_stack_drawer();
@@ -348,9 +286,9 @@ private:
     void on_monitoring_resumed();
     void clear_all_search_filters();
     void open_x();
-    /// The hidden card behind a context menu: a favorite card for "favorite", else a history
-    /// card; its row lives as long as the card.
-    ItemCard* make_context_card(const Record& item, const QString& entity);
+    /// The actions behind a context menu: a favorite's for "favorite", else a history row's;
+    /// their row lives as long as they do.
+    ItemActions* make_item_actions(const Record& item, const QString& entity);
     void on_item_edited(qint64 item_id);
     /// An item changed while the Tags tab is in front: it shows the stored rows again.
     void refresh_shown_tags();

@@ -5,9 +5,8 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/updates/update_checker.h"
 #include "support/dialog_clipping.h"
-#include "support/panel_item_services.h"
+#include "support/panel_harness.h"
 #include "support/shot_languages.h"
-#include "support/stack_parts.h"
 #include "support/test_environment.h"
 #include "ui/help/update_dialog.h"
 #include "ui/kit/window_geometry_manager.h"
@@ -34,9 +33,7 @@ class TestUpdateDialogShots : public QObject {
 private:
     std::unique_ptr<test::TestEnvironment> env_;
     std::unique_ptr<ConfigManager> settings_;
-    std::unique_ptr<test::StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<test::PanelItemServices> items_;
+    std::unique_ptr<test::PanelHarness> harness_;
     QStringList faults_;
 
     void when_shown(const QString& name, QWidget* panel) {
@@ -71,9 +68,7 @@ private Q_SLOTS:
         settings_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
                                                     env_->path(u"install_defaults.json"_s));
         install_window_geometry_manager(qApp, *settings_);
-        stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
-        items_ = std::make_unique<test::PanelItemServices>(*stack_parts_, *settings_);
+        harness_ = std::make_unique<test::PanelHarness>(env_->path(u"stack"_s), *settings_, nullptr);
     }
 
     void nothingIsClipped_data() {
@@ -90,7 +85,8 @@ private Q_SLOTS:
         QFETCH(bool, panel_shown);
         test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
-        QuarloClipboardWindow panel({*settings_, *stack_, items_->items});
+        const auto owned = harness_->make_panel({.with_store = false, .pointer_watches = create_pointer_watch});
+        QuarloClipboardWindow& panel = *owned;
         if (panel_shown) {
             panel.show_window();
             QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -1,5 +1,5 @@
 #pragma once
-// A history or favorite card over a real temporary database, with every service it reaches
+// A history or favorite item's actions over a real temporary database, with every service it reaches
 // recorded: the clipboard, the desktop, the toast of a stand-in panel, the signals and the
 // callbacks, as lines of text in a fixed order.
 
@@ -12,8 +12,8 @@
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_desktop_opener.h"
 #include "toast_recorder.h"
-#include "ui/items/clipboard_item_card.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
+#include "ui/items/history_item_actions.h"
 #include "ui/items/image_editor_launcher.h"
 #include "ui/items/item_services.h"
 
@@ -90,32 +90,30 @@ public:
         };
     }
 
-    std::unique_ptr<ClipboardItemCard> history_card(Record& item, bool with_db = true) {
-        auto card = std::make_unique<ClipboardItemCard>(
-            services, item, [this] { log.append(QStringLiteral("close")); },
-            [this](const QString& text) { log.append(QStringLiteral("copy ") + text); },
-            [this] { log.append(QStringLiteral("edited")); }, true,
-            with_db ? &store.db() : nullptr, &panel);
+    std::unique_ptr<HistoryItemActions> history_actions(Record& item, bool with_db = true) {
+        auto card = std::make_unique<HistoryItemActions>(
+            services, item, &panel, [this](const QString& text) { log.append(QStringLiteral("copy ") + text); },
+            [this] { log.append(QStringLiteral("edited")); }, with_db ? &store.db() : nullptr);
         const auto id_line = [this](const char* name) {
             return [this, name](qint64 id) { log.append(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(id)); };
         };
-        QObject::connect(card.get(), &ClipboardItemCard::clicked, id_line("clicked"));
-        QObject::connect(card.get(), &ClipboardItemCard::pin_toggled, id_line("pin_toggled"));
-        QObject::connect(card.get(), &ClipboardItemCard::delete_requested, id_line("delete_requested"));
-        QObject::connect(card.get(), &ClipboardItemCard::stack_requested, record_line("stack_requested"));
-        QObject::connect(card.get(), &ClipboardItemCard::details_requested, record_line("details_requested"));
+        QObject::connect(card.get(), &HistoryItemActions::clicked, id_line("clicked"));
+        QObject::connect(card.get(), &HistoryItemActions::pin_toggled, id_line("pin_toggled"));
+        QObject::connect(card.get(), &HistoryItemActions::delete_requested, id_line("delete_requested"));
+        QObject::connect(card.get(), &HistoryItemActions::stack_requested, record_line("stack_requested"));
+        QObject::connect(card.get(), &HistoryItemActions::details_requested, record_line("details_requested"));
         return card;
     }
 
-    std::unique_ptr<FavoriteItemCard> favorite_card(Record& favorite, bool with_db = true) {
-        auto card = std::make_unique<FavoriteItemCard>(
-            services, favorite, with_db ? &store.db() : nullptr,
+    std::unique_ptr<FavoriteItemActions> favorite_actions(Record& favorite, bool with_db = true) {
+        auto card = std::make_unique<FavoriteItemActions>(
+            services, favorite, &panel, with_db ? &store.db() : nullptr,
             [this](const QString& text) { log.append(QStringLiteral("copy ") + text); },
-            [this] { log.append(QStringLiteral("edited")); }, &panel);
-        QObject::connect(card.get(), &FavoriteItemCard::removed,
+            [this] { log.append(QStringLiteral("edited")); });
+        QObject::connect(card.get(), &FavoriteItemActions::removed,
                          [this](qint64 id) { log.append(QStringLiteral("removed %1").arg(id)); });
-        QObject::connect(card.get(), &FavoriteItemCard::stack_requested, record_line("stack_requested"));
-        QObject::connect(card.get(), &FavoriteItemCard::details_requested, record_line("details_requested"));
+        QObject::connect(card.get(), &FavoriteItemActions::stack_requested, record_line("stack_requested"));
+        QObject::connect(card.get(), &FavoriteItemActions::details_requested, record_line("details_requested"));
         return card;
     }
 

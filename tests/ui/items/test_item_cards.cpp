@@ -210,12 +210,12 @@ void TestItemCards::menuLayout() {
     CardFixture f;
     Record item = make_item(f, kind);
     Record favorite;
-    std::unique_ptr<ItemCard> c;
+    std::unique_ptr<ItemActions> c;
     if (card == u"history"_s) {
-        c = f.history_card(item, withDb);
+        c = f.history_actions(item, withDb);
     } else {
         favorite = f.favorite_of(item);
-        c = f.favorite_card(favorite, withDb);
+        c = f.favorite_actions(favorite, withDb);
     }
     const std::unique_ptr<QMenu> menu = c->build_context_menu();
     const QMenu* shown = menu.get();
@@ -367,12 +367,12 @@ void TestItemCards::menuEntries() {
         line.replace(u"{dir}"_s, dir);
     Record item = make_item(f, kind);
     Record favorite;
-    std::unique_ptr<ItemCard> c;
+    std::unique_ptr<ItemActions> c;
     if (card == u"history"_s) {
-        c = f.history_card(item);
+        c = f.history_actions(item);
     } else {
         favorite = f.favorite_of(item);
-        c = f.favorite_card(favorite);
+        c = f.favorite_actions(favorite);
     }
     const std::unique_ptr<QMenu> menu = c->build_context_menu();
     QAction* entry = menu_entry(menu.get(), path);
@@ -382,7 +382,7 @@ void TestItemCards::menuEntries() {
     if (uses >= 0)
         QCOMPARE(f.store.db().get_favorite(record::id(favorite).value())->value(record::USE_COUNT).toInt(), uses);
     if (kind == u"pinned"_s || path == QStringList{u"Pin"_s})
-        QCOMPARE(static_cast<ClipboardItemCard*>(c.get())->is_pinned(), kind != u"pinned"_s);
+        QCOMPARE(static_cast<HistoryItemActions*>(c.get())->is_pinned(), kind != u"pinned"_s);
 }
 
 void TestItemCards::favoritesSubmenu() {
@@ -394,7 +394,7 @@ void TestItemCards::favoritesSubmenu() {
     f.store.db().add_favorite(other, u"Alpha"_s);
     f.store.db().add_favorite(other, u"Work"_s);
     f.store.db().add_favorite(item, u"Personal"_s);
-    const auto card = f.history_card(item);
+    const auto card = f.history_actions(item);
     const std::unique_ptr<QMenu> menu = card->build_context_menu();
     QAction* favorites = menu_entry(menu.get(), {u"Add to Favorites"_s});
     QVERIFY(favorites && favorites->menu());
@@ -428,7 +428,7 @@ void TestItemCards::addToFavorites() {
     CardFixture f;
     Record item = make_item(f, u"text"_s);
     f.store.db().add_favorite(item, u"Personal"_s);
-    const auto card = f.history_card(item);
+    const auto card = f.history_actions(item);
     const std::unique_ptr<QMenu> menu = card->build_context_menu();
     std::deque<DialogQueue::Hand> hands;
     if (!typed.isNull()) {
@@ -469,12 +469,12 @@ void TestItemCards::editText() {
     Record item = f.history({.text = u"old"_s});
     const qint64 item_id = item.value(record::ID).toLongLong();
     Record favorite;
-    std::unique_ptr<ItemCard> c;
+    std::unique_ptr<ItemActions> c;
     if (card == u"history"_s) {
-        c = f.history_card(item, withDb);
+        c = f.history_actions(item, withDb);
     } else {
         favorite = f.favorite_of(item);
-        c = f.favorite_card(favorite, withDb);
+        c = f.favorite_actions(favorite, withDb);
     }
     const std::unique_ptr<QMenu> menu = c->build_context_menu();
     QString shown_text;
@@ -529,7 +529,7 @@ void TestItemCards::renameTitle() {
     const qint64 id = favorite.value(record::ID).toLongLong();
     QVERIFY(f.store.db().update_favorite_title(id, u"Old title"_s));
     favorite = *f.store.db().get_favorite(id);
-    const auto card = f.favorite_card(favorite);
+    const auto card = f.favorite_actions(favorite);
     const std::unique_ptr<QMenu> menu = card->build_context_menu();
     QString prefilled;
     DialogQueue queue({[&](QDialog* d) {
@@ -568,15 +568,15 @@ void TestItemCards::tagLimit() {
     CardFixture f;
     Record item = f.history({.text = u"text"_s});
     Record favorite;
-    std::unique_ptr<ItemCard> c;
+    std::unique_ptr<ItemActions> c;
     QString entity = card;
     qint64 owner = item.value(record::ID).toLongLong();
     if (card == u"history"_s) {
-        c = f.history_card(item);
+        c = f.history_actions(item);
     } else {
         favorite = f.favorite_of(item);
         owner = favorite.value(record::ID).toLongLong();
-        c = f.favorite_card(favorite);
+        c = f.favorite_actions(favorite);
     }
     QList<qint64> all;
     for (int i = 0; i < 21; ++i)
@@ -625,7 +625,7 @@ void TestItemCards::userWordsShownAsTyped() {
         QVERIFY(f.store.db().update_favorite_title(favorite.value(record::ID).toLongLong(), text));
         favorite = *f.store.db().get_favorite(favorite.value(record::ID).toLongLong());
 
-        const auto history = f.history_card(item);
+        const auto history = f.history_actions(item);
         const std::unique_ptr<QMenu> menu = history->build_context_menu();
         QAction* favorites = menu_entry(menu.get(), {i18n::literal(u"Add to Favorites"_s)});
         QVERIFY(favorites && favorites->menu());
@@ -643,7 +643,7 @@ void TestItemCards::userWordsShownAsTyped() {
         QVERIFY(editor.done());
         QCOMPARE(in_editor, text);
 
-        const auto card = f.favorite_card(favorite);
+        const auto card = f.favorite_actions(favorite);
         const std::unique_ptr<QMenu> favorite_menu = card->build_context_menu();
         QString in_prompt;
         DialogQueue prompt({[&](QDialog* d) {

@@ -75,8 +75,7 @@ private Q_SLOTS:
         f.panel.move(300, 120);
         f.panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.panel));
-        const auto card = f.history_card(item);
-        card->hide();
+        const auto card = f.history_actions(item);
 
         const std::unique_ptr<QMenu> menu = card->build_context_menu();
         menu->popup(QPoint(rtl ? 900 : 400, 160));

@@ -21,8 +21,7 @@
 
 #include "platform/fake/fake_pointer_watch.h"
 #include "support/offscreen_screens.h"
-#include "support/panel_item_services.h"
-#include "support/stack_parts.h"
+#include "support/panel_harness.h"
 #include "support/test_environment.h"
 #include "ui/panel/panel_header.h"
 #include "ui/items/image_editor_launcher.h"
@@ -94,16 +93,12 @@ class TestPanelWindow : public QObject {
 private:
     std::unique_ptr<test::TestEnvironment> env_;
     std::unique_ptr<ConfigManager> store_;
-    std::unique_ptr<test::StackParts> stack_parts_;
-    std::unique_ptr<ClipboardStack> stack_;
-    std::unique_ptr<test::PanelItemServices> items_;
+    std::unique_ptr<test::PanelHarness> harness_;
     Watches watches_;
 
     std::unique_ptr<QuarloClipboardWindow> make_panel(bool build_on_first_use = false) {
-        return std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{*store_, *stack_, items_->items, nullptr, system_clock(),
-                                            build_on_first_use},
-            QuarloClipboardWindow::OpenCallbacks{}, watches_.factory());
+        return harness_->make_panel(
+            {.with_store = false, .build_on_first_use = build_on_first_use, .pointer_watches = watches_.factory()});
     }
 
     QSize stored_size() const {
@@ -132,15 +127,12 @@ private Q_SLOTS:
     }
 
     void init() {
-        items_.reset();
-        stack_.reset();
+        harness_.reset();
         env_ = std::make_unique<test::TestEnvironment>();
         QVERIFY(env_->isValid());
         store_ = std::make_unique<ConfigManager>(env_->path(u"config.json"_s),
                                                  env_->path(u"install_defaults.json"_s));
-        stack_parts_ = std::make_unique<test::StackParts>(env_->path(u"stack"_s));
-        stack_ = std::make_unique<ClipboardStack>(nullptr, stack_parts_->services());
-        items_ = std::make_unique<test::PanelItemServices>(*stack_parts_, *store_);
+        harness_ = std::make_unique<test::PanelHarness>(env_->path(u"stack"_s), *store_, nullptr);
         watches_ = {};
         QCursor::setPos(SCREEN_A.center());
     }
@@ -206,7 +198,8 @@ private Q_SLOTS:
         QTest::newRow("show_window") << Use([](QuarloClipboardWindow& p) { p.show_window(); });
         QTest::newRow("toggle") << Use([](QuarloClipboardWindow& p) { p.toggle(); });
         QTest::newRow("shown as a widget") << Use([](QuarloClipboardWindow& p) { p.show(); });
-        QTest::newRow("a part asked for") << Use([](QuarloClipboardWindow& p) { p.search_bar(); });
+        QTest::newRow("a clear asked for")
+            << Use([](QuarloClipboardWindow& p) { p.clear_history_rows(HistoryClearKind::Unpinned, {}, {}); });
         QTest::newRow("another tab") << Use([](QuarloClipboardWindow& p) { p.switch_tab(u"favorites"_s); });
         QTest::newRow("a notice") << Use([](QuarloClipboardWindow& p) { p.show_toast_message(u"hi"_s, 100); });
     }
@@ -454,9 +447,11 @@ private Q_SLOTS:
         callbacks.help = [&] { asked << u"help"_s; };
         callbacks.exit = [&] { asked << u"exit"_s; };
         store_->update({{keys::WINDOW_W, 1000}, {keys::WINDOW_H, 600}});
-        QuarloClipboardWindow panel(
-            QuarloClipboardWindow::Services{*store_, *stack_, items_->items, nullptr, system_clock(), true},
-            std::move(callbacks), watches_.factory());
+        const auto owned = harness_->make_panel({.with_store = false,
+                                                 .build_on_first_use = true,
+                                                 .callbacks = std::move(callbacks),
+                                                 .pointer_watches = watches_.factory()});
+        QuarloClipboardWindow& panel = *owned;
         if (built_before)
             panel.ensure_built();
         panel.run_without_tray();
@@ -737,7 +732,9 @@ private Q_SLOTS:
         test::writeFile(env_->path(u"blocker"_s), "x");
         ConfigManager broken(env_->path(u"blocker/config.json"_s),
                              env_->path(u"install_defaults.json"_s));
-        QuarloClipboardWindow panel({broken, *stack_, items_->items}, {}, watches_.factory());
+        const auto owned =
+            harness_->make_panel({.with_store = false, .pointer_watches = watches_.factory(), .settings = &broken});
+        QuarloClipboardWindow& panel = *owned;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));
         panel.set_open_at_cursor(true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));

@@ -14,8 +14,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "support/panel_item_services.h"
-#include "support/stack_parts.h"
+#include "support/panel_harness.h"
 #include "support/test_environment.h"
 #include "ui/panel/quarlo_clipboard_window.h"
 #include "utils/config_manager.h"
@@ -100,10 +99,8 @@ class TestPanelWindowX11 : public QObject {
 private:
     test::TestEnvironment env_;
     std::unique_ptr<ConfigManager> store_;
-    test::StackParts stack_parts_{env_.path(u"stack"_s)};
-    ClipboardStack stack_{nullptr, stack_parts_.services()};
-    std::unique_ptr<test::PanelItemServices> items_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
+    std::unique_ptr<test::PanelHarness> harness_;
+    QuarloClipboardWindow* panel_ = nullptr;
     XServer x_;
 
     // The platform window's id: Qt makes a new X window for a stay-on-top change, and the
@@ -113,7 +110,7 @@ private:
     void show_panel() {
         QCursor::setPos(200, 150);
         panel_->show_window();
-        QVERIFY(QTest::qWaitForWindowExposed(panel_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(panel_));
         QTRY_VERIFY(x_.viewable(window()));
     }
 
@@ -129,14 +126,14 @@ private Q_SLOTS:
         store_ = std::make_unique<ConfigManager>(env_.path(u"config.json"_s),
                                                  env_.path(u"install_defaults.json"_s));
         QVERIFY(store_->update({{keys::CLOSE_ON_OUTSIDE_CLICK, false}}));
-        items_ = std::make_unique<test::PanelItemServices>(stack_parts_, *store_);
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{*store_, stack_, items_->items});
+        harness_ = std::make_unique<test::PanelHarness>(env_.path(u"stack"_s), *store_, nullptr);
+        // The system's own pointer watch: these cases click outside on a real X server.
+        panel_ = &harness_->build_panel({.with_store = false, .pointer_watches = create_pointer_watch});
     }
 
     void cleanup() {
-        panel_.reset();
-        items_.reset();
+        panel_ = nullptr;
+        harness_.reset();
     }
 
     void shownPanelIsMappedFramelessAndOnTop() {

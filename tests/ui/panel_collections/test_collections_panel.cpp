@@ -8,7 +8,6 @@
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
@@ -82,10 +81,9 @@ class TestCollectionsPanel : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
-    CollectionsPanel& tab() { return *panel_->collections_panel(); }
+    CollectionsPanel& tab() { return *world_->collections_panel(); }
 
     qint64 collection(const QString& name, const QString& query, const QString& scope = u"history"_s,
                       const QVariantMap& rules = {}) {
@@ -103,16 +101,13 @@ private:
         return insert_rows(world_->store, list);
     }
     void make_panel() {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(),
-                                            world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        panel_->resize(900, 640);
-        panel_->show();
+        world_->build_panel({.clock = &world_->store.clock});
+        world_->panel().resize(900, 640);
+        world_->panel().show();
     }
     void open_tab() {
-        panel_->header()->tab_button(u"collections"_s)->click();
-        QCOMPARE(panel_->active_tab(), u"collections"_s);
+        world_->panel().header()->tab_button(u"collections"_s)->click();
+        QCOMPARE(world_->panel().active_tab(), u"collections"_s);
         settle();
     }
     // Waits until no evaluation runs or waits and every chip has its count.
@@ -120,13 +115,12 @@ private:
         QTRY_VERIFY(!tab().evaluation_running() && !tab().evaluation_pending() &&
                     !texts_of(tab().chips()).join(u'|').contains(QChar(0x2026)));
     }
-    QString count_text() const { return panel_->header()->count_label()->text(); }
+    QString count_text() const { return world_->panel().header()->count_label()->text(); }
 
 private Q_SLOTS:
     void initTestCase() { i18n::init(paths::locale_dir(), u"en"_s); }
     void init() { world_ = std::make_unique<PanelWorld>(); }
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -168,8 +162,8 @@ private Q_SLOTS:
         make_panel();
         QSignalSpy reports(&tab(), &CollectionsPanel::collection_evaluation_ready);
         {
-            PoolGate gate(*panel_->workers().tasks());
-            panel_->switch_tab(u"collections"_s);
+            PoolGate gate(*world_->panel().workers().tasks());
+            world_->panel().switch_tab(u"collections"_s);
             QVERIFY(tab().evaluation_running());
             QCOMPARE(tab().empty_label()->text(), u"Loading…"_s);
             QCOMPARE(texts_of(tab().chips()), QStringList({u"Alpha (…)"_s, u"Beta (…)"_s}));
@@ -199,7 +193,7 @@ private Q_SLOTS:
         // Reading the favorites' tags fails from now on; the history still reads.
         db().transaction([](SqliteConnection& c) { c.prepare("DROP TABLE favorite_tags").run(); });
         make_panel();
-        panel_->switch_tab(u"collections"_s);
+        world_->panel().switch_tab(u"collections"_s);
         QTRY_VERIFY(!tab().evaluation_running());
         QCOMPARE(texts_of(tab().chips()), QStringList({u"One (3)"_s, u"Two (1)"_s, u"Three (…)"_s, u"Four (…)"_s,
                                                       u"Five (…)"_s}));
@@ -251,19 +245,19 @@ private Q_SLOTS:
         switch (change) {
             case Change::Capture: {
                 const qint64 id = world_->store.addText(u"watched new"_s);
-                panel_->notify_new_item(*db().get_item(id));
+                world_->panel().notify_new_item(*db().get_item(id));
                 break;
             }
             case Change::External:
                 world_->store.addText(u"watched imported"_s);
-                panel_->refresh_after_external_change();
+                world_->panel().refresh_after_external_change();
                 break;
             case Change::ItemCreated: {
                 DialogQueue create({[](QDialog* dialog) {
                     dialog->findChild<QPlainTextEdit*>(u"newItemContent"_s)->setPlainText(u"watched typed"_s);
                     dialog->findChild<QPushButton*>(u"newItemCreate"_s)->click();
                 }});
-                panel_->open_new_item();
+                world_->panel().open_new_item();
                 break;
             }
             case Change::TagAssignment:
@@ -275,23 +269,23 @@ private Q_SLOTS:
                 Q_EMIT tag_events().catalog_changed();
                 break;
             case Change::Pin:
-                panel_->switch_tab(u"pano"_s);
-                QTRY_VERIFY(!panel_->history_page_items().isEmpty());
-                panel_->history_pins()->toggle(first);
-                panel_->history_pins()->flush_pin_updates();
+                world_->panel().switch_tab(u"pano"_s);
+                QTRY_VERIFY(!world_->panel().history_page_items().isEmpty());
+                world_->history_pins()->toggle(first);
+                world_->history_pins()->flush_pin_updates();
                 QTRY_VERIFY(tab().count_cache().isEmpty());
                 QVERIFY(db().get_item(first)->value(record::IS_PINNED).toInt() == 1);
-                panel_->switch_tab(u"collections"_s);
+                world_->panel().switch_tab(u"collections"_s);
                 break;
             case Change::Delete: {
-                QSignalSpy written(panel_->history_deletions(), &HistoryDeletions::rows_written);
-                panel_->begin_history_delete({{*db().get_item(first), 0}});
+                QSignalSpy written(world_->history_deletions(), &HistoryDeletions::rows_written);
+                world_->panel().begin_history_delete({{*db().get_item(first), 0}});
                 QTRY_COMPARE(written.count(), 1);
                 break;
             }
             case Change::FavoriteRemoved: {
                 DialogQueue yes({[](QDialog* confirm) { confirm->accept(); }});
-                panel_->favorites_panel()->remove_favorite(favorite);
+                world_->panel().favorites_panel()->remove_favorite(favorite);
                 break;
             }
         }
@@ -305,9 +299,9 @@ private Q_SLOTS:
         make_panel();
         open_tab();
         {
-            PoolGate gate(*panel_->workers().tasks());
+            PoolGate gate(*world_->panel().workers().tasks());
             const qint64 id = world_->store.addText(u"watched new"_s);
-            panel_->notify_new_item(*db().get_item(id));
+            world_->panel().notify_new_item(*db().get_item(id));
             QCOMPARE(texts_of(tab().chips()), QStringList{u"Watched (2)"_s});
             QVERIFY(tab().list()->isHidden());
             QCOMPARE(tab().empty_label()->text(), u"Loading…"_s);
@@ -394,12 +388,12 @@ private Q_SLOTS:
         open_tab();
         const qint64 id = tab().shown_rows().first().value(record::ID).toLongLong();
         {
-            PoolGate gate(*panel_->workers().tasks());
+            PoolGate gate(*world_->panel().workers().tasks());
             Q_EMIT tab().list()->entity_delete_requested(id, u"history"_s);
             QCOMPARE(tab().shown_rows().size(), qsizetype(1));
             QCOMPARE(count_text(), u"Items: 1"_s);
         }
-        QCOMPARE(panel_->history_deletions()->pending_count(), 1);
+        QCOMPARE(world_->history_deletions()->pending_count(), 1);
         QTRY_COMPARE(texts_of(tab().chips()), QStringList{u"Gone (1)"_s});
     }
 
@@ -411,8 +405,8 @@ private Q_SLOTS:
         tab().save_current_search(u"   "_s);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
 
-        panel_->search_bar()->search_field()->setText(u"  invoice  "_s);
-        QVERIFY(panel_->search_bar()->save_search_button()->isVisible());
+        world_->panel().search_bar()->search_field()->setText(u"  invoice  "_s);
+        QVERIFY(world_->panel().search_bar()->save_search_button()->isVisible());
         QString query;
         DialogQueue editor({[&query](QDialog* dialog) {
             auto* editor = qobject_cast<CollectionDialog*>(dialog);
@@ -420,9 +414,9 @@ private Q_SLOTS:
             editor->name_edit()->setText(u"Invoices"_s);
             editor->save_button()->click();
         }});
-        panel_->search_bar()->save_search_button()->click();
+        world_->panel().search_bar()->save_search_button()->click();
         QCOMPARE(query, u"invoice"_s);
-        QCOMPARE(panel_->active_tab(), u"collections"_s);
+        QCOMPARE(world_->panel().active_tab(), u"collections"_s);
         settle();
         const Record saved = db().list_collections().last();
         QCOMPARE(saved.value(record::NAME).toString(), u"Invoices"_s);
@@ -468,7 +462,7 @@ private Q_SLOTS:
         QCOMPARE(refused.count(), locked ? 1 : 0);
         QCOMPARE(message.shown.size(), qsizetype(locked ? 1 : 0));
         QCOMPARE(world_->stack.entries().size(), qsizetype(entries));
-        QCOMPARE(panel_->toast()->isVisible() ? panel_->toast()->text() : QString(), toast);
+        QCOMPARE(world_->panel().toast()->isVisible() ? world_->panel().toast()->text() : QString(), toast);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/collection_draft.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/cut_off_parts.h"
 #include "support/panel_world.h"
@@ -40,7 +39,6 @@ class TestCollectionsShots : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
 
@@ -79,7 +77,7 @@ private Q_SLOTS:
         install_window_geometry_manager(qApp, world_->store.settings);
     }
 
-    void cleanup() { panel_.reset(); }
+    void cleanup() { world_->drop_panel(); }
     void cleanupTestCase() { world_.reset(); }
 
     void tab_data() { add_language_rows(); }
@@ -87,16 +85,14 @@ private Q_SLOTS:
     void tab() {
         QFETCH(QString, language);
         use_language(language);
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        QuarloClipboardWindow& panel = *panel_;
+        world_->build_panel();
+        QuarloClipboardWindow& panel = world_->panel();
         QCursor::setPos(200, 120);
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(760, 620);
         panel.switch_tab(u"collections"_s);
-        CollectionsPanel& tab = *panel.collections_panel();
+        CollectionsPanel& tab = *world_->collections_panel();
         QTRY_VERIFY(!tab.evaluation_running() && !tab.evaluation_pending() && tab.count_cache().size() == 4);
         QTRY_VERIFY(tab.list()->isVisible());
         QCOMPARE(tab.shown_rows().size(), qsizetype(4));

@@ -6,13 +6,12 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "history_rows.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
 #include "support/pool_gate.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/favorite_category_manager.h"
@@ -71,10 +70,9 @@ class TestFavoritesPanel : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
-    FavoritesPanel& tab() { return *panel_->favorites_panel(); }
+    FavoritesPanel& tab() { return *world_->panel().favorites_panel(); }
 
     qint64 add(const QString& text, const QString& category) {
         return *db().add_favorite({{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}}, category);
@@ -95,23 +93,21 @@ private:
     QString category_of(qint64 id) { return db().get_favorite(id)->value(record::CATEGORY).toString(); }
 
     void make_panel() {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        panel_->resize(900, 640);
-        panel_->show();
+        world_->build_panel({.clock = &world_->store.clock});
+        world_->panel().resize(900, 640);
+        world_->panel().show();
     }
     // Shows the tab by its header button and waits until its first page is on screen.
     void open_tab() {
-        panel_->header()->tab_button(u"favorites"_s)->click();
-        QCOMPARE(panel_->active_tab(), u"favorites"_s);
+        world_->panel().header()->tab_button(u"favorites"_s)->click();
+        QCOMPARE(world_->panel().active_tab(), u"favorites"_s);
         settle();
     }
     // Waits until the newest query's answer is shown.
     void settle() {
         QTRY_VERIFY(tab().page_context() && tab().page_context()->generation == tab().generation());
     }
-    QString count_text() const { return panel_->header()->count_label()->text(); }
+    QString count_text() const { return world_->panel().header()->count_label()->text(); }
     // A hand that presses a row's button in the manager once its own event loop runs, so the
     // dialog that press opens is answered by the next hand.
     static DialogQueue::Hand press_in_row(const QString& category, const char* button) {
@@ -132,7 +128,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -152,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(tab().page_items().size(), qsizetype(7));
         QCOMPARE(count_text(), u"Favorites: 7"_s);
 
-        FavoriteCategoryManager manager(db(), panel_.get());
+        FavoriteCategoryManager manager(db(), &world_->panel());
         QStringList listed;
         for (const QFrame* row : manager.findChildren<QFrame*>(u"favoriteCategoryRow"_s)) {
             const QString category = row->property("category").toString();
@@ -252,10 +247,10 @@ private Q_SLOTS:
 
         for (qint64 id = 1; id <= 12; ++id)
             QCOMPARE(category_of(id), moved.contains(id) ? u"Work"_s : u"General"_s);
-        QCOMPARE(panel_->toast()->isVisible(), !moved.isEmpty());
+        QCOMPARE(world_->panel().toast()->isVisible(), !moved.isEmpty());
         if (!moved.isEmpty()) {
-            QCOMPARE(panel_->toast()->text(), u"Moved to Work"_s);
-            QVERIFY(panel_->toast()->undo_offered());
+            QCOMPARE(world_->panel().toast()->text(), u"Moved to Work"_s);
+            QVERIFY(world_->panel().toast()->undo_offered());
         }
     }
 
@@ -276,12 +271,12 @@ private Q_SLOTS:
         QCOMPARE(tab().active_category(), std::nullopt);
         QCOMPARE(tab().category_button(u"Work"_s)->text(), u"Work (2)"_s);
 
-        auto* undo = panel_->toast()->findChild<QPushButton*>();
+        auto* undo = world_->panel().toast()->findChild<QPushButton*>();
         QVERIFY(undo && undo->isVisible());
         undo->click();
         QCOMPARE(category_of(id), u"Archive"_s);
         QCOMPARE(tab().category_button(u"Archive"_s)->text(), u"Archive (1)"_s);
-        QVERIFY(!panel_->toast()->isVisible());
+        QVERIFY(!world_->panel().toast()->isVisible());
     }
 
     void renamingInTheManager_data() {
@@ -402,7 +397,7 @@ private Q_SLOTS:
         make_panel();
         open_tab();
         {
-            PoolGate gate(*panel_->workers().tasks());
+            PoolGate gate(*world_->panel().workers().tasks());
             tab().sort_combo()->setCurrentIndex(int(FavoritesPanel::SORT_KEYS.indexOf(u"oldest"_s)));
             tab().sort_combo()->setCurrentIndex(int(FavoritesPanel::SORT_KEYS.indexOf(u"title"_s)));
         }
@@ -447,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), qsizetype(240));
         for (const Record& entry : entries)
             QVERIFY(entry.value(record::CONTENT_TEXT).toString().startsWith(u"Work favorite "_s));
-        QCOMPARE(panel_->toast()->text(), u"Added to the Clipboard Stack: 240"_s);
+        QCOMPARE(world_->panel().toast()->text(), u"Added to the Clipboard Stack: 240"_s);
     }
 
     void theProfileEditorIsNamedAfterTheCategory_data() {
@@ -496,7 +491,7 @@ private Q_SLOTS:
         tab().add_favorites_to_stack();
         QCOMPARE(world_->stack.entries().size(), qsizetype(0));
         QCOMPARE(refused.count(), locked ? 1 : 0);
-        QCOMPARE(panel_->toast()->isVisible() ? panel_->toast()->text() : QString(), toast);
+        QCOMPARE(world_->panel().toast()->isVisible() ? world_->panel().toast()->text() : QString(), toast);
     }
 
     void removalAsksFirstAndLeavesTheHistoryAlone() {
@@ -514,12 +509,12 @@ private Q_SLOTS:
         QVERIFY(db().get_favorite(id));
         QCOMPARE(removed.count(), 0);
 
-        // The context menu's card removes through the same question.
+        // The context menu's actions remove through the same question.
         Record favorite = tab().page_items().first();
-        FavoriteItemCard* card = tab().make_fav_card(favorite, panel_.get());
+        FavoriteItemActions* actions = tab().make_fav_actions(favorite, &world_->panel());
         DialogQueue yes({[](QDialog* confirm) { confirm->accept(); }});
-        Q_EMIT card->removed(id);
-        delete card;
+        Q_EMIT actions->removed(id);
+        delete actions;
         QCOMPARE(yes.shown.first().title, u"Remove favorite"_s);
         QVERIFY(!db().get_favorite(id));
         QVERIFY(db().get_item(item));
@@ -533,9 +528,9 @@ private Q_SLOTS:
         make_panel();
         open_tab();
         tab().search_field()->setText(u"wor"_s);
-        QTest::keyClick(panel_.get(), Qt::Key_Escape);
+        QTest::keyClick(&world_->panel(), Qt::Key_Escape);
         QCOMPARE(tab().search_text(), QString());
-        QVERIFY(panel_->isVisible());
+        QVERIFY(world_->panel().isVisible());
         settle();
         QCOMPARE(tab().page_items().size(), qsizetype(1));
     }
@@ -550,7 +545,7 @@ private Q_SLOTS:
         QPushButton* chip = tab().category_button(name);
         // The doubled ampersand is how a button shows one ampersand.
         QCOMPARE(chip->text(), u"<b>R&&D</b> (1)"_s);
-        FavoriteCategoryManager manager(db(), panel_.get());
+        FavoriteCategoryManager manager(db(), &world_->panel());
         const QLabel* label = nullptr;
         for (const QFrame* row : manager.findChildren<QFrame*>(u"favoriteCategoryRow"_s)) {
             if (row->property("category") == name)
@@ -562,7 +557,7 @@ private Q_SLOTS:
 
         tab().move_favorite_to_category(id, u"General"_s);
         tab().move_favorite_to_category(id, name);
-        QCOMPARE(panel_->toast()->text(), u"Moved to <b>R&D</b>"_s);
+        QCOMPARE(world_->panel().toast()->text(), u"Moved to <b>R&D</b>"_s);
     }
 };
 

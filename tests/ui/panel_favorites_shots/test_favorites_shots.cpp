@@ -6,7 +6,6 @@
 
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/cut_off_parts.h"
 #include "support/dialog_queue.h"
@@ -38,7 +37,6 @@ class TestFavoritesShots : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
 
@@ -71,7 +69,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -91,10 +88,8 @@ private Q_SLOTS:
         QFETCH(QString, scene);
         QFETCH(int, width);
         use_language(language);
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        QuarloClipboardWindow& panel = *panel_;
+        world_->build_panel();
+        QuarloClipboardWindow& panel = world_->panel();
         QCursor::setPos(200, 120);
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

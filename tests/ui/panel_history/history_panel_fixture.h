@@ -4,7 +4,6 @@
 
 #include "core/store/database.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "support/panel_world.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/panel/history_list_area.h"
@@ -23,22 +22,19 @@ namespace quarlo::test {
 class HistoryPanelFixture : public PanelWorld {
 public:
     QuarloClipboardWindow& make_panel(bool build_on_first_use = false) {
-        panel = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{store.settings, stack, items.items, &store.db(), store.clock,
-                                            build_on_first_use},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        panel->resize(700, 660);
-        return *panel;
+        QuarloClipboardWindow& built = build_panel({.clock = &store.clock, .build_on_first_use = build_on_first_use});
+        built.resize(700, 660);
+        return built;
     }
 
     Database& db() { return store.db(); }
-    HistoryQueryPump& pump() { return *panel->history_pump(); }
-    VirtualItemList& list() { return *panel->history_area()->list(); }
+    HistoryQueryPump& pump() { return *panel().history_pump(); }
+    VirtualItemList& list() { return *panel().history_area()->list(); }
     QScrollBar& scroll_bar() { return *list().verticalScrollBar(); }
 
     bool idle() {
         return !pump().query_running() && !pump().loading_more() && !pump().loading_last() &&
-               !panel->history_mutations().busy() && !pump().poll_in_flight();
+               !panel().history_mutations().busy() && !pump().poll_in_flight();
     }
     /// Waits until nothing of the history is outstanding, then lets queued turns run.
     bool settle(int timeout_ms = 20000) {
@@ -64,8 +60,6 @@ public:
         options.ids_only = true;
         return record::ids_of(db().advanced_search_items({}, options));
     }
-
-    std::unique_ptr<QuarloClipboardWindow> panel;
 };
 
 }  // namespace quarlo::test

@@ -40,8 +40,8 @@ class TestHistoryActions : public QObject {
 private:
     std::unique_ptr<HistoryPanelFixture> f_;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
-    HistoryDeletions& deletions() { return *panel().history_deletions(); }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
+    HistoryDeletions& deletions() { return *f_->history_deletions(); }
     PanelToast& toast() { return *panel().toast(); }
 
     // Rows 1..count, the newest last; the first one tagged "work" with an HTML format.
@@ -334,7 +334,7 @@ private Q_SLOTS:
     void pinsAreWrittenInOneBatch() {
         const QList<qint64> ids = add_rows(3);
         open();
-        HistoryPinWriter& pins = *panel().history_pins();
+        HistoryPinWriter& pins = *f_->history_pins();
         pins.toggle(ids[1]);
         pins.toggle(ids[2]);
         pins.toggle(ids[2]);  // back: only the final state is written
@@ -352,7 +352,7 @@ private Q_SLOTS:
         const QList<qint64> ids = add_rows(3);
         open();
         f_->db().delete_items({ids[2]});  // still loaded
-        HistoryPinWriter& pins = *panel().history_pins();
+        HistoryPinWriter& pins = *f_->history_pins();
         pins.toggle(ids[1]);
         pins.toggle(ids[2]);
         QVERIFY(f_->settle());
@@ -392,7 +392,7 @@ private Q_SLOTS:
         panel().search_bar()->set_type_filter(chip);
         QTest::qWait(60);
         QVERIFY(f_->settle());
-        panel().history_pins()->toggle(ids[0]);
+        f_->history_pins()->toggle(ids[0]);
         QTest::qWait(HistoryPinWriter::FLUSH_DELAY_MS + HistoryPinWriter::REORDER_DELAY_MS + 80);
         // On a loaded machine the reorder's timer may run after the wait.
         const auto place = [&] {
@@ -406,7 +406,7 @@ private Q_SLOTS:
     void pinsToggledJustBeforeExitAreWritten() {
         const QList<qint64> ids = add_rows(2);
         open();
-        panel().history_pins()->toggle(ids[0]);
+        f_->history_pins()->toggle(ids[0]);
         panel().shutdown_background_tasks();
         QVERIFY(record::is_pinned(*f_->db().get_item(ids[0])));
     }
@@ -492,10 +492,10 @@ private Q_SLOTS:
         int reports = 0;
         const auto count = [&](const DeletionSummary&) { ++reports; };
         QVERIFY(panel().clear_history_rows(HistoryClearKind::Unpinned, count, {}));
-        QVERIFY(panel().history_clearing()->running());
+        QVERIFY(f_->history_clearing()->running());
         QVERIFY(!panel().clear_history_rows(HistoryClearKind::Pinned, count, {}));
         QTRY_COMPARE(reports, 1);
-        QVERIFY(!panel().history_clearing()->running());
+        QVERIFY(!f_->history_clearing()->running());
         QVERIFY(panel().clear_history_rows(HistoryClearKind::Pinned, count, {}));
         QTRY_COMPARE(reports, 2);
         QVERIFY(f_->stored_ids().isEmpty());
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(f_->pump().total_count(), std::optional<qint64>(3));
         QVERIFY(f_->settle());
         QCOMPARE(f_->stored_ids().size(), 3);
-        QVERIFY(!panel().history_clearing()->running());
+        QVERIFY(!f_->history_clearing()->running());
     }
 
     // A clear that a killed run left recorded: the panel lists and counts only the rows that
@@ -542,7 +542,7 @@ private Q_SLOTS:
         open();
         QCOMPARE(sorted(f_->page_ids()), staying);
         QCOMPARE(f_->pump().total_count(), std::optional<qint64>(2));
-        QVERIFY(!panel().clearing_banner()->isVisible());
+        QVERIFY(!f_->clearing_banner()->isVisible());
 
         std::atomic<bool> release{false};
         QVERIFY(panel().workers().history_writes()->submit([&] {
@@ -553,8 +553,8 @@ private Q_SLOTS:
         QVERIFY(panel().clear_history_rows(
             HistoryClearKind::Interrupted, [&](const DeletionSummary& summary) { report = summary; },
             [](const QString& error) { QFAIL(qPrintable(error)); }));
-        QVERIFY(panel().clearing_banner()->isVisible());
-        QCOMPARE(panel().clearing_banner()->text(), i18n::get(u"main.clearing_history"_s));
+        QVERIFY(f_->clearing_banner()->isVisible());
+        QCOMPARE(f_->clearing_banner()->text(), i18n::get(u"main.clearing_history"_s));
         panel().search_bar()->search_field()->setText(u"copied"_s);
         QTest::qWait(80);
         QVERIFY(!f_->pump().query_running());
@@ -563,7 +563,7 @@ private Q_SLOTS:
         release = true;
         QTRY_VERIFY(report);
         QCOMPARE(report->count, 2);
-        QVERIFY(!panel().clearing_banner()->isVisible());
+        QVERIFY(!f_->clearing_banner()->isVisible());
         QVERIFY(f_->settle());
         QCOMPARE(f_->page_ids(), QList<qint64>{later});
         QVERIFY(!f_->db().recorded_history_clear());

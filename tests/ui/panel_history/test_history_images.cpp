@@ -47,7 +47,7 @@ private:
     const QList<QColor> colours_ = {Qt::red, Qt::green, Qt::blue};
     QList<QByteArray> pictures_;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
     ThumbnailCache& thumbnails() { return f_->items.thumbnails; }
 
     // An image row of each colour, red the oldest, and a text row newest of all.
@@ -155,7 +155,7 @@ private Q_SLOTS:
         panel().begin_history_delete({{page_row(ids[0]), index}});
         QVERIFY(f_->settle());
         QVERIFY(!f_->db().get_item(ids[0]));
-        panel().history_deletions()->undo_last_delete();
+        f_->history_deletions()->undo_last_delete();
         QVERIFY(f_->settle());
         const std::optional<Record> back = f_->db().get_item(ids[0]);
         QVERIFY(back);

@@ -95,8 +95,8 @@ class TestHistoryMultiSelect : public QObject {
 private:
     std::unique_ptr<HistoryPanelFixture> f_;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
-    HistoryMultiSelect& select() { return *panel().multi_select(); }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
+    HistoryMultiSelect& select() { return *f_->multi_select(); }
     MultiSelectToolbar& bar() { return *select().toolbar(); }
     PanelToast& toast() { return *panel().toast(); }
 
@@ -246,8 +246,8 @@ private Q_SLOTS:
     void rowsBeingDeletedAreNotSelected() {
         const QList<qint64> ids = add_rows(300);
         open();
-        panel().history_deletions()->delete_item(ids[299]);  // loaded
-        panel().history_deletions()->delete_item(ids[0]);    // not loaded
+        f_->history_deletions()->delete_item(ids[299]);  // loaded
+        f_->history_deletions()->delete_item(ids[0]);    // not loaded
         enter();
         press(bar().select_all_button());
         QCOMPARE(select().selected_ids().size(), qsizetype(298));

@@ -46,7 +46,7 @@ class TestHistoryPump : public QObject {
 private:
     std::unique_ptr<HistoryPanelFixture> f_;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
 
     QList<qint64> add_texts(int count, int first_second = 0) {
         QList<HistoryRow> rows;

@@ -38,7 +38,7 @@ class TestPanelKeys : public QObject {
 private:
     std::unique_ptr<HistoryPanelFixture> f_;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
     QLineEdit& search() { return *panel().search_bar()->search_field(); }
 
     QList<qint64> add_texts(const QStringList& texts) {
@@ -531,7 +531,7 @@ private Q_SLOTS:
         panel().set_close_after_copy(false);
         QVERIFY(show_and_settle());
         panel().switch_tab(u"tags"_s);
-        VirtualItemList& list = *panel().tags_panel()->list();
+        VirtualItemList& list = *f_->tags_panel()->list();
         QTRY_VERIFY_WITH_TIMEOUT(list.isVisible() && list.item_model()->rowCount() == 2, 3000);
         QVERIFY(focus_within(u"tagsPanel"_s));
         QCOMPARE(list.currentIndex().row(), 0);

@@ -5,7 +5,6 @@
 
 #include "core/store/database.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "support/panel_world.h"
 #include "support/screen_shot.h"
 #include "support/shot_languages.h"
@@ -56,7 +55,6 @@ class TestMultiSelectShots : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     void add_rows() {
         const QStringList texts = {
@@ -89,7 +87,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -109,18 +106,14 @@ private Q_SLOTS:
         QFETCH(QString, scene);
         QFETCH(int, width);
         use_language(language);
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items,
-                                            &world_->store.db()},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        QuarloClipboardWindow& panel = *panel_;
+        QuarloClipboardWindow& panel = world_->build_panel();
         QCursor::setPos(120, 80);
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(width, 620);
         VirtualItemList& list = *panel.history_area()->list();
         QTRY_COMPARE(list.model()->rowCount(), 6);
-        HistoryMultiSelect& select = *panel.multi_select();
+        HistoryMultiSelect& select = *world_->multi_select();
         select.set_select_mode(true);
         for (const int row : {0, 2, 3})
             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(row, 0)).center());

@@ -5,7 +5,6 @@
 
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
 #include "support/panel_world.h"
@@ -275,8 +274,7 @@ private Q_SLOTS:
     }
 
     void ctrlNOpensItFromThePanelAndTheFavoritesTabShowsTheNewOne() {
-        QuarloClipboardWindow panel(QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
-                                    {}, [] { return std::make_unique<FakePointerWatch>(); });
+        QuarloClipboardWindow& panel = world_->build_panel({.clock = &world_->store.clock});
         panel.show();
         panel.switch_tab(u"favorites"_s);
         DialogQueue answers({[](QDialog* dialog) {

@@ -7,13 +7,12 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/offscreen_screens.h"
 #include "support/panel_world.h"
 #include "support/png_bytes.h"
-#include "ui/items/clipboard_item_card.h"
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
+#include "ui/items/history_item_actions.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/tag_events.h"
@@ -115,17 +114,12 @@ class TestPanelParts : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
-    QuarloClipboardWindow& panel() { return *panel_; }
+    QuarloClipboardWindow& panel() const { return world_->panel(); }
     Database& db() { return world_->store.db(); }
 
     void make_panel(bool with_store = true) {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items,
-                                            with_store ? &db() : nullptr, world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        world_->build_panel({.with_store = with_store, .clock = &world_->store.clock});
     }
 
     VirtualItemList& list() { return *panel().history_area()->list(); }
@@ -140,7 +134,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -299,7 +292,7 @@ private Q_SLOTS:
     }
 
     void pauseBanner() {
-        PauseBanner& banner = *panel().pause_banner();
+        PauseBanner& banner = *world_->pause_banner();
         QVERIFY(banner.isHidden());
         pause_clipboard(world_->store.settings, world_->store.clock, 30, u"30m"_s);
         panel().refresh_pause_banner();
@@ -329,7 +322,7 @@ private Q_SLOTS:
     }
 
     void welcomeBannerWhileFirstRun() {
-        WelcomeBanner& banner = *panel().welcome_banner();
+        WelcomeBanner& banner = *world_->welcome_banner();
         panel().show_window();
         QVERIFY(banner.isHidden());
         panel().hide_window();
@@ -719,9 +712,9 @@ private Q_SLOTS:
         panel().toggle_stack_drawer();
         QCOMPARE(panel().stack_drawer()->geometry(), QRect(stack_x, 0, 390, 600));
         panel().show_item_details(*db().get_item(ids[0]));
-        QCOMPARE(panel().detail_drawer()->geometry(), QRect(detail_x, 0, 340, 600));
+        QCOMPARE(world_->detail_drawer()->geometry(), QRect(detail_x, 0, 340, 600));
         panel().resize(1040, 640);
-        QCOMPARE(panel().detail_drawer()->geometry(),
+        QCOMPARE(world_->detail_drawer()->geometry(),
                  QRect(direction == Qt::RightToLeft ? 0 : 1040 - 340, 0, 340, 640));
         panel().hide_window();
         panel().setLayoutDirection(Qt::LeftToRight);
@@ -742,7 +735,7 @@ private Q_SLOTS:
         const Record row = *db().get_item(ids[0]);
         panel().show_window();
         panel().resize(width, 600);
-        ItemDetailDrawer& drawer = *panel().detail_drawer();
+        ItemDetailDrawer& drawer = *world_->detail_drawer();
         QVERIFY(drawer.isHidden());
 
         panel().toggle_stack_drawer();
@@ -769,16 +762,16 @@ private Q_SLOTS:
 
     void noDetailDrawerWithoutAStore() {
         make_panel(false);
-        QVERIFY(!panel().detail_drawer());
+        QVERIFY(!world_->detail_drawer());
         panel().show_window();
         panel().show_item_details(text_item(1, u"nowhere"_s));
         panel().toggle_stack_drawer();
         QVERIFY(panel().stack_drawer()->isVisible());
     }
 
-    // The menu of a right click is the card's, run modally; the timer picks an entry inside
-    // that run as the user would.
-    void contextMenuRunsThroughAHiddenCard_data() {
+    // The menu of a right click is built by the row's actions, with no widget behind it, and
+    // run modally; the timer picks an entry inside that run as the user would.
+    void contextMenuRunsThroughTheItemActions_data() {
         QTest::addColumn<QString>("entity");
         QTest::addColumn<QString>("entry");
         QTest::newRow("history row, details") << u"history"_s << u"Details"_s;
@@ -787,7 +780,7 @@ private Q_SLOTS:
         QTest::newRow("favorite, Stack") << u"favorite"_s << u"Add to Stack"_s;
     }
 
-    void contextMenuRunsThroughAHiddenCard() {
+    void contextMenuRunsThroughTheItemActions() {
         QFETCH(QString, entity);
         QFETCH(QString, entry);
         const bool favorite = entity == u"favorite";
@@ -800,16 +793,16 @@ private Q_SLOTS:
         panel().toggle_stack_drawer();
         panel().render_history_page({*db().get_item(ids[0])}, u"right"_s);
 
-        QString card_class;
-        bool card_hidden = false;
+        QString actions_class;
+        int widgets_before = 0;
+        int widgets_while_shown = 0;
         QStringList entries;
         QTimer::singleShot(0, this, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            const QList<ItemCard*> cards = panel().findChildren<ItemCard*>();
-            if (cards.size() == 1) {
-                card_class = QString::fromLatin1(cards.first()->metaObject()->className());
-                card_hidden = cards.first()->isHidden();
-            }
+            const QList<ItemActions*> actions = panel().findChildren<ItemActions*>();
+            if (actions.size() == 1)
+                actions_class = QString::fromLatin1(actions.first()->metaObject()->className());
+            widgets_while_shown = int(panel().findChildren<QWidget*>().size());
             if (!menu)
                 return;
             for (const QAction* action : menu->actions())
@@ -819,27 +812,29 @@ private Q_SLOTS:
             menu->close();
         });
         const QPoint at = list().visualRect(list().model()->index(0, 0)).center();
+        widgets_before = int(panel().findChildren<QWidget*>().size());
         if (favorite)
             panel().virtual_context_menu(row, entity, list().viewport()->mapToGlobal(at));
         else
             QTest::mousePress(list().viewport(), Qt::RightButton, {}, at);
 
-        QCOMPARE(card_class, favorite ? u"quarlo::FavoriteItemCard"_s : u"quarlo::ClipboardItemCard"_s);
-        QVERIFY(card_hidden);
+        QCOMPARE(actions_class, favorite ? u"quarlo::FavoriteItemActions"_s : u"quarlo::HistoryItemActions"_s);
+        // The menu is built from the actions alone: no widget stands behind it.
+        QCOMPARE(widgets_while_shown, widgets_before);
         QVERIFY(entries.contains(entry));
         QCOMPARE(entries.contains(u"Rename title"_s), favorite);
-        // The card waits for the event loop, then goes.
-        QCOMPARE(panel().findChildren<ItemCard*>().size(), 1);
+        // The actions wait for the event loop, then go.
+        QCOMPARE(panel().findChildren<ItemActions*>().size(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(panel().findChildren<ItemCard*>().isEmpty());
+        QVERIFY(panel().findChildren<ItemActions*>().isEmpty());
 
         if (entry == u"Details") {
-            QVERIFY(panel().detail_drawer()->isVisible());
+            QVERIFY(world_->detail_drawer()->isVisible());
             QVERIFY(panel().stack_drawer()->isHidden());
         } else {
             QCOMPARE(world_->stack.remaining(), 1);
             QCOMPARE(toast().text(), u"Added to the Clipboard Stack"_s);
-            QVERIFY(panel().detail_drawer()->isHidden());
+            QVERIFY(world_->detail_drawer()->isHidden());
         }
     }
 
@@ -878,14 +873,14 @@ private Q_SLOTS:
         panel().show_window();
         panel().show_item_details(*db().get_item(ids[0]));
         panel().toggle_stack_drawer();
-        QVERIFY(panel().detail_drawer()->isHidden());
+        QVERIFY(world_->detail_drawer()->isHidden());
         panel().search_bar()->search_field()->setText(u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().stack_drawer()->isHidden());
         QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
         panel().show_item_details(*db().get_item(ids[0]));
         QTest::keyClick(&panel(), Qt::Key_Escape);
-        QVERIFY(panel().detail_drawer()->isHidden());
+        QVERIFY(world_->detail_drawer()->isHidden());
         QCOMPARE(panel().search_bar()->search_text(), u"needle"_s);
         QTest::keyClick(&panel(), Qt::Key_Escape);
         QVERIFY(panel().search_bar()->search_text().isEmpty());
@@ -904,13 +899,11 @@ private Q_SLOTS:
 
     void openButtonsCallTheEntry() {
         QStringList opened;
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(), world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{[&] { opened << u"settings"_s; },
-                                                 [&] { opened << u"donate"_s; },
-                                                 [&] { opened << u"help"_s; },
-                                                 {}},
-            [] { return std::make_unique<FakePointerWatch>(); });
+        world_->build_panel({.clock = &world_->store.clock,
+                             .callbacks = {[&] { opened << u"settings"_s; },
+                                           [&] { opened << u"donate"_s; },
+                                           [&] { opened << u"help"_s; },
+                                           {}}});
         panel().show_window();
         panel().resize(1200, 600);
         PanelHeader& header = *panel().header();

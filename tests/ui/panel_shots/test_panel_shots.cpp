@@ -10,7 +10,6 @@
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
 #include "history_rows.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "platform/window_chrome.h"
 #include "store_fixture.h"
 #include "support/panel_world.h"
@@ -83,7 +82,6 @@ class TestPanelShots : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     // A history of texts, links, an image and a file from a few programs over a week, two of
     // them tagged, one pinned.
@@ -128,7 +126,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -164,11 +161,8 @@ private Q_SLOTS:
         world_->stack.add(rows.first());
         world_->stack.add(rows.at(1));
 
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
-            QuarloClipboardWindow::OpenCallbacks{},
-            [] { return std::make_unique<FakePointerWatch>(); });
-        QuarloClipboardWindow& panel = *panel_;
+        world_->build_panel();
+        QuarloClipboardWindow& panel = world_->panel();
         QCursor::setPos(200, 120);
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -213,10 +207,10 @@ private Q_SLOTS:
         if (scene == u"gallery")
             QVERIFY(list.gallery_mode());
         if (scene == u"welcome")
-            QVERIFY(panel.welcome_banner()->isVisible());
+            QVERIFY(world_->welcome_banner()->isVisible());
         if (scene == u"pause") {
-            QVERIFY(panel.pause_banner()->isVisible());
-            QVERIFY(panel.pause_banner()->text().contains(
+            QVERIFY(world_->pause_banner()->isVisible());
+            QVERIFY(world_->pause_banner()->text().contains(
                 format_pause_until_local(get_pause_state(world_->store.settings, system_clock()).until)));
         }
         if (scene == u"undo") {
@@ -234,8 +228,8 @@ private Q_SLOTS:
         // A drawer covers the rows' trailing side, never where their text begins.
         const int drawer_x = language == u"ar"_s ? 0 : width - (scene == u"stack" ? 390 : 340);
         if (scene == u"details") {
-            QVERIFY(panel.detail_drawer()->isVisible());
-            QCOMPARE(panel.detail_drawer()->geometry(), QRect(drawer_x, 0, 340, panel.height()));
+            QVERIFY(world_->detail_drawer()->isVisible());
+            QCOMPARE(world_->detail_drawer()->geometry(), QRect(drawer_x, 0, 340, panel.height()));
         }
         if (scene == u"stack") {
             QVERIFY(panel.stack_drawer()->isVisible());

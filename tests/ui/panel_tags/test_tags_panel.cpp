@@ -4,7 +4,6 @@
 // outside changes cause.
 
 #include "core/store/database.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "history_rows.h"
 #include "store_fixture.h"
 #include "support/dialog_queue.h"
@@ -54,10 +53,9 @@ class TestTagsPanel : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
-    TagsPanel& tab() { return *panel_->tags_panel(); }
+    TagsPanel& tab() { return *world_->tags_panel(); }
 
     qint64 tag(const QString& name, const std::optional<QString>& color = std::nullopt) {
         return db().create_tag(name, color);
@@ -75,16 +73,13 @@ private:
     }
 
     void make_panel() {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db(),
-                                            world_->store.clock},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        panel_->resize(900, 640);
-        panel_->show();
+        world_->build_panel({.clock = &world_->store.clock});
+        world_->panel().resize(900, 640);
+        world_->panel().show();
     }
     void open_tab() {
-        panel_->header()->tab_button(u"tags"_s)->click();
-        QCOMPARE(panel_->active_tab(), u"tags"_s);
+        world_->panel().header()->tab_button(u"tags"_s)->click();
+        QCOMPARE(world_->panel().active_tab(), u"tags"_s);
         settle();
     }
     // Waits until the newest query's answer is on screen.
@@ -94,7 +89,7 @@ private:
         QTRY_VERIFY(tab().generation() > generation);
         settle();
     }
-    QString count_text() const { return panel_->header()->count_label()->text(); }
+    QString count_text() const { return world_->panel().header()->count_label()->text(); }
     // Presses Delete on the listed row of that entity and id.
     void press_delete_on(const QString& entity, qint64 id) {
         VirtualItemList* list = tab().list();
@@ -111,7 +106,6 @@ private Q_SLOTS:
     void init() { world_ = std::make_unique<PanelWorld>(); }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -263,7 +257,7 @@ private Q_SLOTS:
         connect(&tab(), &TagsPanel::tag_browser_query_ready, &receiver, [&answers] { ++answers; },
                 Qt::QueuedConnection);
         {
-            PoolGate gate(*panel_->workers().tasks());
+            PoolGate gate(*world_->panel().workers().tasks());
             tab().chip(a)->click();
             // The list empties at once and waits.
             QVERIFY(tab().rows().isEmpty());
@@ -354,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(tab().rows().isEmpty());
 
         generation = tab().generation();
-        QTest::keyClick(panel_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&world_->panel(), Qt::Key_Z, Qt::ControlModifier);
         settle_after(generation);
         QCOMPARE(keys_of(tab()), QStringList({u"history:%1"_s.arg(item)}));
     }
@@ -379,7 +373,7 @@ private Q_SLOTS:
         const qint64 second = history(u"second"_s, 5);
         make_panel();
         open_tab();
-        panel_->switch_tab(shown_tab);
+        world_->panel().switch_tab(shown_tab);
         const int generation = tab().generation();
 
         // Each change is made in the store first, as the dialogs and imports do.
@@ -390,7 +384,7 @@ private Q_SLOTS:
         else if (event == u"catalog")
             Q_EMIT tag_events().catalog_changed();
         else
-            panel_->refresh_after_external_change();
+            world_->panel().refresh_after_external_change();
 
         if (!refreshed) {
             QCOMPARE(tab().generation(), generation);

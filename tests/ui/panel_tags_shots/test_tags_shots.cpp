@@ -5,7 +5,6 @@
 // (scripts/tags-shots).
 
 #include "core/store/database.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "store_fixture.h"
 #include "support/panel_world.h"
 #include "support/screen_shot.h"
@@ -32,7 +31,6 @@ class TestTagsShots : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
     qint64 work_tag_ = 0;
 
     Database& db() { return world_->store.db(); }
@@ -86,7 +84,6 @@ private Q_SLOTS:
     void init() { world_ = std::make_unique<PanelWorld>(); }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -106,16 +103,14 @@ private Q_SLOTS:
         use_language(language);
         if (scene != u"empty")
             add_tagged_items();
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
-        QuarloClipboardWindow& panel = *panel_;
+        world_->build_panel();
+        QuarloClipboardWindow& panel = world_->panel();
         QCursor::setPos(200, 120);
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(760, 620);
         panel.switch_tab(u"tags"_s);
-        TagsPanel& tab = *panel.tags_panel();
+        TagsPanel& tab = *world_->tags_panel();
         QTRY_COMPARE(tab.shown_generation(), tab.generation());
         if (scene == u"chosen") {
             tab.chip(work_tag_)->click();

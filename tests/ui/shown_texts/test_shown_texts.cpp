@@ -11,7 +11,6 @@
 #include "core/store/database.h"
 #include "history_rows.h"
 #include "locale_texts.h"
-#include "platform/fake/fake_pointer_watch.h"
 #include "settings_fixture.h"
 #include "shown_texts.h"
 #include "store_fixture.h"
@@ -174,15 +173,12 @@ class TestShownTexts : public QObject {
 
 private:
     std::unique_ptr<PanelWorld> world_;
-    std::unique_ptr<QuarloClipboardWindow> panel_;
 
     Database& db() { return world_->store.db(); }
-    QuarloClipboardWindow& panel() { return *panel_; }
+    QuarloClipboardWindow& panel() const { return world_->panel(); }
 
     void make_panel() {
-        panel_ = std::make_unique<QuarloClipboardWindow>(
-            QuarloClipboardWindow::Services{world_->store.settings, world_->stack, world_->items.items, &db()},
-            QuarloClipboardWindow::OpenCallbacks{}, [] { return std::make_unique<FakePointerWatch>(); });
+        world_->build_panel();
         panel().show_window();
         panel().resize(900, 660);
         QCoreApplication::processEvents();
@@ -225,10 +221,10 @@ private:
                                          favorites.page_context()->generation == favorites.generation(),
                                      TAB_READ_TIMEOUT_MS);
         } else if (tab == u"tags"_s) {
-            TagsPanel& tags = *panel().tags_panel();
+            TagsPanel& tags = *world_->tags_panel();
             QTRY_VERIFY_WITH_TIMEOUT(tags.shown_generation() == tags.generation(), TAB_READ_TIMEOUT_MS);
         } else if (tab == u"collections"_s) {
-            CollectionsPanel& collections = *panel().collections_panel();
+            CollectionsPanel& collections = *world_->collections_panel();
             QTRY_VERIFY_WITH_TIMEOUT(!collections.evaluation_running() && !collections.evaluation_pending(),
                                      TAB_READ_TIMEOUT_MS);
         }
@@ -256,15 +252,15 @@ private:
         panel().apply_appearance_settings();
         shown.add_tree(panel().history_area());
 
-        panel().multi_select()->set_select_mode(true);
+        world_->multi_select()->set_select_mode(true);
         QCoreApplication::processEvents();
         shown.add_tree(&panel());
-        read_popup(shown, u"select mode's menu of tags"_s, [&] { panel().multi_select()->show_select_by_tag_menu(); });
-        panel().multi_select()->exit_select_mode();
+        read_popup(shown, u"select mode's menu of tags"_s, [&] { world_->multi_select()->show_select_by_tag_menu(); });
+        world_->multi_select()->exit_select_mode();
 
         for (const Record& row : rows) {
             panel().show_item_details(row);
-            shown.add_tree(panel().detail_drawer());
+            shown.add_tree(world_->detail_drawer());
         }
         panel().toggle_stack_drawer();
         StackDrawer& drawer = *panel().stack_drawer();
@@ -287,7 +283,7 @@ private:
         settle_tab(u"tags"_s);
         shown.add_tree(&panel());
         settle_tab(u"collections"_s);
-        CollectionsPanel& collections = *panel().collections_panel();
+        CollectionsPanel& collections = *world_->collections_panel();
         if (!collections.chips().isEmpty()) {
             collections.chips().first()->click();
             QTRY_VERIFY_WITH_TIMEOUT(!collections.evaluation_running() && !collections.evaluation_pending(),
@@ -323,7 +319,6 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        panel_.reset();
         world_.reset();
     }
 
@@ -335,7 +330,6 @@ private Q_SLOTS:
         use_language(language);
         ShownTexts shown(system_clock());
         for (const bool filled : {true, false}) {
-            panel_.reset();
             world_ = std::make_unique<PanelWorld>();
             world_->store.settings.update({{keys::FIRST_RUN, true}, {keys::HISTORY_GROUP_MODE, u"source"_s}});
             pause_clipboard(world_->store.settings, system_clock(), 45, u"45m"_s);

@@ -1,4 +1,4 @@
-#include "ui/items/favorite_item_card.h"
+#include "ui/items/favorite_item_actions.h"
 
 #include "core/store/database.h"
 #include "ui/items/entity_tag_editing.h"
@@ -22,15 +22,13 @@ const QString FAVORITE_ENTITY = u"favorite"_s;
 
 }  // namespace
 
-FavoriteItemCard::FavoriteItemCard(ItemServices& services, Record& favorite, Database* db,
-                                   CopyCallback on_copy, EditedCallback on_item_edited,
-                                   QWidget* parent)
-    : ItemCard(services, favorite, db, std::move(on_copy), std::move(on_item_edited),
-               // A favorite offers the colour codes of its text whatever its type.
-               extract_colors(items::scanned_text(favorite), 12),
-               parent) {}
+FavoriteItemActions::FavoriteItemActions(ItemServices& services, Record& favorite, QWidget* host, Database* db,
+                                         CopyCallback on_copy, EditedCallback on_item_edited)
+    : ItemActions(services, favorite, db, std::move(on_copy), std::move(on_item_edited),
+                  // A favorite offers the colour codes of its text whatever its type.
+                  extract_colors(items::scanned_text(favorite), 12), host) {}
 
-std::unique_ptr<QMenu> FavoriteItemCard::build_context_menu() {
+std::unique_ptr<QMenu> FavoriteItemActions::build_context_menu() {
     std::unique_ptr<QMenu> menu = new_menu();
     QMenu* m = menu.get();
     add_entry(m, u"copy"_s, i18n::get(u"common.copy"_s), [this] { copy(); });
@@ -40,7 +38,7 @@ std::unique_ptr<QMenu> FavoriteItemCard::build_context_menu() {
               [this] { Q_EMIT details_requested(Record(record_), FAVORITE_ENTITY); });
     if (db_) {
         add_entry(m, u"tag"_s, i18n::get(u"tags.edit_item"_s),
-                  [this] { edit_entity_tags(*db_, FAVORITE_ENTITY, favorite_id(), this); });
+                  [this] { edit_entity_tags(*db_, FAVORITE_ENTITY, favorite_id(), host_); });
     }
     add_entry(m, u"edit"_s, i18n::get(u"favorites.rename_item_title_action"_s),
               [this] { rename_title(); });
@@ -55,12 +53,12 @@ std::unique_ptr<QMenu> FavoriteItemCard::build_context_menu() {
     return menu;
 }
 
-void FavoriteItemCard::count_use() {
+void FavoriteItemActions::count_use() {
     if (db_)
         db_->mark_favorite_used(favorite_id());
 }
 
-void FavoriteItemCard::copy() {
+void FavoriteItemActions::copy() {
     try {
         QString confirmation = i18n::get(u"notifications.copied"_s);
         const QByteArray bytes = blob();
@@ -76,11 +74,11 @@ void FavoriteItemCard::copy() {
         if (on_copy_)
             on_copy_(confirmation);
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Favorite copy failed: %s", e.what());
+        qCCritical(lcItemActions, "Favorite copy failed: %s", e.what());
     }
 }
 
-void FavoriteItemCard::copy_as_plain_text() {
+void FavoriteItemActions::copy_as_plain_text() {
     try {
         if (!write_plain_copy())
             throw std::runtime_error("the clipboard refused the text");
@@ -88,11 +86,11 @@ void FavoriteItemCard::copy_as_plain_text() {
         if (on_copy_)
             on_copy_(i18n::get(u"notifications.copied_plain"_s));
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Favorite copy-plain failed: %s", e.what());
+        qCCritical(lcItemActions, "Favorite copy-plain failed: %s", e.what());
     }
 }
 
-void FavoriteItemCard::edit_text() {
+void FavoriteItemActions::edit_text() {
     const std::optional<QString> edited = run_text_editor();
     if (!edited || !db_)
         return;
@@ -100,15 +98,15 @@ void FavoriteItemCard::edit_text() {
         if (db_->update_favorite_text(favorite_id(), *edited))
             finish_text_edit(*edited);
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Favorite edit text failed: %s", e.what());
+        qCCritical(lcItemActions, "Favorite edit text failed: %s", e.what());
     }
 }
 
-void FavoriteItemCard::rename_title() {
+void FavoriteItemActions::rename_title() {
     if (!db_)
         return;
     const auto [typed, accepted] = dialogs::prompt_text(
-        this, i18n::get(u"favorites.rename_item_title_title"_s),
+        host_, i18n::get(u"favorites.rename_item_title_title"_s),
         i18n::get(u"favorites.rename_item_title_prompt"_s),
         record::text_or_empty(record_.value(record::DISPLAY_TITLE)),
         i18n::get(u"favorites.rename_item_title_placeholder"_s));
@@ -124,7 +122,7 @@ void FavoriteItemCard::rename_title() {
         toast(i18n::get(u"notifications.favorite_title_updated"_s));
         notify_edited_later();
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Favorite rename title failed: %s", e.what());
+        qCCritical(lcItemActions, "Favorite rename title failed: %s", e.what());
     }
 }
 

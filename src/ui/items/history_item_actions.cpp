@@ -1,4 +1,4 @@
-#include "ui/items/clipboard_item_card.h"
+#include "ui/items/history_item_actions.h"
 
 #include "core/store/database.h"
 #include "platform/desktop_opener.h"
@@ -36,35 +36,12 @@ QList<ParsedColor> history_colors(const Record& item) {
 
 }  // namespace
 
-ClipboardItemCard::ClipboardItemCard(ItemServices& services, Record& item,
-                                     CloseCallback on_close, CopyCallback on_copy,
-                                     EditedCallback on_item_edited, bool close_after_copy,
-                                     Database* db, QWidget* parent)
-    : ItemCard(services, item, db, std::move(on_copy), std::move(on_item_edited),
-               history_colors(item), parent),
-      on_close_(std::move(on_close)),
-      close_after_copy_(close_after_copy),
-      pinned_(record::is_pinned(item)) {
-    refresh_relative_time();
-}
+HistoryItemActions::HistoryItemActions(ItemServices& services, Record& item, QWidget* host, CopyCallback on_copy,
+                                       EditedCallback on_item_edited, Database* db)
+    : ItemActions(services, item, db, std::move(on_copy), std::move(on_item_edited), history_colors(item), host),
+      pinned_(record::is_pinned(item)) {}
 
-void ClipboardItemCard::set_select_mode(bool enabled) {
-    select_mode_ = enabled;
-    if (!enabled)
-        selected_ = false;
-    update();
-}
-
-void ClipboardItemCard::set_selected(bool selected) {
-    selected_ = selected;
-    update();
-}
-
-void ClipboardItemCard::refresh_relative_time() {
-    setAccessibleDescription(items::fmt_time(record_.value(record::CREATED_AT).toString()));
-}
-
-std::unique_ptr<QMenu> ClipboardItemCard::build_context_menu() {
+std::unique_ptr<QMenu> HistoryItemActions::build_context_menu() {
     std::unique_ptr<QMenu> menu = new_menu();
     QMenu* m = menu.get();
     add_entry(m, u"copy"_s, i18n::get(u"common.copy"_s), [this] { copy(); });
@@ -84,7 +61,7 @@ std::unique_ptr<QMenu> ClipboardItemCard::build_context_menu() {
     add_pin_entry(m);
     if (db_) {
         add_entry(m, u"tag"_s, i18n::get(u"tags.edit_item"_s),
-                  [this] { edit_entity_tags(*db_, HISTORY_ENTITY, item_id(), this); });
+                  [this] { edit_entity_tags(*db_, HISTORY_ENTITY, item_id(), host_); });
         add_favorites_menu(m);
     }
     m->addSeparator();
@@ -92,7 +69,7 @@ std::unique_ptr<QMenu> ClipboardItemCard::build_context_menu() {
     return menu;
 }
 
-void ClipboardItemCard::add_pin_entry(QMenu* menu) {
+void HistoryItemActions::add_pin_entry(QMenu* menu) {
     const QIcon icon = pinned_ ? ui_icon(u"pin_filled"_s, QString(palette::ACCENT))
                                : ui_icon(u"pin"_s, QString(palette::TEXT_DIM));
     const QString label = items::plain_action_label(
@@ -101,7 +78,7 @@ void ClipboardItemCard::add_pin_entry(QMenu* menu) {
     connect(action, &QAction::triggered, this, [this] { toggle_pin(); });
 }
 
-void ClipboardItemCard::add_favorites_menu(QMenu* menu) {
+void HistoryItemActions::add_favorites_menu(QMenu* menu) {
     QStringList categories = items::DEFAULT_FAVORITE_CATEGORIES;
     QStringList saved;
     try {
@@ -111,7 +88,7 @@ void ClipboardItemCard::add_favorites_menu(QMenu* menu) {
         }
         saved = db_->favorite_categories_of_item(item_id());
     } catch (const std::exception& e) {
-        qCWarning(lcItemCard, "Favorite categories could not be read: %s", e.what());
+        qCWarning(lcItemActions, "Favorite categories could not be read: %s", e.what());
     }
     QMenu* favorites = menu->addMenu(
         ui_icon(u"heart"_s), entry_text(i18n::literal(u"Add to Favorites"_s)));
@@ -131,8 +108,8 @@ void ClipboardItemCard::add_favorites_menu(QMenu* menu) {
               [this] { add_to_new_category(); });
 }
 
-void ClipboardItemCard::copy() {
-    const QPointer<ClipboardItemCard> alive(this);
+void HistoryItemActions::copy() {
+    const QPointer<HistoryItemActions> alive(this);
     const qint64 id = item_id();
     try {
         const QByteArray bytes = blob();
@@ -143,18 +120,18 @@ void ClipboardItemCard::copy() {
         } else if (!services_.clipboard().set_app_clipboard_text(text(), u"history-card-copy"_s)) {
             throw std::runtime_error("the clipboard refused the text");
         }
-        qCDebug(lcItemCard, "Copied item id=%lld.", id);
+        qCDebug(lcItemActions, "Copied item id=%lld.", id);
         if (on_copy_)
             on_copy_(i18n::get(u"notifications.copied"_s));
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Copy failed: %s", e.what());
+        qCCritical(lcItemActions, "Copy failed: %s", e.what());
     }
     if (alive)
         Q_EMIT clicked(id);
 }
 
-void ClipboardItemCard::copy_as_plain_text() {
-    const QPointer<ClipboardItemCard> alive(this);
+void HistoryItemActions::copy_as_plain_text() {
+    const QPointer<HistoryItemActions> alive(this);
     const qint64 id = item_id();
     try {
         if (!write_plain_copy())
@@ -162,13 +139,13 @@ void ClipboardItemCard::copy_as_plain_text() {
         if (on_copy_)
             on_copy_(i18n::get(u"notifications.copied_plain"_s));
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Copy-plain failed: %s", e.what());
+        qCCritical(lcItemActions, "Copy-plain failed: %s", e.what());
     }
     if (alive)
         Q_EMIT clicked(id);
 }
 
-void ClipboardItemCard::edit_text() {
+void HistoryItemActions::edit_text() {
     const std::optional<QString> edited = run_text_editor();
     if (!edited || !db_)
         return;
@@ -177,11 +154,11 @@ void ClipboardItemCard::edit_text() {
             throw std::runtime_error("the item no longer exists");
         finish_text_edit(*edited);
     } catch (const std::exception& e) {
-        qCCritical(lcItemCard, "Edit text failed: %s", e.what());
+        qCCritical(lcItemActions, "Edit text failed: %s", e.what());
     }
 }
 
-void ClipboardItemCard::open_file_location() {
+void HistoryItemActions::open_file_location() {
     QString found;
     for (const QString& line : text().split(u'\n')) {
         const QString path = line.trimmed();
@@ -195,25 +172,25 @@ void ClipboardItemCard::open_file_location() {
         return;
     }
     if (!desktop_opener().show_in_folder(found)) {
-        qCDebug(lcItemCard, "Open file location failed: %s", qUtf8Printable(found));
+        qCDebug(lcItemActions, "Open file location failed: %s", qUtf8Printable(found));
         toast(i18n::get(u"item_card.messages.file_location_failed"_s));
     }
 }
 
-void ClipboardItemCard::toggle_pin() {
+void HistoryItemActions::toggle_pin() {
     pinned_ = !pinned_;
     Q_EMIT pin_toggled(item_id());
 }
 
-void ClipboardItemCard::add_to_favorites(const QString& category) {
+void HistoryItemActions::add_to_favorites(const QString& category) {
     try {
         if (!db_->add_favorite(record_, category))
             return;
     } catch (const std::exception& e) {
-        toast(failure_text(e, u"errors.store_failed"_s, lcItemCard, "Add to favorites"));
+        toast(failure_text(e, u"errors.store_failed"_s, lcItemActions, "Add to favorites"));
         return;
     }
-    const QPointer<ClipboardItemCard> alive(this);
+    const QPointer<HistoryItemActions> alive(this);
     if (on_item_edited_)
         on_item_edited_();
     if (alive)
@@ -221,10 +198,10 @@ void ClipboardItemCard::add_to_favorites(const QString& category) {
                         {{u"category"_s, items::category_label(category)}}));
 }
 
-void ClipboardItemCard::add_to_new_category() {
+void HistoryItemActions::add_to_new_category() {
     const QString title = i18n::get(u"favorites.new_category_title"_s);
     const QString prompt = i18n::get(u"favorites.new_category_prompt"_s);
-    const auto [typed, accepted] = dialogs::prompt_text(this, title, prompt, {}, prompt);
+    const auto [typed, accepted] = dialogs::prompt_text(host_, title, prompt, {}, prompt);
     const QString category = typed.trimmed();
     if (accepted && !category.isEmpty())
         add_to_favorites(category);

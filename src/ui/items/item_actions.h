@@ -1,9 +1,9 @@
 #pragma once
-// What the history and favorite cards share: a card stands for one stored item, is built
-// hidden by the panel for one right click, and owns that item's context menu with the
-// actions behind it. The entries both menus carry (plain copy, links, image, text editing,
-// colour codes, sharing, file actions) are built here; each card adds its own and decides
-// what a copy or a text edit does. Notices go to the toast of the window the card sits in.
+// The actions of one stored item, a history row or a favorite, as its context menu: the
+// lists' right press and menu key, and every tab that shows rows, ask for them. The entries
+// both kinds carry (plain copy, links, image, text editing, colour codes, sharing, file
+// actions) are built here; each kind adds its own and decides what a copy or a text edit
+// does. Dialogs open over the host widget, and notices go to the toast of its window.
 
 #include "core/store/record_keys.h"
 #include "utils/color_utils.h"
@@ -11,7 +11,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
-#include <QWidget>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -19,15 +19,16 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
-Q_DECLARE_LOGGING_CATEGORY(lcItemCard)
+Q_DECLARE_LOGGING_CATEGORY(lcItemActions)
 
 namespace quarlo {
 
 class Database;
 class ItemServices;
 
-class ItemCard : public QWidget {
+class ItemActions : public QObject {
     Q_OBJECT
 public:
     /// Called with the confirmation text after each copy; may close the panel.
@@ -36,17 +37,19 @@ public:
 
     /// The item's whole context menu, built afresh from the item as it is now.
     virtual std::unique_ptr<QMenu> build_context_menu() = 0;
-    /// Builds the menu and runs it modally at `pos`, in card coordinates.
-    void show_context_menu(const QPoint& pos);
+    /// Builds the menu and runs it modally at `global_pos`.
+    void show_context_menu(const QPoint& global_pos);
 
     /// The colour codes the colour submenu offers, in text order.
     const QList<ParsedColor>& color_codes() const { return colors_; }
 
 protected:
-    ItemCard(ItemServices& services, Record& record, Database* db, CopyCallback on_copy,
-             EditedCallback on_item_edited, QList<ParsedColor> colors, QWidget* parent);
+    /// `record` is kept by reference, so an edit also reaches the caller's map; `host` is the
+    /// widget dialogs and notices belong to, and must outlive the actions.
+    ItemActions(ItemServices& services, Record& record, Database* db, CopyCallback on_copy,
+                EditedCallback on_item_edited, QList<ParsedColor> colors, QWidget* host);
 
-    /// The guard labels of this card start with it ("history-card", "favorite-card").
+    /// The guard labels of these actions start with it ("history-card", "favorite-card").
     virtual QString guard_prefix() const = 0;
     virtual void copy() = 0;
     virtual void copy_as_plain_text() = 0;
@@ -69,7 +72,7 @@ protected:
     /// The entries both menus carry between their own: plain copy, links, open, the two
     /// editors, colours and share.
     void add_content_entries(QMenu* menu);
-    /// The file actions submenu with its three copies; the card appends the rest.
+    /// The file actions submenu with its three copies; each kind appends the rest.
     QMenu* add_file_actions(QMenu* menu);
     void add_delete_entry(QMenu* menu, std::function<void()> act);
 
@@ -82,12 +85,14 @@ protected:
     /// After a stored text edit: the new text on the clipboard as new content, the notice,
     /// and the owner told on the next turn of the event loop.
     void finish_text_edit(const QString& new_text);
-    /// Calls on_item_edited on the next turn of the event loop, card or no card.
+    /// Calls on_item_edited on the next turn of the event loop, whether or not the actions
+    /// still exist.
     void notify_edited_later();
     void toast(const QString& message, int duration_ms = 1800);
 
     ItemServices& services_;
     Record& record_;
+    QWidget* host_;
     Database* db_;
     CopyCallback on_copy_;
     EditedCallback on_item_edited_;

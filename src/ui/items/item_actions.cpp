@@ -1,4 +1,4 @@
-#include "ui/items/item_card.h"
+#include "ui/items/item_actions.h"
 
 #include "platform/desktop_opener.h"
 #include "ui/items/item_images.h"
@@ -18,10 +18,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcItemCard, "item_card")
+Q_LOGGING_CATEGORY(lcItemActions, "item_card")
 
 namespace quarlo {
 
@@ -48,51 +49,51 @@ QString literal_label(const QString& english) {
 
 }  // namespace
 
-ItemCard::ItemCard(ItemServices& services, Record& record, Database* db, CopyCallback on_copy,
-                   EditedCallback on_item_edited, QList<ParsedColor> colors, QWidget* parent)
-    : QWidget(parent),
-      services_(services),
+ItemActions::ItemActions(ItemServices& services, Record& record, Database* db, CopyCallback on_copy,
+                         EditedCallback on_item_edited, QList<ParsedColor> colors, QWidget* host)
+    : services_(services),
       record_(record),
+      host_(host),
       db_(db),
       on_copy_(std::move(on_copy)),
       on_item_edited_(std::move(on_item_edited)),
       colors_(std::move(colors)) {}
 
-void ItemCard::show_context_menu(const QPoint& pos) {
+void ItemActions::show_context_menu(const QPoint& global_pos) {
     const std::unique_ptr<QMenu> menu = build_context_menu();
-    menu->exec(mapToGlobal(pos));
+    menu->exec(global_pos);
 }
 
-qint64 ItemCard::record_id() const {
+qint64 ItemActions::record_id() const {
     return record::id(record_).value_or(0);
 }
 
-QString ItemCard::content_type() const {
+QString ItemActions::content_type() const {
     const QString type = record_.value(record::CONTENT_TYPE).toString();
     return type.isEmpty() ? u"text"_s : type;
 }
 
-QString ItemCard::text() const {
+QString ItemActions::text() const {
     return record::text_or_empty(record_.value(record::CONTENT_TEXT));
 }
 
-QByteArray ItemCard::blob() const {
+QByteArray ItemActions::blob() const {
     return record_.value(record::CONTENT_BLOB).toByteArray();
 }
 
-QString ItemCard::entry_text(const QString& text) {
+QString ItemActions::entry_text(const QString& text) {
     QString shown = text;
     return shown.replace(u'&', u"&&"_s);
 }
 
-std::unique_ptr<QMenu> ItemCard::new_menu() {
-    // Owned by the caller alone: the card may go while a menu built from it still exists.
+std::unique_ptr<QMenu> ItemActions::new_menu() {
+    // Owned by the caller alone: the actions may go while a menu built from them still exists.
     auto menu = std::make_unique<QMenu>();
     menu->setStyleSheet(styles::menu_style());
     return menu;
 }
 
-QAction* ItemCard::add_entry(QMenu* menu, const QString& icon, const QString& label,
+QAction* ItemActions::add_entry(QMenu* menu, const QString& icon, const QString& label,
                              std::function<void()> act) {
     QAction* action = icon.isEmpty() ? menu->addAction(entry_text(label))
                                      : menu->addAction(ui_icon(icon), entry_text(label));
@@ -101,7 +102,7 @@ QAction* ItemCard::add_entry(QMenu* menu, const QString& icon, const QString& la
     return action;
 }
 
-void ItemCard::add_content_entries(QMenu* menu) {
+void ItemActions::add_content_entries(QMenu* menu) {
     add_copy_plain_entry(menu);
     add_link_entries(menu);
     add_open_image_entry(menu);
@@ -111,13 +112,13 @@ void ItemCard::add_content_entries(QMenu* menu) {
     add_share_entry(menu);
 }
 
-void ItemCard::add_copy_plain_entry(QMenu* menu) {
+void ItemActions::add_copy_plain_entry(QMenu* menu) {
     add_entry(menu, u"text"_s, literal_label(u"\U0001F4DD  Copy as Plain Text"_s),
               [this] { copy_as_plain_text(); })
         ->setEnabled(!is_image());
 }
 
-void ItemCard::add_link_entries(QMenu* menu) {
+void ItemActions::add_link_entries(QMenu* menu) {
     const QStringList urls = extract_urls(items::scanned_text(record_), 8);
     if (content_type() != u"link"_s && urls.isEmpty())
         return;
@@ -143,12 +144,12 @@ void ItemCard::add_link_entries(QMenu* menu) {
         add_entry(links, {}, items::shorten(url, 48), [this, url] { open_link(url); });
 }
 
-void ItemCard::open_link(const QString& url) {
+void ItemActions::open_link(const QString& url) {
     if (!open_url(url))
         toast(i18n::get(u"item_card.messages.link_open_failed"_s));
 }
 
-void ItemCard::open_single_link() {
+void ItemActions::open_single_link() {
     const QStringList urls = extract_urls(items::scanned_text(record_), 1);
     if (urls.isEmpty()) {
         toast(i18n::get(u"item_card.messages.link_open_failed"_s));
@@ -157,29 +158,29 @@ void ItemCard::open_single_link() {
     open_link(urls.first());
 }
 
-void ItemCard::add_open_image_entry(QMenu* menu) {
+void ItemActions::add_open_image_entry(QMenu* menu) {
     if (!is_image() || !looks_like_image(blob()))
         return;
     add_entry(menu, u"image"_s, i18n::get(u"item_card.actions.open"_s), [this] {
-        items::open_image_blob(this, blob(), services_.temp_pngs());
+        items::open_image_blob(host_, blob(), services_.temp_pngs());
     });
 }
 
-void ItemCard::add_edit_text_entry(QMenu* menu) {
+void ItemActions::add_edit_text_entry(QMenu* menu) {
     // A file item's text is its path list: editing it would leave the snapshot as it was.
     add_entry(menu, u"edit"_s, literal_label(u"\u270F\uFE0F  Edit Text"_s),
               [this] { edit_text(); })
         ->setEnabled(!is_image() && !is_file());
 }
 
-void ItemCard::add_edit_image_entry(QMenu* menu) {
+void ItemActions::add_edit_image_entry(QMenu* menu) {
     const QByteArray bytes = blob();
     add_entry(menu, u"image"_s, literal_label(u"\U0001F5BC  Edit Image"_s), [this, bytes] {
         services_.editors().open_image_editor_deferred(bytes);
     })->setEnabled(is_image() && !bytes.isEmpty());
 }
 
-void ItemCard::add_color_entries(QMenu* menu) {
+void ItemActions::add_color_entries(QMenu* menu) {
     if (colors_.isEmpty())
         return;
     QMenu* colors = menu->addMenu(ui_icon(u"palette"_s),
@@ -200,11 +201,11 @@ void ItemCard::add_color_entries(QMenu* menu) {
     }
 }
 
-void ItemCard::add_share_entry(QMenu* menu) {
-    services_.sharing().add_share_action(menu, this, record_);
+void ItemActions::add_share_entry(QMenu* menu) {
+    services_.sharing().add_share_action(menu, host_, record_);
 }
 
-QMenu* ItemCard::add_file_actions(QMenu* menu) {
+QMenu* ItemActions::add_file_actions(QMenu* menu) {
     QMenu* files = menu->addMenu(ui_icon(u"folder"_s),
                                  entry_text(i18n::get(u"item_card.actions.file_actions"_s)));
     files->setStyleSheet(styles::menu_style());
@@ -218,33 +219,33 @@ QMenu* ItemCard::add_file_actions(QMenu* menu) {
     return files;
 }
 
-void ItemCard::add_delete_entry(QMenu* menu, std::function<void()> act) {
+void ItemActions::add_delete_entry(QMenu* menu, std::function<void()> act) {
     QAction* action = menu->addAction(ui_icon(u"trash"_s, QString(palette::RED), u"#FFFFFF"_s),
                                       entry_text(i18n::get(u"common.delete"_s)));
     connect(action, &QAction::triggered, this, std::move(act));
 }
 
-bool ItemCard::write_plain_copy() {
+bool ItemActions::write_plain_copy() {
     QString value = text();
     if (is_rich_text(value))
         value = strip_formatting(value);
     return services_.clipboard().set_app_clipboard_text(value, guard_prefix() + u"-copy-plain"_s);
 }
 
-void ItemCard::copy_text_value(const QString& value) {
+void ItemActions::copy_text_value(const QString& value) {
     if (!services_.clipboard().set_app_clipboard_text(value, guard_prefix() + u"-value"_s)) {
-        qCWarning(lcItemCard, "Copy value failed: the clipboard refused the text");
+        qCWarning(lcItemActions, "Copy value failed: the clipboard refused the text");
         return;
     }
     if (on_copy_)
         on_copy_(i18n::get(u"notifications.copied_value"_s, {{u"value"_s, value.left(80)}}));
 }
 
-std::optional<QString> ItemCard::run_text_editor() {
-    return TextEditorDialog::edit(text(), this);
+std::optional<QString> ItemActions::run_text_editor() {
+    return TextEditorDialog::edit(text(), host_);
 }
 
-void ItemCard::finish_text_edit(const QString& new_text) {
+void ItemActions::finish_text_edit(const QString& new_text) {
     record_.insert(record::CONTENT_TEXT, new_text);
     // New content on purpose: capture records it, and the store's duplicate rule promotes
     // the edited row instead of adding another.
@@ -254,15 +255,15 @@ void ItemCard::finish_text_edit(const QString& new_text) {
     notify_edited_later();
 }
 
-void ItemCard::notify_edited_later() {
+void ItemActions::notify_edited_later() {
     if (!on_item_edited_)
         return;
-    // The card is gone by then; the call needs nothing of it.
+    // The actions are gone by then; the call needs nothing of them.
     QTimer::singleShot(0, QCoreApplication::instance(), [callback = on_item_edited_] { callback(); });
 }
 
-void ItemCard::toast(const QString& message, int duration_ms) {
-    show_non_closing_toast(this, message, duration_ms);
+void ItemActions::toast(const QString& message, int duration_ms) {
+    show_non_closing_toast(host_, message, duration_ms);
 }
 
 }  // namespace quarlo
