@@ -86,7 +86,9 @@ QPushButton* ok_button(const QString& key, QWidget* parent) {
 }
 
 QPushButton* cancel_button(const QString& key, QWidget* parent) {
-    return make_button(key, button_style("transparent"_L1, BORDER, TEXT_DIM), parent);
+    QPushButton* button = make_button(key, button_style("transparent"_L1, BORDER, TEXT_DIM), parent);
+    button->setObjectName(u"quarloCancelButton"_s);
+    return button;
 }
 
 // The dialog with its layout and the wrapped text at the top; `hooked` passes the text through

@@ -62,7 +62,7 @@ class TestBusyStore : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestBusyStore() : ProgramTestCase(QStringLiteral(QUARLO_STALL_PROBE)) {}
+    TestBusyStore() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     // Rows 1 ... ROWS, a second apart, written before the program starts.
@@ -122,7 +122,7 @@ private Q_SLOTS:
         extra_environment_.insert(u"QUARLO_STALL_LOG"_s, stall_log);
         const QString control_log = env_->path(u"control.txt"_s);
         QProcess control;
-        control.start(QStringLiteral(QUARLO_STALL_PROBE), {u"--stall-control"_s, control_log});
+        control.start(QStringLiteral(QUARLO_PROBED_PROGRAM), {u"--stall-control"_s, control_log});
         QVERIFY(control.waitForStarted());
         const auto end_control = qScopeGuard([&control] {
             control.kill();

@@ -90,7 +90,7 @@ class TestEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     // A private session bus of one test.
@@ -119,14 +119,16 @@ private Q_SLOTS:
             previous = at;
         }
         QCOMPARE(queryInt("PRAGMA user_version"), qint64(200));
-        QTest::qWait(300);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
 
+        // What was on the clipboard before the start is not taken; copies are read in order,
+        // so the row of a later copy shows that the duplicate before it was read and dropped.
         copyText("hello from another program");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1), 5000);
         copyText("hello from another program");
-        QTest::qWait(500);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
+        copyText("after the duplicate");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
+        QCOMPARE(queryText("SELECT group_concat(content_text, '|') FROM (SELECT content_text FROM clipboard_items ORDER BY id)"),
+                 QStringLiteral("hello from another program|after the duplicate"));
 
         openPanel();
         // Escape goes to the window with the focus, which the window manager hands over.
@@ -142,7 +144,7 @@ private Q_SLOTS:
 
     // Select mode from the header's more menu, rows 4, 1 and 2 ticked, then Copy: their
     // texts joined in tick order on the clipboard, no new history row, the panel closed
-    // after the toast. Positions are those of the 900 x 660 panel in English.
+    // after the toast.
     void selectedRowsAreCopiedAsOneTextInTickOrder() {
         writeConfig({{QStringLiteral("window_w"), 900}, {QStringLiteral("window_h"), 660},
                      {QStringLiteral("close_after_copy"), true}});
@@ -152,29 +154,26 @@ private Q_SLOTS:
             copyText(QByteArray("text ") + QByteArray::number(i));
             QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(i), 5000);
         }
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")});
         openPanel();
-        QTest::qWait(500);
-        const QList<XWindow> windows = ourVisibleWindows();
-        const auto panel = std::find_if(windows.cbegin(), windows.cend(),
-                                        [](const XWindow& w) { return w.geometry.size() == QSize(900, 660); });
-        QVERIFY(panel != windows.cend());
-        const auto click = [&](int x, int y) {
-            xdotool({QStringLiteral("mousemove"), QString::number(panel->geometry.x() + x),
-                     QString::number(panel->geometry.y() + y), QStringLiteral("click"), QStringLiteral("1")});
-            QTest::qWait(300);
-        };
-        click(841, 27);  // the more menu
-        click(876, 90);  // its Select entry
-        for (const int row : {4, 1, 2})
-            click(388, 215 + 64 * (row - 1));
-        click(505, 153);  // Copy
+        QTRY_VERIFY_WITH_TIMEOUT(probe(QStringLiteral("row historyList 4")), 5000);
+        QVERIFY(clickProbed(QStringLiteral("widget panelHeader_more")));
+        QVERIFY(clickProbed(QStringLiteral("action Select")));
+        QTRY_VERIFY_WITH_TIMEOUT(probe(QStringLiteral("widget multiSelectToolbar")), 5000);
+        int ticked = 0;
+        for (const int row : {3, 0, 1}) {
+            QVERIFY(clickProbed(QStringLiteral("row historyList %1").arg(row)));
+            ++ticked;
+            QTRY_VERIFY_WITH_TIMEOUT(probedText(QStringLiteral("multiSelectCount")).startsWith(QString::number(ticked)), 5000);
+        }
+        QVERIFY(clickProbed(QStringLiteral("widget multiSelectCopy")));
         QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                  QStringLiteral("clipboard")}),
                                   QStringLiteral("text 2\ntext 5\ntext 4"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 3000);
-        QTest::qWait(500);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(5));
+        // The joined text is ours: a copy made after it is the only new row.
+        copyText("after the joined copy");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(6), 5000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text LIKE 'text 2%text 4'"), qint64(0));
         stopProgram();
     }
 
@@ -230,7 +229,8 @@ private Q_SLOTS:
             writeConfig(settings);
         startProgram();
         openPanel();
-        QTest::qWait(300);  // the click watch starts with the show
+        // The click watch starts with the show, which ends with the focus in the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
         xdotool({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")});
         if (hides) {
             QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
@@ -297,8 +297,10 @@ private Q_SLOTS:
         QVERIFY2(locked >= 0, text.right(600).constData());
         QVERIFY(locked < text.indexOf("Clipboard cleared for the session lock."));
         QCOMPARE(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")}), QString());
-        QTest::qWait(300);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(1));
+        // The emptied clipboard is not a copy: the next copy is the only new row.
+        copyText("copied after the lock");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = ''"), qint64(0));
         stopProgram();
     }
 
@@ -376,10 +378,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
                  QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
                  QStringLiteral("click"), QStringLiteral("3")});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);  // the menu takes the keyboard once it is up
-        // Nothing is selected yet, so Up wraps round to the last entry, "Exit".
-        xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        QVERIFY(clickProbed(QStringLiteral("action Exit")));
         verifyCleanExit();
     }
 
@@ -389,11 +388,12 @@ private Q_SLOTS:
     void clearHistoryFromTheTray() {
         writeConfig({{QStringLiteral("first_run"), false}});
         startProgram();
+        qint64 copied = 0;
         for (const char* text : {"one to clear", "two to clear", "kept pinned"}) {
             copyText(text);
-            QTest::qWait(250);
+            ++copied;
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), copied, 5000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(3), 5000);
         run(QStringLiteral("sqlite3"),
             {dbPath(), QStringLiteral("UPDATE clipboard_items SET is_pinned = 1 WHERE content_text = 'kept pinned';")});
         openPanel();
@@ -403,11 +403,7 @@ private Q_SLOTS:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
                  QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
                  QStringLiteral("click"), QStringLiteral("3")});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);
-        // From the bottom: Exit, Donate, Follow on X, Help, Clear history.
-        xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
-                 QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Return")});
+        QVERIFY(clickProbed(QStringLiteral("action Clear History")));
         const auto question = [this] {
             return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                             QStringLiteral("^Clear History$")});
@@ -416,8 +412,8 @@ private Q_SLOTS:
         // Above the panel, where it can be seen and clicked, and with the keyboard.
         QTRY_VERIFY_WITH_TIMEOUT(stackedAbove(question(), panelWindow()), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), question(), 3000);
-        QTest::qWait(300);
         // The focus starts on No; keys go wherever the focus is.
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), QStringLiteral("quarloCancelButton"), 3000);
         xdotool({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("History cleared - 2 item(s) removed."), 5000);
         QVERIFY(log().contains("main - History cleared - 2 item(s)."));
@@ -496,7 +492,8 @@ private Q_SLOTS:
     void startedBeforeTheTrayHostDocksOnceItComes() {
         startBareXServer();
         launchProgram();
-        QTest::qWait(1500);
+        // The locale is set just before the wait for a tray host begins.
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("Locale: "), 5000);
         QCOMPARE(program_->state(), QProcess::Running);
         QVERIFY(!log().contains("running"));
         startWindowManager();

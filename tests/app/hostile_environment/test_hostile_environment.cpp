@@ -44,7 +44,7 @@ class TestHostileEnvironment : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestHostileEnvironment() : ProgramTestCase(QStringLiteral(QUARLO_STALL_PROBE)) {}
+    TestHostileEnvironment() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     QList<std::shared_ptr<QProcess>> owners_;
@@ -107,7 +107,7 @@ private Q_SLOTS:
         // The same beat in a process of its own: what stalls both is the machine, not us.
         const QString control_log = env_->path(QStringLiteral("control.txt"));
         QProcess control;
-        control.start(QStringLiteral(QUARLO_STALL_PROBE), {QStringLiteral("--stall-control"), control_log});
+        control.start(QStringLiteral(QUARLO_PROBED_PROGRAM), {QStringLiteral("--stall-control"), control_log});
         QVERIFY(control.waitForStarted());
         const auto end_control = qScopeGuard([&control] {
             control.kill();

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -35,6 +36,8 @@ QProcessEnvironment ProgramTestCase::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!display_.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display_);
+    if (env_)
+        environment.insert(QStringLiteral("QUARLO_WIDGET_PROBE"), probeSocket());
     for (const QString& name : extra_environment_.keys())
         environment.insert(name, extra_environment_.value(name));
     return environment;
@@ -250,6 +253,51 @@ void ProgramTestCase::launchProgram(const QStringList& arguments) {
     program_->setStandardErrorFile(stderr_path_.isEmpty() ? QProcess::nullDevice() : stderr_path_);
     program_->start(executable_, arguments);
     QVERIFY(program_->waitForStarted());
+}
+
+QString ProgramTestCase::probeSocket() const {
+    return env_->path(QStringLiteral("widget-probe"));
+}
+
+namespace {
+
+QByteArray askProbe(const QString& socket_path, const QString& request) {
+    QLocalSocket socket;
+    socket.connectToServer(socket_path);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write(request.toUtf8() + '\n');
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(2000))
+            return {};
+    }
+    return socket.readLine().trimmed();
+}
+
+}  // namespace
+
+std::optional<QRect> ProgramTestCase::probe(const QString& request) const {
+    const QList<QByteArray> parts = askProbe(probeSocket(), request).split(' ');
+    if (parts.size() != 4)
+        return std::nullopt;
+    return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+QString ProgramTestCase::probedFocus() const {
+    return QString::fromUtf8(askProbe(probeSocket(), QStringLiteral("focus")));
+}
+
+QString ProgramTestCase::probedText(const QString& name) const {
+    return QString::fromUtf8(askProbe(probeSocket(), QStringLiteral("text ") + name));
+}
+
+bool ProgramTestCase::clickProbed(const QString& request, int timeout_ms) const {
+    std::optional<QRect> place;
+    if (!QTest::qWaitFor([&] { return (place = probe(request)).has_value(); }, timeout_ms))
+        return false;
+    xdotool({QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    return true;
 }
 
 void ProgramTestCase::openPanel() {

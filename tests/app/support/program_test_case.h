@@ -73,6 +73,15 @@ protected:
     // Presses `key` in `window` until it closes; true once it has. A key that comes before the
     // toolkit has taken the focus is lost.
     bool pressUntilClosed(const QString& window, const QString& key);
+    /// With the probe build: where `request` (see widget_probe.h) is on screen; nullopt while
+    /// it is nowhere.
+    std::optional<QRect> probe(const QString& request) const;
+    /// With the probe build: the objectName of the widget with the keyboard focus.
+    QString probedFocus() const;
+    /// With the probe build: the text of the visible label, button or line edit `name`.
+    QString probedText(const QString& name) const;
+    /// With the probe build: waits until `request` is on screen, then clicks its centre.
+    bool clickProbed(const QString& request, int timeout_ms = 5000) const;
     void writeConfig(const QJsonObject& values) const;
     /// Puts a stand-in for the desktop's opener (xdg-open) first on the program's PATH: each
     /// link handed to it becomes a line of the file returned.
@@ -91,6 +100,8 @@ protected:
     static void end(std::unique_ptr<QProcess>& process);
     /// Ends everything a test started; call from the suite's cleanup().
     void endAll();
+
+    QString probeSocket() const;
 
     QString executable_;
     std::unique_ptr<TestEnvironment> env_;

@@ -7,8 +7,10 @@
 // QUARLO_LIST_LOG names a file that gets, every 20 ms when it changed, what the panel's
 // history list shows: "<ms> <id of its first row, -1 for none> <1 when rows exist but none
 // is laid out where the view shows them, else 0>".
+// QUARLO_WIDGET_PROBE: see widget_probe.h.
 
 #include "app/application.h"
+#include "widget_probe.h"
 #include "core/store/record_keys.h"
 #include "ui/items/item_list_model.h"
 #include "ui/items/virtual_item_list.h"
@@ -110,6 +112,7 @@ void install_list_probe() {
 
 Q_COREAPP_STARTUP_FUNCTION(install_stall_probe)
 Q_COREAPP_STARTUP_FUNCTION(install_list_probe)
+Q_COREAPP_STARTUP_FUNCTION(install_widget_probe)
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "--stall-control") == 0)
