@@ -424,17 +424,43 @@ private Q_SLOTS:
         QVERIFY(!item.value(record::CONTENT_BLOB).toByteArray().isEmpty());
     }
 
-    // The file copies of pcmanfm and Thunar, their targets and bytes as recorded from the
-    // programs, served by an owner of their own: one file item each, its text the paths alone
-    // (pcmanfm ends its lists with a NUL), with a snapshot.
-    void fileManagersCopiesAreFileItems_data() {
+    // What real programs offered, their targets and bytes as recorded from them, served by an
+    // owner of their own whose window carries the program's class: the file copies of pcmanfm
+    // and Thunar are file items whose text is the paths alone (pcmanfm ends its lists with a
+    // NUL), with a snapshot; the browsers' selections are texts with their HTML, their image
+    // copies images; KeePassXC's password is refused; xcutsel's Latin-1 STRING is read as such.
+    void realProgramsOffersAreStoredAsTheyMeantThem_data() {
         QTest::addColumn<QString>("offer");
-        QTest::newRow("pcmanfm copy") << QStringLiteral("pcmanfm-copy");
-        QTest::newRow("pcmanfm cut") << QStringLiteral("pcmanfm-cut");
-        QTest::newRow("Thunar copy") << QStringLiteral("thunar-copy");
+        QTest::addColumn<QString>("type");    // empty: nothing stored, the copy is a secret
+        QTest::addColumn<QString>("text");    // for file items: the recorded files' paths
+        QTest::addColumn<QString>("html");    // a part of the HTML kept; empty: none kept
+        QTest::addColumn<QString>("source");  // empty: the recording does not name the program
+        const QString files = QStringLiteral("filepath");
+        QTest::newRow("pcmanfm copy") << "pcmanfm-copy" << files << QString() << QString() << "PCManFM";
+        QTest::newRow("pcmanfm cut") << "pcmanfm-cut" << files << QString() << QString() << "PCManFM";
+        QTest::newRow("Thunar copy") << "thunar-copy" << files << QString() << QString() << "Thunar";
+        // Firefox's text/plain spells "é" as "\u00e9": the UTF-8 targets are the text.
+        QTest::newRow("Firefox selection")
+            << "firefox-html" << "text" << QStringLiteral("\nQuarterly notes\n\nCafé bold move and a link.\n\nred box\n")
+            << "<b>bold move</b>" << "Firefox";
+        // The HTML of an image copy is kept with it, as the program offered both.
+        QTest::newRow("Firefox image") << "firefox-image" << "image" << QString()
+                                       << "src=\"file:///tmp/rec/pic.png\"" << "Firefox";
+        QTest::newRow("Chromium selection") << "chromium-html" << "text"
+                                            << QStringLiteral("Quarterly notes\nCafé bold move and a link.\n\nred box")
+                                            << "<b>bold move</b>" << "Chromium";
+        QTest::newRow("Chromium image") << "chromium-image" << "image" << QString()
+                                        << "src=\"file:///tmp/rec/pic.png\"" << "Chromium";
+        QTest::newRow("KeePassXC password") << "keepassxc-password" << QString() << QString() << QString() << QString();
+        QTest::newRow("xcutsel Latin-1 STRING") << "xcutsel-latin1" << "text" << QStringLiteral("café naïve")
+                                                << QString() << "XCutsel";
     }
-    void fileManagersCopiesAreFileItems() {
+    void realProgramsOffersAreStoredAsTheyMeantThem() {
         QFETCH(QString, offer);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QString, html);
+        QFETCH(QString, source);
         const QString folder = env_->path(QStringLiteral("copied"));
         const QStringList paths = test::make_recorded_files(folder);
         QProcess owner;
@@ -447,11 +473,38 @@ private Q_SLOTS:
         QVERIFY(owner.waitForStarted());
         QVERIFY(owner.waitForReadyRead(10000));
         QCOMPARE(owner.readLine().trimmed(), QByteArray("owned"));
+        if (type.isEmpty()) {
+            QTRY_COMPARE(privacyCount(QStringLiteral("filtered")), 1);
+            QTest::qWait(300);
+            QCOMPARE(receivedCount(), 0);
+            QCOMPARE(rows(), 0);
+            return;
+        }
         QTRY_COMPARE(receivedCount(), 1);
         const Record item = lastReceived();
-        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), QStringLiteral("filepath"));
-        QCOMPARE(item.value(record::CONTENT_TEXT).toString(), paths.join(QLatin1Char('\n')));
-        QVERIFY(snapshot_entry_names(item.value(record::CONTENT_BLOB).toByteArray()).contains(QStringLiteral("script.sh")));
+        QCOMPARE(item.value(record::CONTENT_TYPE).toString(), type);
+        if (type == QStringLiteral("filepath")) {
+            QCOMPARE(item.value(record::CONTENT_TEXT).toString(), paths.join(QLatin1Char('\n')));
+            QVERIFY(snapshot_entry_names(item.value(record::CONTENT_BLOB).toByteArray()).contains(QStringLiteral("script.sh")));
+        } else if (type == QStringLiteral("image")) {
+            // The picture the program offered as PNG (Firefox's colours went through its colour
+            // management): the same pixels.
+            const QImage stored = QImage::fromData(item.value(record::CONTENT_BLOB).toByteArray(), "PNG");
+            const QImage offered =
+                QImage::fromData(test::recorded_offer(offer).answers.value(QStringLiteral("image/png")), "PNG");
+            QCOMPARE(stored.size(), QSize(64, 48));
+            QCOMPARE(stored.convertToFormat(QImage::Format_ARGB32), offered.convertToFormat(QImage::Format_ARGB32));
+        } else {
+            QCOMPARE(item.value(record::CONTENT_TEXT).toString(), text);
+        }
+        QString kept_html;
+        for (const Record& format : db_->get_clipboard_formats(item.value(record::ID).toLongLong())) {
+            if (format.value(record::FORMAT_NAME).toString() == QStringLiteral("html"))
+                kept_html = format.value(record::TEXT_VALUE).toString();
+        }
+        QVERIFY2(html.isEmpty() ? kept_html.isEmpty() : kept_html.contains(html), qPrintable(kept_html));
+        if (!source.isEmpty())
+            QCOMPARE(item.value(record::SOURCE_APP).toString(), source);
         QCOMPARE(rows(), 1);
     }
 

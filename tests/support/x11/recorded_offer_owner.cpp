@@ -1,7 +1,8 @@
 // Offers on the CLIPBOARD what a real program offered, as recorded in a folder of
 // tests/fixtures/clipboard_offers: the targets its TARGETS file lists, one a line, each
 // answered with the bytes of the file named like the target with "/" as "_"; a listed target
-// without such a file is refused, as the program refused it.
+// without such a file is refused, as the program refused it. The owner's window carries the
+// folder's `owner_class` as its WM_CLASS, as the program's window did.
 //   recorded_offer_owner FOLDER [FROM TO]
 // FROM, wherever it occurs in the bytes, becomes TO: the folder the files were copied from
 // when the offer was recorded, replaced by one the test made. Prints "owned" once it owns the
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    if (std::string owner_class; read_file(folder + "/owner_class", owner_class))
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            uint32_t(owner_class.size()), owner_class.data());
     const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     xcb_get_selection_owner_reply_t* owner =
