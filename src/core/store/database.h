@@ -11,6 +11,8 @@
 #include "core/store/collection_draft.h"
 #include "core/store/deletion_summary.h"
 #include "core/store/fair_mutex.h"
+#include "core/store/favorite_creation.h"
+#include "core/store/favorite_draft.h"
 #include "core/store/favorite_filter.h"
 #include "core/store/history_clear.h"
 #include "core/store/history_import_item.h"
@@ -275,6 +277,10 @@ public:
     /// The new id; nullopt when the item is already a favorite in that category.
     std::optional<qint64> add_favorite(const Record& item,
                                        const QString& category = QStringLiteral("General"));
+    /// The draft's favorite with its title, colour and tags, all or nothing. An equal favorite
+    /// already in the category (add_favorite's rule) is updated instead and reported as a
+    /// duplicate: the draft's title and colour where not blank, its tags added to the ones it has.
+    FavoriteCreation create_favorite(const FavoriteDraft& draft);
     bool remove_favorite(qint64 favorite_id);
     /// Sorts "newest", "oldest", "last_used", "most_used", "title"; anything else "category".
     QList<Record> get_favorites(const std::optional<QString>& category = std::nullopt,

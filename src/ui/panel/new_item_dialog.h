@@ -58,10 +58,10 @@ private:
     bool favorites_target() const;
     QString chosen_category() const;
     /// The id of the favorite stored or reused.
-    std::optional<qint64> create_favorite(const Record& item);
+    qint64 create_favorite(const Record& item);
     std::optional<qint64> create_history_item(const Record& item, Record* stored);
-    /// The tags chosen, joined with those the entity already has when it was reused.
-    void apply_tags(const QString& entity, qint64 id, bool reused);
+    /// The tags chosen, joined with those the item already has when it was reused.
+    void apply_tags(qint64 id, bool reused);
     void show_error(const QString& text);
 
     Database& db_;

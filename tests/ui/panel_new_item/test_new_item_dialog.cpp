@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(favorites(u"Work"_s).size(), qsizetype(2));
     }
 
-    void theTagLimitKeepsTheDialogOpenAndASecondCreateCompletes() {
+    void theTagLimitStoresNothingAndASecondCreateCompletes() {
         const QList<qint64> ids = tags(21, u"t"_s);
         const auto d = dialog();
         d->content_edit()->setPlainText(u"many tags"_s);
@@ -236,7 +236,8 @@ private Q_SLOTS:
         d->create();
         QCOMPARE(d->error_label()->text(), u"An item can have at most 20 tags."_s);
         QVERIFY(d->result() != QDialog::Accepted);
-        QCOMPARE(favorites(u"Work"_s).size(), qsizetype(1));
+        // Refused whole: no favorite without its colour and tags.
+        QVERIFY(favorites(u"Work"_s).isEmpty());
         QCOMPARE(d->content_edit()->toPlainText(), u"many tags"_s);
 
         d->set_tag_ids(ids.mid(0, 20));
