@@ -155,10 +155,10 @@ TransferOutcome export_json(Database& db, const QString& path) {
         const QList<Record> tags = db.list_tags();
         OrderedMap document;
         document.insert(QString::fromLatin1(HISTORY_EXPORT_MARKER), true);
-        document.insert(QStringLiteral("items"), items);
+        document.insert(QString::fromLatin1(EXPORT_ITEMS), items);
         document.insert(record::TAGS, tag_list(tags));
-        document.insert(QStringLiteral("collections"), collection_list(db, tags));
-        document.insert(QStringLiteral("stack_profiles"), profile_records(db));
+        document.insert(QString::fromLatin1(EXPORT_COLLECTIONS), collection_list(db, tags));
+        document.insert(QString::fromLatin1(EXPORT_STACK_PROFILES), profile_records(db));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
         return exported(int(items.size()), path);
     } catch (const std::exception& e) {
@@ -207,7 +207,7 @@ TransferOutcome export_favorites_json(Database& db, const QString& path) {
         }
         OrderedMap document;
         document.insert(QString::fromLatin1(FAVORITES_EXPORT_MARKER), true);
-        document.insert(QStringLiteral("favorites"), records);
+        document.insert(QString::fromLatin1(EXPORT_FAVORITES), records);
         document.insert(record::TAGS, tag_list(db.list_tags()));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
         return exported(int(records.size()), path);

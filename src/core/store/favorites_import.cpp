@@ -51,7 +51,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
     int skipped = 0;
     try {
         const std::optional<QVariantList> records =
-            import_record_list(parse_import_json(path), QStringLiteral("favorites"));
+            import_record_list(parse_import_json(path), QString::fromLatin1(EXPORT_FAVORITES));
         if (!records)
             return import_without_records();
         for (qsizetype i = 0; i < records->size(); ++i) {
