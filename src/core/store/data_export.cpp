@@ -19,8 +19,6 @@ Q_LOGGING_CATEGORY(lcExporter, "exporter")
 namespace quarlo {
 namespace {
 
-const QString HISTORY = QStringLiteral("history");
-const QString FAVORITE = QStringLiteral("favorite");
 const QString IMAGE_TEXT = QStringLiteral("[image]");
 
 // The order of a history record's keys, and of the CSV header.
@@ -61,7 +59,7 @@ QStringList names_of(const QList<Record>& tags) {
 
 // Tag names per owner. A chunk whose read fails leaves its owners without tags rather than
 // failing the export.
-QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entity,
+QHash<qint64, QStringList> tag_names_by_owner(Database& db, EntityKind entity,
                                               const QList<qint64>& ids) {
     QHash<qint64, QStringList> out;
     for (qsizetype start = 0; start < ids.size(); start += TAG_READ_CHUNK) {
@@ -80,7 +78,7 @@ QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entit
 // The records of every history row, as the JSON file holds them and the CSV rows show them.
 QVariantList history_records(Database& db) {
     const QList<Record> rows = db.get_all_items();
-    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, HISTORY, record::ids_of(rows));
+    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, EntityKind::History, record::ids_of(rows));
     QVariantList out;
     out.reserve(rows.size());
     for (const Record& row : rows) {
@@ -192,8 +190,8 @@ TransferOutcome export_csv(Database& db, const QString& path) {
 
 TransferOutcome export_favorites_json(Database& db, const QString& path) {
     try {
-        const QList<Record> favorites = db.get_favorites(std::nullopt, QStringLiteral("category"));
-        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, FAVORITE, record::ids_of(favorites));
+        const QList<Record> favorites = db.get_favorites(std::nullopt, FavoriteSort::Category);
+        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, EntityKind::Favorite, record::ids_of(favorites));
         QVariantList records;
         records.reserve(favorites.size());
         for (const Record& favorite : favorites) {

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int MAX_COLLECTION_NAME_LENGTH = 48;
 
-const QString FAVORITE_ENTITY = QStringLiteral("favorite");
-const QString HISTORY_ENTITY = QStringLiteral("history");
 
 qsizetype code_points(const QString& text) {
     return text.toUcs4().size();
@@ -278,10 +276,10 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     QList<Record> kept;
     if (with_favorites) {
         const QList<Record> favorites = read([](SqliteConnection& c) {
-            return read_favorites(c, std::nullopt, QStringLiteral("newest"), {});
+            return read_favorites(c, std::nullopt, FavoriteSort::Newest, {});
         });
         const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(FAVORITE_ENTITY), record::ids_of(favorites));
+            return entity_tag_map(c, entity_tag_links(EntityKind::Favorite), record::ids_of(favorites));
         });
         for (const Record& favorite : favorites) {
             if (kept.size() >= wanted)
@@ -292,7 +290,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
             if (!passes_rules(favorite, rules, match_any, own, now))
                 continue;
             Record row = favorite;
-            row.insert(record::COLLECTION_ENTITY, FAVORITE_ENTITY);
+            row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::Favorite));
             kept.append(row);
         }
     }
@@ -323,7 +321,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
         if (page.isEmpty())
             break;
         const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(HISTORY_ENTITY), record::ids_of(page));
+            return entity_tag_map(c, entity_tag_links(EntityKind::History), record::ids_of(page));
         });
         for (const Record& item : page) {
             if (kept.size() >= wanted)
@@ -332,7 +330,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
                 !passes_rules(item, rules, match_any, tags_of(tags, item), now))
                 continue;
             Record row = item;
-            row.insert(record::COLLECTION_ENTITY, HISTORY_ENTITY);
+            row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::History));
             kept.append(row);
         }
         const Record& last = page.constLast();

@@ -25,20 +25,24 @@ const QByteArray FAVORITE_COLUMNS =
 const QByteArray FAVORITE_FROM =
     " FROM favorites f LEFT JOIN clipboard_items c ON c.id = f.item_id";
 
-QByteArray order_for(const QString& sort) {
-    if (sort == u"newest")
+QByteArray order_for(FavoriteSort sort) {
+    switch (sort) {
+    case FavoriteSort::Newest:
         return " ORDER BY f.added_at DESC, f.id DESC";
-    if (sort == u"oldest")
+    case FavoriteSort::Oldest:
         return " ORDER BY f.added_at ASC, f.id ASC";
-    if (sort == u"last_used")
+    case FavoriteSort::LastUsed:
         return " ORDER BY f.last_used_at IS NULL, f.last_used_at DESC, f.added_at DESC, f.id DESC";
-    if (sort == u"most_used")
+    case FavoriteSort::MostUsed:
         return " ORDER BY f.use_count DESC, f.last_used_at IS NULL, f.last_used_at DESC, "
                "f.added_at DESC, f.id DESC";
     // lower() folds ASCII letters only, which is the intended title order.
-    if (sort == u"title")
+    case FavoriteSort::Title:
         return " ORDER BY lower(COALESCE(f.display_title, f.content_text, '')) ASC, "
                "f.added_at DESC, f.id DESC";
+    case FavoriteSort::Category:
+        break;
+    }
     // BINARY on UTF-8 is code-point order.
     return " ORDER BY f.category ASC, f.added_at DESC, f.id DESC";
 }
@@ -118,7 +122,7 @@ qint64 insert_favorite(SqliteConnection& c, const Record& item, const QString& c
 }  // namespace
 
 QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& category,
-                             const QString& sort, const FavoriteFilter& filter) {
+                             FavoriteSort sort, const FavoriteFilter& filter) {
     QByteArrayList where;
     QVariantList values;
     if (category && !category->isEmpty()) {
@@ -174,7 +178,7 @@ std::optional<qint64> Database::add_favorite(const Record& item, const QString& 
 FavoriteCreation Database::create_favorite(const FavoriteDraft& draft) {
     const std::optional<QString> title = trimmed_or_null(draft.title);
     const std::optional<QString> color = trimmed_or_null(draft.color);
-    const EntityTagLinks links = entity_tag_links(QStringLiteral("favorite"));
+    const EntityTagLinks links = entity_tag_links(EntityKind::Favorite);
     return transaction([&](SqliteConnection& c) {
         const QString now = now_utc();
         if (const std::optional<qint64> found = filed_favorite(c, draft.item, draft.category)) {
@@ -235,7 +239,7 @@ bool Database::remove_favorite(qint64 favorite_id) {
     });
 }
 
-QList<Record> Database::get_favorites(const std::optional<QString>& category, const QString& sort,
+QList<Record> Database::get_favorites(const std::optional<QString>& category, FavoriteSort sort,
                                       const FavoriteFilter& filter) {
     return read(
         [&](SqliteConnection& c) { return read_favorites(c, category, sort, filter); });

@@ -80,7 +80,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
             for (const QString& name : import_tag_names(r.value(record::TAGS)))
                 tags.append(db.create_tag(name));
             if (!tags.isEmpty())
-                db.set_entity_tags(QStringLiteral("favorite"), *id, tags);
+                db.set_entity_tags(EntityKind::Favorite, *id, tags);
             db.update_imported_favorite_metadata(
                 *id, normalize_import_timestamp(r.value(record::ADDED_AT)),
                 import_count(r.value(record::USE_COUNT)),

@@ -110,7 +110,8 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
                            this);
     add_row(new_item_label(i18n::get(u"new_item.type"_s), this), type_, false);
     target_ = new_item_combo(u"newItemTarget"_s,
-                             {{u"collections.scope_history"_s, u"history"_s}, {u"main.tab_favorites"_s, u"favorite"_s}},
+                             {{u"collections.scope_history"_s, entity_kind_text(EntityKind::History)},
+                              {u"main.tab_favorites"_s, entity_kind_text(EntityKind::Favorite)}},
                              this);
     connect(target_, &QComboBox::currentIndexChanged, this, &NewItemDialog::refresh_target);
     add_row(new_item_label(i18n::get(u"new_item.target"_s), this), target_, false);
@@ -174,7 +175,7 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
 }
 
 bool NewItemDialog::favorites_target() const {
-    return target_->currentData().toString() == u"favorite";
+    return target_->currentData().toString() == entity_kind_text(EntityKind::Favorite);
 }
 
 void NewItemDialog::refresh_target() {
@@ -238,12 +239,12 @@ void NewItemDialog::create() {
     Record to_copy = item;
     try {
         if (favorites_target()) {
-            created_entity_ = std::pair(u"favorite"_s, create_favorite(item));
+            created_entity_ = std::pair(EntityKind::Favorite, create_favorite(item));
         } else {
             const std::optional<qint64> id = create_history_item(item, &to_copy);
             if (!id)
                 return;
-            created_entity_ = std::pair(u"history"_s, *id);
+            created_entity_ = std::pair(EntityKind::History, *id);
         }
     } catch (const std::exception& e) {
         // A favorite is stored whole or not at all; a history item keeps what was stored
@@ -285,7 +286,7 @@ std::optional<qint64> NewItemDialog::create_history_item(const Record& item, Rec
 }
 
 void NewItemDialog::apply_tags(qint64 id, bool reused) {
-    const QString entity = u"history"_s;
+    const EntityKind entity = EntityKind::History;
     if (!reused) {
         db_.set_entity_tags(entity, id, tag_ids_);
         return;

@@ -5,6 +5,7 @@
 // favorite of the same category gets the new title, colour and tags. A refusal of the store
 // shows in the dialog's red line and keeps every entry as typed.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QDialog>
@@ -33,8 +34,8 @@ public:
     /// `writer` puts the new item on the clipboard when asked to; without it no copy is made.
     NewItemDialog(Database& db, PayloadWriter* writer, QWidget* parent = nullptr);
 
-    /// After an accepted dialog: ("history" or "favorite", the id stored).
-    const std::optional<std::pair<QString, qint64>>& created_entity() const { return created_entity_; }
+    /// After an accepted dialog: the kind and the id stored.
+    const std::optional<std::pair<EntityKind, qint64>>& created_entity() const { return created_entity_; }
     const QList<qint64>& tag_ids() const { return tag_ids_; }
     /// Replaces the chosen tags, as the tag picker does.
     void set_tag_ids(const QList<qint64>& ids);
@@ -67,7 +68,7 @@ private:
     Database& db_;
     PayloadWriter* writer_;
     QList<qint64> tag_ids_;
-    std::optional<std::pair<QString, qint64>> created_entity_;
+    std::optional<std::pair<EntityKind, qint64>> created_entity_;
 
     QPlainTextEdit* content_ = nullptr;
     QComboBox* type_ = nullptr;

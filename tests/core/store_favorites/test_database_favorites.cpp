@@ -41,7 +41,7 @@ FavoriteDraft draft(const QString& text, const QString& category, const QString&
 }
 
 Ids sorted_tag_ids(Database& db, qint64 favorite) {
-    Ids out = ids_of(db.get_entity_tags(u"favorite"_s, favorite));
+    Ids out = ids_of(db.get_entity_tags(EntityKind::Favorite, favorite));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -193,7 +193,9 @@ void TestDatabaseFavorites::sortOrders() {
             last.isValid() ? std::optional(last.toString()) : std::nullopt));
     }
     QString order;
-    for (const Record& row : f.db().get_favorites(std::nullopt, sort))
+    // A stored text of no order reads as the category order, as the Favorites tab reads it.
+    const FavoriteSort order_by = favorite_sort_from_text(sort).value_or(FavoriteSort::Category);
+    for (const Record& row : f.db().get_favorites(std::nullopt, order_by))
         order += letter.value(row.value(record::ID).toLongLong());
     QCOMPARE(order, expected);
 }
@@ -245,8 +247,8 @@ void TestDatabaseFavorites::queryTagAndPaging() {
         letter.insert(ids.last(), QChar(char16_t(u'a' + i)));
     }
     const qint64 tag = f.db().create_tag(u"keep"_s);
-    f.db().set_entity_tags(u"favorite"_s, ids[0], {tag});
-    f.db().set_entity_tags(u"favorite"_s, ids[2], {tag});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[0], {tag});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[2], {tag});
     FavoriteFilter filter;
     filter.query = query;
     filter.offset = offset;
@@ -255,7 +257,7 @@ void TestDatabaseFavorites::queryTagAndPaging() {
     if (by_tag)
         filter.tag_id = tag;
     QString order;
-    for (const Record& row : f.db().get_favorites(category, u"newest"_s, filter))
+    for (const Record& row : f.db().get_favorites(category, FavoriteSort::Newest, filter))
         order += letter.value(row.value(record::ID).toLongLong());
     QCOMPARE(order, expected);
 }
@@ -334,9 +336,9 @@ void TestDatabaseFavorites::blankTitleAndColourStoreNull() {
     // A titled image is found by its title, no longer by "[image]".
     FavoriteFilter filter;
     filter.query = u"image"_s;
-    QVERIFY(f.db().get_favorites(std::nullopt, u"newest"_s, filter).isEmpty());
+    QVERIFY(f.db().get_favorites(std::nullopt, FavoriteSort::Newest, filter).isEmpty());
     filter.query = u"LOGO"_s;
-    QCOMPARE(ids_of(f.db().get_favorites(std::nullopt, u"newest"_s, filter)), Ids{fav});
+    QCOMPARE(ids_of(f.db().get_favorites(std::nullopt, FavoriteSort::Newest, filter)), Ids{fav});
     QVERIFY(f.db().update_favorite_title(fav, u"   "_s));
     QVERIFY(f.db().update_favorite_color(fav, std::nullopt));
     read = *f.db().get_favorite(fav);
