@@ -101,6 +101,11 @@ inline const QString GALLERY_GROUP = QStringLiteral("_gallery_group");
 inline const QString SELECTED = QStringLiteral("_selected");
 inline const QString SELECT_MODE = QStringLiteral("_select_mode");
 
+// Privacy activity: the captures refused, one row per day and reason.
+inline const QString DAY = QStringLiteral("day");
+inline const QString REASON = QStringLiteral("reason");
+inline const QString COUNT = QStringLiteral("count");
+
 // Locked Notes rows.
 inline const QString LABEL = QStringLiteral("label");
 /// The note's encrypted blob.
