@@ -87,7 +87,7 @@ struct Store {
             const Record item{{u"content_text"_s, text_of(random, k)}};
             const qint64 id = *db->add_favorite(item, u"General"_s);
             if (k % 10 == 0)
-                db->set_entity_tags(u"favorite"_s, id, {qint64(1 + k % TAGS)});
+                db->set_entity_tags(EntityKind::Favorite, id, {qint64(1 + k % TAGS)});
         }
         db->compact_storage();
         for (const Record& r : db->advanced_search_items({}, [] {
@@ -137,7 +137,7 @@ void BM_EvaluateTextRuleBoth(benchmark::State& state) {
 
 void BM_EntityTagsBulk200(benchmark::State& state) {
     Store& s = store();
-    measure(state, [&] { return s.db->get_entity_tags_bulk(u"history"_s, s.page_ids); });
+    measure(state, [&] { return s.db->get_entity_tags_bulk(EntityKind::History, s.page_ids); });
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ Database& history_source() {
             o.content_text = text;
             const qint64 id = *db->add_item(u"text"_s, text.toUtf8().size(), o);
             if (i % 5 == 0)
-                db->set_entity_tags(u"history"_s, id, {tags.at(i % 10), tags.at((i + 3) % 10)});
+                db->set_entity_tags(EntityKind::History, id, {tags.at(i % 10), tags.at((i + 3) % 10)});
             store().clock.advance_secs(1);
         }
         return db;

@@ -6,6 +6,7 @@
 // worker of its own and restored at the next start. Lives on the interface thread.
 
 #include "core/stack/stack_load_options.h"
+#include "core/stack/stack_names.h"
 #include "core/stack/stack_result.h"
 #include "core/store/record_keys.h"
 #include "platform/foreground_window.h"
@@ -89,8 +90,8 @@ public:
     QList<Record> profile_entries() const;
     /// Throws std::invalid_argument for an entity other than "manual", "history", "profile"
     /// and "favorite"; store errors of the format lookup pass through.
-    bool add(const Record& item, const QString& entity = QStringLiteral("history"));
-    bool add_many(const QList<Record>& items, const QString& entity = QStringLiteral("history"));
+    bool add(const Record& item, const QString& entity = stack::ENTITY_HISTORY);
+    bool add_many(const QList<Record>& items, const QString& entity = stack::ENTITY_HISTORY);
     bool load_entries(const QList<Record>& items, const StackLoadOptions& options = {});
     bool remove(qsizetype position);
     /// `target` counts positions after the entry was taken out.

@@ -1,13 +1,15 @@
 #pragma once
 // The values of the Clipboard Stack's entry keys and the reasons it reports.
 
+#include "core/store/entity_kind.h"
+
 #include <QString>
 
 namespace quarlo::stack {
 
 // `_stack_entity`: where an entry came from.
-inline const QString ENTITY_HISTORY = QStringLiteral("history");
-inline const QString ENTITY_FAVORITE = QStringLiteral("favorite");
+inline const QString ENTITY_HISTORY = entity_kind_text(EntityKind::History);
+inline const QString ENTITY_FAVORITE = entity_kind_text(EntityKind::Favorite);
 inline const QString ENTITY_PROFILE = QStringLiteral("profile");
 inline const QString ENTITY_MANUAL = QStringLiteral("manual");
 

@@ -19,8 +19,6 @@ Q_LOGGING_CATEGORY(lcExporter, "exporter")
 namespace quarlo {
 namespace {
 
-const QString HISTORY = QStringLiteral("history");
-const QString FAVORITE = QStringLiteral("favorite");
 const QString IMAGE_TEXT = QStringLiteral("[image]");
 
 // The order of a history record's keys, and of the CSV header.
@@ -61,7 +59,7 @@ QStringList names_of(const QList<Record>& tags) {
 
 // Tag names per owner. A chunk whose read fails leaves its owners without tags rather than
 // failing the export.
-QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entity,
+QHash<qint64, QStringList> tag_names_by_owner(Database& db, EntityKind entity,
                                               const QList<qint64>& ids) {
     QHash<qint64, QStringList> out;
     for (qsizetype start = 0; start < ids.size(); start += TAG_READ_CHUNK) {
@@ -80,7 +78,7 @@ QHash<qint64, QStringList> tag_names_by_owner(Database& db, const QString& entit
 // The records of every history row, as the JSON file holds them and the CSV rows show them.
 QVariantList history_records(Database& db) {
     const QList<Record> rows = db.get_all_items();
-    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, HISTORY, record::ids_of(rows));
+    const QHash<qint64, QStringList> tags = tag_names_by_owner(db, EntityKind::History, record::ids_of(rows));
     QVariantList out;
     out.reserve(rows.size());
     for (const Record& row : rows) {
@@ -155,10 +153,10 @@ TransferOutcome export_json(Database& db, const QString& path) {
         const QList<Record> tags = db.list_tags();
         OrderedMap document;
         document.insert(QString::fromLatin1(HISTORY_EXPORT_MARKER), true);
-        document.insert(QStringLiteral("items"), items);
+        document.insert(QString::fromLatin1(EXPORT_ITEMS), items);
         document.insert(record::TAGS, tag_list(tags));
-        document.insert(QStringLiteral("collections"), collection_list(db, tags));
-        document.insert(QStringLiteral("stack_profiles"), profile_records(db));
+        document.insert(QString::fromLatin1(EXPORT_COLLECTIONS), collection_list(db, tags));
+        document.insert(QString::fromLatin1(EXPORT_STACK_PROFILES), profile_records(db));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
         return exported(int(items.size()), path);
     } catch (const std::exception& e) {
@@ -192,8 +190,8 @@ TransferOutcome export_csv(Database& db, const QString& path) {
 
 TransferOutcome export_favorites_json(Database& db, const QString& path) {
     try {
-        const QList<Record> favorites = db.get_favorites(std::nullopt, QStringLiteral("category"));
-        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, FAVORITE, record::ids_of(favorites));
+        const QList<Record> favorites = db.get_favorites(std::nullopt, FavoriteSort::Category);
+        const QHash<qint64, QStringList> tags = tag_names_by_owner(db, EntityKind::Favorite, record::ids_of(favorites));
         QVariantList records;
         records.reserve(favorites.size());
         for (const Record& favorite : favorites) {
@@ -207,7 +205,7 @@ TransferOutcome export_favorites_json(Database& db, const QString& path) {
         }
         OrderedMap document;
         document.insert(QString::fromLatin1(FAVORITES_EXPORT_MARKER), true);
-        document.insert(QStringLiteral("favorites"), records);
+        document.insert(QString::fromLatin1(EXPORT_FAVORITES), records);
         document.insert(record::TAGS, tag_list(db.list_tags()));
         write_transfer_file(path, json::dump(QVariant::fromValue(document), json::Layout::File));
         return exported(int(records.size()), path);

@@ -16,6 +16,11 @@ class Database;
 
 inline constexpr char HISTORY_EXPORT_MARKER[] = "quarlo_clipboard_manager_export";
 inline constexpr char FAVORITES_EXPORT_MARKER[] = "quarlo_clipboard_manager_favorites_export";
+// The lists of an export file.
+inline constexpr char EXPORT_ITEMS[] = "items";
+inline constexpr char EXPORT_FAVORITES[] = "favorites";
+inline constexpr char EXPORT_COLLECTIONS[] = "collections";
+inline constexpr char EXPORT_STACK_PROFILES[] = "stack_profiles";
 
 TransferOutcome export_json(Database& db, const QString& path);
 TransferOutcome export_csv(Database& db, const QString& path);

@@ -10,8 +10,12 @@
 #include "core/store/cleanup_rule.h"
 #include "core/store/collection_draft.h"
 #include "core/store/deletion_summary.h"
+#include "core/store/entity_kind.h"
 #include "core/store/fair_mutex.h"
+#include "core/store/favorite_creation.h"
+#include "core/store/favorite_draft.h"
 #include "core/store/favorite_filter.h"
+#include "core/store/favorite_sort.h"
 #include "core/store/history_clear.h"
 #include "core/store/history_import_item.h"
 #include "core/store/history_import_progress.h"
@@ -275,10 +279,13 @@ public:
     /// The new id; nullopt when the item is already a favorite in that category.
     std::optional<qint64> add_favorite(const Record& item,
                                        const QString& category = QStringLiteral("General"));
+    /// The draft's favorite with its title, colour and tags, all or nothing. An equal favorite
+    /// already in the category (add_favorite's rule) is updated instead and reported as a
+    /// duplicate: the draft's title and colour where not blank, its tags added to the ones it has.
+    FavoriteCreation create_favorite(const FavoriteDraft& draft);
     bool remove_favorite(qint64 favorite_id);
-    /// Sorts "newest", "oldest", "last_used", "most_used", "title"; anything else "category".
     QList<Record> get_favorites(const std::optional<QString>& category = std::nullopt,
-                                const QString& sort = QStringLiteral("category"),
+                                FavoriteSort sort = FavoriteSort::Category,
                                 const FavoriteFilter& filter = {});
     std::optional<Record> get_favorite(qint64 favorite_id);
     /// Categories in ascending code-point order with their number of favorites.
@@ -305,7 +312,6 @@ public:
     qint64 delete_favorite_category(const QString& category);
 
     // ---- Tags (database_tags.cpp) ----
-    // Entities are "history" and "favorite"; any other text throws std::invalid_argument.
     // Validation errors throw std::invalid_argument carrying the message to show.
 
     /// The new tag's id, or the id of the tag that already has the name (ASCII case aside).
@@ -315,16 +321,16 @@ public:
     qint64 rename_tag(qint64 tag_id, const QString& new_name, bool merge = false);
     bool update_tag_color(qint64 tag_id, const std::optional<QString>& color);
     bool delete_tag(qint64 tag_id);
-    void set_entity_tags(const QString& entity, qint64 owner_id, const QList<qint64>& tag_ids);
+    void set_entity_tags(EntityKind entity, qint64 owner_id, const QList<qint64>& tag_ids);
     /// `mode` "add" or "remove"; the number of links added or removed. All or nothing.
-    qint64 apply_entity_tags_bulk(const QString& entity, const QList<qint64>& owner_ids,
+    qint64 apply_entity_tags_bulk(EntityKind entity, const QList<qint64>& owner_ids,
                                   const QList<qint64>& tag_ids, const QString& mode);
-    QList<Record> get_entity_tags(const QString& entity, qint64 owner_id);
+    QList<Record> get_entity_tags(EntityKind entity, qint64 owner_id);
     /// Every requested owner has an entry, empty when it has no tags.
-    QMap<qint64, QList<Record>> get_entity_tags_bulk(const QString& entity,
+    QMap<qint64, QList<Record>> get_entity_tags_bulk(EntityKind entity,
                                                      const QList<qint64>& owner_ids);
     /// Highest id first.
-    QList<qint64> get_entity_ids_for_tag(const QString& entity, qint64 tag_id);
+    QList<qint64> get_entity_ids_for_tag(EntityKind entity, qint64 tag_id);
 
     // ---- Smart collections (database_collections.cpp) ----
 

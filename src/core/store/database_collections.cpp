@@ -23,8 +23,6 @@ namespace {
 
 constexpr int MAX_COLLECTION_NAME_LENGTH = 48;
 
-const QString FAVORITE_ENTITY = QStringLiteral("favorite");
-const QString HISTORY_ENTITY = QStringLiteral("history");
 
 qsizetype code_points(const QString& text) {
     return text.toUcs4().size();
@@ -66,17 +64,17 @@ QString folded(const QVariant& value) {
 QList<bool> rule_checks(const Record& row, const QVariantMap& rules, const OwnerTags* tags,
                         const QDateTime& now) {
     QList<bool> checks;
-    const QVariant source = rules.value(QStringLiteral("source_app"));
+    const QVariant source = rules.value(record::SOURCE_APP);
     if (set(source))
         checks.append(folded(row.value(record::SOURCE_APP)).contains(folded(source)));
-    const QVariant domain = rules.value(QStringLiteral("domain"));
+    const QVariant domain = rules.value(record::RULE_DOMAIN);
     if (set(domain))
         checks.append(row.value(record::CONTENT_TYPE).toString() == u"link" &&
                       folded(row.value(record::CONTENT_TEXT)).contains(folded(domain)));
-    const QVariant type = rules.value(QStringLiteral("content_type"));
+    const QVariant type = rules.value(record::CONTENT_TYPE);
     if (set(type))
         checks.append(row.value(record::CONTENT_TYPE).toString() == type.toString());
-    const QVariant preset = rules.value(QStringLiteral("date_preset"));
+    const QVariant preset = rules.value(record::RULE_DATE_PRESET);
     if (set(preset)) {
         const auto [start, end] = date_range_for_preset(preset.toString(), now);
         if (start || end) {
@@ -84,21 +82,21 @@ QList<bool> rule_checks(const Record& row, const QVariantMap& rules, const Owner
             checks.append((!start || created >= *start) && (!end || created < *end));
         }
     }
-    if (set(rules.value(QStringLiteral("pinned_only"))))
+    if (set(rules.value(record::RULE_PINNED_ONLY)))
         checks.append(record::is_pinned(row));
-    const QVariant min_size = rules.value(QStringLiteral("min_size"));
+    const QVariant min_size = rules.value(record::RULE_MIN_SIZE);
     if (set(min_size))
         checks.append(record::size_bytes(row) >= min_size.toLongLong());
-    const QVariant max_size = rules.value(QStringLiteral("max_size"));
+    const QVariant max_size = rules.value(record::RULE_MAX_SIZE);
     if (set(max_size))
         checks.append(record::size_bytes(row) <= max_size.toLongLong());
-    const QVariant snapshot = rules.value(QStringLiteral("has_snapshot"));
+    const QVariant snapshot = rules.value(record::RULE_HAS_SNAPSHOT);
     if (snapshot.isValid() && !snapshot.isNull())
         checks.append(!row.value(record::CONTENT_BLOB).toByteArray().isEmpty() ==
                       snapshot.toBool());
-    const QVariantList tag_ids = rules.value(QStringLiteral("tag_ids")).toList();
+    const QVariantList tag_ids = rules.value(record::TAG_IDS).toList();
     if (!tag_ids.isEmpty()) {
-        const QString mode = rules.value(QStringLiteral("tag_mode")).toString();
+        const QString mode = rules.value(record::RULE_TAG_MODE).toString();
         qsizetype carried = 0;
         for (const QVariant& id : tag_ids) {
             if (tags && tags->ids.contains(id.toLongLong()))
@@ -242,7 +240,7 @@ QList<Record> Database::list_collections() {
         QList<Record> out;
         while (s.step()) {
             Record row = s.row();
-            const QString rules_text = row.take(QStringLiteral("rules_json")).toString();
+            const QString rules_text = row.take(record::RULES_JSON).toString();
             row.insert(record::RULES, read_rules(rules_text, row.value(record::ID).toLongLong(),
                                                  row.value(record::NAME).toString()));
             out.append(row);
@@ -267,7 +265,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     const QVariantMap rules = collection.value(record::RULES).toMap();
     QString query = collection.value(record::QUERY_TEXT).toString().trimmed();
     if (query.isEmpty())
-        query = rules.value(QStringLiteral("text")).toString().trimmed();
+        query = rules.value(record::RULE_TEXT).toString().trimmed();
     const qsizetype wanted = std::max(1, limit);
     const bool with_favorites = scope == u"favorites" || scope == u"both";
     const bool with_history = scope == u"history" || scope == u"both";
@@ -278,10 +276,10 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     QList<Record> kept;
     if (with_favorites) {
         const QList<Record> favorites = read([](SqliteConnection& c) {
-            return read_favorites(c, std::nullopt, QStringLiteral("newest"), {});
+            return read_favorites(c, std::nullopt, FavoriteSort::Newest, {});
         });
         const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(FAVORITE_ENTITY), record::ids_of(favorites));
+            return entity_tag_map(c, entity_tag_links(EntityKind::Favorite), record::ids_of(favorites));
         });
         for (const Record& favorite : favorites) {
             if (kept.size() >= wanted)
@@ -292,7 +290,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
             if (!passes_rules(favorite, rules, match_any, own, now))
                 continue;
             Record row = favorite;
-            row.insert(record::COLLECTION_ENTITY, FAVORITE_ENTITY);
+            row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::Favorite));
             kept.append(row);
         }
     }
@@ -312,8 +310,8 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     options.limit = int(std::min<qsizetype>(200, std::max<qsizetype>(50, wanted)));
     // When every rule must hold and one asks for tags, only tagged rows can match: the search
     // skips the others instead of reading each of them.
-    const QVariantList rule_tags = rules.value(QStringLiteral("tag_ids")).toList();
-    if (!match_any && rules.value(QStringLiteral("tag_mode")).toString() != u"none") {
+    const QVariantList rule_tags = rules.value(record::TAG_IDS).toList();
+    if (!match_any && rules.value(record::RULE_TAG_MODE).toString() != u"none") {
         for (const QVariant& id : rule_tags)
             options.any_tag_ids.append(id.toLongLong());
     }
@@ -323,7 +321,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
         if (page.isEmpty())
             break;
         const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
-            return entity_tag_map(c, entity_tag_links(HISTORY_ENTITY), record::ids_of(page));
+            return entity_tag_map(c, entity_tag_links(EntityKind::History), record::ids_of(page));
         });
         for (const Record& item : page) {
             if (kept.size() >= wanted)
@@ -332,7 +330,7 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
                 !passes_rules(item, rules, match_any, tags_of(tags, item), now))
                 continue;
             Record row = item;
-            row.insert(record::COLLECTION_ENTITY, HISTORY_ENTITY);
+            row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::History));
             kept.append(row);
         }
         const Record& last = page.constLast();

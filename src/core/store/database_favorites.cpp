@@ -2,9 +2,11 @@
 
 #include "core/store/char_signature.h"
 #include "core/store/database.h"
+#include "core/store/entity_tag_links.h"
 #include "core/store/favorite_rows.h"
 #include "core/store/store_routines.h"
 #include "core/store/stored_hash.h"
+#include "core/store/tag_writes.h"
 #include "utils/duplicate_normalizer.h"
 
 #include <QSet>
@@ -23,20 +25,24 @@ const QByteArray FAVORITE_COLUMNS =
 const QByteArray FAVORITE_FROM =
     " FROM favorites f LEFT JOIN clipboard_items c ON c.id = f.item_id";
 
-QByteArray order_for(const QString& sort) {
-    if (sort == u"newest")
+QByteArray order_for(FavoriteSort sort) {
+    switch (sort) {
+    case FavoriteSort::Newest:
         return " ORDER BY f.added_at DESC, f.id DESC";
-    if (sort == u"oldest")
+    case FavoriteSort::Oldest:
         return " ORDER BY f.added_at ASC, f.id ASC";
-    if (sort == u"last_used")
+    case FavoriteSort::LastUsed:
         return " ORDER BY f.last_used_at IS NULL, f.last_used_at DESC, f.added_at DESC, f.id DESC";
-    if (sort == u"most_used")
+    case FavoriteSort::MostUsed:
         return " ORDER BY f.use_count DESC, f.last_used_at IS NULL, f.last_used_at DESC, "
                "f.added_at DESC, f.id DESC";
     // lower() folds ASCII letters only, which is the intended title order.
-    if (sort == u"title")
+    case FavoriteSort::Title:
         return " ORDER BY lower(COALESCE(f.display_title, f.content_text, '')) ASC, "
                "f.added_at DESC, f.id DESC";
+    case FavoriteSort::Category:
+        break;
+    }
     // BINARY on UTF-8 is code-point order.
     return " ORDER BY f.category ASC, f.added_at DESC, f.id DESC";
 }
@@ -67,10 +73,56 @@ QVariant or_null(const std::optional<QString>& value) {
     return value ? QVariant(*value) : QVariant();
 }
 
+// A favorite without a type is text.
+QString favorite_type(const Record& item) {
+    const QString type = item.value(record::CONTENT_TYPE).toString();
+    return type.isEmpty() ? QStringLiteral("text") : type;
+}
+
+// The favorite of `item` already filed under `category`: the one of its history row, or for
+// an item without a row (typed by hand, imported) the one with the same type, text, bytes
+// and source.
+std::optional<qint64> filed_favorite(SqliteConnection& c, const Record& item,
+                                     const QString& category) {
+    QVariant existing;
+    if (const std::optional<qint64> item_id = record::id(item)) {
+        existing = c.scalar(
+            "SELECT id FROM favorites WHERE item_id = ? AND category = ? "
+            "LIMIT 1",
+            *item_id, category);
+    } else {
+        // A missing value equals the empty text or bytes.
+        existing = c.scalar(
+            "SELECT id FROM favorites WHERE item_id IS NULL AND category = ? "
+            "AND content_type = ? AND COALESCE(content_text, '') = ? "
+            "AND COALESCE(content_blob, X'') = ? AND COALESCE(source_app, '') = ? LIMIT 1",
+            category, favorite_type(item), record::content_text(item).value_or(QString()),
+            record::content_blob(item).value_or(QByteArray("")),
+            record::source_app(item).value_or(QString()));
+    }
+    return existing.isValid() ? std::optional(existing.toLongLong()) : std::nullopt;
+}
+
+qint64 insert_favorite(SqliteConnection& c, const Record& item, const QString& category,
+                       const std::optional<QString>& title, const std::optional<QString>& color,
+                       const QString& now) {
+    const QVariant created = item.value(record::CREATED_AT);
+    SqliteStatement s = c.prepare(
+        "INSERT INTO favorites (item_id, category, display_title, added_at, content_type, "
+        "content_text, content_blob, source_app, created_at, size_bytes, color, use_count, "
+        "last_used_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL)");
+    s.bind_all(record::id(item), category, or_null(trimmed_or_null(title)), now,
+               favorite_type(item), record::content_text(item), record::content_blob(item),
+               record::source_app(item), created.isNull() ? QVariant(now) : created,
+               record::size_bytes(item), or_null(trimmed_or_null(color)));
+    s.run();
+    return c.last_insert_rowid();
+}
+
 }  // namespace
 
 QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& category,
-                             const QString& sort, const FavoriteFilter& filter) {
+                             FavoriteSort sort, const FavoriteFilter& filter) {
     QByteArrayList where;
     QVariantList values;
     if (category && !category->isEmpty()) {
@@ -115,42 +167,37 @@ QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& 
 }
 
 std::optional<qint64> Database::add_favorite(const Record& item, const QString& category) {
-    const std::optional<qint64> item_id = record::id(item);
-    const QString type = item.value(record::CONTENT_TYPE).toString().isEmpty()
-                             ? QStringLiteral("text")
-                             : item.value(record::CONTENT_TYPE).toString();
-    const std::optional<QString> text = record::content_text(item);
-    const std::optional<QByteArray> blob = record::content_blob(item);
-    const std::optional<QString> source = record::source_app(item);
     return transaction([&](SqliteConnection& c) -> std::optional<qint64> {
-        QVariant existing;
-        if (item_id) {
-            existing = c.scalar(
-                "SELECT id FROM favorites WHERE item_id = ? AND category = ? "
-                "LIMIT 1",
-                *item_id, category);
-        } else {
-            // A missing value equals the empty text or bytes.
-            existing = c.scalar(
-                "SELECT id FROM favorites WHERE item_id IS NULL AND category = ? "
-                "AND content_type = ? AND COALESCE(content_text, '') = ? "
-                "AND COALESCE(content_blob, X'') = ? AND COALESCE(source_app, '') = ? LIMIT 1",
-                category, type, text.value_or(QString()), blob.value_or(QByteArray("")),
-                source.value_or(QString()));
-        }
-        if (existing.isValid())
+        if (filed_favorite(c, item, category))
             return std::nullopt;
+        return insert_favorite(c, item, category, std::nullopt, record_text(item, record::COLOR),
+                               now_utc());
+    });
+}
+
+FavoriteCreation Database::create_favorite(const FavoriteDraft& draft) {
+    const std::optional<QString> title = trimmed_or_null(draft.title);
+    const std::optional<QString> color = trimmed_or_null(draft.color);
+    const EntityTagLinks links = entity_tag_links(EntityKind::Favorite);
+    return transaction([&](SqliteConnection& c) {
         const QString now = now_utc();
-        const QVariant created = item.value(record::CREATED_AT);
-        SqliteStatement s = c.prepare(
-            "INSERT INTO favorites (item_id, category, display_title, added_at, content_type, "
-            "content_text, content_blob, source_app, created_at, size_bytes, color, use_count, "
-            "last_used_at) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL)");
-        s.bind_all(item_id, category, now, type, text, blob, source,
-                   created.isNull() ? QVariant(now) : created, record::size_bytes(item),
-                   or_null(trimmed_or_null(record_text(item, record::COLOR))));
-        s.run();
-        return c.last_insert_rowid();
+        if (const std::optional<qint64> found = filed_favorite(c, draft.item, draft.category)) {
+            if (title)
+                update_one(c, "UPDATE favorites SET display_title = ? WHERE id = ?",
+                           {*title, *found});
+            if (color)
+                update_one(c, "UPDATE favorites SET color = ? WHERE id = ?", {*color, *found});
+            if (!draft.tag_ids.isEmpty()) {
+                QList<qint64> tags = draft.tag_ids;
+                const QSet<qint64> own = entity_tag_map(c, links, {*found}).value(*found).ids;
+                tags.append(QList<qint64>(own.cbegin(), own.cend()));
+                replace_entity_tags(c, links, *found, tags, now);
+            }
+            return FavoriteCreation{*found, true};
+        }
+        const qint64 id = insert_favorite(c, draft.item, draft.category, title, color, now);
+        replace_entity_tags(c, links, id, draft.tag_ids, now);
+        return FavoriteCreation{id, false};
     });
 }
 
@@ -192,7 +239,7 @@ bool Database::remove_favorite(qint64 favorite_id) {
     });
 }
 
-QList<Record> Database::get_favorites(const std::optional<QString>& category, const QString& sort,
+QList<Record> Database::get_favorites(const std::optional<QString>& category, FavoriteSort sort,
                                       const FavoriteFilter& filter) {
     return read(
         [&](SqliteConnection& c) { return read_favorites(c, category, sort, filter); });

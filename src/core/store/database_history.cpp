@@ -315,7 +315,7 @@ void Database::import_history_items(const QList<HistoryImportItem>& items,
     SqliteTransaction scope(c);
     qint64 unprotected = cached_unprotected(c).value_or(count_unprotected(c));
     const qsizetype kept_before = progress.stored_ids.size();
-    const EntityTagLinks links = entity_tag_links(QStringLiteral("history"));
+    const EntityTagLinks links = entity_tag_links(EntityKind::History);
     // The settings file is read once per call, not once per record.
     const int cap = history_cap();
     std::exception_ptr failure;

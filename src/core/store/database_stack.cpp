@@ -330,7 +330,7 @@ std::optional<Record> Database::get_stack_profile(qint64 profile_id) {
             QVariantList items;
             for (const Record& item : read_profile_items(c, profile_id))
                 items.append(item);
-            profile->insert(QStringLiteral("items"), items);
+            profile->insert(record::PROFILE_ITEMS, items);
         }
         return profile;
     });
@@ -358,19 +358,19 @@ bool Database::update_stack_profile(qint64 profile_id, const StackProfileUpdate&
         const std::optional<Record> current = read_profile(c, profile_id);
         if (!current)
             return false;
-        const auto stored = [&](const char* key) { return current->value(QLatin1String(key)); };
-        const QString name = validated_name(update.name.value_or(stored("name").toString()));
-        const QString mode = update.load_mode.value_or(stored("load_mode").toString());
+        const auto stored = [&](const QString& key) { return current->value(key); };
+        const QString name = validated_name(update.name.value_or(stored(record::NAME).toString()));
+        const QString mode = update.load_mode.value_or(stored(record::LOAD_MODE).toString());
         validate_load_mode(mode);
         const qint64 delay = update.paste_delay_ms ? qint64(*update.paste_delay_ms)
-                                                   : stored("paste_delay_ms").toLongLong();
+                                                   : stored(record::PASTE_DELAY_MS).toLongLong();
         const bool lock =
-            update.lock_on_load.value_or(stored("lock_on_load").toLongLong() != 0);
+            update.lock_on_load.value_or(stored(record::LOCK_ON_LOAD).toLongLong() != 0);
         SqliteStatement s = c.prepare(
             "UPDATE stack_profiles SET name = ?, description = ?, color = ?, load_mode = ?, "
             "paste_delay_ms = ?, lock_on_load = ?, updated_at = ? WHERE id = ?");
-        s.bind_all(name, update.description.value_or(stored("description").toString()),
-                   update.color.value_or(stored("color").toString()), mode,
+        s.bind_all(name, update.description.value_or(stored(record::DESCRIPTION).toString()),
+                   update.color.value_or(stored(record::COLOR).toString()), mode,
                    std::max<qint64>(0, delay), lock ? 1 : 0, now_utc(), profile_id);
         run_naming(s);
         if (update.items) {
@@ -405,13 +405,13 @@ qint64 Database::duplicate_stack_profile(qint64 profile_id, const QString& new_n
         const std::optional<Record> source = read_profile(c, profile_id);
         if (!source)
             throw std::out_of_range("Stack profile not found: " + std::to_string(profile_id));
-        const auto stored = [&](const char* key) { return source->value(QLatin1String(key)); };
+        const auto stored = [&](const QString& key) { return source->value(key); };
         NewProfile copy{name,
-                        stored("description").toString(),
-                        stored("color").toString(),
-                        stored("load_mode").toString(),
-                        stored("paste_delay_ms").toLongLong(),
-                        stored("lock_on_load").toLongLong() != 0};
+                        stored(record::DESCRIPTION).toString(),
+                        stored(record::COLOR).toString(),
+                        stored(record::LOAD_MODE).toString(),
+                        stored(record::PASTE_DELAY_MS).toLongLong(),
+                        stored(record::LOCK_ON_LOAD).toLongLong() != 0};
         if (copy.load_mode.isEmpty())
             copy.load_mode = QStringLiteral("replace");
         validate_load_mode(copy.load_mode);

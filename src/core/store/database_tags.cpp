@@ -73,13 +73,14 @@ void check_room(SqliteConnection& c, const EntityTagLinks& links, const QList<qi
 
 }  // namespace
 
-EntityTagLinks entity_tag_links(const QString& entity) {
-    if (entity == u"history")
+EntityTagLinks entity_tag_links(EntityKind entity) {
+    switch (entity) {
+    case EntityKind::History:
         return {"clipboard_item_tags", "item_id"};
-    if (entity == u"favorite")
-        return {"favorite_tags", "favorite_id"};
-    throw std::invalid_argument(
-        QString(QStringLiteral("Unsupported tag entity: ") + entity).toStdString());
+    case EntityKind::Favorite:
+        break;
+    }
+    return {"favorite_tags", "favorite_id"};
 }
 
 QHash<qint64, OwnerTags> entity_tag_map(SqliteConnection& c, const EntityTagLinks& links,
@@ -183,8 +184,8 @@ qint64 Database::rename_tag(qint64 tag_id, const QString& new_name, bool merge) 
             if (!merge)
                 throw TagNameTakenError();
             const qint64 target = other.toLongLong();
-            for (const char* entity : {"history", "favorite"}) {
-                const EntityTagLinks links = entity_tag_links(QString::fromLatin1(entity));
+            for (const EntityKind entity : {EntityKind::History, EntityKind::Favorite}) {
+                const EntityTagLinks links = entity_tag_links(entity);
                 SqliteStatement give =
                     c.prepare("INSERT OR IGNORE INTO " + links.table + " (" + links.owner_column +
                               ", tag_id, created_at) SELECT " + links.owner_column +
@@ -226,14 +227,14 @@ bool Database::delete_tag(qint64 tag_id) {
     });
 }
 
-void Database::set_entity_tags(const QString& entity, qint64 owner_id,
+void Database::set_entity_tags(EntityKind entity, qint64 owner_id,
                                const QList<qint64>& tag_ids) {
     const EntityTagLinks links = entity_tag_links(entity);
     transaction(
         [&](SqliteConnection& c) { replace_entity_tags(c, links, owner_id, tag_ids, now_utc()); });
 }
 
-qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint64>& owner_ids,
+qint64 Database::apply_entity_tags_bulk(EntityKind entity, const QList<qint64>& owner_ids,
                                         const QList<qint64>& tag_ids, const QString& mode) {
     if (mode != u"add" && mode != u"remove")
         throw std::invalid_argument("Bulk tag mode must be add or remove.");
@@ -275,7 +276,7 @@ qint64 Database::apply_entity_tags_bulk(const QString& entity, const QList<qint6
     });
 }
 
-QList<Record> Database::get_entity_tags(const QString& entity, qint64 owner_id) {
+QList<Record> Database::get_entity_tags(EntityKind entity, qint64 owner_id) {
     const EntityTagLinks links = entity_tag_links(entity);
     return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT t.id, t.name, t.color FROM " + links.table +
@@ -289,7 +290,7 @@ QList<Record> Database::get_entity_tags(const QString& entity, qint64 owner_id) 
     });
 }
 
-QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(const QString& entity,
+QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(EntityKind entity,
                                                            const QList<qint64>& owner_ids) {
     const EntityTagLinks links = entity_tag_links(entity);
     const QList<qint64> owners = distinct(owner_ids);
@@ -311,7 +312,7 @@ QMap<qint64, QList<Record>> Database::get_entity_tags_bulk(const QString& entity
     });
 }
 
-QList<qint64> Database::get_entity_ids_for_tag(const QString& entity, qint64 tag_id) {
+QList<qint64> Database::get_entity_ids_for_tag(EntityKind entity, qint64 tag_id) {
     const EntityTagLinks links = entity_tag_links(entity);
     return read([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare("SELECT " + links.owner_column + " FROM " + links.table +

@@ -2,6 +2,8 @@
 // Where the tags of an entity kind are linked, and the tags of many owners read inside a
 // transaction the caller holds.
 
+#include "core/store/entity_kind.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -17,8 +19,7 @@ struct EntityTagLinks {
     QByteArray owner_column;
 };
 
-/// "history" and "favorite"; any other text throws std::invalid_argument.
-EntityTagLinks entity_tag_links(const QString& entity);
+EntityTagLinks entity_tag_links(EntityKind entity);
 
 struct OwnerTags {
     QSet<qint64> ids;

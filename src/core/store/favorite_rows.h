@@ -3,6 +3,7 @@
 // operations and collection evaluation.
 
 #include "core/store/favorite_filter.h"
+#include "core/store/favorite_sort.h"
 #include "core/store/record_keys.h"
 
 #include <QList>
@@ -15,6 +16,6 @@ namespace quarlo {
 class SqliteConnection;
 
 QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& category,
-                             const QString& sort, const FavoriteFilter& filter);
+                             FavoriteSort sort, const FavoriteFilter& filter);
 
 }  // namespace quarlo

@@ -51,7 +51,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
     int skipped = 0;
     try {
         const std::optional<QVariantList> records =
-            import_record_list(parse_import_json(path), QStringLiteral("favorites"));
+            import_record_list(parse_import_json(path), QString::fromLatin1(EXPORT_FAVORITES));
         if (!records)
             return import_without_records();
         for (qsizetype i = 0; i < records->size(); ++i) {
@@ -80,7 +80,7 @@ TransferOutcome import_favorites_json(Database& db, const QString& path) {
             for (const QString& name : import_tag_names(r.value(record::TAGS)))
                 tags.append(db.create_tag(name));
             if (!tags.isEmpty())
-                db.set_entity_tags(QStringLiteral("favorite"), *id, tags);
+                db.set_entity_tags(EntityKind::Favorite, *id, tags);
             db.update_imported_favorite_metadata(
                 *id, normalize_import_timestamp(r.value(record::ADDED_AT)),
                 import_count(r.value(record::USE_COUNT)),

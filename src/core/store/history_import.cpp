@@ -212,7 +212,7 @@ HistoryImportPreview preview_history_import(Database& db, const QString& path, b
     HistoryImportPreview preview;
     try {
         const std::optional<QVariantList> records =
-            csv ? std::optional(csv_records(path)) : import_record_list(parse_import_json(path), QStringLiteral("items"));
+            csv ? std::optional(csv_records(path)) : import_record_list(parse_import_json(path), QString::fromLatin1(EXPORT_ITEMS));
         if (!records)
             return preview;
         const QList<NewRow> rows = new_unpinned_rows(db, *records);
@@ -237,15 +237,15 @@ TransferOutcome import_json(Database& db, const QString& path, const std::option
     try {
         const QVariant document = parse_import_json(path);
         const std::optional<QVariantList> records =
-            import_record_list(document, QStringLiteral("items"));
+            import_record_list(document, QString::fromLatin1(EXPORT_ITEMS));
         if (!records)
             return import_without_records();
         import_fitting(db, *records, progress, fit);
         const TransferOutcome outcome = finish(db, progress);
         if (document.typeId() == QMetaType::QVariantMap) {
             const QVariantMap object = document.toMap();
-            import_collections(db, object.value(QStringLiteral("collections")));
-            const QVariant profiles = object.value(QStringLiteral("stack_profiles"));
+            import_collections(db, object.value(QString::fromLatin1(EXPORT_COLLECTIONS)));
+            const QVariant profiles = object.value(QString::fromLatin1(EXPORT_STACK_PROFILES));
             if (profiles.typeId() == QMetaType::QVariantList)
                 import_stack_profile_records(db, profiles.toList());
         }

@@ -67,6 +67,18 @@ inline const QString MATCH_MODE = QStringLiteral("match_mode");
 inline const QString QUERY_TEXT = QStringLiteral("query_text");
 inline const QString RULES = QStringLiteral("rules");
 inline const QString TAG_IDS = QStringLiteral("tag_ids");
+/// The keys of a collection's `rules` besides CONTENT_TYPE, SOURCE_APP and TAG_IDS.
+inline const QString RULE_TEXT = QStringLiteral("text");
+inline const QString RULE_DOMAIN = QStringLiteral("domain");
+inline const QString RULE_DATE_PRESET = QStringLiteral("date_preset");
+inline const QString RULE_MIN_SIZE = QStringLiteral("min_size");
+inline const QString RULE_MAX_SIZE = QStringLiteral("max_size");
+inline const QString RULE_PINNED_ONLY = QStringLiteral("pinned_only");
+inline const QString RULE_HAS_SNAPSHOT = QStringLiteral("has_snapshot");
+/// "any", "all" or "none".
+inline const QString RULE_TAG_MODE = QStringLiteral("tag_mode");
+/// The stored column the `rules` are read from.
+inline const QString RULES_JSON = QStringLiteral("rules_json");
 /// In exported collection rules: the names of the `tag_ids`, for another database.
 inline const QString TAG_NAMES = QStringLiteral("tag_names");
 /// In export records: the names of the owner's tags.
@@ -89,6 +101,11 @@ inline const QString GALLERY_GROUP = QStringLiteral("_gallery_group");
 inline const QString SELECTED = QStringLiteral("_selected");
 inline const QString SELECT_MODE = QStringLiteral("_select_mode");
 
+// Privacy activity: the captures refused, one row per day and reason.
+inline const QString DAY = QStringLiteral("day");
+inline const QString REASON = QStringLiteral("reason");
+inline const QString COUNT = QStringLiteral("count");
+
 // Locked Notes rows.
 inline const QString LABEL = QStringLiteral("label");
 /// The note's encrypted blob.
@@ -105,6 +122,18 @@ inline const QString STACK_KEY_PREFIX = QStringLiteral("_stack_");
 /// Entries of a saved profile: the profile row they came from and "path" or "snapshot".
 inline const QString PROFILE_ITEM_ID = QStringLiteral("_profile_item_id");
 inline const QString FILE_STORAGE_MODE = QStringLiteral("_file_storage_mode");
+
+// Saved Clipboard Stack profiles.
+inline const QString DESCRIPTION = QStringLiteral("description");
+/// "ask", "append" or "replace".
+inline const QString LOAD_MODE = QStringLiteral("load_mode");
+inline const QString PASTE_DELAY_MS = QStringLiteral("paste_delay_ms");
+inline const QString LOCK_ON_LOAD = QStringLiteral("lock_on_load");
+/// Added to a listed profile: its number of entries and of file entries.
+inline const QString ITEM_COUNT = QStringLiteral("item_count");
+inline const QString FILE_COUNT = QStringLiteral("file_count");
+/// A profile's entries, in a profile read whole and in a profile file.
+inline const QString PROFILE_ITEMS = QStringLiteral("items");
 
 // A Clipboard Stack session: the queue, the active position and the loaded profile.
 inline const QString SESSION_ENTRIES = QStringLiteral("entries");

@@ -23,14 +23,13 @@ namespace {
 constexpr int MAX_PASTE_DELAY_MS = 5000;
 
 const QString FILE_BYTES = QString::fromLatin1(json::FILE_BYTES_KEY);
-const QString ITEMS = QStringLiteral("items");
 const QString FILE_TYPE = QStringLiteral("filepath");
 
 const QStringList RECORD_KEYS = {
-    QStringLiteral("name"),       QStringLiteral("description"),    QStringLiteral("color"),
-    QStringLiteral("load_mode"),  QStringLiteral("paste_delay_ms"), QStringLiteral("lock_on_load"),
-    QStringLiteral("sort_order"), QStringLiteral("use_count"),      QStringLiteral("created_at"),
-    QStringLiteral("updated_at"), QStringLiteral("last_used_at")};
+    record::NAME,       record::DESCRIPTION,    record::COLOR,
+    record::LOAD_MODE,  record::PASTE_DELAY_MS, record::LOCK_ON_LOAD,
+    record::SORT_ORDER, record::USE_COUNT,      record::CREATED_AT,
+    record::UPDATED_AT, record::LAST_USED_AT};
 
 QVariant decode(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantMap) {
@@ -100,7 +99,8 @@ OrderedMap profile_export_record(const Record& profile) {
     OrderedMap record;
     for (const QString& key : RECORD_KEYS)
         record.insert(key, json_safe(profile.value(key), json::FILE_BYTES_KEY));
-    record.insert(ITEMS, json_safe(profile.value(ITEMS).toList(), json::FILE_BYTES_KEY));
+    record.insert(record::PROFILE_ITEMS,
+                  json_safe(profile.value(record::PROFILE_ITEMS).toList(), json::FILE_BYTES_KEY));
     return record;
 }
 
@@ -147,7 +147,7 @@ ProfileImportCounts import_stack_profiles(Database& db, const QString& path) {
 ProfileImportCounts import_stack_profile_records(Database& db, const QVariantList& records) {
     QSet<QString> names;
     for (const Record& row : db.list_stack_profiles())
-        names.insert(fold_case(row.value(QStringLiteral("name")).toString()));
+        names.insert(fold_case(row.value(record::NAME).toString()));
 
     ProfileImportCounts counts;
     for (const QVariant& value : records) {
@@ -156,10 +156,10 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
             continue;
         }
         const QVariantMap source = value.toMap();
-        const QString name = source.value(QStringLiteral("name")).toString().simplified();
+        const QString name = source.value(record::NAME).toString().simplified();
         QVariant items;
         try {
-            items = decode(source.value(ITEMS, QVariantList()));
+            items = decode(source.value(record::PROFILE_ITEMS, QVariantList()));
         } catch (const StackProfileFileError& e) {
             throw StackProfileFileError(e.sentence(), e.what(), counts);
         }
@@ -176,13 +176,13 @@ ProfileImportCounts import_stack_profile_records(Database& db, const QVariantLis
             continue;
         }
         StackProfileOptions options;
-        options.description = record::text_or(source.value(QStringLiteral("description")), {});
-        options.color = record::text_or(source.value(QStringLiteral("color")), options.color);
+        options.description = record::text_or(source.value(record::DESCRIPTION), {});
+        options.color = record::text_or(source.value(record::COLOR), options.color);
         options.load_mode =
-            record::text_or(source.value(QStringLiteral("load_mode")), options.load_mode);
-        options.paste_delay_ms = variant_to_int(source.value(QStringLiteral("paste_delay_ms")), 0,
+            record::text_or(source.value(record::LOAD_MODE), options.load_mode);
+        options.paste_delay_ms = variant_to_int(source.value(record::PASTE_DELAY_MS), 0,
                                                 0, MAX_PASTE_DELAY_MS);
-        options.lock_on_load = variant_to_bool(source.value(QStringLiteral("lock_on_load")), false);
+        options.lock_on_load = variant_to_bool(source.value(record::LOCK_ON_LOAD), false);
         options.embed_file_snapshots = true;
         try {
             db.create_stack_profile(name, entries, options);

@@ -1,5 +1,6 @@
 #include "ui/items/item_delegate.h"
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_row_painting.h"
 #include "ui/items/stored_item_bytes.h"
 #include "ui/items/thumbnail_cache.h"
@@ -136,7 +137,7 @@ ItemZones ItemDelegate::interactive_rects(const QRect& rect, bool rtl) const {
 QString ItemDelegate::row_entity(const Record& row) const {
     if (entity_ != QStringLiteral("collection"))
         return entity_;
-    return record::text_or(row.value(record::COLLECTION_ENTITY), QStringLiteral("history"));
+    return record::text_or(row.value(record::COLLECTION_ENTITY), entity_kind_text(EntityKind::History));
 }
 
 QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -5,6 +5,7 @@
 // image tiles in gallery mode. Nothing is a widget; thumbnails come from the cache without
 // waiting. Interface thread only.
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_density.h"
 #include "ui/items/item_list_model.h"
 
@@ -47,7 +48,7 @@ public:
 
     /// `entity` is the list's: "history", "favorite" or "collection".
     ItemDelegate(ThumbnailCache& thumbnails, const ConfigManager& settings,
-                 QString entity = QStringLiteral("history"), QObject* parent = nullptr);
+                 QString entity = entity_kind_text(EntityKind::History), QObject* parent = nullptr);
 
     /// The preview box of a row of `content_type` at the density the settings hold now.
     static QSize preview_size(const QString& content_type, const ConfigManager& settings);

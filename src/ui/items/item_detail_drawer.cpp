@@ -428,7 +428,7 @@ void ItemDetailDrawer::update_tag_button() {
     const QString label = i18n::get(u"tags.edit_item"_s);
     try {
         const qsizetype count =
-            db_.get_entity_tags(entity_, item_->value(record::ID).toLongLong()).size();
+            db_.get_entity_tags(entity_kind_from_text(entity_), item_->value(record::ID).toLongLong()).size();
         tags_button_->setText(label % u"  ("_s % QString::number(count) % u')');
     } catch (const std::exception& e) {
         tags_button_->setText(label);

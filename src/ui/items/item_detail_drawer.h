@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 class QLabel;
@@ -39,7 +40,7 @@ public:
     /// Keeps a copy of the record (an item, or a favorite with `entity` "favorite"), renders
     /// it, shows the drawer and raises it above its siblings. Later changes to the record
     /// elsewhere appear only at the next call.
-    void show_item(const Record& item, const QString& entity = QStringLiteral("history"));
+    void show_item(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
 
 private:
     enum class PreviewState { None, Decoding, Ready };
@@ -55,7 +56,7 @@ private:
 
     Database& db_;
     std::optional<Record> item_;
-    QString entity_ = QStringLiteral("history");
+    QString entity_ = entity_kind_text(EntityKind::History);
 
     QWidget* body_ = nullptr;
     QVBoxLayout* body_layout_ = nullptr;

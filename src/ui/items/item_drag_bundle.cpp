@@ -1,5 +1,6 @@
 #include "ui/items/item_drag_bundle.h"
 
+#include "core/store/entity_kind.h"
 #include "ui/items/file_item_transfer.h"
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/item_images.h"
@@ -21,7 +22,7 @@ ItemDragBundle build_drag_mime(const Record& item, const QString& entity, TempPn
 
     auto mime = std::make_unique<QMimeData>();
     mime->setData(STACK_ITEM_MIME, entity.toLatin1() + ':' + id);
-    if (entity == QStringLiteral("favorite"))
+    if (entity == entity_kind_text(EntityKind::Favorite))
         mime->setData(FAVORITE_ITEM_MIME, id);
 
     if (type == QStringLiteral("image") && !blob.isEmpty()) {

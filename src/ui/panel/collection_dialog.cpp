@@ -176,7 +176,7 @@ void CollectionDialog::build(const Record& collection) {
     // An older collection keeps its query in the rules; it is saved where queries live now.
     QString query = collection.value(record::QUERY_TEXT).toString();
     if (query.trimmed().isEmpty())
-        query = rules.value(u"text"_s).toString();
+        query = rules.value(record::RULE_TEXT).toString();
     query_ = new QLineEdit(query, main);
     query_->setObjectName(u"collectionQuery"_s);
     query_->setPlaceholderText(i18n::get(u"collections.query_placeholder"_s));
@@ -195,10 +195,10 @@ void CollectionDialog::build(const Record& collection) {
     advanced_->setObjectName(u"collectionAdvanced"_s);
     QFormLayout* form = editor_form(advanced_);
     form->setContentsMargins(0, 2, 0, 0);
-    source_ = new QLineEdit(rules.value(u"source_app"_s).toString(), advanced_);
+    source_ = new QLineEdit(rules.value(record::SOURCE_APP).toString(), advanced_);
     source_->setObjectName(u"collectionSource"_s);
     form->addRow(editor_label(u"collections.source"_s, advanced_), source_);
-    domain_ = new QLineEdit(rules.value(u"domain"_s).toString(), advanced_);
+    domain_ = new QLineEdit(rules.value(record::RULE_DOMAIN).toString(), advanced_);
     domain_->setObjectName(u"collectionDomain"_s);
     form->addRow(editor_label(u"collections.domain"_s, advanced_), domain_);
     type_ = editor_combo(u"collectionType"_s,
@@ -207,7 +207,7 @@ void CollectionDialog::build(const Record& collection) {
                           {u"main.filters.link"_s, u"link"_s},
                           {u"main.filters.image"_s, u"image"_s},
                           {u"main.filters.file"_s, u"filepath"_s}},
-                         rules.value(u"content_type"_s).toString(), advanced_);
+                         rules.value(record::CONTENT_TYPE).toString(), advanced_);
     initial_type_index_ = type_->currentIndex();
     form->addRow(editor_label(u"collections.type"_s, advanced_), type_);
     date_ = editor_combo(u"collectionDate"_s,
@@ -217,15 +217,15 @@ void CollectionDialog::build(const Record& collection) {
                           {u"main.date_filters.last_7"_s, u"7d"_s},
                           {u"main.date_filters.last_30"_s, u"30d"_s},
                           {u"main.date_filters.this_month"_s, u"month"_s}},
-                         rules.value(u"date_preset"_s).toString(), advanced_);
+                         rules.value(record::RULE_DATE_PRESET).toString(), advanced_);
     form->addRow(editor_label(u"collections.date"_s, advanced_), date_);
-    min_size_ = editor_size_spin(u"collectionMinSize"_s, rules.value(u"min_size"_s).toLongLong(), advanced_);
+    min_size_ = editor_size_spin(u"collectionMinSize"_s, rules.value(record::RULE_MIN_SIZE).toLongLong(), advanced_);
     initial_min_mb_ = min_size_->value();
     form->addRow(editor_label(u"collections.min_size"_s, advanced_), min_size_);
-    max_size_ = editor_size_spin(u"collectionMaxSize"_s, rules.value(u"max_size"_s).toLongLong(), advanced_);
+    max_size_ = editor_size_spin(u"collectionMaxSize"_s, rules.value(record::RULE_MAX_SIZE).toLongLong(), advanced_);
     initial_max_mb_ = max_size_->value();
     form->addRow(editor_label(u"collections.max_size"_s, advanced_), max_size_);
-    const QVariant snapshot = rules.value(u"has_snapshot"_s);
+    const QVariant snapshot = rules.value(record::RULE_HAS_SNAPSHOT);
     const QString snapshot_choice =
         snapshot.isValid() && !snapshot.isNull() ? (snapshot.toBool() ? SNAPSHOT_YES : SNAPSHOT_NO) : SNAPSHOT_ANY;
     snapshot_ = editor_combo(u"collectionSnapshot"_s,
@@ -241,18 +241,18 @@ void CollectionDialog::build(const Record& collection) {
     connect(tags_button_, &QPushButton::clicked, this, &CollectionDialog::choose_tags);
     form->addRow(editor_label(u"tags.title"_s, advanced_), tags_button_);
     QList<qint64> tag_ids;
-    for (const QVariant& id : rules.value(u"tag_ids"_s).toList())
+    for (const QVariant& id : rules.value(record::TAG_IDS).toList())
         tag_ids.append(id.toLongLong());
     set_tag_ids(tag_ids);
     tag_mode_ = editor_combo(u"collectionTagMode"_s,
                              {{u"collections.tags_any"_s, u"any"_s},
                               {u"collections.tags_all"_s, u"all"_s},
                               {u"collections.tags_none"_s, u"none"_s}},
-                             rules.value(u"tag_mode"_s).toString(), advanced_);
+                             rules.value(record::RULE_TAG_MODE).toString(), advanced_);
     form->addRow(editor_label(u"collections.tag_mode"_s, advanced_), tag_mode_);
     pinned_ = new QCheckBox(i18n::get(u"main.filters.pinned"_s), advanced_);
     pinned_->setObjectName(u"collectionPinnedOnly"_s);
-    pinned_->setChecked(rules.value(u"pinned_only"_s).toBool());
+    pinned_->setChecked(rules.value(record::RULE_PINNED_ONLY).toBool());
     form->addRow(pinned_);
     forms_column->addWidget(advanced_);
     forms_column->addStretch(1);
@@ -347,19 +347,19 @@ qint64 CollectionDialog::size_bytes(const QDoubleSpinBox* spin, const QString& k
 QVariantMap CollectionDialog::collect_rules() const {
     QString content_type = type_->currentData().toString();
     if (type_->currentIndex() == initial_type_index_ && content_type.isEmpty())
-        content_type = stored_rules_.value(u"content_type"_s).toString();
+        content_type = stored_rules_.value(record::CONTENT_TYPE).toString();
     QVariantList tag_ids;
     for (const qint64 id : tag_ids_)
         tag_ids.append(id);
-    const QVariantMap collected = {{u"source_app"_s, source_->text().trimmed()},
-                                   {u"domain"_s, domain_->text().trimmed()},
-                                   {u"content_type"_s, content_type},
-                                   {u"date_preset"_s, date_->currentData().toString()},
-                                   {u"min_size"_s, size_bytes(min_size_, u"min_size"_s)},
-                                   {u"max_size"_s, size_bytes(max_size_, u"max_size"_s)},
-                                   {u"pinned_only"_s, pinned_->isChecked()},
-                                   {u"tag_ids"_s, tag_ids},
-                                   {u"tag_mode"_s, tag_mode_->currentData().toString()}};
+    const QVariantMap collected = {{record::SOURCE_APP, source_->text().trimmed()},
+                                   {record::RULE_DOMAIN, domain_->text().trimmed()},
+                                   {record::CONTENT_TYPE, content_type},
+                                   {record::RULE_DATE_PRESET, date_->currentData().toString()},
+                                   {record::RULE_MIN_SIZE, size_bytes(min_size_, record::RULE_MIN_SIZE)},
+                                   {record::RULE_MAX_SIZE, size_bytes(max_size_, record::RULE_MAX_SIZE)},
+                                   {record::RULE_PINNED_ONLY, pinned_->isChecked()},
+                                   {record::TAG_IDS, tag_ids},
+                                   {record::RULE_TAG_MODE, tag_mode_->currentData().toString()}};
     QVariantMap rules;
     for (auto it = collected.cbegin(); it != collected.cend(); ++it) {
         const QVariant& value = it.value();
@@ -372,7 +372,7 @@ QVariantMap CollectionDialog::collect_rules() const {
     }
     const QString snapshot = snapshot_->currentData().toString();
     if (snapshot != SNAPSHOT_ANY)
-        rules.insert(u"has_snapshot"_s, snapshot == SNAPSHOT_YES);
+        rules.insert(record::RULE_HAS_SNAPSHOT, snapshot == SNAPSHOT_YES);
     return rules;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/panel/collections_panel.h"
 
 #include "core/stack/clipboard_stack.h"
+#include "core/stack/stack_names.h"
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "ui/items/virtual_item_list.h"
@@ -13,6 +14,7 @@
 #include "ui/panel/chip_strip.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
+#include "ui/panel/panel_tab.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/queued_delivery.h"
@@ -386,7 +388,7 @@ void CollectionsPanel::delete_result(qint64 item_id, const QString& entity) {
     });
     if (found == shown_rows_.cend())
         return;
-    if (entity == u"favorite") {
+    if (entity == entity_kind_text(EntityKind::Favorite)) {
         // Confirms, removes and tells the collections they are out of date.
         window_.favorites_panel()->remove_favorite(item_id);
         return;
@@ -437,7 +439,7 @@ void CollectionsPanel::save_current_search(const QString& text) {
     if (dialog.exec() != QDialog::Accepted || !dialog.collection_id())
         return;
     active_id_ = dialog.collection_id();
-    window_.switch_tab(u"collections"_s);
+    window_.switch_tab(panel_tab_text(PanelTab::Collections));
 }
 
 void CollectionsPanel::edit_collection() {
@@ -497,8 +499,9 @@ void CollectionsPanel::read_stack_rows(std::function<void(const Record&, const Q
             rows = db->evaluate_collection(collection, int(std::clamp<qint64>(history, SHOWN_ROWS, std::numeric_limits<int>::max())));
             for (Record& row : rows)
                 row.insert(record::STACK_ENTITY,
-                           row.value(record::COLLECTION_ENTITY).toString() == u"favorite" ? u"favorite"_s
-                                                                                          : u"history"_s);
+                           row.value(record::COLLECTION_ENTITY).toString() == entity_kind_text(EntityKind::Favorite)
+                               ? stack::ENTITY_FAVORITE
+                               : stack::ENTITY_HISTORY);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }

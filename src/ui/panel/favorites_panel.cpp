@@ -43,9 +43,10 @@ constexpr int FAVORITES_CATEGORY_ROW_HEIGHT = 44;
 constexpr int FAVORITES_STRIP_HEIGHT = 38;
 constexpr int FAVORITES_CHIP_HEIGHT = 26;
 constexpr int FAVORITES_TOOL_SIZE = 30;
-const QString FAVORITES_TAB_ENTITY = u"favorite"_s;
+const QString FAVORITES_TAB_ENTITY = entity_kind_text(EntityKind::Favorite);
 
-// The label keys of the sorts, index for index with SORT_KEYS; "A-Z" reads the same everywhere.
+// The label keys of the sorts, index for index with FAVORITE_SORTS; "A-Z" reads the same
+// everywhere.
 const QStringList FAVORITE_SORT_LABELS = {u"favorites.sort.category"_s, u"favorites.sort.newest"_s,
                                           u"favorites.sort.oldest"_s,   u"favorites.sort.last_used"_s,
                                           u"favorites.sort.most_used"_s, QString()};
@@ -92,9 +93,6 @@ FavoriteFilter favorite_page_filter(const QString& text, int offset) {
 }
 
 }  // namespace
-
-const QStringList FavoritesPanel::SORT_KEYS = {u"category"_s, u"newest"_s,    u"oldest"_s,
-                                               u"last_used"_s, u"most_used"_s, u"title"_s};
 
 FavoritesPanel::FavoritesPanel(QuarloClipboardWindow& window, Database* db, ConfigManager& settings,
                                ItemServices& items, PanelWorkers& workers, QWidget* parent)
@@ -163,15 +161,15 @@ QWidget* FavoritesPanel::make_search_bar() {
 
     sort_combo_ = new NoWheelComboBox(bar);
     sort_combo_->setObjectName(u"favoritesSort"_s);
-    for (qsizetype i = 0; i < SORT_KEYS.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(FAVORITE_SORTS.size()); ++i) {
         const QString& label = FAVORITE_SORT_LABELS.at(i);
-        sort_combo_->addItem(label.isEmpty() ? u"A-Z"_s : i18n::get(label), SORT_KEYS.at(i));
+        sort_combo_->addItem(label.isEmpty() ? u"A-Z"_s : i18n::get(label), favorite_sort_text(FAVORITE_SORTS.at(i)));
     }
     sort_combo_->setFixedHeight(26);
     sort_combo_->setMinimumWidth(112);
     sort_combo_->setStyleSheet(styles::combo_style(true, 112));
     const QString stored = setting_text(settings_, keys::FAVORITES_SORT, QString::fromLatin1(defaults::FAVORITES_SORT));
-    sort_combo_->setCurrentIndex(std::max(0, int(SORT_KEYS.indexOf(stored))));
+    sort_combo_->setCurrentIndex(std::max(0, sort_combo_->findData(stored)));
     connect(sort_combo_, &QComboBox::currentIndexChanged, this, &FavoritesPanel::on_sort_changed);
     row->addWidget(sort_combo_);
     return bar;
@@ -218,9 +216,8 @@ void FavoritesPanel::set_active(bool active) {
     active_ = active;
 }
 
-QString FavoritesPanel::sort_key() const {
-    const QString key = sort_combo_->currentData().toString();
-    return SORT_KEYS.contains(key) ? key : SORT_KEYS.first();
+FavoriteSort FavoritesPanel::sort_key() const {
+    return favorite_sort_from_text(sort_combo_->currentData().toString()).value_or(FavoriteSort::Category);
 }
 
 QString FavoritesPanel::search_text() const {
@@ -528,7 +525,7 @@ void FavoritesPanel::clear_search() {
 }
 
 void FavoritesPanel::on_sort_changed() {
-    settings_.set(keys::FAVORITES_SORT, sort_key());
+    settings_.set(keys::FAVORITES_SORT, favorite_sort_text(sort_key()));
     rebuild_list();
 }
 

@@ -6,6 +6,7 @@
 // only while it is the newest query's and what it was asked for is still what is on screen.
 // Everything else runs on the interface thread.
 
+#include "core/store/favorite_sort.h"
 #include "core/store/record_keys.h"
 
 #include <QList>
@@ -36,7 +37,7 @@ class PanelWorkers;
 struct FavoriteQueryContext {
     std::optional<QString> category;
     std::optional<qint64> tag_id;
-    QString sort;
+    FavoriteSort sort = FavoriteSort::Category;
     QString text;
     int generation = 0;
 
@@ -52,8 +53,6 @@ public:
     static constexpr int LOAD_MORE_MARGIN_PX = 80;
     static constexpr int MOVE_UNDO_MS = 3500;
     static constexpr int STACK_ADDED_MS = 1500;
-    /// The sort keys in the combo box's order.
-    static const QStringList SORT_KEYS;
 
     /// `pool` is the panel's task pool (none: the first page is read here, at once).
     FavoritesPanel(QuarloClipboardWindow& window, Database* db, ConfigManager& settings,
@@ -105,7 +104,7 @@ public:
     void load_remaining_favorites();
 
     const std::optional<QString>& active_category() const { return active_category_; }
-    QString sort_key() const;
+    FavoriteSort sort_key() const;
     const QList<Record>& page_items() const { return page_items_; }
     bool has_more() const { return has_more_; }
     int generation() const { return generation_; }

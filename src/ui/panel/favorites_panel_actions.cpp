@@ -3,6 +3,7 @@
 // active category's favorites to the Clipboard Stack.
 
 #include "core/stack/clipboard_stack.h"
+#include "core/stack/stack_names.h"
 #include "core/store/database.h"
 #include "ui/items/favorite_item_actions.h"
 #include "ui/items/item_texts.h"
@@ -118,9 +119,9 @@ void FavoritesPanel::show_favorite_stack_menu() {
 }
 
 QList<Record> FavoritesPanel::favorites_for_stack() {
-    QList<Record> rows = db_->get_favorites(active_category_, u"category"_s);
+    QList<Record> rows = db_->get_favorites(active_category_, FavoriteSort::Category);
     for (Record& row : rows)
-        row.insert(record::STACK_ENTITY, u"favorite"_s);
+        row.insert(record::STACK_ENTITY, stack::ENTITY_FAVORITE);
     return rows;
 }
 
@@ -131,7 +132,7 @@ void FavoritesPanel::add_favorites_to_stack() {
     try {
         const QList<Record> rows = favorites_for_stack();
         // A locked Stack refuses and says so itself; nothing to add is still an answer.
-        if (stack.add_many(rows, u"favorite"_s) || (rows.isEmpty() && !stack.locked()))
+        if (stack.add_many(rows, stack::ENTITY_FAVORITE) || (rows.isEmpty() && !stack.locked()))
             window_.toast()->show_message(i18n::get(u"stack.added_count"_s, {{u"count"_s, rows.size()}}),
                                           STACK_ADDED_MS);
     } catch (const std::exception& e) {

@@ -25,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString DELETION_ENTITY = u"history"_s;
+constexpr EntityKind DELETION_ENTITY = EntityKind::History;
 const QString DATABASE_UNAVAILABLE = u"database unavailable"_s;
 constexpr int UNDO_TOAST_MIN_MS = 500;
 constexpr int UNDO_TOAST_SLACK_MS = 200;

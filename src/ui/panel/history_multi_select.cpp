@@ -2,6 +2,7 @@
 
 #include "core/capture/payload_writer.h"
 #include "core/stack/clipboard_stack.h"
+#include "core/stack/stack_names.h"
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "ui/items/stored_item_bytes.h"
@@ -17,6 +18,7 @@
 #include "ui/panel/multi_select_toolbar.h"
 #include "ui/panel/panel_header.h"
 #include "ui/panel/panel_log.h"
+#include "ui/panel/panel_tab.h"
 #include "ui/panel/panel_toast.h"
 #include "ui/panel/panel_workers.h"
 #include "ui/panel/quarlo_clipboard_window.h"
@@ -40,7 +42,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString MULTI_SELECT_ENTITY = u"history"_s;
+constexpr EntityKind MULTI_SELECT_ENTITY = EntityKind::History;
 
 QList<qint64> without_ids(const QList<qint64>& ids, const QSet<qint64>& left_out) {
     if (left_out.isEmpty())
@@ -160,7 +162,7 @@ HistoryQueryContext HistoryMultiSelect::current_context() const {
 }
 
 void HistoryMultiSelect::set_select_mode(bool on) {
-    if (on && window_.active_tab() != u"pano")
+    if (on && window_.active_tab() != panel_tab_text(PanelTab::History))
         on = false;
     if (on == select_mode_) {
         sync_select_controls();
@@ -196,7 +198,7 @@ void HistoryMultiSelect::sync_select_controls() {
         const QSignalBlocker blocker(entry);
         entry->setChecked(select_mode_);
         entry->setText(text);
-        entry->setEnabled(window_.active_tab() == u"pano");
+        entry->setEnabled(window_.active_tab() == panel_tab_text(PanelTab::History));
     }
 }
 
@@ -443,13 +445,13 @@ void HistoryMultiSelect::tag_source_to_stack(qint64 tag_id, bool save_as_profile
             if (save_as_profile) {
                 QList<Record> rows = source.rows;
                 for (Record& row : rows)
-                    row.insert(record::STACK_ENTITY, MULTI_SELECT_ENTITY);
+                    row.insert(record::STACK_ENTITY, stack::ENTITY_HISTORY);
                 window_.stack_drawer()->create_profile_from_items(rows, source.name);
                 return;
             }
             try {
                 // A locked Stack refuses and says so itself.
-                if (window_.stack().add_many(source.rows, MULTI_SELECT_ENTITY))
+                if (window_.stack().add_many(source.rows, stack::ENTITY_HISTORY))
                     window_.toast()->show_message(
                         i18n::get(u"stack.added_count"_s, {{u"count"_s, qint64(source.rows.size())}}),
                         STACK_ADDED_TOAST_MS);
@@ -507,7 +509,7 @@ void HistoryMultiSelect::multiselect_add_to_stack() {
         bool added = false;
         try {
             // A locked Stack refuses and says so itself.
-            added = window_.stack().add_many(rows, MULTI_SELECT_ENTITY);
+            added = window_.stack().add_many(rows, stack::ENTITY_HISTORY);
         } catch (const std::exception& e) {
             qCWarning(lcPanel, "Adding the selection to the Clipboard Stack failed: %s", e.what());
             return;
@@ -542,7 +544,7 @@ bool HistoryMultiSelect::apply_bulk_tags(const QList<qint64>& tag_ids, const QSt
                          failure_text(e, u"errors.store_failed"_s, lcPanel, "Bulk tag change"));
         return false;
     }
-    window_.on_tag_assignments_changed(MULTI_SELECT_ENTITY, ids);
+    window_.on_tag_assignments_changed(entity_kind_text(MULTI_SELECT_ENTITY), ids);
     if (mode == u"remove") {
         for (const qint64 tag_id : tag_ids)
             select_by_tag_ids_.remove(tag_id);

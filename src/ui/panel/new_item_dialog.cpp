@@ -110,7 +110,8 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
                            this);
     add_row(new_item_label(i18n::get(u"new_item.type"_s), this), type_, false);
     target_ = new_item_combo(u"newItemTarget"_s,
-                             {{u"collections.scope_history"_s, u"history"_s}, {u"main.tab_favorites"_s, u"favorite"_s}},
+                             {{u"collections.scope_history"_s, entity_kind_text(EntityKind::History)},
+                              {u"main.tab_favorites"_s, entity_kind_text(EntityKind::Favorite)}},
                              this);
     connect(target_, &QComboBox::currentIndexChanged, this, &NewItemDialog::refresh_target);
     add_row(new_item_label(i18n::get(u"new_item.target"_s), this), target_, false);
@@ -174,7 +175,7 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
 }
 
 bool NewItemDialog::favorites_target() const {
-    return target_->currentData().toString() == u"favorite";
+    return target_->currentData().toString() == entity_kind_text(EntityKind::Favorite);
 }
 
 void NewItemDialog::refresh_target() {
@@ -238,18 +239,16 @@ void NewItemDialog::create() {
     Record to_copy = item;
     try {
         if (favorites_target()) {
-            const std::optional<qint64> id = create_favorite(item);
-            if (!id)
-                return;
-            created_entity_ = std::pair(u"favorite"_s, *id);
+            created_entity_ = std::pair(EntityKind::Favorite, create_favorite(item));
         } else {
             const std::optional<qint64> id = create_history_item(item, &to_copy);
             if (!id)
                 return;
-            created_entity_ = std::pair(u"history"_s, *id);
+            created_entity_ = std::pair(EntityKind::History, *id);
         }
     } catch (const std::exception& e) {
-        // What was stored before the failure stays; a second Create completes it.
+        // A favorite is stored whole or not at all; a history item keeps what was stored
+        // before the failure, and a second Create completes it.
         show_error(failure_text(e, u"errors.store_failed"_s, lcPanel, "New item"));
         return;
     }
@@ -258,37 +257,14 @@ void NewItemDialog::create() {
     accept();
 }
 
-std::optional<qint64> NewItemDialog::create_favorite(const Record& item) {
-    const QString category = chosen_category();
-    const QString type = item.value(record::CONTENT_TYPE).toString();
-    const QString text = item.value(record::CONTENT_TEXT).toString();
-    std::optional<qint64> id = db_.add_favorite(item, category);
-    const bool reused = !id;
-    if (reused) {
-        // The favorite add_favorite found: typed here before, never one filed from history.
-        for (const Record& favorite : db_.get_favorites(category, u"category"_s)) {
-            if (record::is_missing(favorite.value(record::ITEM_ID)) &&
-                favorite.value(record::CONTENT_TYPE).toString() == type &&
-                record::content_text(favorite) == text &&
-                record::content_blob(favorite).value_or(QByteArray()).isEmpty() &&
-                record::source_app(favorite) == NEW_ITEM_SOURCE) {
-                id = record::id(favorite);
-                break;
-            }
-        }
-    }
-    if (!id) {
-        show_error(i18n::get(u"new_item.create_failed"_s));
-        return std::nullopt;
-    }
-    const QString title = title_->text().trimmed();
-    const QString color = color_->currentData().toString();
-    if (!reused || !title.isEmpty())
-        db_.update_favorite_title(*id, title.isEmpty() ? std::nullopt : std::optional(title));
-    if (!reused || !color.isEmpty())
-        db_.update_favorite_color(*id, color.isEmpty() ? std::nullopt : std::optional(color));
-    apply_tags(u"favorite"_s, *id, reused);
-    return id;
+qint64 NewItemDialog::create_favorite(const Record& item) {
+    FavoriteDraft draft;
+    draft.item = item;
+    draft.category = chosen_category();
+    draft.title = title_->text();
+    draft.color = color_->currentData().toString();
+    draft.tag_ids = tag_ids_;
+    return db_.create_favorite(draft).id;
 }
 
 std::optional<qint64> NewItemDialog::create_history_item(const Record& item, Record* stored) {
@@ -305,11 +281,12 @@ std::optional<qint64> NewItemDialog::create_history_item(const Record& item, Rec
     }
     if (const std::optional<Record> row = db_.get_item(*id))
         *stored = *row;
-    apply_tags(u"history"_s, *id, existed);
+    apply_tags(*id, existed);
     return id;
 }
 
-void NewItemDialog::apply_tags(const QString& entity, qint64 id, bool reused) {
+void NewItemDialog::apply_tags(qint64 id, bool reused) {
+    const EntityKind entity = EntityKind::History;
     if (!reused) {
         db_.set_entity_tags(entity, id, tag_ids_);
         return;

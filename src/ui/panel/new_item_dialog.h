@@ -5,6 +5,7 @@
 // favorite of the same category gets the new title, colour and tags. A refusal of the store
 // shows in the dialog's red line and keeps every entry as typed.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QDialog>
@@ -33,8 +34,8 @@ public:
     /// `writer` puts the new item on the clipboard when asked to; without it no copy is made.
     NewItemDialog(Database& db, PayloadWriter* writer, QWidget* parent = nullptr);
 
-    /// After an accepted dialog: ("history" or "favorite", the id stored).
-    const std::optional<std::pair<QString, qint64>>& created_entity() const { return created_entity_; }
+    /// After an accepted dialog: the kind and the id stored.
+    const std::optional<std::pair<EntityKind, qint64>>& created_entity() const { return created_entity_; }
     const QList<qint64>& tag_ids() const { return tag_ids_; }
     /// Replaces the chosen tags, as the tag picker does.
     void set_tag_ids(const QList<qint64>& ids);
@@ -58,16 +59,16 @@ private:
     bool favorites_target() const;
     QString chosen_category() const;
     /// The id of the favorite stored or reused.
-    std::optional<qint64> create_favorite(const Record& item);
+    qint64 create_favorite(const Record& item);
     std::optional<qint64> create_history_item(const Record& item, Record* stored);
-    /// The tags chosen, joined with those the entity already has when it was reused.
-    void apply_tags(const QString& entity, qint64 id, bool reused);
+    /// The tags chosen, joined with those the item already has when it was reused.
+    void apply_tags(qint64 id, bool reused);
     void show_error(const QString& text);
 
     Database& db_;
     PayloadWriter* writer_;
     QList<qint64> tag_ids_;
-    std::optional<std::pair<QString, qint64>> created_entity_;
+    std::optional<std::pair<EntityKind, qint64>> created_entity_;
 
     QPlainTextEdit* content_ = nullptr;
     QComboBox* type_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
+#include "ui/panel/panel_tab.h"
 #include "ui/panel/stack_drop_button.h"
 #include "utils/bidi_text.h"
 #include "utils/constants.h"
@@ -83,7 +84,12 @@ protected:
 
 }  // namespace
 
-const QStringList PanelHeader::TABS = {u"pano"_s, u"favorites"_s, u"tags"_s, u"collections"_s};
+const QStringList PanelHeader::TABS = [] {
+    QStringList texts;
+    for (const PanelTab tab : PANEL_TABS)
+        texts.append(panel_tab_text(tab));
+    return texts;
+}();
 
 PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
     setObjectName(u"panelHeader"_s);
@@ -290,7 +296,7 @@ void PanelHeader::apply_form(bool compact, bool very_compact, const QString& act
         x_btn_->setText(QString::fromUtf8(SOCIAL_X_HANDLE));
         x_btn_->setFixedWidth(HEADER_X_BUTTON_WIDE);
     }
-    select_btn_->setVisible(!compact && active_tab == u"pano");
+    select_btn_->setVisible(!compact && active_tab == panel_tab_text(PanelTab::History));
     for (const char* name : {"help", "donate", "settings"})
         parts_.value(QString::fromLatin1(name))->setVisible(!compact);
     more_btn_->setVisible(compact || exit_action_);

@@ -9,7 +9,7 @@ QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
     QMap<qint64, QVariantList> out;
     if (ids.isEmpty())
         return out;
-    const QMap<qint64, QList<Record>> tags = db.get_entity_tags_bulk(entity, ids);
+    const QMap<qint64, QList<Record>> tags = db.get_entity_tags_bulk(entity_kind_from_text(entity), ids);
     for (const qint64 id : ids) {
         QVariantList list;
         for (const Record& tag : tags.value(id))
@@ -33,8 +33,8 @@ QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Reco
 }
 
 QList<Record> attach_collection_row_tags(Database& db, QList<Record> rows) {
-    const QString history = QStringLiteral("history");
-    const QString favorite = QStringLiteral("favorite");
+    const QString history = entity_kind_text(EntityKind::History);
+    const QString favorite = entity_kind_text(EntityKind::Favorite);
     const auto entity_of = [&history](const Record& row) {
         return record::text_or(row.value(record::COLLECTION_ENTITY), history);
     };

@@ -31,8 +31,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString TAG_BROWSER_LIST_ENTITY = u"collection"_s;
-const QString TAG_BROWSER_HISTORY = u"history"_s;
-const QString TAG_BROWSER_FAVORITE = u"favorite"_s;
+const QString TAG_BROWSER_HISTORY = entity_kind_text(EntityKind::History);
+const QString TAG_BROWSER_FAVORITE = entity_kind_text(EntityKind::Favorite);
 // The fields whose change redraws the chips.
 const QStringList TAG_CHIP_SIGNATURE_KEYS = {record::ID,         record::NAME,          record::COLOR,
                                              record::SORT_ORDER, record::HISTORY_COUNT, record::FAVORITE_COUNT};

@@ -81,7 +81,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     layout->addWidget(editor_field_label(u"stack.profile_description"_s, this));
     description_ = new QPlainTextEdit(this);
     description_->setObjectName(u"profileDescription"_s);
-    description_->setPlainText(record::text_or_empty(stored.value(u"description"_s)));
+    description_->setPlainText(record::text_or_empty(stored.value(record::DESCRIPTION)));
     description_->setMaximumHeight(72);
     layout->addWidget(description_);
 
@@ -99,7 +99,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     load_mode_->addItem(i18n::get(u"stack.replace"_s), u"replace"_s);
     load_mode_->addItem(i18n::get(u"stack.append"_s), u"append"_s);
     load_mode_->setCurrentIndex(
-        std::max(0, load_mode_->findData(stored.value(u"load_mode"_s, u"ask"_s).toString())));
+        std::max(0, load_mode_->findData(stored.value(record::LOAD_MODE, u"ask"_s).toString())));
     layout->addWidget(load_mode_);
 
     layout->addWidget(editor_field_label(u"stack.profile_paste_delay"_s, this));
@@ -108,14 +108,14 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     delay_->setMinimumHeight(34);
     delay_->setRange(0, MAX_PASTE_DELAY_MS);
     delay_->setSuffix(u" ms"_s);
-    delay_->setValue(int(std::clamp<qint64>(stored.value(u"paste_delay_ms"_s).toLongLong(), 0,
+    delay_->setValue(int(std::clamp<qint64>(stored.value(record::PASTE_DELAY_MS).toLongLong(), 0,
                                             MAX_PASTE_DELAY_MS)));
     layout->addWidget(delay_);
 
     layout->addSpacing(4);
     lock_ = new QCheckBox(i18n::get(u"stack.profile_lock_on_load"_s), this);
     lock_->setObjectName(u"profileLockOnLoad"_s);
-    lock_->setChecked(stored.value(u"lock_on_load"_s).toBool());
+    lock_->setChecked(stored.value(record::LOCK_ON_LOAD).toBool());
     layout->addWidget(lock_);
     // Editing never rewrites the items, so the choice would change nothing there.
     embed_ = new QCheckBox(i18n::get(u"stack.profile_embed_files"_s), this);

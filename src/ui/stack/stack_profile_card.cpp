@@ -76,7 +76,7 @@ StackProfileCard::StackProfileCard(const Record& profile, int missing_files, QWi
     connect(menu_button_, &QPushButton::clicked, this, [this] { Q_EMIT menu_requested(id_); });
 
     const QString meta = i18n::get(
-        u"stack.profile_meta"_s, {{u"count"_s, profile.value(u"item_count"_s).toLongLong()},
+        u"stack.profile_meta"_s, {{u"count"_s, profile.value(record::ITEM_COUNT).toLongLong()},
                                   {u"types"_s, stack_view::profile_type_counts(profile)}});
     layout->addWidget(card_label(meta, u"stackProfileMeta"_s,
                                  u"QLabel { color: "_s % TEXT_DIM % u"; font-size: 10px; }"_s, this));
@@ -94,7 +94,7 @@ StackProfileCard::StackProfileCard(const Record& profile, int missing_files, QWi
                                      u"QLabel { color: "_s % colour % u"; font-size: 9px; }"_s,
                                      this));
     }
-    const QString description = record::text_or_empty(profile.value(u"description"_s));
+    const QString description = record::text_or_empty(profile.value(record::DESCRIPTION));
     if (!description.isEmpty()) {
         QLabel* text = card_label(description, u"stackProfileDescription"_s,
                                   u"QLabel { color: "_s % TEXT_DIM % u"; font-size: 10px; }"_s,

@@ -153,7 +153,7 @@ void StackProfilesPage::refresh_profiles() {
     for (const Record& row : rows) {
         const qint64 id = row.value(record::ID).toLongLong();
         int missing = 0;
-        if (row.value(u"file_count"_s).toLongLong() > 0)
+        if (row.value(record::FILE_COUNT).toLongLong() > 0)
             missing = int(missing_profile_files(path_files.value(id)).size());
         auto* card = new StackProfileCard(row, missing, list_);
         connect(card, &StackProfileCard::load_requested, this, &StackProfilesPage::load_profile);

@@ -35,7 +35,7 @@ bool is_locked_note(const Record& item) {
 
 QList<Record> profile_items_of(const Record& profile) {
     QList<Record> items;
-    for (const QVariant& item : profile.value(u"items"_s).toList())
+    for (const QVariant& item : profile.value(record::PROFILE_ITEMS).toList())
         items.append(item.toMap());
     return items;
 }
@@ -189,7 +189,7 @@ void StackProfilesPage::load_profile(qint64 profile_id) {
     const QPointer<StackProfilesPage> alive(this);
     const QString name = record::text_or_empty(profile->value(record::NAME));
     const QList<Record> items = profile_items_of(*profile);
-    QString mode = record::text_or_empty(profile->value(u"load_mode"_s));
+    QString mode = record::text_or_empty(profile->value(record::LOAD_MODE));
     if (mode.isEmpty())
         mode = u"replace"_s;
     if (stack_.remaining() + stack_.completed_count() + stack_.skipped_count() > 0) {
@@ -216,8 +216,8 @@ void StackProfilesPage::load_profile(qint64 profile_id) {
     options.append = mode == u"append"_s;
     options.profile_id = profile_id;
     options.profile_name = name;
-    options.lock_on_load = profile->value(u"lock_on_load"_s).toBool();
-    options.paste_delay_ms = profile->value(u"paste_delay_ms"_s).toLongLong();
+    options.lock_on_load = profile->value(record::LOCK_ON_LOAD).toBool();
+    options.paste_delay_ms = profile->value(record::PASTE_DELAY_MS).toLongLong();
     // A load refused by a lock set meanwhile is announced by the Stack and not counted.
     if (!stack_.load_entries(items, options))
         return;

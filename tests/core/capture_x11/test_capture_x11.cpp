@@ -189,8 +189,8 @@ private:
     qint64 privacyCount(const QString& reason) {
         qint64 n = 0;
         for (const Record& row : db_->get_privacy_stats())
-            if (row.value(QStringLiteral("reason")).toString() == reason)
-                n += row.value(QStringLiteral("count")).toLongLong();
+            if (row.value(record::REASON).toString() == reason)
+                n += row.value(record::COUNT).toLongLong();
         return n;
     }
     // A copy from another process, returned once this program has noticed it.

@@ -249,8 +249,8 @@ void TestDatabaseCollections::historyRules() {
         letters.insert(ids[i], QChar(char16_t(u'a' + i)));
     QCOMPARE(f.db().create_tag(u"one"_s), 1);
     QCOMPARE(f.db().create_tag(u"two"_s), 2);
-    f.db().set_entity_tags(u"history"_s, ids[0], {1});
-    f.db().set_entity_tags(u"history"_s, ids[1], {1, 2});
+    f.db().set_entity_tags(EntityKind::History, ids[0], {1});
+    f.db().set_entity_tags(EntityKind::History, ids[1], {1, 2});
 
     const QList<Record> rows = f.db().evaluate_collection(adhoc(u"history"_s, rules, match_mode));
     QCOMPARE(entity_ids(rows, letters), expected);
@@ -294,8 +294,8 @@ void TestDatabaseCollections::favoriteQueryMatching() {
     QHash<qint64, QChar> letters;
     for (qsizetype i = 0; i < ids.size(); ++i)
         letters.insert(ids[i], QChar(char16_t(u'a' + i)));
-    f.db().set_entity_tags(u"favorite"_s, ids[2], {f.db().create_tag(u"Foodie"_s)});
-    f.db().set_entity_tags(u"favorite"_s, ids[3], {f.db().create_tag(u"food"_s)});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[2], {f.db().create_tag(u"Foodie"_s)});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[3], {f.db().create_tag(u"food"_s)});
     const QList<Record> rows =
         f.db().evaluate_collection(adhoc(u"favorites"_s, {}, u"all"_s, query));
     QCOMPARE(entity_ids(rows, letters), expected);
@@ -366,9 +366,9 @@ void TestDatabaseCollections::bothFallsBackToTheHistoryRowWhenOnlyItMatches() {
     const std::optional<qint64> fav_b = f.db().add_favorite(f.item(items[1]));
     QVERIFY(fav_a && fav_b);
     const qint64 tag = f.db().create_tag(u"keep"_s);
-    f.db().set_entity_tags(u"history"_s, items[0], {tag});
-    f.db().set_entity_tags(u"history"_s, items[1], {tag});
-    f.db().set_entity_tags(u"favorite"_s, *fav_b, {tag});
+    f.db().set_entity_tags(EntityKind::History, items[0], {tag});
+    f.db().set_entity_tags(EntityKind::History, items[1], {tag});
+    f.db().set_entity_tags(EntityKind::Favorite, *fav_b, {tag});
     // The ad-hoc tag browser: both scopes, one tag, tag mode any.
     const QList<Record> rows =
         f.db().evaluate_collection(adhoc(u"both"_s, {{u"tag_ids"_s, QVariantList{tag}}}));

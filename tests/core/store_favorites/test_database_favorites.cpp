@@ -29,6 +29,23 @@ Record typed(const QString& text, const QVariant& source = {}, const QString& ty
     return r;
 }
 
+FavoriteDraft draft(const QString& text, const QString& category, const QString& title = {},
+                    const QString& color = {}, const Ids& tags = {}) {
+    FavoriteDraft d;
+    d.item = typed(text, u"Quarlo Clipboard"_s);
+    d.category = category;
+    d.title = title;
+    d.color = color;
+    d.tag_ids = tags;
+    return d;
+}
+
+Ids sorted_tag_ids(Database& db, qint64 favorite) {
+    Ids out = ids_of(db.get_entity_tags(EntityKind::Favorite, favorite));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 qint64 add(Database& db, const Record& item, const QString& category = u"General"_s) {
     const std::optional<qint64> id = db.add_favorite(item, category);
     if (!id)
@@ -52,6 +69,11 @@ private Q_SLOTS:
     void categoriesRenameAndDelete();
     void useCountsAndImportedMetadata();
     void blankTitleAndColourStoreNull();
+    void createFavoriteStoresTitleColourAndTags();
+    void createFavoriteUpdatesADuplicate_data();
+    void createFavoriteUpdatesADuplicate();
+    void createFavoriteIsAllOrNothing_data();
+    void createFavoriteIsAllOrNothing();
 };
 
 // Each row: two adds; whether the second is refused as the same favorite.
@@ -171,7 +193,9 @@ void TestDatabaseFavorites::sortOrders() {
             last.isValid() ? std::optional(last.toString()) : std::nullopt));
     }
     QString order;
-    for (const Record& row : f.db().get_favorites(std::nullopt, sort))
+    // A stored text of no order reads as the category order, as the Favorites tab reads it.
+    const FavoriteSort order_by = favorite_sort_from_text(sort).value_or(FavoriteSort::Category);
+    for (const Record& row : f.db().get_favorites(std::nullopt, order_by))
         order += letter.value(row.value(record::ID).toLongLong());
     QCOMPARE(order, expected);
 }
@@ -223,8 +247,8 @@ void TestDatabaseFavorites::queryTagAndPaging() {
         letter.insert(ids.last(), QChar(char16_t(u'a' + i)));
     }
     const qint64 tag = f.db().create_tag(u"keep"_s);
-    f.db().set_entity_tags(u"favorite"_s, ids[0], {tag});
-    f.db().set_entity_tags(u"favorite"_s, ids[2], {tag});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[0], {tag});
+    f.db().set_entity_tags(EntityKind::Favorite, ids[2], {tag});
     FavoriteFilter filter;
     filter.query = query;
     filter.offset = offset;
@@ -233,7 +257,7 @@ void TestDatabaseFavorites::queryTagAndPaging() {
     if (by_tag)
         filter.tag_id = tag;
     QString order;
-    for (const Record& row : f.db().get_favorites(category, u"newest"_s, filter))
+    for (const Record& row : f.db().get_favorites(category, FavoriteSort::Newest, filter))
         order += letter.value(row.value(record::ID).toLongLong());
     QCOMPARE(order, expected);
 }
@@ -312,15 +336,127 @@ void TestDatabaseFavorites::blankTitleAndColourStoreNull() {
     // A titled image is found by its title, no longer by "[image]".
     FavoriteFilter filter;
     filter.query = u"image"_s;
-    QVERIFY(f.db().get_favorites(std::nullopt, u"newest"_s, filter).isEmpty());
+    QVERIFY(f.db().get_favorites(std::nullopt, FavoriteSort::Newest, filter).isEmpty());
     filter.query = u"LOGO"_s;
-    QCOMPARE(ids_of(f.db().get_favorites(std::nullopt, u"newest"_s, filter)), Ids{fav});
+    QCOMPARE(ids_of(f.db().get_favorites(std::nullopt, FavoriteSort::Newest, filter)), Ids{fav});
     QVERIFY(f.db().update_favorite_title(fav, u"   "_s));
     QVERIFY(f.db().update_favorite_color(fav, std::nullopt));
     read = *f.db().get_favorite(fav);
     QVERIFY(read.value(record::DISPLAY_TITLE).isNull());
     QVERIFY(read.value(record::COLOR).isNull());
     QVERIFY(!f.db().update_favorite_title(fav + 1, u"x"_s));
+}
+
+void TestDatabaseFavorites::createFavoriteStoresTitleColourAndTags() {
+    StoreFixture f;
+    f.db().init_db();
+    const Ids tags{f.db().create_tag(u"b"_s), f.db().create_tag(u"a"_s)};
+    const FavoriteCreation made = f.db().create_favorite(draft(u"sign-off"_s, u"Work"_s, u"  Mine "_s, u"#ff0000"_s, tags));
+    QVERIFY(!made.duplicate);
+    const Record read = *f.db().get_favorite(made.id);
+    QCOMPARE(read.value(record::CATEGORY).toString(), u"Work"_s);
+    QCOMPARE(read.value(record::CONTENT_TEXT).toString(), u"sign-off"_s);
+    QCOMPARE(read.value(record::DISPLAY_TITLE).toString(), u"Mine"_s);
+    QCOMPARE(read.value(record::COLOR).toString(), u"#ff0000"_s);
+    QCOMPARE(sorted_tag_ids(f.db(), made.id), Ids({tags[0], tags[1]}));
+    // Blank title and colour store none.
+    const FavoriteCreation plain = f.db().create_favorite(draft(u"plain"_s, u"Work"_s, u"  "_s));
+    QVERIFY(!plain.duplicate);
+    QVERIFY(f.db().get_favorite(plain.id)->value(record::DISPLAY_TITLE).isNull());
+    QVERIFY(f.db().get_favorite(plain.id)->value(record::COLOR).isNull());
+    QVERIFY(sorted_tag_ids(f.db(), plain.id).isEmpty());
+}
+
+// Each row: a second draft of the same text filed first with title "First", colour "#111111"
+// and one tag; whether it is the duplicate, and the first one's title, colour and tags after.
+void TestDatabaseFavorites::createFavoriteUpdatesADuplicate_data() {
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<bool>("second_tag");
+    QTest::addColumn<bool>("duplicate");
+    QTest::addColumn<QString>("title_after");
+    QTest::addColumn<QString>("color_after");
+    QTest::addColumn<int>("tags_after");
+    QTest::newRow("everything new") << u"Work"_s << u"Quarlo Clipboard"_s << u"Second"_s << u"#222222"_s << true
+                                    << true << u"Second"_s << u"#222222"_s << 2;
+    QTest::newRow("blanks keep its own") << u"Work"_s << u"Quarlo Clipboard"_s << u" "_s << QString() << false
+                                         << true << u"First"_s << u"#111111"_s << 1;
+    QTest::newRow("another category") << u"Personal"_s << u"Quarlo Clipboard"_s << u"Second"_s << u"#222222"_s
+                                      << true << false << u"First"_s << u"#111111"_s << 1;
+    QTest::newRow("another source") << u"Work"_s << u"Other"_s << u"Second"_s << u"#222222"_s << true << false
+                                    << u"First"_s << u"#111111"_s << 1;
+}
+
+void TestDatabaseFavorites::createFavoriteUpdatesADuplicate() {
+    QFETCH(QString, category);
+    QFETCH(QString, source);
+    QFETCH(QString, title);
+    QFETCH(QString, color);
+    QFETCH(bool, second_tag);
+    QFETCH(bool, duplicate);
+    QFETCH(QString, title_after);
+    QFETCH(QString, color_after);
+    QFETCH(int, tags_after);
+    StoreFixture f;
+    f.db().init_db();
+    const qint64 one = f.db().create_tag(u"one"_s);
+    const qint64 two = f.db().create_tag(u"two"_s);
+    const qint64 first = f.db().create_favorite(draft(u"sign-off"_s, u"Work"_s, u"First"_s, u"#111111"_s, {one})).id;
+    FavoriteDraft second = draft(u"sign-off"_s, category, title, color, second_tag ? Ids{two} : Ids{});
+    second.item.insert(record::SOURCE_APP, source);
+    const FavoriteCreation made = f.db().create_favorite(second);
+    QCOMPARE(made.duplicate, duplicate);
+    QCOMPARE(made.id == first, duplicate);
+    const Record read = *f.db().get_favorite(first);
+    QCOMPARE(read.value(record::DISPLAY_TITLE).toString(), title_after);
+    QCOMPARE(read.value(record::COLOR).toString(), color_after);
+    QCOMPARE(sorted_tag_ids(f.db(), first), tags_after == 2 ? Ids({one, two}) : Ids{one});
+    QCOMPARE(qsizetype(f.db().get_favorites().size()), qsizetype(duplicate ? 1 : 2));
+}
+
+// Each row: tags the link insert refuses after the favorite row was written, for a new
+// favorite and for an update of a duplicate: nothing of the draft stays.
+void TestDatabaseFavorites::createFavoriteIsAllOrNothing_data() {
+    QTest::addColumn<bool>("missing_tag");
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("a tag deleted meanwhile") << true << false;
+    QTest::newRow("more tags than allowed") << false << false;
+    QTest::newRow("duplicate: a tag deleted meanwhile") << true << true;
+    QTest::newRow("duplicate: more tags than allowed") << false << true;
+}
+
+void TestDatabaseFavorites::createFavoriteIsAllOrNothing() {
+    QFETCH(bool, missing_tag);
+    QFETCH(bool, duplicate);
+    StoreFixture f;
+    f.db().init_db();
+    const qint64 kept = f.db().create_tag(u"kept"_s);
+    std::optional<qint64> first;
+    if (duplicate)
+        first = f.db().create_favorite(draft(u"sign-off"_s, u"Work"_s, u"First"_s, u"#111111"_s, {kept})).id;
+    Ids tags;
+    if (missing_tag) {
+        const qint64 gone = f.db().create_tag(u"gone"_s);
+        QVERIFY(f.db().delete_tag(gone));
+        tags = {kept, gone};
+    } else {
+        for (int i = 0; i < 21; ++i)
+            tags << f.db().create_tag(u"t%1"_s.arg(i));
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             f.db().create_favorite(draft(u"sign-off"_s, u"Work"_s, u"Second"_s, u"#222222"_s, tags)));
+    if (!duplicate) {
+        QVERIFY(f.db().get_favorites().isEmpty());
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM favorite_tags").toLongLong(), 0);
+        return;
+    }
+    QCOMPARE(qsizetype(f.db().get_favorites().size()), qsizetype(1));
+    const Record read = *f.db().get_favorite(*first);
+    QCOMPARE(read.value(record::DISPLAY_TITLE).toString(), u"First"_s);
+    QCOMPARE(read.value(record::COLOR).toString(), u"#111111"_s);
+    QCOMPARE(sorted_tag_ids(f.db(), *first), Ids{kept});
 }
 
 }  // namespace test_database_favorites

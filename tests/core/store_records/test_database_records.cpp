@@ -148,9 +148,9 @@ private Q_SLOTS:
         const QList<Record> rows = db().get_privacy_stats();
         QCOMPARE(rows.size(), 5);
         const auto row = [&rows](int i) {
-            return QStringList{rows.at(i).value(QStringLiteral("day")).toString(),
-                               rows.at(i).value(QStringLiteral("reason")).toString(),
-                               rows.at(i).value(QStringLiteral("count")).toString()};
+            return QStringList{rows.at(i).value(record::DAY).toString(),
+                               rows.at(i).value(record::REASON).toString(),
+                               rows.at(i).value(record::COUNT).toString()};
         };
         QCOMPARE(row(0), (QStringList{today, s(u"excluded_app"), s(u"2")}));
         QCOMPARE(row(1), (QStringList{today, QString(64, u'r'), s(u"1")}));

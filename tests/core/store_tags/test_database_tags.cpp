@@ -138,11 +138,11 @@ void TestDatabaseTags::renameRefusesOrMerges() {
     const Ids items = insert_rows(f, {{}, {}, {}});
     const qint64 source = f.db().create_tag(u"draft"_s);
     const qint64 target = f.db().create_tag(u"Final"_s, u"#f00"_s);
-    f.db().set_entity_tags(u"history"_s, items[0], {source});
-    f.db().set_entity_tags(u"history"_s, items[1], {source, target});
-    f.db().set_entity_tags(u"history"_s, items[2], {target});
+    f.db().set_entity_tags(EntityKind::History, items[0], {source});
+    f.db().set_entity_tags(EntityKind::History, items[1], {source, target});
+    f.db().set_entity_tags(EntityKind::History, items[2], {target});
     const qint64 fav = *f.db().add_favorite({{record::CONTENT_TEXT, u"x"_s}});
-    f.db().set_entity_tags(u"favorite"_s, fav, {source});
+    f.db().set_entity_tags(EntityKind::Favorite, fav, {source});
 
     QCOMPARE(validation_error([&] { f.db().rename_tag(source, u"FINAL"_s); }),
              u"A tag with this name already exists."_s);
@@ -159,9 +159,9 @@ void TestDatabaseTags::renameRefusesOrMerges() {
             .toString();
     f.clock.advance_secs(100);
     QCOMPARE(f.db().rename_tag(source, u"final"_s, true), target);
-    QCOMPARE(f.db().get_entity_ids_for_tag(u"history"_s, target),
+    QCOMPARE(f.db().get_entity_ids_for_tag(EntityKind::History, target),
              (Ids{items[2], items[1], items[0]}));
-    QCOMPARE(f.db().get_entity_ids_for_tag(u"favorite"_s, target), Ids{fav});
+    QCOMPARE(f.db().get_entity_ids_for_tag(EntityKind::Favorite, target), Ids{fav});
     QCOMPARE(f.scalar("SELECT COUNT(*) FROM clipboard_item_tags WHERE item_id = ?", items[1])
                  .toLongLong(),
              1);
@@ -181,27 +181,27 @@ void TestDatabaseTags::setEntityTagsIsAllOrNothing() {
     f.db().init_db();
     const qint64 item = insert_row(f, {});
     const Ids tags = make_tags(f.db(), 21);
-    f.db().set_entity_tags(u"history"_s, item, {tags[0], tags[1]});
+    f.db().set_entity_tags(EntityKind::History, item, {tags[0], tags[1]});
 
-    QCOMPARE(validation_error([&] { f.db().set_entity_tags(u"history"_s, item, tags); }),
+    QCOMPARE(validation_error([&] { f.db().set_entity_tags(EntityKind::History, item, tags); }),
              LIMIT_ERROR);
-    QVERIFY_THROWS_EXCEPTION(TagLimitError, f.db().set_entity_tags(u"history"_s, item, tags));
-    QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), (Ids{tags[0], tags[1]}));
+    QVERIFY_THROWS_EXCEPTION(TagLimitError, f.db().set_entity_tags(EntityKind::History, item, tags));
+    QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, item)), (Ids{tags[0], tags[1]}));
     // A tag that does not exist breaks the foreign key and the old tags stay.
     QVERIFY_THROWS_EXCEPTION(SqliteError,
-                             f.db().set_entity_tags(u"history"_s, item, {tags[2], 9999}));
-    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().set_entity_tags(u"history"_s, 9999, {tags[2]}));
-    QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), (Ids{tags[0], tags[1]}));
-    QCOMPARE(validation_error([&] { f.db().set_entity_tags(u"items"_s, item, {}); }),
-             u"Unsupported tag entity: items"_s);
+                             f.db().set_entity_tags(EntityKind::History, item, {tags[2], 9999}));
+    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().set_entity_tags(EntityKind::History, 9999, {tags[2]}));
+    QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, item)), (Ids{tags[0], tags[1]}));
+    QCOMPARE(validation_error([&] { f.db().set_entity_tags(entity_kind_from_text(u"items"_s), item, {}); }),
+             u"Unsupported entity: items"_s);
 
     // Repeats count once: 20 distinct ids among 22 entries fit.
     Ids twenty = tags.mid(0, 20);
     twenty << tags[3] << tags[4];
-    f.db().set_entity_tags(u"history"_s, item, twenty);
-    QCOMPARE(f.db().get_entity_tags(u"history"_s, item).size(), 20);
-    f.db().set_entity_tags(u"history"_s, item, {});
-    QVERIFY(f.db().get_entity_tags(u"history"_s, item).isEmpty());
+    f.db().set_entity_tags(EntityKind::History, item, twenty);
+    QCOMPARE(f.db().get_entity_tags(EntityKind::History, item).size(), 20);
+    f.db().set_entity_tags(EntityKind::History, item, {});
+    QVERIFY(f.db().get_entity_tags(EntityKind::History, item).isEmpty());
 }
 
 void TestDatabaseTags::bulkAddIsAllOrNothing() {
@@ -212,28 +212,28 @@ void TestDatabaseTags::bulkAddIsAllOrNothing() {
     const Ids tags = make_tags(f.db(), 21);
     // The 900th owner, in the third chunk of 400, already carries 19 tags.
     const qint64 full = items[899];
-    f.db().set_entity_tags(u"history"_s, full, tags.mid(0, 19));
+    f.db().set_entity_tags(EntityKind::History, full, tags.mid(0, 19));
     const qint64 before = link_count(f);
 
     QCOMPARE(validation_error([&] {
-                 f.db().apply_entity_tags_bulk(u"history"_s, items, {tags[19], tags[20]}, u"add"_s);
+                 f.db().apply_entity_tags_bulk(EntityKind::History, items, {tags[19], tags[20]}, u"add"_s);
              }),
              LIMIT_ERROR);
     QCOMPARE(link_count(f), before);
 
     // With one of the two already carried it fits: 19 + 1.
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, {tags[18], tags[19]}, u"add"_s),
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, items, {tags[18], tags[19]}, u"add"_s),
              999 * 2 + 1);
-    QCOMPARE(f.db().get_entity_tags(u"history"_s, full).size(), 20);
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, {tags[19]}, u"add"_s), 0);
+    QCOMPARE(f.db().get_entity_tags(EntityKind::History, full).size(), 20);
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, items, {tags[19]}, u"add"_s), 0);
 
     // A missing owner breaks the foreign key: the whole call is undone.
     Ids with_missing = items;
     with_missing.removeOne(full);
     with_missing.append(999999);
-    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().apply_entity_tags_bulk(u"history"_s, with_missing,
+    QVERIFY_THROWS_EXCEPTION(SqliteError, f.db().apply_entity_tags_bulk(EntityKind::History, with_missing,
                                                                         {tags[20]}, u"add"_s));
-    QVERIFY(f.db().get_entity_ids_for_tag(u"history"_s, tags[20]).isEmpty());
+    QVERIFY(f.db().get_entity_ids_for_tag(EntityKind::History, tags[20]).isEmpty());
 }
 
 // A row without tags has no links to count, yet 21 tags added to it are 21 too many.
@@ -242,11 +242,11 @@ void TestDatabaseTags::bulkAddCountsRowsWithoutTagsToo() {
     f.db().init_db();
     const Ids items = insert_rows(f, {{}, {}});
     const Ids tags = make_tags(f.db(), 21);
-    QCOMPARE(validation_error([&] { f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"add"_s); }),
+    QCOMPARE(validation_error([&] { f.db().apply_entity_tags_bulk(EntityKind::History, items, tags, u"add"_s); }),
              LIMIT_ERROR);
     QCOMPARE(link_count(f), 0);
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, tags.mid(0, 20), u"add"_s), 40);
-    QCOMPARE(f.db().get_entity_tags(u"history"_s, items[1]).size(), 20);
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, items, tags.mid(0, 20), u"add"_s), 40);
+    QCOMPARE(f.db().get_entity_tags(EntityKind::History, items[1]).size(), 20);
 }
 
 void TestDatabaseTags::bulkRemoveAndRefusals() {
@@ -254,19 +254,19 @@ void TestDatabaseTags::bulkRemoveAndRefusals() {
     f.db().init_db();
     const Ids items = insert_rows(f, {{}, {}, {}});
     const Ids tags = make_tags(f.db(), 3);
-    f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"add"_s);
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, {items[0], items[1], items[0]},
+    f.db().apply_entity_tags_bulk(EntityKind::History, items, tags, u"add"_s);
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, {items[0], items[1], items[0]},
                                            {tags[0], tags[2]}, u"remove"_s),
              4);
-    QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, items[0])), Ids{tags[1]});
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, {}, tags, u"remove"_s), 0);
-    QCOMPARE(f.db().apply_entity_tags_bulk(u"history"_s, items, {}, u"add"_s), 0);
+    QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, items[0])), Ids{tags[1]});
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, {}, tags, u"remove"_s), 0);
+    QCOMPARE(f.db().apply_entity_tags_bulk(EntityKind::History, items, {}, u"add"_s), 0);
     QCOMPARE(validation_error(
-                 [&] { f.db().apply_entity_tags_bulk(u"history"_s, items, tags, u"toggle"_s); }),
+                 [&] { f.db().apply_entity_tags_bulk(EntityKind::History, items, tags, u"toggle"_s); }),
              u"Bulk tag mode must be add or remove."_s);
     QCOMPARE(
-        validation_error([&] { f.db().apply_entity_tags_bulk(u"stack"_s, items, tags, u"add"_s); }),
-        u"Unsupported tag entity: stack"_s);
+        validation_error([&] { f.db().apply_entity_tags_bulk(entity_kind_from_text(u"stack"_s), items, tags, u"add"_s); }),
+        u"Unsupported entity: stack"_s);
 }
 
 void TestDatabaseTags::readsInOrderWithCounts() {
@@ -276,13 +276,13 @@ void TestDatabaseTags::readsInOrderWithCounts() {
     const qint64 b = f.db().create_tag(u"beta"_s, u"#00f"_s);
     const qint64 a = f.db().create_tag(u"Alpha"_s);
     const qint64 fav = *f.db().add_favorite({{record::CONTENT_TEXT, u"x"_s}});
-    f.db().set_entity_tags(u"history"_s, items[4], {a, b});
-    f.db().set_entity_tags(u"history"_s, items[2], {b});
-    f.db().set_entity_tags(u"favorite"_s, fav, {a});
+    f.db().set_entity_tags(EntityKind::History, items[4], {a, b});
+    f.db().set_entity_tags(EntityKind::History, items[2], {b});
+    f.db().set_entity_tags(EntityKind::Favorite, fav, {a});
 
     // Creation order first, then name.
     const QMap<qint64, QList<Record>> bulk =
-        f.db().get_entity_tags_bulk(u"history"_s, {items[4], items[6], items[4]});
+        f.db().get_entity_tags_bulk(EntityKind::History, {items[4], items[6], items[4]});
     QCOMPARE(bulk.keys(), (Ids{items[4], items[6]}));
     QCOMPARE(tag_ids(bulk.value(items[4])), (Ids{b, a}));
     QVERIFY(bulk.value(items[6]).isEmpty());
@@ -295,7 +295,7 @@ void TestDatabaseTags::readsInOrderWithCounts() {
     QCOMPARE(all[0].value(record::FAVORITE_COUNT).toLongLong(), 0);
     QCOMPARE(all[1].value(record::HISTORY_COUNT).toLongLong(), 1);
     QCOMPARE(all[1].value(record::FAVORITE_COUNT).toLongLong(), 1);
-    QCOMPARE(f.db().get_entity_ids_for_tag(u"history"_s, b), (Ids{items[4], items[2]}));
+    QCOMPARE(f.db().get_entity_ids_for_tag(EntityKind::History, b), (Ids{items[4], items[2]}));
 
     QVERIFY(f.db().update_tag_color(a, u"  "_s));
     QVERIFY(f.scalar("SELECT color FROM tags WHERE id = ?", a).isNull());

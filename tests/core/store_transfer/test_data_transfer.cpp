@@ -104,7 +104,7 @@ QStringList sorted(QStringList names) {
 
 QStringList tag_names(Database& db, const QString& entity, qint64 owner) {
     QStringList names;
-    for (const Record& tag : db.get_entity_tags(entity, owner))
+    for (const Record& tag : db.get_entity_tags(entity_kind_from_text(entity), owner))
         names.append(tag.value(record::NAME).toString());
     return sorted(names);
 }
@@ -165,8 +165,8 @@ void fill_history(StoreFixture& f) {
     AddItemOptions image;
     image.content_blob = png_of_size(4, 4);
     db.add_item(u"image"_s, image.content_blob->size(), image);
-    db.set_entity_tags(u"history"_s, plain, {later, work});
-    db.set_entity_tags(u"history"_s, formula, {work});
+    db.set_entity_tags(EntityKind::History, plain, {later, work});
+    db.set_entity_tags(EntityKind::History, formula, {work});
     db.set_pin_states({{files, true}});
 }
 
@@ -399,8 +399,8 @@ void TestDataTransfer::favoritesRoundTrip() {
     db.update_favorite_title(a, u"My title"_s);
     db.mark_favorite_used(b);
     db.mark_favorite_used(b);
-    db.set_entity_tags(u"favorite"_s, a, {db.create_tag(u"x"_s), db.create_tag(u"y"_s)});
-    db.set_entity_tags(u"favorite"_s, c, {db.create_tag(u"z"_s)});
+    db.set_entity_tags(EntityKind::Favorite, a, {db.create_tag(u"x"_s), db.create_tag(u"y"_s)});
+    db.set_entity_tags(EntityKind::Favorite, c, {db.create_tag(u"z"_s)});
     const QString file = f.env.path(u"fav.json"_s);
     const TransferOutcome out = export_favorites_json(db, file);
     QCOMPARE(out.count, 3);
@@ -514,7 +514,7 @@ void TestDataTransfer::favoriteRecordsCheckedOneByOne() {
     writeFile(file, json_of(list));  // a bare array is a record list too
     QCOMPARE(import_favorites_json(f.db(), file).message, u"Imported 3 items, skipped 4."_s);
 
-    const QList<Record> rows = f.db().get_favorites(std::nullopt, u"oldest"_s);
+    const QList<Record> rows = f.db().get_favorites(std::nullopt, FavoriteSort::Oldest);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0).value(record::CONTENT_TYPE).toString(), u"image"_s);
     QCOMPARE(rows.at(0).value(record::CONTENT_BLOB).toByteArray(), png_of_size(16, 16));

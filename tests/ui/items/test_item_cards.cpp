@@ -581,7 +581,7 @@ void TestItemCards::tagLimit() {
     QList<qint64> all;
     for (int i = 0; i < 21; ++i)
         all.append(f.store.db().create_tag(u"t%1"_s.arg(i, 2, 10, QChar(u'0'))));
-    f.store.db().set_entity_tags(entity, owner, {all[0]});
+    f.store.db().set_entity_tags(entity_kind_from_text(entity), owner, {all[0]});
     QSignalSpy announced(&tag_events(), &TagEvents::assignments_changed);
     const std::unique_ptr<QMenu> menu = c->build_context_menu();
     DialogQueue queue({[&](QDialog* d) {
@@ -593,7 +593,7 @@ void TestItemCards::tagLimit() {
     menu_entry(menu.get(), {u"Edit tags"_s})->trigger();
 
     QList<qint64> now;
-    for (const Record& tag : f.store.db().get_entity_tags(entity, owner))
+    for (const Record& tag : f.store.db().get_entity_tags(entity_kind_from_text(entity), owner))
         now.append(tag.value(record::ID).toLongLong());
     if (ticks > 20) {
         QVERIFY(queue.done());

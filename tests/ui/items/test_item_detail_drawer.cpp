@@ -421,7 +421,7 @@ void TestItemDetailDrawer::tagEdit() {
     Ids all;
     for (int i = 0; i < 21; ++i)
         all.append(f.db().create_tag(u"t%1"_s.arg(i, 2, 10, QChar(u'0'))));
-    f.db().set_entity_tags(entity, id, {all[0]});
+    f.db().set_entity_tags(entity_kind_from_text(entity), id, {all[0]});
     const Record item{{record::ID, id},
                       {record::CONTENT_TYPE, u"image"_s},
                       {record::CONTENT_BLOB, pngOf(QSize(40, 20), Qt::red)}};
@@ -441,7 +441,7 @@ void TestItemDetailDrawer::tagEdit() {
     drawer.findChild<QPushButton*>(u"detailTags"_s)->click();
 
     QCOMPARE(tags_label(drawer), tags_text(count));
-    QCOMPARE(ids_of(f.db().get_entity_tags(entity, id)), all.mid(0, count));
+    QCOMPARE(ids_of(f.db().get_entity_tags(entity_kind_from_text(entity), id)), all.mid(0, count));
     const bool stored = ticks > 0 && ticks <= 20;
     QCOMPARE(announced.size(), stored ? 1 : 0);
     if (stored) {
@@ -470,8 +470,8 @@ void TestItemDetailDrawer::favoriteReadsItsOwnTags() {
     const qint64 a = f.db().create_tag(u"A"_s);
     const qint64 b = f.db().create_tag(u"B"_s);
     const qint64 c = f.db().create_tag(u"C"_s);
-    f.db().set_entity_tags(u"history"_s, item_id, {a});
-    f.db().set_entity_tags(u"favorite"_s, favorite_id, {b, c});
+    f.db().set_entity_tags(EntityKind::History, item_id, {a});
+    f.db().set_entity_tags(EntityKind::Favorite, favorite_id, {b, c});
     ItemDetailDrawer drawer(f.db());
 
     drawer.show_item(*f.db().get_favorite(favorite_id), u"favorite"_s);
@@ -484,8 +484,8 @@ void TestItemDetailDrawer::favoriteReadsItsOwnTags() {
     }});
     drawer.findChild<QPushButton*>(u"detailTags"_s)->click();
     QVERIFY(opened_on_own_tags);
-    QCOMPARE(ids_of(f.db().get_entity_tags(u"favorite"_s, favorite_id)), (Ids{a, b, c}));
-    QCOMPARE(ids_of(f.db().get_entity_tags(u"history"_s, item_id)), Ids{a});
+    QCOMPARE(ids_of(f.db().get_entity_tags(EntityKind::Favorite, favorite_id)), (Ids{a, b, c}));
+    QCOMPARE(ids_of(f.db().get_entity_tags(EntityKind::History, item_id)), Ids{a});
     QCOMPARE(tags_label(drawer), tags_text(3));
 
     drawer.show_item(item);

@@ -315,8 +315,8 @@ void TestTagDialogs::renameOutcomes() {
     const Ids items = insert_rows(f, {{}, {}});
     const qint64 draft = f.db().create_tag(u"draft"_s);
     const qint64 final_tag = f.db().create_tag(u"Final"_s);
-    f.db().set_entity_tags(u"history"_s, items[0], {draft, final_tag});
-    f.db().set_entity_tags(u"history"_s, items[1], {draft});
+    f.db().set_entity_tags(EntityKind::History, items[0], {draft, final_tag});
+    f.db().set_entity_tags(EntityKind::History, items[1], {draft});
     QSignalSpy catalog(&tag_events(), &TagEvents::catalog_changed);
 
     ManageTagsDialog manager(f.db());
@@ -336,8 +336,8 @@ void TestTagDialogs::renameOutcomes() {
     QCOMPARE(tag_names(f.db()), tags);
     QCOMPARE(catalog.size(), catalogSignals);
     if (acceptMerge) {
-        QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, items[0])), Ids{final_tag});
-        QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, items[1])), Ids{final_tag});
+        QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, items[0])), Ids{final_tag});
+        QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, items[1])), Ids{final_tag});
     }
     // The list is built again later, from the store, with the usage counts.
     QTRY_VERIFY([&] {
@@ -379,8 +379,8 @@ void TestTagDialogs::deleteRemovesLinks() {
     const qint64 fav = *f.db().add_favorite({{record::CONTENT_TEXT, u"x"_s}});
     const qint64 keep = f.db().create_tag(u"keep"_s);
     const qint64 drop = f.db().create_tag(u"drop"_s);
-    f.db().set_entity_tags(u"history"_s, item, {keep, drop});
-    f.db().set_entity_tags(u"favorite"_s, fav, {drop});
+    f.db().set_entity_tags(EntityKind::History, item, {keep, drop});
+    f.db().set_entity_tags(EntityKind::Favorite, fav, {drop});
     ManageTagsDialog manager(f.db());
 
     DialogQueue no({[](QDialog* d) { d->reject(); }});
@@ -390,8 +390,8 @@ void TestTagDialogs::deleteRemovesLinks() {
     DialogQueue yes({[](QDialog* d) { d->accept(); }});
     button(&manager, u"common.delete"_s, 1)->click();
     QCOMPARE(tag_names(f.db()), QStringList{u"keep"_s});
-    QCOMPARE(tag_ids(f.db().get_entity_tags(u"history"_s, item)), Ids{keep});
-    QVERIFY(f.db().get_entity_tags(u"favorite"_s, fav).isEmpty());
+    QCOMPARE(tag_ids(f.db().get_entity_tags(EntityKind::History, item)), Ids{keep});
+    QVERIFY(f.db().get_entity_tags(EntityKind::Favorite, fav).isEmpty());
     QTRY_COMPARE(manager.findChildren<TagColorPicker*>().size(), 1);
 }
 
@@ -420,7 +420,7 @@ void TestTagDialogs::editEntityTags() {
     Ids all;
     for (int i = 0; i < 21; ++i)
         all.append(f.db().create_tag(u"t%1"_s.arg(i, 2, 10, QChar(u'0'))));
-    f.db().set_entity_tags(entity, owner, {all[0]});
+    f.db().set_entity_tags(entity_kind_from_text(entity), owner, {all[0]});
     QSignalSpy announced(&tag_events(), &TagEvents::assignments_changed);
     QWidget parent;
 
@@ -440,7 +440,7 @@ void TestTagDialogs::editEntityTags() {
 
     QVERIFY(opened_with_current);
     const Ids expected = stored ? all.mid(0, ticks) : Ids{all[0]};
-    QCOMPARE(tag_ids(f.db().get_entity_tags(entity, owner)), expected);
+    QCOMPARE(tag_ids(f.db().get_entity_tags(entity_kind_from_text(entity), owner)), expected);
     QCOMPARE(announced.size(), stored ? 1 : 0);
     if (stored)
         QCOMPARE(announced.first().at(1).value<Ids>(), Ids{owner});

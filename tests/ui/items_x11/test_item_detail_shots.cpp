@@ -66,7 +66,7 @@ private Q_SLOTS:
                                 : insert_row(f, {.text = SAMPLE_TEXT, .source = u"code.exe"_s});
         const qint64 work = f.db().create_tag(u"Work"_s, u"#6C63FF"_s);
         const qint64 later = f.db().create_tag(u"Later"_s);
-        f.db().set_entity_tags(u"history"_s, id, {work, later});
+        f.db().set_entity_tags(EntityKind::History, id, {work, later});
 
         QWidget panel;
         panel.setObjectName(u"panel"_s);

@@ -36,8 +36,8 @@ void fill_catalogue(StoreFixture& f) {
     const qint64 code = f.db().create_tag(u"Code snippets"_s, u"#35C98D"_s);
     f.db().create_tag(u"Plain"_s);
     f.db().create_tag(MARKUP_NAME, u"#FF5C7A"_s);
-    f.db().set_entity_tags(u"history"_s, items[0], {work, code});
-    f.db().set_entity_tags(u"history"_s, items[1], {work});
+    f.db().set_entity_tags(EntityKind::History, items[0], {work, code});
+    f.db().set_entity_tags(EntityKind::History, items[1], {work});
 }
 
 void check_and_save(QDialog& dialog, const QString& name) {

@@ -233,7 +233,7 @@ private Q_SLOTS:
         const qint64 tag = db().create_tag(u"urgent"_s);
         const qint64 first = rows(u"watched"_s, 2).first();
         if (change == Change::TagCatalog)
-            db().set_entity_tags(u"history"_s, first, {tag});
+            db().set_entity_tags(EntityKind::History, first, {tag});
         const qint64 favorite =
             *db().add_favorite({{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"watched fav"_s}}, u"Work"_s);
         collection(u"Watched"_s, u"watched"_s, scope, rules);
@@ -261,7 +261,7 @@ private Q_SLOTS:
                 break;
             }
             case Change::TagAssignment:
-                db().set_entity_tags(u"history"_s, first, {tag});
+                db().set_entity_tags(EntityKind::History, first, {tag});
                 Q_EMIT tag_events().assignments_changed(u"history"_s, {first});
                 break;
             case Change::TagCatalog:

@@ -377,7 +377,7 @@ private Q_SLOTS:
         else if (change == u"category")
             context.category = u"Work"_s;
         else if (change == u"sort")
-            context.sort = u"title"_s;
+            context.sort = FavoriteSort::Title;
         else if (change == u"text")
             context.text = u"one"_s;
         const QList<Record> rows = {{{record::ID, 99}, {record::CONTENT_TYPE, u"text"_s},
@@ -398,11 +398,11 @@ private Q_SLOTS:
         open_tab();
         {
             PoolGate gate(*world_->panel().workers().tasks());
-            tab().sort_combo()->setCurrentIndex(int(FavoritesPanel::SORT_KEYS.indexOf(u"oldest"_s)));
-            tab().sort_combo()->setCurrentIndex(int(FavoritesPanel::SORT_KEYS.indexOf(u"title"_s)));
+            tab().sort_combo()->setCurrentIndex(tab().sort_combo()->findData(u"oldest"_s));
+            tab().sort_combo()->setCurrentIndex(tab().sort_combo()->findData(u"title"_s));
         }
         settle();
-        QCOMPARE(tab().page_context()->sort, u"title"_s);
+        QCOMPARE(tab().page_context()->sort, FavoriteSort::Title);
         QCOMPARE(tab().page_items().first().value(record::CONTENT_TEXT).toString(), u"a first"_s);
         QCOMPARE(world_->store.settings.get(keys::FAVORITES_SORT).toString(), u"title"_s);
     }
@@ -422,7 +422,7 @@ private Q_SLOTS:
         if (stored.isValid())
             world_->store.settings.set(keys::FAVORITES_SORT, stored);
         make_panel();
-        QCOMPARE(tab().sort_key(), selected);
+        QCOMPARE(favorite_sort_text(tab().sort_key()), selected);
         QCOMPARE(tab().sort_combo()->count(), 6);
         QCOMPARE(tab().sort_combo()->itemText(5), u"A-Z"_s);
     }

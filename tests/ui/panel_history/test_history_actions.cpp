@@ -71,7 +71,7 @@ private:
 
     QStringList stored_tags(qint64 id) {
         QStringList names;
-        for (const Record& tag : f_->db().get_entity_tags(u"history"_s, id))
+        for (const Record& tag : f_->db().get_entity_tags(EntityKind::History, id))
             names.append(tag.value(record::NAME).toString());
         return names;
     }

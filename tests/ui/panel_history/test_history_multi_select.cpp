@@ -143,7 +143,7 @@ private:
     }
     QStringList tags_of(qint64 id) {
         QStringList names;
-        for (const Record& tag : f_->db().get_entity_tags(u"history"_s, id))
+        for (const Record& tag : f_->db().get_entity_tags(EntityKind::History, id))
             names.append(tag.value(record::NAME).toString());
         return names;
     }

@@ -59,13 +59,13 @@ private:
     }
     QList<qint64> tag_ids_of(const QString& entity, qint64 id) {
         QList<qint64> ids;
-        for (const Record& tag : db().get_entity_tags(entity, id))
+        for (const Record& tag : db().get_entity_tags(entity_kind_from_text(entity), id))
             ids << *record::id(tag);
         std::sort(ids.begin(), ids.end());
         return ids;
     }
     // Fills the form and presses Create; the entity stored when it was accepted.
-    std::optional<std::pair<QString, qint64>> create(const QString& text, const QString& type = u"auto"_s,
+    std::optional<std::pair<EntityKind, qint64>> create(const QString& text, const QString& type = u"auto"_s,
                                                      const QString& target = u"history"_s,
                                                      const QString& category = {}, const QString& title = {},
                                                      const QList<qint64>& tag_ids = {},
@@ -185,7 +185,7 @@ private Q_SLOTS:
         const auto a = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"First title"_s);
         const auto b = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"Second title"_s);
         QVERIFY(a && b);
-        QCOMPARE(a->first, u"favorite"_s);
+        QCOMPARE(a->first, EntityKind::Favorite);
         QCOMPARE(a->second, b->second);
         QCOMPARE(db().get_favorite(a->second)->value(record::DISPLAY_TITLE).toString(), u"Second title"_s);
         create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"   "_s);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(favorites(u"Work"_s).size(), qsizetype(2));
     }
 
-    void theTagLimitKeepsTheDialogOpenAndASecondCreateCompletes() {
+    void theTagLimitStoresNothingAndASecondCreateCompletes() {
         const QList<qint64> ids = tags(21, u"t"_s);
         const auto d = dialog();
         d->content_edit()->setPlainText(u"many tags"_s);
@@ -235,7 +235,8 @@ private Q_SLOTS:
         d->create();
         QCOMPARE(d->error_label()->text(), u"An item can have at most 20 tags."_s);
         QVERIFY(d->result() != QDialog::Accepted);
-        QCOMPARE(favorites(u"Work"_s).size(), qsizetype(1));
+        // Refused whole: no favorite without its colour and tags.
+        QVERIFY(favorites(u"Work"_s).isEmpty());
         QCOMPARE(d->content_edit()->toPlainText(), u"many tags"_s);
 
         d->set_tag_ids(ids.mid(0, 20));

@@ -106,7 +106,7 @@ private:
         QList<Record> rows;
         for (const Record& row : db().advanced_search_items(QString(), {}))
             rows.append(row);
-        QMap<qint64, QList<Record>> tags = db().get_entity_tags_bulk(u"history"_s, record::ids_of(rows));
+        QMap<qint64, QList<Record>> tags = db().get_entity_tags_bulk(EntityKind::History, record::ids_of(rows));
         for (Record& row : rows) {
             QVariantList list;
             for (const Record& tag : tags.value(*record::id(row)))

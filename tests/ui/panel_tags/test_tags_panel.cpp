@@ -69,7 +69,7 @@ private:
         return *db().add_favorite({{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}}, u"Work"_s);
     }
     void tag_with(const QString& entity, qint64 id, const QList<qint64>& tags) {
-        db().set_entity_tags(entity, id, tags);
+        db().set_entity_tags(entity_kind_from_text(entity), id, tags);
     }
 
     void make_panel() {

@@ -54,13 +54,13 @@ private:
             o.source_app = u"Notes"_s;
             const QString type = text.startsWith(u"https://") ? u"link"_s : u"text"_s;
             const qint64 id = *db().add_item(type, text.toUtf8().size(), o);
-            db().set_entity_tags(u"history"_s, id, tags);
+            db().set_entity_tags(EntityKind::History, id, tags);
         }
         const qint64 favorite = *db().add_favorite(
             {{record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, u"Flat 4B, 12 Harbour Street"_s},
              {record::SOURCE_APP, u"Notes"_s}},
             u"Personal"_s);
-        db().set_entity_tags(u"favorite"_s, favorite, {travel, urgent});
+        db().set_entity_tags(EntityKind::Favorite, favorite, {travel, urgent});
     }
 
     // Visible buttons and labels below `root` narrower than their text needs, one line each.
