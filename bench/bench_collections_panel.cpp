@@ -153,7 +153,7 @@ double peak_rss_mb() {
 // A change to stored items while the tab is shown, to every chip counted again.
 void BM_AllCollectionCounts(benchmark::State& state) {
     CollectionsPanel& tab = *g_harness->collections_panel();
-    g_panel->switch_tab(u"collections"_s);
+    g_panel->switch_tab(PanelTab::Collections);
     while (!settled(tab))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (auto _ : state) {
@@ -178,7 +178,7 @@ BENCHMARK(BM_AllCollectionCounts)
 // interface thread's event loop on the way is its longest stall.
 void BM_CollectionStackAdd(benchmark::State& state) {
     CollectionsPanel& tab = *g_harness->collections_panel();
-    g_panel->switch_tab(u"collections"_s);
+    g_panel->switch_tab(PanelTab::Collections);
     tab.select_collection(g_stack_collection);
     while (!settled(tab) || tab.shown_rows().isEmpty())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -63,11 +63,11 @@ bool wait_for_page() {
 
 void BM_EnterFavoritesTab(benchmark::State& state) {
     for (auto _ : state) {
-        g_panel->switch_tab(u"pano"_s);
+        g_panel->switch_tab(PanelTab::History);
         QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        g_panel->switch_tab(u"favorites"_s);
+        g_panel->switch_tab(PanelTab::Favorites);
         if (!wait_for_page())
             state.SkipWithError("no page");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -83,7 +83,7 @@ BENCHMARK(BM_EnterFavoritesTab)
 // Typing "meeting 1" one key at a time and back: every press is one query over all 10 000.
 void BM_SearchKeystroke(benchmark::State& state) {
     FavoritesPanel& tab = *g_panel->favorites_panel();
-    g_panel->switch_tab(u"favorites"_s);
+    g_panel->switch_tab(PanelTab::Favorites);
     wait_for_page();
     const QString word = u"meeting 1"_s;
     int typed = 0;

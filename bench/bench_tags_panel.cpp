@@ -128,7 +128,7 @@ double largest(const std::vector<double>& values) {
 template <class Step>
 void measure(benchmark::State& state, Step&& step) {
     TagsPanel& tab = *g_harness->tags_panel();
-    g_panel->switch_tab(u"tags"_s);
+    g_panel->switch_tab(PanelTab::Tags);
     wait_for_rows();
     double peak = 0;
     qsizetype rows = 0;

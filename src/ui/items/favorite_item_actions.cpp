@@ -1,6 +1,7 @@
 #include "ui/items/favorite_item_actions.h"
 
 #include "core/store/database.h"
+#include "core/store/entity_kind.h"
 #include "ui/items/entity_tag_editing.h"
 #include "ui/items/item_services.h"
 #include "ui/items/item_texts.h"
@@ -18,7 +19,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString FAVORITE_ENTITY = u"favorite"_s;
+const QString FAVORITE_ENTITY = entity_kind_text(EntityKind::Favorite);
 
 }  // namespace
 

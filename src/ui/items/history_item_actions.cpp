@@ -1,6 +1,7 @@
 #include "ui/items/history_item_actions.h"
 
 #include "core/store/database.h"
+#include "core/store/entity_kind.h"
 #include "platform/desktop_opener.h"
 #include "ui/items/entity_tag_editing.h"
 #include "ui/items/item_services.h"
@@ -25,7 +26,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString HISTORY_ENTITY = u"history"_s;
+const QString HISTORY_ENTITY = entity_kind_text(EntityKind::History);
 
 QList<ParsedColor> history_colors(const Record& item) {
     const QString type = item.value(record::CONTENT_TYPE).toString();

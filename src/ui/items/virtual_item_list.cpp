@@ -50,7 +50,7 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     verticalScrollBar()->setSingleStep(SCROLL_SINGLE_STEP);
-    setAccessibleName(i18n::get(entity == QStringLiteral("history") ? QStringLiteral("main.tab_clipboard")
+    setAccessibleName(i18n::get(entity == entity_kind_text(EntityKind::History) ? QStringLiteral("main.tab_clipboard")
                                                                     : QStringLiteral("main.tab_favorites")));
     setStyleSheet(styles::scrollbar_style() + QStringLiteral("QListView{background:") + LIST_BACKGROUND +
                   QStringLiteral(";border:none;}"));
@@ -526,7 +526,7 @@ QString VirtualItemList::zone_at(const QModelIndex& index, const QPoint& pos) co
     const ItemZones zones = delegate_->interactive_rects(card, layoutDirection() == Qt::RightToLeft);
     if (zones.remove.contains(pos))
         return ItemDelegate::DELETE_ZONE;
-    if (entity_ == QStringLiteral("history") && zones.pin.contains(pos))
+    if (entity_ == entity_kind_text(EntityKind::History) && zones.pin.contains(pos))
         return ItemDelegate::PIN_ZONE;
     return {};
 }

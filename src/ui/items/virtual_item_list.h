@@ -7,6 +7,7 @@
 // drags with the row's bundle. Interface thread only.
 
 #include "ui/items/item_delegate.h"
+#include "core/store/entity_kind.h"
 #include "ui/items/item_list_model.h"
 
 #include <QListView>
@@ -39,7 +40,7 @@ public:
 
     /// `entity`: "history", "favorite" or "collection" (rows of both, told apart by their
     /// `_collection_entity`).
-    explicit VirtualItemList(ItemServices& services, const QString& entity = QStringLiteral("history"),
+    explicit VirtualItemList(ItemServices& services, const QString& entity = entity_kind_text(EntityKind::History),
                              QWidget* parent = nullptr);
 
     const QString& entity() const { return entity_; }

@@ -439,7 +439,7 @@ void CollectionsPanel::save_current_search(const QString& text) {
     if (dialog.exec() != QDialog::Accepted || !dialog.collection_id())
         return;
     active_id_ = dialog.collection_id();
-    window_.switch_tab(panel_tab_text(PanelTab::Collections));
+    window_.switch_tab(PanelTab::Collections);
 }
 
 void CollectionsPanel::edit_collection() {

@@ -162,7 +162,7 @@ HistoryQueryContext HistoryMultiSelect::current_context() const {
 }
 
 void HistoryMultiSelect::set_select_mode(bool on) {
-    if (on && window_.active_tab() != panel_tab_text(PanelTab::History))
+    if (on && window_.active_tab() != PanelTab::History)
         on = false;
     if (on == select_mode_) {
         sync_select_controls();
@@ -198,7 +198,7 @@ void HistoryMultiSelect::sync_select_controls() {
         const QSignalBlocker blocker(entry);
         entry->setChecked(select_mode_);
         entry->setText(text);
-        entry->setEnabled(window_.active_tab() == panel_tab_text(PanelTab::History));
+        entry->setEnabled(window_.active_tab() == PanelTab::History);
     }
 }
 

@@ -84,13 +84,6 @@ protected:
 
 }  // namespace
 
-const QStringList PanelHeader::TABS = [] {
-    QStringList texts;
-    for (const PanelTab tab : PANEL_TABS)
-        texts.append(panel_tab_text(tab));
-    return texts;
-}();
-
 PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
     setObjectName(u"panelHeader"_s);
     setFixedHeight(HEIGHT);
@@ -126,10 +119,10 @@ PanelHeader::PanelHeader(QWidget* parent) : QFrame(parent) {
     row->addWidget(separator);
     parts_.insert(u"separator"_s, separator);
 
-    for (qsizetype i = 0; i < TABS.size(); ++i) {
-        const QString tab = TABS.at(i);
+    for (qsizetype i = 0; i < qsizetype(PANEL_TABS.size()); ++i) {
+        const PanelTab tab = PANEL_TABS.at(i);
         auto* button = new QPushButton(i18n::get(HEADER_TAB_LABEL_KEYS.at(i)), this);
-        button->setObjectName(u"panelTab_"_s + tab);
+        button->setObjectName(u"panelTab_"_s + panel_tab_text(tab));
         button->setFixedHeight(28);
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
@@ -259,7 +252,7 @@ QPushButton* PanelHeader::icon_button(const QString& name, const QString& icon, 
     return button;
 }
 
-void PanelHeader::apply_responsive(int panel_width, const QString& active_tab, int stack_count) {
+void PanelHeader::apply_responsive(int panel_width, PanelTab active_tab, int stack_count) {
     set_stack_count(stack_count);
     // The widths name where each form starts; a form whose controls do not fit in the width
     // with the fonts at hand gives way to the next narrower one, so no text is cut off.
@@ -284,7 +277,7 @@ int PanelHeader::needed_width() const {
     return layout()->sizeHint().width();
 }
 
-void PanelHeader::apply_form(bool compact, bool very_compact, const QString& active_tab) {
+void PanelHeader::apply_form(bool compact, bool very_compact, PanelTab active_tab) {
     parts_.value(u"title"_s)->setVisible(!very_compact);
     parts_.value(u"separator"_s)->setVisible(!very_compact);
     count_lbl_->setVisible(!compact);
@@ -296,7 +289,7 @@ void PanelHeader::apply_form(bool compact, bool very_compact, const QString& act
         x_btn_->setText(QString::fromUtf8(SOCIAL_X_HANDLE));
         x_btn_->setFixedWidth(HEADER_X_BUTTON_WIDE);
     }
-    select_btn_->setVisible(!compact && active_tab == panel_tab_text(PanelTab::History));
+    select_btn_->setVisible(!compact && active_tab == PanelTab::History);
     for (const char* name : {"help", "donate", "settings"})
         parts_.value(QString::fromLatin1(name))->setVisible(!compact);
     more_btn_->setVisible(compact || exit_action_);
@@ -305,7 +298,7 @@ void PanelHeader::apply_form(bool compact, bool very_compact, const QString& act
     very_compact_ = very_compact;
 }
 
-void PanelHeader::style_tabs(const QString& active_tab, bool very_compact) {
+void PanelHeader::style_tabs(PanelTab active_tab, bool very_compact) {
     const int padding = very_compact ? 8 : 12;
     for (auto it = tab_buttons_.cbegin(); it != tab_buttons_.cend(); ++it)
         it.value()->setStyleSheet(header_tab_style(it.key() == active_tab, padding));

@@ -4,6 +4,8 @@
 // settings, the more menu (which stands in for the last four while the panel is narrow) and
 // close. Presses on its empty space, the brand and the labels move the panel.
 
+#include "ui/panel/panel_tab.h"
+
 #include <QFrame>
 #include <QMap>
 
@@ -28,20 +30,19 @@ public:
     static constexpr int VERY_COMPACT_BELOW = 760;
 
     /// The tab ids in their order.
-    static const QStringList TABS;
 
     explicit PanelHeader(QWidget* parent);
 
     /// Lays the header out for a panel `panel_width` wide with `active_tab` in front, and sets
     /// the badge to `stack_count` entries.
-    void apply_responsive(int panel_width, const QString& active_tab, int stack_count);
+    void apply_responsive(int panel_width, PanelTab active_tab, int stack_count);
     bool compact() const { return compact_; }
     bool very_compact() const { return very_compact_; }
     void set_stack_count(int count);
     void set_count_text(const QString& text);
 
     StackDropButton* stack_button() const { return stack_btn_; }
-    QPushButton* tab_button(const QString& tab) const { return tab_buttons_.value(tab); }
+    QPushButton* tab_button(PanelTab tab) const { return tab_buttons_.value(tab); }
     QPushButton* select_button() const { return select_btn_; }
     QPushButton* more_button() const { return more_btn_; }
     QMenu* more_menu() const { return more_menu_; }
@@ -57,7 +58,7 @@ public:
     QWidget* part(const QString& name) const { return parts_.value(name); }
 
 Q_SIGNALS:
-    void tab_requested(const QString& tab);
+    void tab_requested(quarlo::PanelTab tab);
     void new_item_requested();
     void stack_toggle_requested();
     void follow_x_requested();
@@ -70,12 +71,12 @@ Q_SIGNALS:
 private:
     QPushButton* icon_button(const QString& name, const QString& icon, const QString& hover,
                              const QString& tip, const QString& color = {});
-    void apply_form(bool compact, bool very_compact, const QString& active_tab);
+    void apply_form(bool compact, bool very_compact, PanelTab active_tab);
     /// The width the controls shown now need without squeezing.
     int needed_width() const;
-    void style_tabs(const QString& active_tab, bool very_compact);
+    void style_tabs(PanelTab active_tab, bool very_compact);
 
-    QMap<QString, QPushButton*> tab_buttons_;
+    QMap<PanelTab, QPushButton*> tab_buttons_;
     QMap<QString, QWidget*> parts_;
     QLabel* count_lbl_ = nullptr;
     StackDropButton* stack_btn_ = nullptr;

@@ -233,7 +233,7 @@ void QuarloClipboardWindow::show_window() {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     // Every showing opens on the newest rows.
-    if (active_tab_ == u"pano")
+    if (active_tab_ == PanelTab::History)
         pump_->show_newest();
     else
         open_tab_list()->show_first_row();
@@ -344,7 +344,7 @@ void QuarloClipboardWindow::notify_new_items(const QList<Record>& items) {
         return;
     pump_->notify_new_items(items);
     collections_->invalidate(false);
-    if (active_tab_ == u"collections" && isVisible())
+    if (active_tab_ == PanelTab::Collections && isVisible())
         collections_->refresh();
 }
 
@@ -364,14 +364,14 @@ void QuarloClipboardWindow::refresh_after_external_change() {
     if (!built_)
         return;
     pump_->refresh_items();
-    if (active_tab_ == u"favorites")
+    if (active_tab_ == PanelTab::Favorites)
         favorites_->refresh();
     refresh_shown_tags();
     collections_->invalidate();
 }
 
 void QuarloClipboardWindow::refresh_shown_tags() {
-    if (active_tab_ == u"tags")
+    if (active_tab_ == PanelTab::Tags)
         tags_->refresh();
 }
 
@@ -424,7 +424,7 @@ bool QuarloClipboardWindow::history_shown() const {
 }
 
 bool QuarloClipboardWindow::history_tab_active() const {
-    return active_tab_ == u"pano";
+    return active_tab_ == PanelTab::History;
 }
 
 void QuarloClipboardWindow::history_count_changed() {
@@ -496,7 +496,7 @@ void QuarloClipboardWindow::keyPressEvent(QKeyEvent* event) {
             stack_drawer_->hide();
         else if (detail_drawer_ && !detail_drawer_->isHidden())
             detail_drawer_->hide();
-        else if (active_tab_ == u"favorites" && !favorites_->search_text().isEmpty())
+        else if (active_tab_ == PanelTab::Favorites && !favorites_->search_text().isEmpty())
             favorites_->clear_search();
         else if (!search_bar_->search_text().isEmpty())
             search_bar_->clear_search();
@@ -543,7 +543,7 @@ void QuarloClipboardWindow::apply_appearance_settings() {
         setting_text(settings_, keys::UI_DENSITY, QString::fromLatin1(defaults::UI_DENSITY)));
     history_area_->clear_list();
     pump_->apply_filter(search_bar_->search_text());
-    if (active_tab_ == u"favorites")
+    if (active_tab_ == PanelTab::Favorites)
         favorites_->refresh();
 }
 
@@ -565,22 +565,20 @@ void QuarloClipboardWindow::on_monitoring_resumed() {
     toast_->show_message(i18n::get(u"tray.monitoring_resumed"_s), RESUMED_TOAST_MS);
 }
 
-void QuarloClipboardWindow::switch_tab(const QString& tab) {
+void QuarloClipboardWindow::switch_tab(PanelTab tab) {
     ensure_built();
-    if (!PanelHeader::TABS.contains(tab))
-        return;
     copy_awaits_result_ = false;
     active_tab_ = tab;
-    const bool history = tab == u"pano";
+    const bool history = tab == PanelTab::History;
     search_bar_->setVisible(history);
     history_area_->setVisible(history);
-    const bool favorites = tab == u"favorites";
+    const bool favorites = tab == PanelTab::Favorites;
     favorites_->setVisible(favorites);
     favorites_->set_active(favorites);
-    const bool tags = tab == u"tags";
+    const bool tags = tab == PanelTab::Tags;
     tags_->setVisible(tags);
     tags_->set_active(tags);
-    const bool collections = tab == u"collections";
+    const bool collections = tab == PanelTab::Collections;
     collections_->setVisible(collections);
     collections_->set_active(collections);
     if (!history)
@@ -599,19 +597,19 @@ void QuarloClipboardWindow::switch_tab(const QString& tab) {
 }
 
 QLineEdit* QuarloClipboardWindow::open_tab_search_field() const {
-    if (active_tab_ == u"pano")
+    if (active_tab_ == PanelTab::History)
         return search_bar_->search_field();
-    if (active_tab_ == u"favorites")
+    if (active_tab_ == PanelTab::Favorites)
         return favorites_->search_field();
     return nullptr;
 }
 
 VirtualItemList* QuarloClipboardWindow::open_tab_list() const {
-    if (active_tab_ == u"favorites")
+    if (active_tab_ == PanelTab::Favorites)
         return favorites_->list();
-    if (active_tab_ == u"tags")
+    if (active_tab_ == PanelTab::Tags)
         return tags_->list();
-    if (active_tab_ == u"collections")
+    if (active_tab_ == PanelTab::Collections)
         return collections_->list();
     return history_area_->list();
 }
@@ -623,14 +621,14 @@ void QuarloClipboardWindow::focus_open_tab() {
     }
     // A list still without rows shows later; meanwhile its tab takes the keys for it.
     VirtualItemList* list = open_tab_list();
-    QWidget* tab = active_tab_ == u"tags" ? static_cast<QWidget*>(tags_) : collections_;
+    QWidget* tab = active_tab_ == PanelTab::Tags ? static_cast<QWidget*>(tags_) : collections_;
     (list->isVisible() ? list : tab)->setFocus(Qt::OtherFocusReason);
 }
 
 void QuarloClipboardWindow::copy_current_row() {
     ensure_built();
-    const bool settled = active_tab_ == u"pano"        ? pump_->shows_current_search()
-                         : active_tab_ == u"favorites" ? favorites_->shows_current_search()
+    const bool settled = active_tab_ == PanelTab::History        ? pump_->shows_current_search()
+                         : active_tab_ == PanelTab::Favorites ? favorites_->shows_current_search()
                                                        : true;
     copy_awaits_result_ = !settled;
     if (!settled)
@@ -664,7 +662,7 @@ void QuarloClipboardWindow::apply_responsive_header() {
 }
 
 void QuarloClipboardWindow::update_history_count_label() {
-    if (active_tab_ != u"pano" || !pump_)
+    if (active_tab_ != PanelTab::History || !pump_)
         return;
     const qint64 count = pump_->total_count().value_or(pump_->page_items().size());
     header_->set_count_text(i18n::get(u"main.count_items"_s, {{u"count"_s, qMax<qint64>(0, count)}}));

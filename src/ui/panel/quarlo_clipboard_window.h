@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/store/record_keys.h"
+#include "core/store/entity_kind.h"
 #include "platform/pointer_watch.h"
 #include "ui/items/toast_owner.h"
 #include "ui/panel/history_clearing.h"
@@ -20,6 +21,7 @@
 #include "ui/panel/history_panel_host.h"
 #include "ui/panel/history_query_pump.h"
 #include "ui/panel/panel_geometry.h"
+#include "ui/panel/panel_tab.h"
 #include "utils/clock.h"
 #include "utils/config_manager.h"
 
@@ -193,9 +195,8 @@ public:
     /// Runs the new-item dialog; after a Create the tabs show the new item and a notice says so.
     void open_new_item();
 
-    /// "pano" (the history), "favorites", "tags" or "collections".
-    void switch_tab(const QString& tab);
-    const QString& active_tab() const { return active_tab_; }
+    void switch_tab(PanelTab tab);
+    PanelTab active_tab() const { return active_tab_; }
     /// The open tab's search field (none on the Tags and Collections tabs) and list.
     QLineEdit* open_tab_search_field() const;
     VirtualItemList* open_tab_list() const;
@@ -211,14 +212,14 @@ public:
     /// worked, else a toast that says why it did not.
     void virtual_copy(const Record& item, const QString& entity);
     /// Hands the item to the Stack; "stack.added" only when the Stack took it.
-    void add_item_to_stack(const Record& item, const QString& entity = QStringLiteral("history"));
+    void add_item_to_stack(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
     /// The same for a dropped payload: a favorite for "favorite", else a history row.
     void add_stack_by_id(const QString& entity, qint64 item_id);
     /// Runs the row's context menu at `global_pos` through the actions of its kind, deleted
     /// once the event loop turns after the menu closed.
     void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
     /// Closes the Stack drawer and shows the item in the detail drawer.
-    void show_item_details(const Record& item, const QString& entity = QStringLiteral("history"));
+    void show_item_details(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
     void toggle_stack_drawer();
     /// Fixes each drawer's width and lays it against the right edge over the whole height.
     void position_drawers();
@@ -338,7 +339,7 @@ private:
     bool geometry_ready_ = false;
     bool built_ = false;
 
-    QString active_tab_ = QStringLiteral("pano");
+    PanelTab active_tab_ = PanelTab::History;
     std::unique_ptr<PanelWorkers> workers_;
     HistoryMutationCoordinator history_mutations_;
     HistoryQueryPump* pump_ = nullptr;

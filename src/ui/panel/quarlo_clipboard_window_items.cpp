@@ -5,6 +5,7 @@
 #include "core/capture/payload_writer.h"
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
+#include "core/store/entity_kind.h"
 #include "ui/items/favorite_item_actions.h"
 #include "ui/items/history_item_actions.h"
 #include "ui/items/item_detail_drawer.h"
@@ -118,7 +119,7 @@ void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_i
         return;
     }
     if (item)
-        add_item_to_stack(*item, favorite ? u"favorite"_s : u"history"_s);
+        add_item_to_stack(*item, entity_kind_text(favorite ? EntityKind::Favorite : EntityKind::History));
 }
 
 ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, const QString& entity) {
@@ -207,9 +208,9 @@ void QuarloClipboardWindow::on_tag_catalog_changed() {
     collections_->invalidate();
     pump_->invalidate_queries();
     favorites_->invalidate_queries();
-    refresh_loaded_entity_tags(u"history"_s, std::nullopt);
-    refresh_loaded_entity_tags(u"favorite"_s, std::nullopt);
-    if (active_tab_ == u"favorites")
+    refresh_loaded_entity_tags(entity_kind_text(EntityKind::History), std::nullopt);
+    refresh_loaded_entity_tags(entity_kind_text(EntityKind::Favorite), std::nullopt);
+    if (active_tab_ == PanelTab::Favorites)
         favorites_->rebuild_list();
     tags_->refresh();
     if (parse_search_query(search_bar_->search_text()).tag)
@@ -222,7 +223,7 @@ void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, co
     if (entity == u"favorite")
         favorites_->invalidate_queries();
     refresh_loaded_entity_tags(entity, ids);
-    if (entity == u"favorite" && active_tab_ == u"favorites")
+    if (entity == u"favorite" && active_tab_ == PanelTab::Favorites)
         favorites_->rebuild_list();
     tags_->refresh();
     if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)

@@ -163,7 +163,7 @@ void QuarloClipboardWindow::build_ui() {
 
     search_bar_ = new HistorySearchBar(settings_, container);
     connect(search_bar_, &HistorySearchBar::type_filter_chosen, this,
-            [this] { switch_tab(u"pano"_s); });
+            [this] { switch_tab(PanelTab::History); });
     connect(search_bar_, &HistorySearchBar::grouping_changed, this, [this] { pump_->redraw_page(); });
     rows->addWidget(search_bar_);
 
@@ -216,7 +216,7 @@ void QuarloClipboardWindow::build_ui() {
     rows->addWidget(bottom_bar);
 
     refresh_pause_banner();
-    active_tab_ = u"pano"_s;
+    active_tab_ = PanelTab::History;
     apply_responsive_header();
     toast_ = new PanelToast(this);
     build_stack_drawer();
@@ -229,8 +229,8 @@ void QuarloClipboardWindow::build_ui() {
             &QuarloClipboardWindow::on_tag_assignments_changed);
 
     // Ctrl+1 to Ctrl+4, in the order the header shows the tabs.
-    for (qsizetype i = 0; i < PanelHeader::TABS.size(); ++i) {
-        const QString tab = PanelHeader::TABS.at(i);
+    for (qsizetype i = 0; i < qsizetype(PANEL_TABS.size()); ++i) {
+        const PanelTab tab = PANEL_TABS.at(i);
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
         connect(shortcut, &QShortcut::activated, this, [this, tab] { switch_tab(tab); });
     }

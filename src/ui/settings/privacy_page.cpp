@@ -1,6 +1,7 @@
 #include "ui/settings/privacy_page.h"
 
 #include "core/store/database.h"
+#include "core/store/record_keys.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
 #include "ui/kit/styles.h"
@@ -217,7 +218,7 @@ void PrivacyPage::refresh_privacy_stats_label() {
     try {
         qint64 total = 0;
         for (const Record& row : services_.db->get_privacy_stats())
-            total += row.value(u"count"_s).toLongLong();
+            total += row.value(record::COUNT).toLongLong();
         privacy_stats_label_->setText(i18n::get(u"settings.privacy.blocked_count"_s, {{u"count"_s, total}}));
     } catch (const std::exception&) {
         qCWarning(lcSettings, "Privacy activity refresh failed.");

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::newRow("shown as a widget") << Use([](QuarloClipboardWindow& p) { p.show(); });
         QTest::newRow("a clear asked for")
             << Use([](QuarloClipboardWindow& p) { p.clear_history_rows(HistoryClearKind::Unpinned, {}, {}); });
-        QTest::newRow("another tab") << Use([](QuarloClipboardWindow& p) { p.switch_tab(u"favorites"_s); });
+        QTest::newRow("another tab") << Use([](QuarloClipboardWindow& p) { p.switch_tab(PanelTab::Favorites); });
         QTest::newRow("a notice") << Use([](QuarloClipboardWindow& p) { p.show_toast_message(u"hi"_s, 100); });
     }
     void buildOnFirstUse() {

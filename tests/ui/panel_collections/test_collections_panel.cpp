@@ -106,8 +106,8 @@ private:
         world_->panel().show();
     }
     void open_tab() {
-        world_->panel().header()->tab_button(u"collections"_s)->click();
-        QCOMPARE(world_->panel().active_tab(), u"collections"_s);
+        world_->panel().header()->tab_button(PanelTab::Collections)->click();
+        QCOMPARE(world_->panel().active_tab(), PanelTab::Collections);
         settle();
     }
     // Waits until no evaluation runs or waits and every chip has its count.
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QSignalSpy reports(&tab(), &CollectionsPanel::collection_evaluation_ready);
         {
             PoolGate gate(*world_->panel().workers().tasks());
-            world_->panel().switch_tab(u"collections"_s);
+            world_->panel().switch_tab(PanelTab::Collections);
             QVERIFY(tab().evaluation_running());
             QCOMPARE(tab().empty_label()->text(), u"Loading…"_s);
             QCOMPARE(texts_of(tab().chips()), QStringList({u"Alpha (…)"_s, u"Beta (…)"_s}));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         // Reading the favorites' tags fails from now on; the history still reads.
         db().transaction([](SqliteConnection& c) { c.prepare("DROP TABLE favorite_tags").run(); });
         make_panel();
-        world_->panel().switch_tab(u"collections"_s);
+        world_->panel().switch_tab(PanelTab::Collections);
         QTRY_VERIFY(!tab().evaluation_running());
         QCOMPARE(texts_of(tab().chips()), QStringList({u"One (3)"_s, u"Two (1)"_s, u"Three (…)"_s, u"Four (…)"_s,
                                                       u"Five (…)"_s}));
@@ -269,13 +269,13 @@ private Q_SLOTS:
                 Q_EMIT tag_events().catalog_changed();
                 break;
             case Change::Pin:
-                world_->panel().switch_tab(u"pano"_s);
+                world_->panel().switch_tab(PanelTab::History);
                 QTRY_VERIFY(!world_->panel().history_page_items().isEmpty());
                 world_->history_pins()->toggle(first);
                 world_->history_pins()->flush_pin_updates();
                 QTRY_VERIFY(tab().count_cache().isEmpty());
                 QVERIFY(db().get_item(first)->value(record::IS_PINNED).toInt() == 1);
-                world_->panel().switch_tab(u"collections"_s);
+                world_->panel().switch_tab(PanelTab::Collections);
                 break;
             case Change::Delete: {
                 QSignalSpy written(world_->history_deletions(), &HistoryDeletions::rows_written);
@@ -416,7 +416,7 @@ private Q_SLOTS:
         }});
         world_->panel().search_bar()->save_search_button()->click();
         QCOMPARE(query, u"invoice"_s);
-        QCOMPARE(world_->panel().active_tab(), u"collections"_s);
+        QCOMPARE(world_->panel().active_tab(), PanelTab::Collections);
         settle();
         const Record saved = db().list_collections().last();
         QCOMPARE(saved.value(record::NAME).toString(), u"Invoices"_s);

@@ -91,7 +91,7 @@ private Q_SLOTS:
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(760, 620);
-        panel.switch_tab(u"collections"_s);
+        panel.switch_tab(PanelTab::Collections);
         CollectionsPanel& tab = *world_->collections_panel();
         QTRY_VERIFY(!tab.evaluation_running() && !tab.evaluation_pending() && tab.count_cache().size() == 4);
         QTRY_VERIFY(tab.list()->isVisible());

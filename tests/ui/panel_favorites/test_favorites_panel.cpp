@@ -99,8 +99,8 @@ private:
     }
     // Shows the tab by its header button and waits until its first page is on screen.
     void open_tab() {
-        world_->panel().header()->tab_button(u"favorites"_s)->click();
-        QCOMPARE(world_->panel().active_tab(), u"favorites"_s);
+        world_->panel().header()->tab_button(PanelTab::Favorites)->click();
+        QCOMPARE(world_->panel().active_tab(), PanelTab::Favorites);
         settle();
     }
     // Waits until the newest query's answer is shown.

@@ -94,7 +94,7 @@ private Q_SLOTS:
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(width, 660);
-        panel.switch_tab(u"favorites"_s);
+        panel.switch_tab(PanelTab::Favorites);
         FavoritesPanel& tab = *panel.favorites_panel();
         QTRY_VERIFY(tab.page_context() && tab.page_context()->generation == tab.generation());
         if (scene == u"wide") {

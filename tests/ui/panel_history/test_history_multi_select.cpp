@@ -207,12 +207,12 @@ private Q_SLOTS:
         // Another tab leaves select mode and the entry is off there.
         toggle();
         tick(0);
-        panel().switch_tab(u"favorites"_s);
+        panel().switch_tab(PanelTab::Favorites);
         QVERIFY(!select().select_mode());
         QVERIFY(!header.more_select_action()->isEnabled());
         header.more_select_action()->trigger();
         QVERIFY(!select().select_mode());
-        panel().switch_tab(u"pano"_s);
+        panel().switch_tab(PanelTab::History);
         enter();
         QVERIFY(select().selected_ids().isEmpty());
         bar().cancel_button()->click();

@@ -134,7 +134,7 @@ private Q_SLOTS:
         f_->make_panel();
         QVERIFY(show_and_settle());
         QCOMPARE(QApplication::focusWidget(), &search());
-        panel().switch_tab(tab);
+        panel().switch_tab(panel_tab_from_text(tab).value());
         QVERIFY(focus_within(focus));
         panel().header()->findChild<QPushButton*>()->setFocus();
         QVERIFY(!focus_within(focus));
@@ -349,7 +349,7 @@ private Q_SLOTS:
         f_->make_panel();
         panel().set_close_after_copy(false);
         QVERIFY(show_and_settle());
-        panel().switch_tab(u"favorites"_s);
+        panel().switch_tab(PanelTab::Favorites);
         FavoritesPanel& tab = *panel().favorites_panel();
         QTRY_COMPARE_WITH_TIMEOUT(tab.list()->item_model()->rowCount(), 3, 3000);
         QCOMPARE(QApplication::focusWidget(), tab.search_field());
@@ -478,12 +478,11 @@ private Q_SLOTS:
         add_rows(2);
         f_->make_panel();
         QVERIFY(show_and_settle());
-        const QStringList tabs{u"favorites"_s, u"tags"_s, u"collections"_s, u"pano"_s};
-        for (const QString& tab : tabs) {
-            const int number = int(PanelHeader::TABS.indexOf(tab)) + 1;
+        for (const PanelTab tab : {PanelTab::Favorites, PanelTab::Tags, PanelTab::Collections, PanelTab::History}) {
+            const int number = int(std::find(PANEL_TABS.begin(), PANEL_TABS.end(), tab) - PANEL_TABS.begin()) + 1;
             press(Qt::Key_0 + number, Qt::ControlModifier);
             QCOMPARE(panel().active_tab(), tab);
-            const auto* button = panel().findChild<QPushButton*>(u"panelTab_"_s + tab);
+            const auto* button = panel().findChild<QPushButton*>(u"panelTab_"_s + panel_tab_text(tab));
             QVERIFY(button->toolTip().contains(u"Ctrl+%1"_s.arg(number)));
             QVERIFY(button->toolTip().contains(button->text()));
         }
@@ -491,7 +490,7 @@ private Q_SLOTS:
         // Also from the list, where the keys are not the search field's.
         f_->list().setFocus();
         press(Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(panel().active_tab(), u"favorites"_s);
+        QCOMPARE(panel().active_tab(), PanelTab::Favorites);
     }
 
     // Each stop Tab reaches looks different with the focus than without it.
@@ -530,7 +529,7 @@ private Q_SLOTS:
         f_->make_panel();
         panel().set_close_after_copy(false);
         QVERIFY(show_and_settle());
-        panel().switch_tab(u"tags"_s);
+        panel().switch_tab(PanelTab::Tags);
         VirtualItemList& list = *f_->tags_panel()->list();
         QTRY_VERIFY_WITH_TIMEOUT(list.isVisible() && list.item_model()->rowCount() == 2, 3000);
         QVERIFY(focus_within(u"tagsPanel"_s));

@@ -277,7 +277,7 @@ private Q_SLOTS:
     void ctrlNOpensItFromThePanelAndTheFavoritesTabShowsTheNewOne() {
         QuarloClipboardWindow& panel = world_->build_panel({.clock = &world_->store.clock});
         panel.show();
-        panel.switch_tab(u"favorites"_s);
+        panel.switch_tab(PanelTab::Favorites);
         DialogQueue answers({[](QDialog* dialog) {
             auto* d = qobject_cast<NewItemDialog*>(dialog);
             QVERIFY(d);

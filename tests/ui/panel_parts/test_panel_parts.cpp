@@ -177,9 +177,9 @@ private Q_SLOTS:
         auto* x = qobject_cast<QPushButton*>(header.part(u"x"_s));
         QCOMPARE(x->width(), compact ? 28 : 112);
         QCOMPARE(x->text().isEmpty(), compact);
-        QVERIFY(header.tab_button(u"tags"_s)->styleSheet().contains(
+        QVERIFY(header.tab_button(PanelTab::Tags)->styleSheet().contains(
             u"padding: 0 %1px"_s.arg(very_compact ? 8 : 12)));
-        QVERIFY(header.tab_button(u"pano"_s)->styleSheet().contains(u"#6C63FF"_s));
+        QVERIFY(header.tab_button(PanelTab::History)->styleSheet().contains(u"#6C63FF"_s));
         if (width == 1200)
             QCOMPARE(form, 0);
 
@@ -196,21 +196,19 @@ private Q_SLOTS:
         panel().resize(1200, 660);
         PanelHeader& header = *panel().header();
         QVERIFY(header.more_select_action()->isEnabled());
-        panel().switch_tab(u"favorites"_s);
-        QCOMPARE(panel().active_tab(), u"favorites"_s);
+        panel().switch_tab(PanelTab::Favorites);
+        QCOMPARE(panel().active_tab(), PanelTab::Favorites);
         QVERIFY(!header.more_select_action()->isEnabled());
         QVERIFY(!shown_in(header.select_button(), &panel()));
         QVERIFY(!shown_in(panel().search_bar(), &panel()));
         QVERIFY(!shown_in(panel().history_area(), &panel()));
-        QVERIFY(header.tab_button(u"favorites"_s)->styleSheet().contains(u"#6C63FF"_s));
+        QVERIFY(header.tab_button(PanelTab::Favorites)->styleSheet().contains(u"#6C63FF"_s));
         // A chip click brings the history back to the front.
         panel().search_bar()->set_type_filter(u"link"_s);
-        QCOMPARE(panel().active_tab(), u"pano"_s);
+        QCOMPARE(panel().active_tab(), PanelTab::History);
         QVERIFY(shown_in(panel().search_bar(), &panel()));
         QVERIFY(shown_in(header.select_button(), &panel()));
         QVERIFY(header.more_select_action()->isEnabled());
-        panel().switch_tab(u"nowhere"_s);
-        QCOMPARE(panel().active_tab(), u"pano"_s);
     }
 
     void toastAfterCallbackAndUndo() {

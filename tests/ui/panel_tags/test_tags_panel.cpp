@@ -78,8 +78,8 @@ private:
         world_->panel().show();
     }
     void open_tab() {
-        world_->panel().header()->tab_button(u"tags"_s)->click();
-        QCOMPARE(world_->panel().active_tab(), u"tags"_s);
+        world_->panel().header()->tab_button(PanelTab::Tags)->click();
+        QCOMPARE(world_->panel().active_tab(), PanelTab::Tags);
         settle();
     }
     // Waits until the newest query's answer is on screen.
@@ -373,7 +373,7 @@ private Q_SLOTS:
         const qint64 second = history(u"second"_s, 5);
         make_panel();
         open_tab();
-        world_->panel().switch_tab(shown_tab);
+        world_->panel().switch_tab(panel_tab_from_text(shown_tab).value());
         const int generation = tab().generation();
 
         // Each change is made in the store first, as the dialogs and imports do.

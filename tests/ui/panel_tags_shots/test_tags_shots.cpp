@@ -109,7 +109,7 @@ private Q_SLOTS:
         panel.show_window();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         panel.resize(760, 620);
-        panel.switch_tab(u"tags"_s);
+        panel.switch_tab(PanelTab::Tags);
         TagsPanel& tab = *world_->tags_panel();
         QTRY_COMPARE(tab.shown_generation(), tab.generation());
         if (scene == u"chosen") {

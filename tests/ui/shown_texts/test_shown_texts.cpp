@@ -213,17 +213,17 @@ private:
     // A tab's reads run on the store's worker, slow under the sanitizers on a loaded machine.
     static constexpr int TAB_READ_TIMEOUT_MS = 20000;
 
-    void settle_tab(const QString& tab) {
+    void settle_tab(PanelTab tab) {
         panel().switch_tab(tab);
-        if (tab == u"favorites"_s) {
+        if (tab == PanelTab::Favorites) {
             FavoritesPanel& favorites = *panel().favorites_panel();
             QTRY_VERIFY_WITH_TIMEOUT(favorites.page_context() &&
                                          favorites.page_context()->generation == favorites.generation(),
                                      TAB_READ_TIMEOUT_MS);
-        } else if (tab == u"tags"_s) {
+        } else if (tab == PanelTab::Tags) {
             TagsPanel& tags = *world_->tags_panel();
             QTRY_VERIFY_WITH_TIMEOUT(tags.shown_generation() == tags.generation(), TAB_READ_TIMEOUT_MS);
-        } else if (tab == u"collections"_s) {
+        } else if (tab == PanelTab::Collections) {
             CollectionsPanel& collections = *world_->collections_panel();
             QTRY_VERIFY_WITH_TIMEOUT(!collections.evaluation_running() && !collections.evaluation_pending(),
                                      TAB_READ_TIMEOUT_MS);
@@ -273,16 +273,16 @@ private:
         read_popup(shown, u"menu of a Stack profile"_s, [&] { profiles->cards().first()->menu_button()->click(); });
         panel().toggle_stack_drawer();
 
-        settle_tab(u"favorites"_s);
+        settle_tab(PanelTab::Favorites);
         shown.add_tree(&panel());
         const QList<Record> favorites = db().get_favorites();
         read_popup(shown, u"context menu of a favorite"_s, [&] {
             panel().virtual_context_menu(favorites.first(), u"favorite"_s, panel().mapToGlobal(QPoint(200, 200)));
         });
         read_popup(shown, u"Stack menu of the Favorites tab"_s, [&] { panel().favorites_panel()->stack_button()->click(); });
-        settle_tab(u"tags"_s);
+        settle_tab(PanelTab::Tags);
         shown.add_tree(&panel());
-        settle_tab(u"collections"_s);
+        settle_tab(PanelTab::Collections);
         CollectionsPanel& collections = *world_->collections_panel();
         if (!collections.chips().isEmpty()) {
             collections.chips().first()->click();
@@ -306,7 +306,7 @@ private:
         QCoreApplication::processEvents();
         shown.add_tree(panel().stack_drawer());
         panel().toggle_stack_drawer();
-        for (const QString& tab : {u"favorites"_s, u"tags"_s, u"collections"_s}) {
+        for (const PanelTab tab : {PanelTab::Favorites, PanelTab::Tags, PanelTab::Collections}) {
             settle_tab(tab);
             shown.add_tree(&panel());
         }
