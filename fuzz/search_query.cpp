@@ -35,7 +35,7 @@ struct History {
             QStringLiteral("Files"), 200);
         add(QStringLiteral("text"), QStringLiteral("password=hunter2 İstanbul ÇAĞ 日本語 \"quoted\""),
             QString(), 900);
-        world.db.set_entity_tags(QStringLiteral("history"), link,
+        world.db.set_entity_tags(EntityKind::History, link,
                                  {world.db.create_tag(QStringLiteral("work"))});
         world.db.add_favorite(*world.db.get_item(link), QStringLiteral("General"));
         rows = world.db.get_all_items();
