@@ -45,7 +45,8 @@ DROP INDEX IF EXISTS idx_long_texts;
 )sql";
 
 // The rows with ids from indexed_from up and texts short enough are in the index (all such
-// rows once it is 0); the triggers keep exactly those in step, the batches lower it.
+// rows once it is 0); the triggers keep exactly those in step, the batches lower it. A clear
+// that rebuilds the index at its end leaves the rows it deletes in it (history_clear.h).
 constexpr char INDEX_TRIGGERS[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ai AFTER INSERT ON clipboard_items
 WHEN new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
@@ -57,6 +58,7 @@ END;
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ad AFTER DELETE ON clipboard_items
 WHEN old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
     AND COALESCE(length(old.content_text), 0) <= 65536
+    AND NOT EXISTS (SELECT 1 FROM app_metadata WHERE key = 'history_clear_reindex')
 BEGIN
     INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app)
         VALUES ('delete', old.id, old.content_text, old.source_app);
