@@ -1,7 +1,8 @@
 // The panel while the store works, on a real X display (run under scripts/xvfb-session), over
 // a store of 100 000 rows:
 // - the longest stall of the interface thread (the gaps of a 5 ms timer) while Clear History
-//   deletes every row, and the hotkey's show during that clear;
+//   deletes every row, the hotkey's show during that clear and the longest store of a copy
+//   made every 100 ms meanwhile;
 // - one more letter typed into the search to the list painted with the new result, for a word
 //   in every row and a word in one row only, each word after a copy;
 // - copies stored every 100 ms while the panel is shown with 3 000 rows loaded: from each
@@ -22,10 +23,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "core/stack/clipboard_stack.h"
 #include "core/store/database.h"
+#include "history_texts.h"
 #include "support/beat_watch.h"
 #include "support/paint_watch.h"
 #include "support/panel_harness.h"
@@ -49,11 +52,15 @@ constexpr int ROWS = 100000;
 // In exactly one row.
 const QString RARE_WORD = u"zanzibar"_s;
 
+// What the history holds: the same short text with its number, or texts of 50 to 500
+// characters as a history holds them (bench/history_texts.h).
+enum class Texts { Numbered, Everyday };
+
 struct StoreBench {
-    StoreBench() {
+    explicit StoreBench(Texts texts = Texts::Numbered) {
         settings.set(keys::HISTORY_MAX_ITEMS, ROWS);
         db.init_db();
-        fill();
+        fill(texts);
         panel = &harness.build_panel();
         list()->viewport()->installEventFilter(&watch);
     }
@@ -62,14 +69,17 @@ struct StoreBench {
         harness.drop_panel();
     }
 
-    void fill() {
+    void fill(Texts texts) {
+        std::mt19937_64 random(11);
         db.transaction([&](SqliteConnection& c) {
             SqliteStatement s = c.prepare(
                 "INSERT INTO clipboard_items (content_type, content_text, source_app, created_at, "
                 "updated_at, is_pinned, size_bytes) VALUES ('text', ?1, 'Editor', ?2, ?2, 0, ?3)");
             const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
             for (int i = 0; i < ROWS; ++i) {
-                QString text = u"Copied text number %1 with a few words to search in"_s.arg(i);
+                QString text = texts == Texts::Everyday
+                                   ? bench::history_text(random, i, random() % 5 == 0)
+                                   : u"Copied text number %1 with a few words to search in"_s.arg(i);
                 if (i == ROWS / 2)
                     text += u" "_s + RARE_WORD;
                 const QString at = start.addSecs(i).toString(u"yyyy-MM-ddTHH:mm:ssZ"_s);
@@ -158,15 +168,28 @@ double p95(const std::vector<double>& values) {
 void BM_ClearHistoryLongestStall(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        StoreBench b;
+        StoreBench b(Texts::Everyday);
         b.show();
         b.panel->hide_window();
         b.wait([&] { return !b.panel->isVisible(); });
         state.ResumeTiming();
         const test::BeatWatch beat;
-        bool cleared = false;
+        std::atomic<bool> cleared = false;
         QElapsedTimer clearing;
         clearing.start();
+        // A copy every 100 ms while the clear runs: the longest wait of one for the store.
+        std::atomic<qint64> longest_capture_us = 0;
+        std::atomic<int> captures = 0;
+        std::thread copying([&] {
+            while (!cleared) {
+                QElapsedTimer stored;
+                stored.start();
+                b.capture(u"copied while clearing %1"_s.arg(captures.load()));
+                longest_capture_us = std::max(longest_capture_us.load(), stored.nsecsElapsed() / 1000);
+                ++captures;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
         if (!b.panel->clear_history_rows(
                 HistoryClearKind::Unpinned, [&](const DeletionSummary&) { cleared = true; },
                 [&](const QString&) { cleared = true; }))
@@ -178,19 +201,24 @@ void BM_ClearHistoryLongestStall(benchmark::State& state) {
         QMetaObject::invokeMethod(b.panel, &QuarloClipboardWindow::toggle, Qt::QueuedConnection);
         b.wait([&] { return b.panel->isVisible(); });
         const qint64 show_ms = shown.elapsed();
-        if (!b.wait([&] { return cleared; }, 120000))
+        if (!b.wait([&] { return cleared.load(); }, 120000))
             state.SkipWithError("clear did not end");
+        const double clear_s = double(clearing.elapsed()) / 1000;
+        cleared = true;
+        copying.join();
         const double longest = double(beat.longest_gap()) / 1000;
         state.SetIterationTime(longest);
-        state.counters["clear_s"] = double(clearing.elapsed()) / 1000;
+        state.counters["clear_s"] = clear_s;
         state.counters["show_during_clear_ms"] = double(show_ms);
+        state.counters["longest_capture_ms"] = double(longest_capture_us) / 1000;
+        state.counters["captures"] = captures.load();
     }
 }
 BENCHMARK(BM_ClearHistoryLongestStall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3);
+    ->Repetitions(5);
 
 // One more letter typed into the search: from the key to the list painted with a first row
 // that holds the new text, a copy stored before each word.

@@ -526,11 +526,11 @@ DeletionSummary Database::run_history_clear(const HistoryClear& clear) {
             const double scale = std::clamp(double(CLEAR_BATCH_TIME.count()) / took_ms, 0.5, 2.0);
             size = std::clamp(qsizetype(double(size) * scale), qsizetype(1), CLEAR_MAX_BATCH);
         }
-        transaction([](SqliteConnection& c) { HistoryClear::drop(c); });
+        transaction([&clear](SqliteConnection& c) { clear.finish(c); });
     } catch (...) {
         // A clear that failed is over: the rows it did not reach are shown again.
         try {
-            transaction([](SqliteConnection& c) { HistoryClear::drop(c); });
+            transaction([&clear](SqliteConnection& c) { clear.finish(c); });
         } catch (const std::exception& e) {
             qCWarning(lcDatabase, "The record of a failed clear stays: %s", e.what());
         }

@@ -1,6 +1,7 @@
 #include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
+#include "core/store/history_clear.h"
 #include "core/store/long_text_words.h"
 #include "core/store/sqlite_error.h"
 #include "core/store/sqlite_file_check.h"
@@ -242,8 +243,9 @@ BEGIN
     INSERT INTO clips_fts (rowid, content_text) VALUES (new.id, COALESCE(new.content_text, ''));
 END;
 CREATE TRIGGER IF NOT EXISTS clips_fts_ad AFTER DELETE ON clipboard_items
-WHEN COALESCE(length(old.content_text), 0) <= 65536
-    OR EXISTS (SELECT 1 FROM clips_fts_docsize WHERE id = old.id)
+WHEN (COALESCE(length(old.content_text), 0) <= 65536
+        OR EXISTS (SELECT 1 FROM clips_fts_docsize WHERE id = old.id))
+    AND NOT EXISTS (SELECT 1 FROM app_metadata WHERE key = 'history_clear_reindex')
 BEGIN
     INSERT INTO clips_fts (clips_fts, rowid, content_text)
         VALUES ('delete', old.id, COALESCE(old.content_text, ''));
@@ -585,6 +587,9 @@ void migrate(SqliteConnection& c, int previous_version, bool had_fts, const QStr
     // A current index is checked later, off the start (check_full_text_index).
     if (previous_version < Database::SCHEMA_VERSION || !had_fts || !triggers_installed)
         check_fts(c, true);
+    // The delete triggers leave the words to a clear that rebuilds the indexes at its end.
+    for (const char* name : {"clips_fts_ad", "clips_trigram_ad"})
+        drop_trigger_without(c, name, "history_clear_reindex");
     install_substring_index(c);
     c.exec(UNUSED_INDEXES);
     install_char_signatures(c);
@@ -624,6 +629,11 @@ void Database::check_full_text_index() {
     bool passed = true;
     try {
         transaction([&passed](SqliteConnection& c) {
+            // The words of the rows such a clear deleted are still there until it ends, and
+            // it rebuilds the indexes then.
+            const std::optional<HistoryClear> clear = HistoryClear::recorded(c);
+            if (clear && clear->reindex)
+                return;
             // Words a stop left unindexed would fail the comparison and cost a rebuild.
             try {
                 quarlo::index_long_text_words(c);

@@ -13,7 +13,8 @@ namespace {
 
 // detail=none keeps the index at about half the size of the texts it covers; it cannot match
 // phrases, so a text is looked up as the AND of its three-character pieces and every candidate
-// is then tested with the same LIKE the search always used.
+// is then tested with the same LIKE the search always used. No search ranks by it, so it keeps
+// no sizes of its rows (columnsize=0).
 //
 // Texts over 65 536 characters stay out of it: a megabyte's pieces took 20 ms of its copy,
 // and so few rows are that long that a search reads them whole (idx_long_texts finds them).
@@ -24,7 +25,7 @@ CREATE VIEW clips_trigram_rows AS
     WHERE COALESCE(length(content_text), 0) <= 65536;
 CREATE VIRTUAL TABLE clips_trigram USING fts5(
     content_text, source_app, content='clips_trigram_rows', content_rowid='id',
-    tokenize='trigram', detail=none
+    tokenize='trigram', detail=none, columnsize=0
 );
 CREATE TABLE clips_trigram_progress (
     id INTEGER PRIMARY KEY CHECK (id = 1),
@@ -45,7 +46,8 @@ DROP INDEX IF EXISTS idx_long_texts;
 )sql";
 
 // The rows with ids from indexed_from up and texts short enough are in the index (all such
-// rows once it is 0); the triggers keep exactly those in step, the batches lower it.
+// rows once it is 0); the triggers keep exactly those in step, the batches lower it. A clear
+// that rebuilds the index at its end leaves the rows it deletes in it (history_clear.h).
 constexpr char INDEX_TRIGGERS[] = R"sql(
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ai AFTER INSERT ON clipboard_items
 WHEN new.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
@@ -57,6 +59,7 @@ END;
 CREATE TRIGGER IF NOT EXISTS clips_trigram_ad AFTER DELETE ON clipboard_items
 WHEN old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1)
     AND COALESCE(length(old.content_text), 0) <= 65536
+    AND NOT EXISTS (SELECT 1 FROM app_metadata WHERE key = 'history_clear_reindex')
 BEGIN
     INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app)
         VALUES ('delete', old.id, old.content_text, old.source_app);
@@ -121,8 +124,12 @@ bool has_rare_piece(SqliteConnection& c, const QStringList& pieces) {
 }  // namespace
 
 void install_substring_index(SqliteConnection& c) {
-    // An index of an earlier version, which held every text, is made again.
+    // An index of an earlier version, which held every text or the sizes of its rows, is made
+    // again.
     const bool complete = schema_entry_exists(c, "table", "clips_trigram") &&
+                          c.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'clips_trigram'")
+                              .toString()
+                              .contains(QLatin1String("columnsize=0")) &&
                           schema_entry_exists(c, "table", "clips_trigram_progress") &&
                           schema_entry_exists(c, "view", "clips_trigram_rows") &&
                           schema_entry_exists(c, "index", "idx_long_texts") &&

@@ -82,6 +82,28 @@ void addOldRows(StoreFixture& f, int count,
     });
 }
 
+// Both full-text indexes hold exactly the words of the rows there are: FTS5's own check
+// compares each with the rows it covers.
+QString indexFault(Database& db) {
+    try {
+        db.transaction([](SqliteConnection& c) {
+            c.exec("INSERT INTO clips_fts (clips_fts, rank) VALUES ('integrity-check', 1)");
+            c.exec("INSERT INTO clips_trigram (clips_trigram, rank) VALUES ('integrity-check', 1)");
+        });
+        return {};
+    } catch (const SqliteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+QList<qint64> foundIds(Database& db, const QString& text) {
+    QList<qint64> found;
+    for (const Record& row : db.advanced_search_items(text))
+        found.append(record::id(row).value_or(-1));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 void addFavorite(StoreFixture& f, const QVariant& itemId) {
     f.db().transaction([&](SqliteConnection& c) {
         SqliteStatement s = c.prepare(
@@ -598,6 +620,58 @@ private Q_SLOTS:
         QCOMPARE(summary.count, ROWS - 2);
         QCOMPARE(summary.item_ids.size(), ROWS - 2);
         QVERIFY(!summary.item_ids.contains(ROWS) && !summary.item_ids.contains(ROWS - 1));
+        QCOMPARE(indexFault(db()), QString());
+        QCOMPARE(foundIds(db(), QStringLiteral("old")), (QList<qint64>{ROWS - 1, ROWS}));
+        QCOMPARE(foundIds(db(), QStringLiteral("ld 29999")), QList<qint64>{ROWS - 1});
+        QCOMPARE(foundIds(db(), QStringLiteral("\"while clearing\"")), QList<qint64>{added});
+    }
+
+    // Whichever way a clear takes the rows' words out (row by row, or by rebuilding the indexes
+    // when few rows stay), both indexes end whole and find what stays; a row deleted on its own
+    // while the clear runs goes from them too.
+    void clearLeavesBothIndexesWhole_data() {
+        QTest::addColumn<int>("unpinned");
+        QTest::addColumn<int>("pinned");
+        QTest::addColumn<bool>("clearPinned");
+        QTest::newRow("unpinned, few stay") << 20000 << 3 << false;
+        QTest::newRow("unpinned, many stay") << 3000 << 6000 << false;
+        QTest::newRow("pinned, many stay") << 6000 << 3000 << true;
+        QTest::newRow("pinned, few stay") << 5 << 8000 << true;
+    }
+    void clearLeavesBothIndexesWhole() {
+        QFETCH(int, unpinned);
+        QFETCH(int, pinned);
+        QFETCH(bool, clearPinned);
+        f().settings.set(QStringLiteral("history_max_items"), 100000);
+        addOldRows(f(), pinned + unpinned);
+        db().transaction([&](SqliteConnection& c) {
+            SqliteStatement s = c.prepare("UPDATE clipboard_items SET is_pinned = 1 WHERE id <= ?");
+            s.bind_all(pinned);
+            s.run();
+        });
+        // The rows of the side that stays, but one deleted while the clear runs.
+        const qint64 first = clearPinned ? pinned + 1 : 1;
+        const qint64 last = clearPinned ? pinned + unpinned : pinned;
+        QList<qint64> staying;
+        for (qint64 id = first + 1; id <= last; ++id)
+            staying.append(id);
+        std::thread clearing([&] {
+            if (clearPinned)
+                db().clear_pinned_detailed();
+            else
+                db().clear_unpinned_detailed();
+        });
+        QVERIFY(QTest::qWaitFor([&] { return f().itemCount() < pinned + unpinned; }, 30000));
+        const qint64 added = f().addText(QStringLiteral("copied while clearing"));
+        const qint64 deleted = db().delete_items({first});
+        clearing.join();
+        QCOMPARE(deleted, qint64(1));
+        staying.append(added);
+        QCOMPARE(indexFault(db()), QString());
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_fts_docsize").toLongLong(), qint64(staying.size()));
+        QCOMPARE(foundIds(db(), QStringLiteral("old")), staying.mid(0, staying.size() - 1));
+        QCOMPARE(foundIds(db(), QStringLiteral("copied")), QList<qint64>{added});
+        QCOMPARE(foundIds(db(), QStringLiteral("ied while")), QList<qint64>{added});
     }
 
     // A clear killed half way: the next start finds it recorded, lists and counts only the
@@ -641,6 +715,11 @@ private Q_SLOTS:
             listed.append(record::id(row).value_or(-1));
         QCOMPARE(listed, staying);
         QCOMPARE(after.advanced_search_items(QStringLiteral("old")).size(), 2);
+        QCOMPARE(after.advanced_search_items(QStringLiteral("ld 5")).size(), 1);
+        QStringList damage;
+        after.set_damage_handler([&damage](const QString& error) { damage.append(error); });
+        after.check_full_text_index();
+        QCOMPARE(damage, QStringList());
 
         const DeletionSummary finished = after.finish_recorded_history_clear();
         QCOMPARE(finished.count, raw - 3);
@@ -653,6 +732,10 @@ private Q_SLOTS:
             return ids;
         });
         QCOMPARE(left, (QList<qint64>{pinned.at(0), pinned.at(1), added}));
+        QCOMPARE(indexFault(after), QString());
+        QCOMPARE(foundIds(after, QStringLiteral("old")), (QList<qint64>{pinned.at(0), pinned.at(1)}));
+        after.check_full_text_index();
+        QCOMPARE(damage, QStringList());
         QCOMPARE(after.finish_recorded_history_clear().count, qint64(0));
     }
 

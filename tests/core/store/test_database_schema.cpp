@@ -410,6 +410,42 @@ private Q_SLOTS:
         QVERIFY(!log.contains(QStringLiteral("FTS")));
     }
 
+    // A file whose delete triggers took every deleted row's words out at once gets the ones
+    // that leave them to a clear rebuilding the indexes; such a clear then leaves both whole.
+    void earlierDeleteTriggersAreReplaced() {
+        StoreFixture f;
+        f.db().init_db();
+        for (int i = 0; i < 50; ++i)
+            f.addText(QStringLiteral("old words %1").arg(i));
+        f.dropDb();
+        rawExec(f.dbPath(),
+                "DROP TRIGGER clips_fts_ad; DROP TRIGGER clips_trigram_ad;"
+                "CREATE TRIGGER clips_fts_ad AFTER DELETE ON clipboard_items "
+                "WHEN COALESCE(length(old.content_text), 0) <= 65536 "
+                "OR EXISTS (SELECT 1 FROM clips_fts_docsize WHERE id = old.id) BEGIN "
+                "INSERT INTO clips_fts (clips_fts, rowid, content_text) "
+                "VALUES ('delete', old.id, COALESCE(old.content_text, '')); END;"
+                "CREATE TRIGGER clips_trigram_ad AFTER DELETE ON clipboard_items "
+                "WHEN old.id >= (SELECT indexed_from FROM clips_trigram_progress WHERE id = 1) "
+                "AND COALESCE(length(old.content_text), 0) <= 65536 BEGIN "
+                "INSERT INTO clips_trigram (clips_trigram, rowid, content_text, source_app) "
+                "VALUES ('delete', old.id, old.content_text, old.source_app); END;");
+
+        f.db().init_db();
+        QCOMPARE(names(f, "trigger"), TRIGGERS);
+        for (const QString& name : {QStringLiteral("clips_fts_ad"), QStringLiteral("clips_trigram_ad")})
+            QVERIFY(f.scalar("SELECT sql FROM sqlite_master WHERE name = ?", name)
+                        .toString()
+                        .contains(QStringLiteral("history_clear_reindex")));
+        f.db().set_pin_states({{7, true}});
+        QCOMPARE(f.db().clear_unpinned_detailed().count, 49);
+        f.db().transaction([](SqliteConnection& c) {
+            c.exec("INSERT INTO clips_fts (clips_fts, rank) VALUES ('integrity-check', 1)");
+            c.exec("INSERT INTO clips_trigram (clips_trigram, rank) VALUES ('integrity-check', 1)");
+        });
+        QCOMPARE(ftsMatch(f, QStringLiteral("words")), QList<qint64>{7});
+    }
+
     // The opening of a current file leaves the check to check_full_text_index, which the
     // start runs once the program is up.
     void damagedFullTextIndexIsRebuilt() {

@@ -132,6 +132,21 @@ void compare_with_row_reads(StoreFixture& f) {
     }
 }
 
+// How many rows the index holds: the first number of its averages record (FTS5's varint).
+qint64 indexed_rows(StoreFixture& f) {
+    const QByteArray block = f.scalar("SELECT block FROM clips_trigram_data WHERE id = 1").toByteArray();
+    qint64 rows = 0;
+    for (qsizetype i = 0; i < block.size() && i < 9; ++i) {
+        const auto byte = quint8(block.at(i));
+        if (i == 8)
+            return (rows << 8) | byte;
+        rows = (rows << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    return rows;
+}
+
 void check_index_integrity(StoreFixture& f) {
     f.db().transaction([](SqliteConnection& c) {
         c.exec("INSERT INTO clips_trigram (clips_trigram, rank) VALUES ('integrity-check', 1)");
@@ -278,20 +293,42 @@ private Q_SLOTS:
     void anIndexOfEveryTextIsMadeAgain() {
         use_index_of_every_text(f());
         const Ids ids = insert_rows(f(), seeded_history(900));
-        QVERIFY(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize").toInt() == ids.size());
+        QCOMPARE(indexed_rows(f()), qint64(ids.size()));
         f().dropDb();
         f().db().init_db();
         QCOMPARE(indexed_from(f()), ids.last() + 1);
         const qint64 long_id = f().addText(QString(70000, u'x') + u" zanzibar"_s);
-        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize WHERE id = ?", long_id).toInt(), 0);
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram WHERE clips_trigram MATCH 'xxx'").toInt(), 0);
         fill_all(f());
         QCOMPARE(indexed_from(f()), 0);
-        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize").toInt(),
+        QCOMPARE(indexed_rows(f()),
                  f().scalar("SELECT COUNT(*) FROM clipboard_items WHERE length(content_text) <= 65536 "
-                            "OR content_text IS NULL").toInt());
+                            "OR content_text IS NULL").toLongLong());
         check_index_integrity(f());
         QVERIFY(found(f(), u"zanzibar"_s).contains(long_id));
         f().db().delete_items({long_id, ids.at(7)});
+        check_index_integrity(f());
+        compare_with_row_reads(f());
+    }
+
+    // An index that kept the sizes of its rows, which no search reads, is made again without
+    // them, and finds the same rows once filled.
+    void anIndexWithRowSizesIsMadeAgain() {
+        const Ids ids = insert_rows(f(), seeded_history(900));
+        f().db().transaction([](SqliteConnection& c) {
+            c.exec("DROP TABLE clips_trigram;"
+                   "CREATE VIRTUAL TABLE clips_trigram USING fts5(content_text, source_app, "
+                   "content='clips_trigram_rows', content_rowid='id', tokenize='trigram', detail=none);"
+                   "INSERT INTO clips_trigram (clips_trigram) VALUES ('rebuild');");
+        });
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM clips_trigram_docsize").toInt(),
+                 f().scalar("SELECT COUNT(*) FROM clips_trigram_rows").toInt());
+        f().dropDb();
+        f().db().init_db();
+        QCOMPARE(indexed_from(f()), ids.last() + 1);
+        QCOMPARE(f().scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'clips_trigram_docsize'").toInt(), 0);
+        fill_all(f());
+        QCOMPARE(indexed_from(f()), 0);
         check_index_integrity(f());
         compare_with_row_reads(f());
     }
