@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace quarlo {
 namespace {
@@ -53,6 +58,20 @@ QPalette picker_palette(QPalette palette) {
     return palette;
 }
 
+// Qt leaves the places list as narrow as English names need: "Computer" in Japanese came out
+// cut. It is made wide enough for its longest name, its icon and the item's margins.
+void fit_places_to_names(QFileDialog* dialog) {
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!places || !places->model())
+        return;
+    const QFontMetrics metrics(places->font());
+    int widest = 0;
+    for (int row = 0; row < places->model()->rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(places->model()->index(row, 0).data().toString()));
+    const int margins = 2 * places->frameWidth() + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    places->setMinimumWidth(std::max(places->minimumWidth(), widest + places->iconSize().width() + margins));
+}
+
 }  // namespace
 
 FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
@@ -72,6 +91,7 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
     setPalette(picker_palette(palette()));
     // The labels' own rule, over a window's style sheet that names their ground alone.
     setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(palette::TEXT));
+    fit_places_to_names(this);
 }
 
 QString FilePickerDialog::choose(QString* selected_filter) {
