@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -34,6 +35,7 @@
 #include "ui/kit/styles.h"
 #include "ui/kit/tag_color_picker.h"
 #include "utils/paths.h"
+#include "utils/translator.h"
 
 #include <algorithm>
 #include <functional>
@@ -264,6 +266,16 @@ private Q_SLOTS:
         QVERIFY(styles::btn_ghost().contains(u"font-weight: "_s + QString::number(weight) + u';'));
         QCOMPARE(styles::drawn_weight(family, QFont::Normal), int(QFont::Normal));
         QCOMPARE(styles::drawn_weight(family, QFont::Bold), int(QFont::Bold));
+    }
+
+    // Rows are set in the face of the interface language, also after a change of language.
+    void rowFontsFollowTheLanguage() {
+        const QString language = i18n::current_language();
+        const auto restore = qScopeGuard([language] { i18n::init(paths::locale_dir(), language); });
+        for (const QString& shown : {u"en"_s, u"ja"_s, u"hi"_s}) {
+            i18n::init(paths::locale_dir(), shown);
+            QCOMPARE(items::item_fonts().title.family(), styles::font_family_for(shown));
+        }
     }
 
     void buttonsDrawTheirColours_data() {
