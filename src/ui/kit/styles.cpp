@@ -31,7 +31,7 @@ QString find_family(const QString& language) {
 QString font_rule(int px, int weight = 0) {
     QString rule = family_rule() % u" font-size: "_s % QString::number(px) % u"px;"_s;
     if (weight > 0)
-        rule += u" font-weight: "_s % QString::number(drawn_weight(interface_font_family(), weight)) % u';';
+        rule += u' ' % weight_rule(weight);
     return rule;
 }
 
@@ -71,6 +71,10 @@ int drawn_weight(const QString& family, int weight) {
 
 QString family_rule() {
     return u"font-family: \""_s % interface_font_family() % u"\", sans-serif;"_s;
+}
+
+QString weight_rule(int weight) {
+    return u"font-weight: "_s % QString::number(drawn_weight(interface_font_family(), weight)) % u';';
 }
 
 QString window_base_style() {

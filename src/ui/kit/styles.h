@@ -23,6 +23,9 @@ QString font_family_for(const QString& language);
 int drawn_weight(const QString& family, int weight);
 /// The "font-family" rule naming that family, with sans-serif behind it.
 QString family_rule();
+/// The "font-weight" rule for text meant `weight` heavy, at the weight drawn_weight() asks of
+/// the interface face.
+QString weight_rule(int weight);
 /// A dark window's background, its text colour and font, and transparent labels.
 QString window_base_style();
 
