@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
 #include <QPalette>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -72,6 +74,31 @@ void fit_places_to_names(QFileDialog* dialog) {
     places->setMinimumWidth(std::max(places->minimumWidth(), widest + places->iconSize().width() + margins));
 }
 
+// The detail columns after the name (size, kind, date) keep the widths the last picker left,
+// which cut "Verzeichnis" and the dates: once a folder is listed, each is widened to what its
+// shown entries need, never narrowed below the user's width, and the name column gives up
+// what they take, down to a little over a third of the list.
+void widen_detail_columns_when_listed(QFileDialog* dialog) {
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+    if (!details || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        int details_width = 0;
+        for (int column = 1; column < details->header()->count(); ++column) {
+            if (details->isColumnHidden(column))
+                continue;
+            const int before = details->columnWidth(column);
+            details->resizeColumnToContents(column);
+            if (details->columnWidth(column) < before)
+                details->setColumnWidth(column, before);
+            details_width += details->columnWidth(column);
+        }
+        const int room = details->viewport()->width();
+        details->setColumnWidth(0, std::max(room * 2 / 5, std::min(details->columnWidth(0), room - details_width)));
+    });
+}
+
 }  // namespace
 
 FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
@@ -92,6 +119,7 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
     // The labels' own rule, over a window's style sheet that names their ground alone.
     setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(palette::TEXT));
     fit_places_to_names(this);
+    widen_detail_columns_when_listed(this);
 }
 
 QString FilePickerDialog::choose(QString* selected_filter) {

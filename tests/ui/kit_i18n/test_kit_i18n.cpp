@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -546,6 +548,38 @@ private Q_SLOTS:
         });
         qt_i18n::get_existing_directory(nullptr, u"Pick a folder"_s, folder_, QFileDialog::ShowDirsOnly);
         QVERIFY(names > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+    }
+
+    // The size, kind and date columns show their entries whole once a folder is listed, also
+    // when the last picker left them narrow (as a user may, or a shorter language does).
+    void detailColumnsShowWholeEntries() {
+        QVERIFY(QDir(folder_).mkpath(u"Unterordner"_s));
+        test::writeFile(QDir(folder_).filePath(u"notes.txt"_s), "text");
+        on_next_modal([](QWidget* modal) {
+            auto* details = modal->findChild<QTreeView*>(u"treeView"_s);
+            QVERIFY(details);
+            for (int column = 1; column < details->header()->count(); ++column)
+                details->setColumnWidth(column, 12);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        qt_i18n::get_open_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER);
+        QStringList cut;
+        bool listed = false;
+        on_next_modal([&](QWidget* modal) {
+            auto* details = modal->findChild<QTreeView*>(u"treeView"_s);
+            QVERIFY(details);
+            listed = QTest::qWaitFor([details] { return details->model()->rowCount(details->rootIndex()) >= 2; });
+            QTest::qWait(200);  // the model's batched updates
+            const QAbstractItemView* view = details;  // where the entries' widths are public
+            for (int column = 1; column < details->header()->count(); ++column) {
+                if (!details->isColumnHidden(column) && details->columnWidth(column) < view->sizeHintForColumn(column))
+                    cut << details->model()->headerData(column, Qt::Horizontal).toString();
+            }
+            static_cast<QDialog*>(modal)->reject();
+        });
+        qt_i18n::get_open_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER);
+        QVERIFY(listed);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
     }
 };
