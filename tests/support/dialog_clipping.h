@@ -14,6 +14,20 @@ namespace quarlo::test {
 
 using namespace Qt::Literals::StringLiterals;
 
+// A label's text as drawn: with a buddy, "&" marks the shortcut key and "&&" stands for "&".
+inline QString drawn_text(const QLabel* label) {
+    const QString text = label->text();
+    if (!label->buddy())
+        return text;
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        drawn += text.at(i);
+    }
+    return drawn;
+}
+
 // Everything in the dialog that would be cut off, one line per fault.
 inline QStringList clipped_parts(QDialog* dialog) {
     QStringList faults;
@@ -35,7 +49,7 @@ inline QStringList clipped_parts(QDialog* dialog) {
             faults << u"label cut off at the bottom: %1"_s.arg(label->text());
         const QFontMetrics fm(label->font());
         static const QRegularExpression blanks(u"\\s+"_s);
-        for (const QString& word : label->text().split(blanks, Qt::SkipEmptyParts)) {
+        for (const QString& word : drawn_text(label).split(blanks, Qt::SkipEmptyParts)) {
             if (fm.horizontalAdvance(word) > width)
                 faults << u"word wider than its label: %1"_s.arg(word);
         }

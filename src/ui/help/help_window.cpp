@@ -250,7 +250,7 @@ QFrame* HelpWindow::build_contact_card() {
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
         QLabel* name =
-            help_text_label(caption, u"color: "_s % TEXT_DIM % u"; font-size: 10px; font-weight: 600;"_s, card);
+            help_text_label(caption, u"color: "_s % TEXT_DIM % u"; font-size: 10px; "_s % styles::weight_rule(600), card);
         name->setMinimumWidth(52);
         line->addWidget(name);
         line->addWidget(value, 1);

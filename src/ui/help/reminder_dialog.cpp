@@ -58,7 +58,7 @@ ReminderDialog::ReminderDialog(const Texts& texts, const QString& accent, const 
         u"QLabel#reminderBody { color: "_s % TEXT_DIM % u"; font-size: 12px; }\n"
         u"QFrame#reminderRule { background: "_s % BORDER % u"; border: none; }\n"
         u"QPushButton#laterButton { background: transparent; color: "_s % TEXT_DIM % u"; border: 1px solid "_s %
-        BORDER % u"; border-radius: 7px; font-size: 12px; font-weight: 600; padding: 0 14px; }\n"
+        BORDER % u"; border-radius: 7px; font-size: 12px; "_s % styles::weight_rule(600) % u" padding: 0 14px; }\n"
         u"QPushButton#laterButton:hover, QPushButton#laterButton:focus { background: "_s % BG_HOVER %
         u"; color: "_s % TEXT % u"; border: 1px solid "_s % accent % u"; }\n"
         u"QPushButton#primaryButton { background: "_s % primary % u"; color: white; border: none; "

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace quarlo::items {
 namespace {
@@ -92,9 +93,15 @@ QString type_glyph_name(const QString& type) {
 }  // namespace
 
 const ItemFonts& item_fonts() {
-    static const ItemFonts fonts{row_font(10, true), row_font(8, false), row_font(9, true),
-                                 row_font(8, true)};
-    return fonts;
+    // One set per interface face: a language of another script has a face of its own. The
+    // map's nodes stay where they are, so the references handed out stay valid.
+    static std::map<QString, ItemFonts> fonts;
+    const QString family = styles::interface_font_family();
+    auto found = fonts.find(family);
+    if (found == fonts.end())
+        found = fonts.emplace(family, ItemFonts{row_font(10, true), row_font(8, false), row_font(9, true),
+                                                row_font(8, true)}).first;
+    return found->second;
 }
 
 QString row_title(const Record& row) {

@@ -21,7 +21,7 @@ class Clock;
 
 namespace items {
 
-/// The fonts of item rows, made once.
+/// The fonts of item rows, made once for each interface face.
 struct ItemFonts {
     QFont title;
     QFont source;

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@ const QString GUARD_NAME = u"quarloCompactSizeGuard"_s;
 const QString TITLE_SEPARATOR = u" \u2014 "_s;
 // The window manager's icon and buttons around the title, and its margins.
 constexpr int TITLE_BAR_ROOM = 120;
+constexpr int TITLE_PIXEL_SIZE = 16;
 
 // Puts the fitted size back whenever the toolkit's late layout passes or a resize move away
 // from it. One enforcement is queued at a time.
@@ -124,8 +126,11 @@ int title_width_needed(const QWidget* window) {
     const QString name = QGuiApplication::applicationDisplayName();
     if (!name.isEmpty() && !title.contains(name))
         title += TITLE_SEPARATOR + name;
+    // Window managers set titles larger than dialog text, often bold: 12 points is theirs
+    // commonly (16 pixels at 96 dots per inch).
     QFont font = window->font();
     font.setBold(true);
+    font.setPixelSize(std::max(QFontInfo(font).pixelSize(), TITLE_PIXEL_SIZE));
     return QFontMetrics(font).horizontalAdvance(title) + TITLE_BAR_ROOM;
 }
 

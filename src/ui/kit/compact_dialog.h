@@ -25,8 +25,8 @@ struct DialogFit {
 QSize lock_dialog_to_content(QDialog* dialog, const DialogFit& fit = {});
 
 /// The width a window needs for the window manager to show its whole title: the title as the
-/// toolkit hands it over (the application's name added), in a bold face, and room for the
-/// frame's icon and buttons.
+/// toolkit hands it over (the application's name added), in a bold face of at least the size
+/// window managers commonly give titles, and room for the frame's icon and buttons.
 int title_width_needed(const QWidget* window);
 
 }  // namespace quarlo

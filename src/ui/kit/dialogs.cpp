@@ -69,7 +69,7 @@ QString button_style(QLatin1StringView background, QLatin1StringView border,
         : QString(u"background: "_s % background % u"; color: white;"_s);
     return u"QPushButton { background: "_s % background % u"; color: "_s % text %
            u"; border: "_s % border_rule % u"; border-radius: 7px; padding: 4px 14px; "_s %
-           styles::family_rule() % u" font-size: 12px; font-weight: 600; }\n"_s %
+           styles::family_rule() % u" font-size: 12px; "_s % styles::weight_rule(600) % u" }\n"_s %
            u"QPushButton:hover { "_s % hover % u" }\n"_s;
 }
 

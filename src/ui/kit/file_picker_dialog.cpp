@@ -8,8 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QListView>
 #include <QPalette>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace quarlo {
 namespace {
@@ -53,6 +60,45 @@ QPalette picker_palette(QPalette palette) {
     return palette;
 }
 
+// Qt leaves the places list as narrow as English names need: "Computer" in Japanese came out
+// cut. It is made wide enough for its longest name, its icon and the item's margins.
+void fit_places_to_names(QFileDialog* dialog) {
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    if (!places || !places->model())
+        return;
+    const QFontMetrics metrics(places->font());
+    int widest = 0;
+    for (int row = 0; row < places->model()->rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(places->model()->index(row, 0).data().toString()));
+    const int margins = 2 * places->frameWidth() + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+    places->setMinimumWidth(std::max(places->minimumWidth(), widest + places->iconSize().width() + margins));
+}
+
+// The detail columns after the name (size, kind, date) keep the widths the last picker left,
+// which cut "Verzeichnis" and the dates: once a folder is listed, each is widened to what its
+// shown entries need, never narrowed below the user's width, and the name column gives up
+// what they take, down to a little over a third of the list.
+void widen_detail_columns_when_listed(QFileDialog* dialog) {
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+    if (!details || !files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        int details_width = 0;
+        for (int column = 1; column < details->header()->count(); ++column) {
+            if (details->isColumnHidden(column))
+                continue;
+            const int before = details->columnWidth(column);
+            details->resizeColumnToContents(column);
+            if (details->columnWidth(column) < before)
+                details->setColumnWidth(column, before);
+            details_width += details->columnWidth(column);
+        }
+        const int room = details->viewport()->width();
+        details->setColumnWidth(0, std::max(room * 2 / 5, std::min(details->columnWidth(0), room - details_width)));
+    });
+}
+
 }  // namespace
 
 FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
@@ -72,6 +118,8 @@ FilePickerDialog::FilePickerDialog(QWidget* parent, const QString& caption,
     setPalette(picker_palette(palette()));
     // The labels' own rule, over a window's style sheet that names their ground alone.
     setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(palette::TEXT));
+    fit_places_to_names(this);
+    widen_detail_columns_when_listed(this);
 }
 
 QString FilePickerDialog::choose(QString* selected_filter) {

@@ -74,17 +74,25 @@ void set_placeholder(Edit* edit, const QString& text) {
 }  // namespace
 
 void install() {
+    // Qt's own texts (the file dialog's labels, the text fields' menus) from Qt's translations
+    // where they are installed; the texts of ours, installed after, are asked first. The
+    // translator stays in its place, empty where Qt has no texts for the language.
+    static QTranslator* qt_texts = nullptr;
+    static QString qt_language;
+    if (g_installed && qt_language == i18n::current_language())
+        return;
+    qt_language = i18n::current_language();
+    if (!qt_texts) {
+        qt_texts = new QTranslator(QCoreApplication::instance());
+        QCoreApplication::installTranslator(qt_texts);
+    }
+    // A failed load leaves the translator empty: Qt's English texts.
+    [[maybe_unused]] const bool found = qt_texts->load(QLocale(qt_language), QStringLiteral("qtbase"),
+                                                       QStringLiteral("_"),
+                                                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (g_installed)
         return;
     g_installed = true;
-    // Qt's own texts (the file dialog's labels, the text fields' menus) from Qt's translations
-    // where they are installed; the texts of ours, installed after, are asked first.
-    auto* qt_texts = new QTranslator(QCoreApplication::instance());
-    if (qt_texts->load(QLocale(i18n::current_language()), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt_texts);
-    else
-        delete qt_texts;
     QCoreApplication::installTranslator(new StandardButtonTexts(QCoreApplication::instance()));
 }
 

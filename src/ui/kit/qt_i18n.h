@@ -27,8 +27,9 @@ class QWidget;
 
 namespace quarlo::qt_i18n {
 
-/// Turns the hooks on for the rest of the process, Qt's own standard button texts among them;
-/// later calls change nothing. Call on the interface thread once the application and the
+/// Turns the hooks on for the rest of the process, Qt's own standard button texts among them,
+/// and loads Qt's own texts in the interface language; later calls load those again only if
+/// the language has changed since. Call on the interface thread once the application and the
 /// translator have been initialised.
 void install();
 bool installed();

@@ -1,5 +1,6 @@
 #include "ui/kit/styles.h"
 
+#include "ui/kit/installed_families.h"
 #include "ui/kit/palette.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -8,7 +9,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHash>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -19,43 +19,19 @@ using namespace palette;
 
 namespace {
 
-// "Segoe UI" is rarely installed on Linux; these are the usual desktop sans faces there.
-const QStringList FALLBACK_FAMILIES = {u"Noto Sans"_s, u"Cantarell"_s, u"Ubuntu"_s,
-                                       u"Liberation Sans"_s, u"DejaVu Sans"_s};
-
-// The script each interface language is written in.
-QFontDatabase::WritingSystem writing_system_of(const QString& language) {
-    static const QHash<QString, QFontDatabase::WritingSystem> systems = {
-        {u"zh_CN"_s, QFontDatabase::SimplifiedChinese}, {u"ja"_s, QFontDatabase::Japanese},
-        {u"ko"_s, QFontDatabase::Korean},               {u"hi"_s, QFontDatabase::Devanagari},
-        {u"ar"_s, QFontDatabase::Arabic},               {u"ru"_s, QFontDatabase::Cyrillic},
-        {u"uk"_s, QFontDatabase::Cyrillic}};
-    return systems.value(language, QFontDatabase::Latin);
-}
-
-// The usual face when it covers the script, else the first installed face that does: Qt warns
-// "OpenType support missing" each time a face without Devanagari is asked to shape it.
-QString find_family(QFontDatabase::WritingSystem system) {
-    const QString preferred = u"Segoe UI"_s;
-    QStringList candidates{preferred};
-    candidates += FALLBACK_FAMILIES;
-    for (const QString& family : std::as_const(candidates)) {
-        if (QFontDatabase::hasFamily(family) && QFontDatabase::writingSystems(family).contains(system))
-            return family;
-    }
-    if (const QStringList covering = QFontDatabase::families(system); !covering.isEmpty())
-        return covering.first();
-    for (const QString& family : std::as_const(candidates)) {
-        if (QFontDatabase::hasFamily(family))
-            return family;
-    }
-    return preferred;
+// The usual face when installed for the language, else fontconfig's choice among the installed
+// ones: Qt warns "OpenType support missing" each time a face without Devanagari is asked to
+// shape it, and a fixed-pitch or bold-less face sets rows like a terminal.
+QString find_family(const QString& language) {
+    QList<InstalledFamily> ranked = ranked_families(language);
+    ranked.removeIf([](const InstalledFamily& family) { return !QFontDatabase::hasFamily(family.name); });
+    return best_family(ranked, u"Segoe UI"_s);
 }
 
 QString font_rule(int px, int weight = 0) {
     QString rule = family_rule() % u" font-size: "_s % QString::number(px) % u"px;"_s;
     if (weight > 0)
-        rule += u" font-weight: "_s % QString::number(drawn_weight(interface_font_family(), weight)) % u';';
+        rule += u' ' % weight_rule(weight);
     return rule;
 }
 
@@ -76,7 +52,7 @@ QString font_family_for(const QString& language) {
     const auto found = chosen.constFind(language);
     if (found != chosen.cend())
         return *found;
-    return *chosen.insert(language, find_family(writing_system_of(language)));
+    return *chosen.insert(language, find_family(language));
 }
 
 int drawn_weight(const QString& family, int weight) {
@@ -95,6 +71,10 @@ int drawn_weight(const QString& family, int weight) {
 
 QString family_rule() {
     return u"font-family: \""_s % interface_font_family() % u"\", sans-serif;"_s;
+}
+
+QString weight_rule(int weight) {
+    return u"font-weight: "_s % QString::number(drawn_weight(interface_font_family(), weight)) % u';';
 }
 
 QString window_base_style() {

@@ -9,11 +9,12 @@ namespace quarlo::styles {
 
 /// font_family_for() the interface language.
 QString interface_font_family();
-/// "Segoe UI" when installed, else the first installed of a short list of common sans fonts,
-/// taking only faces that cover the script of `language` (a language code) while one does,
-/// else any installed face that covers it (still "Segoe UI" when none is; style sheets add the
-/// generic sans-serif family). Needs a QGuiApplication; each language's answer is found once
-/// per process, on the interface thread.
+/// "Segoe UI" when installed, covering the script of `language` (a language code) and
+/// proportional; else of the installed families, in fontconfig's order for the language's
+/// sans-serif text, the first proportional one that covers it and has a bold face, then one
+/// that covers it without (its regular face is emboldened), then any that covers it, else the
+/// first installed (style sheets add the generic sans-serif family). Needs a QGuiApplication;
+/// each language's answer is found once per process, on the interface thread.
 QString font_family_for(const QString& language);
 /// The weight to ask of `family` for text meant `weight` heavy (a CSS weight, 100 to 900): a
 /// face without any style that heavy (many CJK and Devanagari faces have one style only) gets
@@ -22,6 +23,9 @@ QString font_family_for(const QString& language);
 int drawn_weight(const QString& family, int weight);
 /// The "font-family" rule naming that family, with sans-serif behind it.
 QString family_rule();
+/// The "font-weight" rule for text meant `weight` heavy, at the weight drawn_weight() asks of
+/// the interface face.
+QString weight_rule(int weight);
 /// A dark window's background, its text colour and font, and transparent labels.
 QString window_base_style();
 

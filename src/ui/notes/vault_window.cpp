@@ -157,8 +157,8 @@ QPushButton* VaultWindow::make_button(const QString& label, QLatin1StringView ba
     const QString border_rule = border.isEmpty() ? u"none"_s : QString(u"1px solid "_s % border);
     button->setStyleSheet(
         u"QPushButton { background: "_s % background % u"; color: "_s % text % u"; border: "_s %
-        border_rule % u"; border-radius: 6px; "_s % styles::family_rule() %
-        u" font-size: 11px; font-weight: 600; padding: 0px 12px; }\n"
+        border_rule % u"; border-radius: 6px; "_s % styles::family_rule() % u" font-size: 11px; "_s %
+        styles::weight_rule(600) % u" padding: 0px 12px; }\n"
         u"QPushButton:hover { background: "_s %
         ACCENT % u"; color: white; }\n"_s);
     return button;

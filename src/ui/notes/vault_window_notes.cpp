@@ -17,6 +17,7 @@
 #include "ui/kit/dialogs.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/qt_i18n.h"
+#include "ui/kit/styles.h"
 #include "ui/notes/vault_window.h"
 #include "utils/config_manager.h"
 #include "utils/failure_text.h"
@@ -212,7 +213,7 @@ QWidget* VaultWindow::make_item_card(const LockedNote& note) {
 
     const QString label_text = note.label.isEmpty() ? i18n::get(u"vault.no_label"_s) : note.label;
     QLabel* label = vault_card_label(
-        label_text, u"font-size: 12px; font-weight: 600; color: "_s % TEXT % u';', 130);
+        label_text, u"font-size: 12px; "_s % styles::weight_rule(600) % u" color: "_s % TEXT % u';', 130);
     label->setObjectName(u"quarloVaultCardLabel"_s);
     const QString category_text =
         note.category.isEmpty() ? i18n::literal(u"Personal"_s) : note.category;

@@ -109,7 +109,7 @@ CollectionDialog::CollectionDialog(Database& db, const std::optional<Record>& co
     resize(std::min(600, largest.width()), std::min(EDITOR_HEIGHT_HIDDEN, largest.height()));
     setStyleSheet(u"QDialog#collectionDialog { background: "_s % BG % u"; color: "_s % TEXT % u"; }\n"_s %
                   styles::window_base_style() % u"QLabel#collectionEditorLabel { color: "_s % TEXT %
-                  u"; font-size: 11px; font-weight: 600; }\n"_s %
+                  u"; font-size: 11px; "_s % styles::weight_rule(600) % u" }\n"_s %
                   u"QScrollArea#collectionEditorScroll, QWidget#collectionEditorForms { background: transparent; "
                   u"border: none; }\n"_s %
                   styles::line_edit_style() % styles::combo_style() % styles::spinbox_style() %

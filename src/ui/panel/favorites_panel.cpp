@@ -69,10 +69,11 @@ QPushButton:hover { background: #7D75FF; }
     return uR"(
 QPushButton {
     background: transparent; color: %1; border: 1px solid %2; border-radius: 6px;
-    font-size: 10px; font-weight: 600; padding: 0 10px;
+    font-size: 10px; %6 padding: 0 10px;
 }
 QPushButton:hover { background: %3; color: %4; border-color: %5; }
-)"_s.arg(palette::TEXT_DIM, palette::BORDER, palette::BG_HOVER, palette::TEXT, palette::ACCENT_DIM);
+)"_s.arg(palette::TEXT_DIM, palette::BORDER, palette::BG_HOVER, palette::TEXT, palette::ACCENT_DIM,
+         styles::weight_rule(600));
 }
 
 // The built-in categories that exist first, then the user's, each in the store's order.

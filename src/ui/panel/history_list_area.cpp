@@ -54,7 +54,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     empty_lbl_->setWordWrap(true);
     empty_lbl_->setAlignment(Qt::AlignCenter);
     empty_lbl_->setStyleSheet(
-        u"color: %1; font-size: 13px; font-weight: 600; background: transparent;"_s.arg(palette::TEXT));
+        u"color: %1; font-size: 13px; %2 background: transparent;"_s.arg(palette::TEXT, styles::weight_rule(600)));
     column->addWidget(empty_lbl_);
     empty_hint_ = new QLabel(i18n::get(u"main.welcome_message"_s), empty_panel_);
     empty_hint_->setObjectName(u"historyEmptyHint"_s);

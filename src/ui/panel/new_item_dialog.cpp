@@ -74,7 +74,7 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
     const int largest_h = area ? std::max(460, area->height() - 48) : 620;
     setMinimumSize(std::min(560, largest_w), std::min(520, largest_h));
     setStyleSheet(u"QDialog#newItemDialog { background: "_s % BG % u"; }\n"_s % styles::window_base_style() %
-                  u"QLabel#newItemLabel { color: "_s % TEXT % u"; font-size: 11px; font-weight: 600; }\n"_s %
+                  u"QLabel#newItemLabel { color: "_s % TEXT % u"; font-size: 11px; "_s % styles::weight_rule(600) % u" }\n"_s %
                   styles::text_edit_style() % styles::line_edit_style() % styles::combo_style() %
                   styles::checkbox_style());
 

@@ -41,10 +41,10 @@ QPushButton { background: %1; color: white; font-size: 11px; font-weight: bold; 
 QPushButton:hover, QPushButton:focus { background: #7D75FF; }
 )"_s.arg(palette::ACCENT, pad);
     return uR"(
-QPushButton { background: transparent; color: %1; font-size: 11px; font-weight: 600; border: none;
+QPushButton { background: transparent; color: %1; font-size: 11px; %5 border: none;
               border-radius: 6px; padding: 0 %2px; }
 QPushButton:hover, QPushButton:focus { background: %3; color: %4; }
-)"_s.arg(palette::TEXT_DIM, pad, palette::BG_HOVER, palette::TEXT);
+)"_s.arg(palette::TEXT_DIM, pad, palette::BG_HOVER, palette::TEXT, styles::weight_rule(600));
 }
 
 QString header_close_style() {

@@ -62,7 +62,7 @@ ProfileEditorDialog::ProfileEditorDialog(QWidget* parent, const std::optional<Re
     items::apply_window_icon(this);
     setMinimumWidth(440);
     setStyleSheet(styles::window_base_style() % u"QLabel#profileEditorLabel { color: "_s %
-                  TEXT_DIM % u"; font-size: 11px; font-weight: 600; }\n"
+                  TEXT_DIM % u"; font-size: 11px; "_s % styles::weight_rule(600) % u" }\n"
                   u"QLabel#profileEditorEstimate { color: "_s % TEXT_DIM %
                   u"; font-size: 10px; }\n"_s % styles::line_edit_style() %
                   styles::text_edit_style() % styles::combo_style() % styles::checkbox_style());

@@ -43,7 +43,7 @@ QString badge_style(bool active) {
     return u"QLabel#stackHotkeyBadge { color: "_s % (active ? TEXT : TEXT_DIM) %
            u"; background: "_s % (active ? ACCENT_DIM : BG_CARD) % u"; border: 1px solid "_s %
            (active ? ACCENT : BORDER) %
-           u"; border-radius: 6px; padding: 2px 7px; font-size: 10px; font-weight: 600; }"_s;
+           u"; border-radius: 6px; padding: 2px 7px; font-size: 10px; "_s % styles::weight_rule(600) % u" }"_s;
 }
 
 QString stack_tool_button_style() {

@@ -45,7 +45,7 @@ Record title_source(const Record& entry) {
 QFont interface_font(int pixels, QFont::Weight weight) {
     QFont font(styles::interface_font_family());
     font.setPixelSize(pixels);
-    font.setWeight(weight);
+    font.setWeight(QFont::Weight(styles::drawn_weight(font.family(), weight)));
     return font;
 }
 

@@ -19,6 +19,7 @@
 #include "support/editor_fixture.h"
 #include "support/shot_languages.h"
 #include "support/test_environment.h"
+#include "ui/kit/compact_dialog.h"
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -87,6 +88,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        // The window manager shows the program's name after each title, as the program sets it.
+        QGuiApplication::setApplicationDisplayName(u"Quarlo Clipboard"_s);
         env_ = std::make_unique<TestEnvironment>();
         fixture_ = std::make_unique<EditorFixture>(env_->path(u"roots"_s));
         qt_i18n::install();
@@ -103,11 +106,13 @@ private Q_SLOTS:
             for (const int width : {1000, 1500, 1800})
                 QTest::addRow("%s_%d", qPrintable(language), width) << language << width;
         }
+        QTest::addRow("ja_1000") << u"ja"_s << 1000;
     }
     void scenes() {
         QFETCH(QString, language);
         QFETCH(int, width);
         test::use_language(language);
+        qt_i18n::install();  // Qt's own texts in the language, as the program loads them
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
 
         ImageEditorWindow window(pattern_image(900, 520), fixture_->services());
@@ -126,6 +131,21 @@ private Q_SLOTS:
         control<QToolButton>(&window, "tool_text")->click();
         verify_toolbars_fit(&window);
         save(shot_of(frame()), tag + u"_text"_s);
+
+        // The text tool's prompt over the editor, in the program's colours, its title whole.
+        QImage add_text;
+        bool title_fits = false;
+        answer_dialog<QInputDialog>([&](QInputDialog* dialog) {
+            title_fits = dialog->width() >= title_width_needed(dialog);
+            [[maybe_unused]] const bool framed =
+                QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); }, 2000);
+            add_text = shot_of(frame().united(dialog->frameGeometry()));
+            dialog->reject();
+        });
+        QTest::mouseClick(canvas_of(&window), Qt::LeftButton, {}, QPoint(60, 60));
+        QTRY_VERIFY(!add_text.isNull());
+        QVERIFY(title_fits);
+        save(add_text, tag + u"_add_text_prompt"_s);
 
         auto* shapes = control<QToolButton>(&window, "imageEditorShapes");
         QMenu* menu = shapes->menu();

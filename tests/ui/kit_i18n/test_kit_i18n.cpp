@@ -4,19 +4,24 @@
 // order: before install, then after.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -218,6 +223,7 @@ private Q_SLOTS:
                                .arg(folder_, env_.path(u"Elsewhere"_s));
         test::writeFile(locales_.filePath(u"de.json"_s), de.toUtf8());
         test::writeFile(locales_.filePath(u"en.json"_s), "{}");
+        test::writeFile(locales_.filePath(u"ja.json"_s), R"json({"common": {"cancel": "やめる"}})json");
         i18n::init(locales_.path(), u"de"_s);
         QCOMPARE(i18n::literal(LISTED), TRANSLATED);
     }
@@ -479,6 +485,102 @@ private Q_SLOTS:
             entries << action->text().section(u'\t', 0, 0);
         QVERIFY2(entries.contains(u"&Rückgängig"_s) && entries.contains(u"Alles auswählen"_s),
                  qPrintable(entries.join(u", "_s)));
+    }
+
+    // Installed again after the language changed, Qt's own texts follow it, and ours are
+    // still asked first.
+    void qtTextsFollowTheLanguage() {
+        const auto look_in = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+        const auto cancel = [] {
+            QDialogButtonBox box(QDialogButtonBox::Cancel);
+            return box.button(QDialogButtonBox::Cancel)->text();
+        };
+        i18n::init(locales_.path(), u"ja"_s);
+        qt_i18n::install();
+        const QString japanese = look_in();
+        i18n::init(locales_.path(), u"de"_s);
+        qt_i18n::install();
+        QVERIFY2(japanese != u"Look in:"_s && japanese != u"Suchen in:"_s, qPrintable(japanese));
+        QVERIFY2(QChar::script(japanese.at(0).unicode()) != QChar::Script_Latin, qPrintable(japanese));
+        QCOMPARE(look_in(), u"Suchen in:"_s);
+        QCOMPARE(cancel(), u"Abbrechen"_s);
+        i18n::init(locales_.path(), u"ja"_s);
+        qt_i18n::install();
+        QCOMPARE(cancel(), u"やめる"_s);
+        i18n::init(locales_.path(), u"de"_s);
+        qt_i18n::install();
+    }
+
+    // The picker's places list is wide enough for its names in a language whose names are
+    // longer than the English ones, in a larger font than the last picker had: Qt gives it the
+    // width the last picker left.
+    void placesListShowsWholeNames() {
+        const QFont font = QApplication::font();
+        const auto restore = qScopeGuard([this, font] {
+            QApplication::setFont(font);
+            i18n::init(locales_.path(), u"de"_s);
+            qt_i18n::install();
+        });
+        QFont small = font;
+        small.setPixelSize(9);
+        QApplication::setFont(small);
+        on_next_modal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+        qt_i18n::get_existing_directory(nullptr, u"Pick a folder"_s, folder_, QFileDialog::ShowDirsOnly);
+
+        i18n::init(locales_.path(), u"ja"_s);
+        qt_i18n::install();
+        QFont large = font;
+        large.setPixelSize(17);
+        QApplication::setFont(large);
+        QStringList cut;
+        int names = 0;
+        on_next_modal([&](QWidget* modal) {
+            auto* places = modal->findChild<QListView*>(u"sidebar"_s);
+            QVERIFY(places);
+            for (int row = 0; row < places->model()->rowCount(); ++row) {
+                const QString name = places->model()->index(row, 0).data().toString();
+                ++names;
+                const int needed = places->fontMetrics().horizontalAdvance(name) + places->iconSize().width();
+                if (places->viewport()->width() < needed)
+                    cut << name;
+            }
+            static_cast<QDialog*>(modal)->reject();
+        });
+        qt_i18n::get_existing_directory(nullptr, u"Pick a folder"_s, folder_, QFileDialog::ShowDirsOnly);
+        QVERIFY(names > 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+    }
+
+    // The size, kind and date columns show their entries whole once a folder is listed, also
+    // when the last picker left them narrow (as a user may, or a shorter language does).
+    void detailColumnsShowWholeEntries() {
+        QVERIFY(QDir(folder_).mkpath(u"Unterordner"_s));
+        test::writeFile(QDir(folder_).filePath(u"notes.txt"_s), "text");
+        on_next_modal([](QWidget* modal) {
+            auto* details = modal->findChild<QTreeView*>(u"treeView"_s);
+            QVERIFY(details);
+            for (int column = 1; column < details->header()->count(); ++column)
+                details->setColumnWidth(column, 12);
+            static_cast<QDialog*>(modal)->reject();
+        });
+        qt_i18n::get_open_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER);
+        QStringList cut;
+        bool listed = false;
+        on_next_modal([&](QWidget* modal) {
+            auto* details = modal->findChild<QTreeView*>(u"treeView"_s);
+            QVERIFY(details);
+            listed = QTest::qWaitFor([details] { return details->model()->rowCount(details->rootIndex()) >= 2; });
+            QTest::qWait(200);  // the model's batched updates
+            const QAbstractItemView* view = details;  // where the entries' widths are public
+            for (int column = 1; column < details->header()->count(); ++column) {
+                if (!details->isColumnHidden(column) && details->columnWidth(column) < view->sizeHintForColumn(column))
+                    cut << details->model()->headerData(column, Qt::Horizontal).toString();
+            }
+            static_cast<QDialog*>(modal)->reject();
+        });
+        qt_i18n::get_open_file_name(nullptr, u"Pick a folder"_s, folder_, FILTER);
+        QVERIFY(listed);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
     }
 };
 

@@ -83,6 +83,17 @@ class TestKitDialogShots : public QObject {
 private:
     QStringList faults_;
 
+    // The frame width the session's window manager (jwm, its own defaults) needs to show the
+    // whole title: the title in Sans at 12 points, beside the frame's icon and close button.
+    static int jwm_title_width(const QWidget* window) {
+        QFont font(u"Sans"_s);
+        font.setPointSize(12);
+        return QFontMetrics(font).horizontalAdvance(window->windowTitle() + u" \u2014 "_s +
+                                                    QGuiApplication::applicationDisplayName()) +
+               JWM_FRAME_ROOM;
+    }
+    static constexpr int JWM_FRAME_ROOM = 80;
+
     void when_shown(const QString& name) {
         auto* poll = new QTimer;
         connect(poll, &QTimer::timeout, this, [this, poll, name] {
@@ -91,9 +102,13 @@ private:
                 return;
             poll->stop();
             poll->deleteLater();
-            QTest::qWait(300);  // the window manager's frame and the first paint
+            // The window manager's frame, with the title in it, and the first paint. Qt does
+            // not always learn of the frame (seen with the text prompts): the shot then lacks it.
+            [[maybe_unused]] const bool framed =
+                QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); }, 2000);
+            QTest::qWait(300);
             faults_ = test::clipped_parts(dialog);
-            if (dialog->width() < title_width_needed(dialog))
+            if (dialog->width() < title_width_needed(dialog) || dialog->frameGeometry().width() < jwm_title_width(dialog))
                 faults_.append(u"the title is cut: "_s + dialog->windowTitle());
             test::save_screen_area(dialog->frameGeometry(), name);
             dialog->reject();
@@ -101,18 +116,28 @@ private:
         poll->start(20);
     }
 
-    // As the settings window opens it: its style sheet darkens the dialogs it owns.
+    // As the settings window opens them: its style sheet darkens the dialogs it owns.
+    static inline const QString DARK_WINDOW_STYLE =
+        u"QDialog { background: %1; color: %2; } QLabel { background: transparent; }"_s;
     static void choose_folder_from_dark_window() {
         QDialog window;
-        window.setStyleSheet(u"QDialog { background: %1; color: %2; } QLabel { background: transparent; }"_s.arg(
-            palette::BG, palette::TEXT));
+        window.setStyleSheet(DARK_WINDOW_STYLE.arg(palette::BG, palette::TEXT));
         qt_i18n::get_existing_directory(&window, i18n::literal(u"Select Database Folder"_s), QDir::tempPath(),
                                         QFileDialog::ShowDirsOnly);
+    }
+    // The import's file picker.
+    static void choose_json_file_from_dark_window() {
+        QDialog window;
+        window.setStyleSheet(DARK_WINDOW_STYLE.arg(palette::BG, palette::TEXT));
+        qt_i18n::get_open_file_name(&window, i18n::get(u"settings.import_file"_s, {{u"format"_s, u"JSON"_s}}),
+                                    QDir::tempPath(), u"JSON files (*.json)"_s);
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        // The window manager shows the program's name after each title, as the program sets it.
+        QGuiApplication::setApplicationDisplayName(u"Quarlo Clipboard"_s);
         qt_i18n::install();
     }
 
@@ -121,11 +146,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         for (const QString& language : {u"en"_s, u"de"_s, u"ar"_s}) {
             for (const QString& kind : {u"message"_s, u"confirm_danger"_s, u"prompt_text"_s, u"choice"_s,
-                                        u"message_title"_s, u"qt_text_prompt"_s, u"folder_chooser"_s}) {
+                                        u"message_title"_s, u"qt_text_prompt"_s, u"folder_chooser"_s,
+                                        u"json_picker"_s}) {
                 const QString name = language + u'_' + kind;
                 QTest::newRow(qPrintable(name)) << language << kind;
             }
         }
+        // The dialogs whose texts all come from the locale, in a script of its own.
+        for (const QString& kind : {u"message_title"_s, u"qt_text_prompt"_s, u"folder_chooser"_s, u"json_picker"_s})
+            QTest::newRow(qPrintable(u"ja_"_s + kind)) << u"ja"_s << kind;
     }
 
     void nothingIsClipped() {
@@ -133,6 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         test::use_language(language);
         QCOMPARE(i18n::current_language(), language);
+        qt_i18n::install();  // Qt's own texts in the language, as the program loads them
         const Texts t = texts_for(language);
         faults_ = {u"the dialog never showed"_s};
         when_shown(language + u'_' + kind);
@@ -159,8 +189,10 @@ private Q_SLOTS:
             dialogs::message(nullptr, i18n::get(u"settings.path_changed_title"_s), t.confirm);
         else if (kind == u"qt_text_prompt"_s)
             qt_i18n::get_text(nullptr, i18n::get(u"image_editor.add_text"_s), i18n::get(u"image_editor.add_text_prompt"_s));
-        else
+        else if (kind == u"folder_chooser"_s)
             choose_folder_from_dark_window();
+        else
+            choose_json_file_from_dark_window();
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(u"; "_s)));
     }
 };

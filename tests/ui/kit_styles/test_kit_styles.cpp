@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -14,8 +15,10 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QTextLayout>
 #include <QToolTip>
@@ -24,13 +27,17 @@
 #include <qtestspontaneevent.h>
 
 #include "ui/items/item_row_painting.h"
+#include "ui/kit/installed_families.h"
 #include "ui/kit/no_wheel_combo_box.h"
 #include "ui/kit/no_wheel_double_spin_box.h"
 #include "ui/kit/no_wheel_spin_box.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/styles.h"
 #include "ui/kit/tag_color_picker.h"
+#include "utils/paths.h"
+#include "utils/translator.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include "support/test_suite.h"
@@ -120,6 +127,29 @@ int ink_of(const QFont& font, const QString& text) {
     return ink;
 }
 
+// The letters of the sample's scripts (its Latin ones too unless `skip_latin`) in the sample
+// and in every text of `language`'s locale file.
+QList<uint> script_letters(const QString& sample, const QString& language, bool skip_latin) {
+    QSet<QChar::Script> scripts;
+    for (const uint c : sample.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        if (script > QChar::Script_Common && !(skip_latin && script == QChar::Script_Latin))
+            scripts.insert(script);
+    }
+    QFile file(QDir(paths::locale_dir()).filePath(language + u".json"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QSet<uint> letters;
+    const QString texts = sample + QString::fromUtf8(file.readAll());
+    for (const uint c : texts.toUcs4()) {
+        if (scripts.contains(QChar::script(c)))
+            letters.insert(c);
+    }
+    QList<uint> sorted(letters.cbegin(), letters.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 }  // namespace
 
 class TestKitStyles : public QObject {
@@ -164,8 +194,6 @@ private Q_SLOTS:
         QFETCH(int, system);
         QFETCH(QString, sample);
         const QString family = styles::font_family_for(language);
-        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::WritingSystem(system)),
-                 qPrintable(family));
         QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
         QFont regular(family);
         regular.setPixelSize(14);
@@ -187,17 +215,47 @@ private Q_SLOTS:
                 QVERIFY2(!QFontDatabase::isFixedPitch(drawn), qPrintable(drawn));
             }
         }
-        // The face itself draws the script's letters; Latin words may come from another.
+        // The face itself draws every letter of the script the language's texts use, not only
+        // those a font's claim of the script rests on; Latin words may come from another.
         QFont unmerged(family);
         unmerged.setStyleStrategy(QFont::NoFontMerging);
         const QRawFont face = QRawFont::fromFont(unmerged, QFontDatabase::WritingSystem(system));
         QVERIFY2(face.isValid(), qPrintable(family));
         QCOMPARE(face.familyName(), family);
-        for (const uint c : sample.toUcs4()) {
-            if (QChar::isSpace(c) || (system != QFontDatabase::Latin && QChar::script(c) == QChar::Script_Latin))
-                continue;
-            QVERIFY2(face.supportsCharacter(c), qPrintable(family + u" lacks U+"_s + QString::number(c, 16)));
+        QStringList lacking;
+        for (const uint c : script_letters(sample, language, system != QFontDatabase::Latin)) {
+            if (!face.supportsCharacter(c))
+                lacking << u"U+"_s + QString::number(c, 16);
         }
+        QVERIFY2(lacking.isEmpty(), qPrintable(family + u" lacks "_s + lacking.join(u' ')));
+    }
+
+    // fontconfig's order decides among the families that cover the language: a face ranked
+    // first but without the script's letters, a fixed-pitch one, and one without a bold face
+    // give way to a proportional one with bold; a family that covers no better is taken only
+    // when nothing covers the language.
+    void theChosenFamilyCoversItsLanguage_data() {
+        QTest::addColumn<QList<InstalledFamily>>("ranked");
+        QTest::addColumn<QString>("chosen");
+        const InstalledFamily latin_only{u"Latin Sans"_s, false, true, true};
+        const InstalledFamily mono{u"Script Mono"_s, true, false, false};
+        const InstalledFamily one_style{u"Script Hei"_s, true, true, false};
+        const InstalledFamily with_bold{u"Script Sans"_s, true, true, true};
+        const InstalledFamily usual{u"Segoe UI"_s, true, true, true};
+        const InstalledFamily usual_without{u"Segoe UI"_s, false, true, true};
+        QTest::newRow("first lacks the script") << QList{latin_only, with_bold} << u"Script Sans"_s;
+        QTest::newRow("bold face first") << QList{latin_only, mono, one_style, with_bold} << u"Script Sans"_s;
+        QTest::newRow("emboldened regular") << QList{latin_only, mono, one_style} << u"Script Hei"_s;
+        QTest::newRow("fixed pitch only") << QList{latin_only, mono} << u"Script Mono"_s;
+        QTest::newRow("none covers") << QList{latin_only} << u"Latin Sans"_s;
+        QTest::newRow("nothing installed") << QList<InstalledFamily>{} << u"Segoe UI"_s;
+        QTest::newRow("usual face") << QList{with_bold, usual} << u"Segoe UI"_s;
+        QTest::newRow("usual face lacks it") << QList{usual_without, one_style} << u"Script Hei"_s;
+    }
+    void theChosenFamilyCoversItsLanguage() {
+        QFETCH(QList<InstalledFamily>, ranked);
+        QFETCH(QString, chosen);
+        QCOMPARE(best_family(ranked, u"Segoe UI"_s), chosen);
     }
 
     // Row titles and the half-bold rules of the style sheets ask for that weight.
@@ -208,6 +266,16 @@ private Q_SLOTS:
         QVERIFY(styles::btn_ghost().contains(u"font-weight: "_s + QString::number(weight) + u';'));
         QCOMPARE(styles::drawn_weight(family, QFont::Normal), int(QFont::Normal));
         QCOMPARE(styles::drawn_weight(family, QFont::Bold), int(QFont::Bold));
+    }
+
+    // Rows are set in the face of the interface language, also after a change of language.
+    void rowFontsFollowTheLanguage() {
+        const QString language = i18n::current_language();
+        const auto restore = qScopeGuard([language] { i18n::init(paths::locale_dir(), language); });
+        for (const QString& shown : {u"en"_s, u"ja"_s, u"hi"_s}) {
+            i18n::init(paths::locale_dir(), shown);
+            QCOMPARE(items::item_fonts().title.family(), styles::font_family_for(shown));
+        }
     }
 
     void buttonsDrawTheirColours_data() {

@@ -10,6 +10,7 @@
 #include "core/notes/note_clipboard.h"
 #include "platform/fake/fake_clipboard.h"
 #include "support/raw_failure_words.h"
+#include "ui/kit/styles.h"
 #include "ui/notes/vault_window.h"
 #include "utils/paths.h"
 #include "utils/translator.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -370,6 +372,7 @@ private Q_SLOTS:
         QTest::newRow("en") << u"en"_s;
         QTest::newRow("de") << u"de"_s;
         QTest::newRow("ar") << u"ar"_s;
+        QTest::newRow("ja") << u"ja"_s;
     }
     void theAddFieldsShowTheirWholeHints() {
         QFETCH(QString, language);
@@ -390,6 +393,22 @@ private Q_SLOTS:
                                     .arg(inner.width() - 4).arg(field->placeholderText()).arg(needed)));
         }
         i18n::init(paths::locale_dir(), u"en"_s);
+    }
+
+    // A card's label stands out in bold also in a face of one style (Japanese here), which
+    // draws half-bold text regular.
+    void cardLabelsAreBoldInEveryFace() {
+        i18n::init(paths::locale_dir(), u"ja"_s);
+        const auto restore = qScopeGuard([] { i18n::init(paths::locale_dir(), u"en"_s); });
+        unlockedWithNotes({u"secret"_s});
+        open();
+        QTRY_COMPARE(cards().size(), 1);
+        const QLabel* label = cards().first()->findChild<QLabel*>(u"quarloVaultCardLabel"_s);
+        const QString family = styles::interface_font_family();
+        QCOMPARE(label->font().weight(), QFont::Weight(styles::drawn_weight(family, QFont::DemiBold)));
+        QVERIFY(label->font().weight() > QFont::Normal);
+        auto* add = child<QPushButton>(u"quarloVaultAdd"_s);
+        QCOMPARE(add->font().weight(), label->font().weight());
     }
 
     void notesViewAddsAndSearches_data() {

@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     void everyViewFits_data() {
-        test::add_language_rows();
+        test::add_language_rows({u"ja"_s});
     }
     void everyViewFits() {
         QFETCH(QString, language);

@@ -17,6 +17,7 @@
 #include "ui/items/item_drag_formats.h"
 #include "ui/items/tag_events.h"
 #include "ui/items/virtual_item_list.h"
+#include "ui/kit/styles.h"
 #include "ui/panel/history_list_area.h"
 #include "ui/panel/history_search_bar.h"
 #include "ui/panel/panel_header.h"
@@ -254,6 +255,19 @@ private Q_SLOTS:
         panel().resize(1000, 700);
         QCOMPARE(toast().x(), (1000 - toast().width()) / 2);
         QCOMPARE(toast().y() + toast().height(), 700 - PanelToast::BOTTOM_GAP);
+    }
+
+    // In a face of one regular style (Japanese here) the tabs still stand out in bold, as the
+    // half-bold they are meant to be cannot be drawn there.
+    void theTabsAreBoldInEveryFace() {
+        i18n::init(paths::locale_dir(), u"ja"_s);
+        make_panel();
+        i18n::init(paths::locale_dir(), u"en"_s);
+        auto* tab = panel().findChild<QPushButton*>(u"panelTab_favorites"_s);
+        QVERIFY(tab);
+        tab->ensurePolished();
+        const QString family = styles::font_family_for(u"ja"_s);
+        QCOMPARE(int(tab->font().weight()), styles::drawn_weight(family, QFont::DemiBold));
     }
 
     // In Arabic the search hint names its keywords as they are typed: "app:" with the colon

@@ -143,6 +143,9 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(u"panel_details_"_s + language)) << language << u"details"_s << 900;
             QTest::newRow(qPrintable(u"panel_stack_"_s + language)) << language << u"stack"_s << 900;
         }
+        // Scripts of their own, and Latin words among them in the rows.
+        for (const QString& language : {u"ja"_s, u"zh_CN"_s, u"ko"_s, u"hi"_s})
+            QTest::newRow(qPrintable(u"panel_flat_"_s + language)) << language << u"flat"_s << 700;
     }
 
     void scenes() {
