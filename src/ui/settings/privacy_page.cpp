@@ -148,7 +148,7 @@ QWidget* PrivacyPage::build() {
 
     layout->addWidget(settings_ui::separator_line());
     QLabel* reset_heading = settings_ui::text_label(i18n::literal(u"Reset App"_s), QString(TEXT), 12);
-    reset_heading->setStyleSheet(reset_heading->styleSheet() + u" font-weight: 600;"_s);
+    reset_heading->setStyleSheet(reset_heading->styleSheet() % u' ' % styles::weight_rule(600));
     layout->addWidget(reset_heading);
     layout->addWidget(settings_ui::text_label(
         i18n::literal(u"This will delete everything - all clipboard history, favorites, locked notes, settings, and "

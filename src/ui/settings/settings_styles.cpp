@@ -27,7 +27,7 @@ QString btn_style(const QString& bg, const QString& bg_dim, const QString& fg) {
     }
     return u"QPushButton { background: "_s % fill % u"; color: "_s % fg % u"; border: 1px solid "_s % bg %
            u"; border-radius: 7px; padding: 4px 14px; "_s % styles::family_rule() %
-           u" font-size: 12px; font-weight: 600; }\n"
+           u" font-size: 12px; "_s % styles::weight_rule(600) % u" }\n"
            u"QPushButton:hover { background: "_s % bg % u"; color: white; }\n"
            u"QPushButton:disabled { color: "_s % TEXT_DIM % u"; }\n"_s;
 }
@@ -48,7 +48,8 @@ QString language_btn_style(const QString& language, bool active) {
                u"; color: white; font-weight: 700; }\n"
                u"QPushButton:hover { background: #7D75FF; }\n"_s;
     return u"QPushButton { "_s % base % u" background: "_s % BG % u"; border: 1px solid "_s % BORDER %
-           u"; color: "_s % TEXT % u"; font-weight: 600; }\n"
+           u"; color: "_s % TEXT % u"; font-weight: "_s %
+           QString::number(styles::drawn_weight(styles::font_family_for(language), 600)) % u"; }\n"
            u"QPushButton:hover { background: "_s % BG_HOVER % u"; border-color: "_s % ACCENT_DIM % u"; }\n"_s;
 }
 

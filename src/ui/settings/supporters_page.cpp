@@ -3,6 +3,7 @@
 #include "core/updates/fetch_abort.h"
 #include "platform/desktop_opener.h"
 #include "ui/kit/palette.h"
+#include "ui/kit/styles.h"
 #include "ui/settings/settings_styles.h"
 #include "utils/translator.h"
 
@@ -145,7 +146,7 @@ void SupportersPage::apply_supporters_result(const SupportersResult& result) {
     }
     for (const QString& name : result.supporters) {
         QLabel* entry = settings_ui::text_label(u"\u2022 "_s + name, QString(TEXT), 13);
-        entry->setStyleSheet(entry->styleSheet() + u" font-weight: 600;"_s);
+        entry->setStyleSheet(entry->styleSheet() % u' ' % styles::weight_rule(600));
         // A name is the supporter's own text, never markup.
         entry->setTextFormat(Qt::PlainText);
         entry->setObjectName(u"settingsSupporter"_s);
