@@ -3,6 +3,7 @@
 // rose above where it stood before the operation ("peak_rss_MB"), and the archive size.
 
 #include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
 #include "sample_content.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 // NUL-separated fields, a name then its content; the name's first byte picks the kind the
 // entry claims (file, folder, link, FIFO, reparse point, set-user-ID file open to all).
 
-#include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
 #include "support/fuzz_world.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "core/capture/payload_writer.h"
 
 #include "core/capture/clipboard_file_list.h"
-#include "core/capture/file_snapshot.h"
+#include "core/capture/paths_from_text.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/store/record_keys.h"
 #include "platform/app_paths.h"

@@ -1,7 +1,7 @@
 #include "core/capture/restored_snapshots.h"
 
 #include "core/capture/clipboard_file_list.h"
-#include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard_access.h"

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QVariantList>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "ui/items/file_item_transfer.h"
 
-#include "core/capture/file_snapshot.h"
+#include "core/capture/paths_from_text.h"
 #include "core/capture/payload_writer.h"
 #include "ui/items/item_clipboard.h"
 #include "ui/items/item_texts.h"

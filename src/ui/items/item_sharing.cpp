@@ -1,6 +1,7 @@
 #include "ui/items/item_sharing.h"
 
-#include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
+#include "core/capture/paths_from_text.h"
 #include "core/share/windows_share_service.h"
 #include "core/tasks/worker_pool.h"
 #include "platform/app_paths.h"

@@ -1,6 +1,7 @@
 #include "ui/items/item_texts.h"
 
-#include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
+#include "core/capture/paths_from_text.h"
 #include "ui/kit/palette.h"
 #include "utils/translator.h"
 

@@ -1,4 +1,6 @@
 #include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
+#include "core/capture/paths_from_text.h"
 #include "support/test_environment.h"
 #include "utils/config_manager.h"
 #include "utils/constants.h"

@@ -1,6 +1,6 @@
 #include "core/capture/capture_pause.h"
 #include "core/capture/clipboard_monitor.h"
-#include "core/capture/file_snapshot.h"
+#include "core/capture/file_snapshot_extract.h"
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
