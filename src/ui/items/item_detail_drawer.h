@@ -28,7 +28,8 @@ public:
     static constexpr int DRAWER_WIDTH = 340;
     static constexpr int PREVIEW_WIDTH = 300;
     static constexpr int PREVIEW_HEIGHT = 220;
-    /// Characters of a text shown at most; a longer one ends in "…" and says so.
+    /// Characters of a text shown in a label at most; a longer one is shown in a view that
+    /// lays out only what is on screen.
     static constexpr int CONTENT_CHAR_LIMIT = 20000;
 
     /// Hidden, 340 px wide; the panel places and sizes it.
