@@ -13,6 +13,9 @@ bool breaks_block(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
+// Characters before a block's end looked through for a blank to end it after.
+constexpr qsizetype WORD_LOOKBACK = 100;
+
 }  // namespace
 
 LongTextView::LongTextView(const QString& text, QWidget* parent)
@@ -39,9 +42,17 @@ LongTextView::LongTextView(const QString& text, QWidget* parent)
             continue;
         }
         if (i - start >= PIECE && !c.isLowSurrogate()) {
-            shown.append(QStringView(text_).mid(start, i - start));
+            // After a blank where there is one near, so words stay whole.
+            qsizetype cut = i;
+            for (qsizetype j = i; j > i - WORD_LOOKBACK && j > start + 1; --j) {
+                if (text_.at(j - 1).isSpace()) {
+                    cut = j;
+                    break;
+                }
+            }
+            shown.append(QStringView(text_).mid(start, cut - start));
             shown.append(u'\n');
-            start = i;
+            start = cut;
             starts_.append(start);
         }
         ++i;
