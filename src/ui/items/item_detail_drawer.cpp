@@ -260,6 +260,14 @@ void ItemDetailDrawer::preview_decoded(quint64 generation, const QImage& image) 
     }
 }
 
+void ItemDetailDrawer::setVisible(bool visible) {
+    QFrame::setVisible(visible);
+    if (!visible && item_ && item_->value(record::CONTENT_TEXT).toString().size() > CONTENT_CHAR_LIMIT) {
+        item_.reset();
+        render();
+    }
+}
+
 void ItemDetailDrawer::render() {
     while (QLayoutItem* entry = body_layout_->takeAt(0))
         delete entry;

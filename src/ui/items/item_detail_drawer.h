@@ -41,6 +41,9 @@ public:
     /// it, shows the drawer and raises it above its siblings. Later changes to the record
     /// elsewhere appear only at the next call.
     void show_item(const Record& item, const QString& entity = QStringLiteral("history"));
+    /// Hidden, the drawer lets go of a text longer than CONTENT_CHAR_LIMIT: the text and its
+    /// view hold many MB, and only the next show_item shows the drawer again.
+    void setVisible(bool visible) override;
 
 private:
     enum class PreviewState { None, Decoding, Ready };

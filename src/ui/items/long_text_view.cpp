@@ -26,19 +26,33 @@ LongTextView::LongTextView(const QString& text, QWidget* parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
+    // Short lines share a block, each ending in a line separator in place of its line feed
+    // (one character for one, so positions still match): a block per line would make a log
+    // of 200 000 lines as many blocks, whose building alone holds the interface.
     QString shown;
     shown.reserve(text_.size() + text_.size() / PIECE + 1);
     qsizetype start = 0;
-    qsizetype i = 0;
+    qsizetype copied = 0;
+    const auto end_block = [&](qsizetype at, qsizetype next) {
+        shown.append(QStringView(text_).mid(copied, at - copied));
+        shown.append(u'\n');
+        start = copied = next;
+        starts_.append(start);
+    };
     starts_.append(0);
+    qsizetype i = 0;
     while (i < text_.size()) {
         const QChar c = text_.at(i);
+        if (c == u'\n' && i - start < PIECE) {
+            shown.append(QStringView(text_).mid(copied, i - copied));
+            shown.append(QChar::LineSeparator);
+            copied = ++i;
+            continue;
+        }
         if (breaks_block(c)) {
-            shown.append(QStringView(text_).mid(start, i - start));
-            shown.append(u'\n');
-            i += c == u'\r' && i + 1 < text_.size() && text_.at(i + 1) == u'\n' ? 2 : 1;
-            start = i;
-            starts_.append(start);
+            const qsizetype length = c == u'\r' && i + 1 < text_.size() && text_.at(i + 1) == u'\n' ? 2 : 1;
+            end_block(i, i + length);
+            i += length;
             continue;
         }
         if (i - start >= PIECE && !c.isLowSurrogate()) {
@@ -50,14 +64,14 @@ LongTextView::LongTextView(const QString& text, QWidget* parent)
                     break;
                 }
             }
-            shown.append(QStringView(text_).mid(start, cut - start));
-            shown.append(u'\n');
-            start = cut;
-            starts_.append(start);
+            // A line feed found there ends the block itself rather than its last line.
+            if (cut == copied && cut > start && text_.at(cut - 1) == u'\n')
+                shown.chop(1);
+            end_block(cut, cut);
         }
         ++i;
     }
-    shown.append(QStringView(text_).mid(start));
+    shown.append(QStringView(text_).mid(copied));
     setPlainText(shown);
 }
 

@@ -297,15 +297,23 @@ void TestItemDetailDrawer::previewDecodesOffTheInterfaceThread() {
 
 void TestItemDetailDrawer::longTextShownWhole_data() {
     QTest::addColumn<QString>("text");
+    // Blocks of the view at most, for a text that the view lays out.
+    QTest::addColumn<int>("blocks");
     QString lines;
     while (lines.size() < 1024 * 1024)
         lines += u"line of a long log %1\r\n"_s.arg(lines.size());
-    QTest::newRow("at the limit") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT, u'x');
-    QTest::newRow("one more") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT + 1, u'x');
-    QTest::newRow("a megabyte of lines") << lines;
+    QString log;
+    for (int i = 0; i < 200000; ++i)
+        log += u"worker %1 done\n"_s.arg(i);
+    QTest::newRow("at the limit") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT, u'x') << 0;
+    QTest::newRow("one more") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT + 1, u'x') << 21;
+    QTest::newRow("a megabyte of lines ending in CR LF") << lines << int(lines.count(u'\n')) + 1;
+    // Short lines share blocks.
+    QTest::newRow("a log of 200 000 lines") << log << int(log.size() / (LongTextView::PIECE - 30)) + 1;
     // Characters of two UTF-16 units fall on every boundary of the view's blocks.
-    QTest::newRow("one line of 15 MB") << u"\U0001F600"_s.repeated(7 << 20) + u"\r\rend"_s;
-    QTest::newRow("right to left") << u"\u0645\u0631\u062D\u0628\u0627 "_s.repeated(40000) + u"\n\u2029\n"_s;
+    QTest::newRow("one line of 15 MB") << u"\U0001F600"_s.repeated(7 << 20) + u"\r\rend"_s << (14 << 10) + 400;
+    QTest::newRow("right to left") << u"\u0645\u0631\u062D\u0628\u0627 "_s.repeated(40000) + u"\n\u2029\n"_s
+                                   << 250;
 }
 
 // A label holds a text up to the limit; a longer one is shown whole in a view that lays out
@@ -313,6 +321,7 @@ void TestItemDetailDrawer::longTextShownWhole_data() {
 // selection there holds exactly the characters selected.
 void TestItemDetailDrawer::longTextShownWhole() {
     QFETCH(QString, text);
+    QFETCH(int, blocks);
     StoreFixture f;
     f.db().init_db();
     ItemDetailDrawer drawer(f.db());
@@ -329,6 +338,7 @@ void TestItemDetailDrawer::longTextShownWhole() {
     QCOMPARE(view->source_text(), text);
     for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
         QVERIFY(block.length() <= LongTextView::PIECE + 2);
+    QVERIFY2(view->document()->blockCount() <= blocks, qPrintable(QString::number(view->document()->blockCount())));
     const int end = view->document()->characterCount() - 1;
     QCOMPARE(view->source_between(0, end), text);
     QTextCursor cursor(view->document());
@@ -345,6 +355,9 @@ void TestItemDetailDrawer::longTextShownWhole() {
     QCOMPARE(clipboard->text(), text);
     view->moveCursor(QTextCursor::End);
     QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    // Hidden, the drawer holds none of it any more.
+    drawer.hide();
+    QVERIFY(!drawer.findChild<LongTextView*>());
 }
 
 // Links and colour codes are looked for in the part of a long text that is shown: a scan of
