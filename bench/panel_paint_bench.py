@@ -10,14 +10,17 @@ with 1 000 and with 100 000 history rows:
   p95 of 10 presses, each from a panel freshly opened at its top.
 
 The same again with two long texts among the newest rows, a 14.9 MiB text of one line and a log
-of 200 000 lines (14 MB): the panel must paint them as fast as short ones, and the program must
-rest once the panel is closed (its CPU use over 10 s, 10 s after the last Escape).
+of 200 000 lines (14 MB): the panel must paint them as fast as short ones (10 000 rows are
+measured with and without them), and the program must rest once the panel is closed (its CPU
+use over 10 s, 10 s after the last Escape). With them, the detail drawer is opened on each
+from the row's menu: Return on its Details entry to the drawer painted, median of 5.
 
 "Painted" is read off the screen: the pixels of the panel's list are grabbed as fast as the X server hands
 them over, and a press counts until the first grab that already shows what the screen settles
 on (checked again 600 ms later, so a paint in two steps counts until its last step).
 
 Usage: bench/panel_paint_bench.py       (builds the Release program in build-release)
+       bench/panel_paint_bench.py --long-texts   (only 10 000 rows without and with them)
 QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
 Run on demand; it is not part of scripts/test.
 """
@@ -37,6 +40,12 @@ import startup_bench as sb  # noqa: E402
 
 OPEN_RUNS = 20
 END_RUNS = 10
+DRAWER_RUNS = 5
+# The middle of the first row below the list's top, and the distance between rows, in the panel.
+FIRST_ROW_Y = 175
+ROW_STEP = 64
+# The Details entry of a history row's menu: the third.
+DETAILS_ENTRY = 3
 SETTLE = 0.6
 # The list's area in the panel (header 52, search bar 82, the list's margin 8; bottom bar 18).
 LIST_TOP = 142
@@ -178,6 +187,33 @@ def add_long_texts(profile):
     profile.stop()
 
 
+def drawer_open(screen, panel, row):
+    """Seconds from Return on the Details entry of the menu of `row` (0 the first) to the
+    drawer painted, the panel opened afresh before and closed after."""
+    screen.press(b"Alt_L", b"v")
+    sb.wait_until(lambda: screen.mapped(panel), 5)
+    time.sleep(SETTLE)
+    x, y, _, _ = screen.geometry(panel)
+    screen.xtst.XTestFakeMotionEvent(screen.dpy, -1, x + 150, y + FIRST_ROW_Y + row * ROW_STEP, 0)
+    screen.xtst.XTestFakeButtonEvent(screen.dpy, 3, 1, 0)
+    screen.xtst.XTestFakeButtonEvent(screen.dpy, 3, 0, 0)
+    screen.x.XFlush(screen.dpy)
+    if not sb.wait_until(screen.menu_open, 5):
+        sys.exit("panel_paint_bench: the row's menu did not open")
+    # A menu takes keys once it has the keyboard grab.
+    time.sleep(0.5)
+    for _ in range(DETAILS_ENTRY):
+        screen.press(b"Down")
+        time.sleep(0.1)
+    seconds = time_to_paint(screen, list_area(screen, panel), lambda: screen.press(b"Return"))
+    screen.press(b"Escape")
+    time.sleep(0.3)
+    if screen.mapped(panel):
+        screen.press(b"Alt_L", b"v")
+    sb.wait_until(lambda: not screen.mapped(panel), 5)
+    return seconds
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
@@ -237,19 +273,32 @@ def bench_rows(screen, program, rows, long_texts=False):
         toggle()
         sb.wait_until(lambda: not screen.mapped(panel), 5)
     figures("End to the last row painted", ends, rows_label)
+    if long_texts:
+        # The log is the newer of the two. They take turns, so each opening shows another text
+        # whether or not the drawer stayed open.
+        opens = {0: [], 1: []}
+        for _ in range(DRAWER_RUNS):
+            for row, times in opens.items():
+                time.sleep(0.3)
+                times.append(drawer_open(screen, panel, row))
+        for row, name in ((0, "the log of 200 000 lines"), (1, "the text of one line")):
+            figures(f"Details of {name} to the drawer painted", opens[row], rows_label)
     time.sleep(10)
     before = cpu_seconds(profile.process.pid)
     time.sleep(10)
     print(f"{rows_label:>7} rows: CPU 10 s after the last Escape: "
-          f"{100 * (cpu_seconds(profile.process.pid) - before) / 10:.1f} % of a core over 10 s", flush=True)
+          f"{100 * (cpu_seconds(profile.process.pid) - before) / 10:.1f} % of a core over 10 s, "
+          f"resident {sb.resident_mib(profile.process.pid):.0f} MiB", flush=True)
     profile.stop()
 
 
 def main():
     program = sb.program_in_session(__file__)
     screen = Screen()
-    for rows in (1000, 100000):
-        bench_rows(screen, program, rows)
+    if "--long-texts" not in sys.argv:
+        for rows in (1000, 100000):
+            bench_rows(screen, program, rows)
+    bench_rows(screen, program, 10000)
     bench_rows(screen, program, 10000, long_texts=True)
 
 

@@ -464,7 +464,7 @@ def program_in_session(script):
             program = str(build / "src" / "quarlo-clipboard")
         env = dict(os.environ, QUARLO_BENCH_INSIDE="1", QUARLO_PROGRAM=program)
         os.execvpe(str(ROOT / "scripts" / "xvfb-session"),
-                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, script], env)
+                   [str(ROOT / "scripts" / "xvfb-session"), sys.executable, script, *sys.argv[1:]], env)
     return os.environ["QUARLO_PROGRAM"]
 
 

@@ -292,6 +292,53 @@ QList<Record> with_fingerprints_of_images(QList<Record> rows) {
     return rows;
 }
 
+// Characters of a cut text kept before the match its slice is taken around.
+constexpr qsizetype WINDOW_LEAD = 16;
+
+// The row's text as at most `limit` characters: in SQL, so a text of megabytes never reaches
+// the caller. The byte count errs on the side of "cut", which only costs a second read.
+QByteArray bounded_text_columns(int limit) {
+    const QByteArray n = QByteArray::number(limit);
+    return "CASE WHEN length(CAST(c.content_text AS BLOB)) > " + n + " THEN substr(c.content_text, 1, " + n +
+           ") ELSE c.content_text END AS content_text, "
+           "length(CAST(c.content_text AS BLOB)) > " +
+           n + " AS _text_cut, ";
+}
+
+// A cut text whose slice lacks `term`: sliced again from a little before its first match.
+void slice_around(SqliteConnection& c, Record& row, const QString& term, int limit) {
+    SqliteStatement s = c.prepare("SELECT content_text FROM clipboard_items WHERE id = ?");
+    s.bind_all(record::id(row).value_or(0));
+    if (!s.step())
+        return;
+    const QString text = s.column_text(0);
+    const qsizetype match = text.indexOf(term, 0, Qt::CaseInsensitive);
+    if (match <= 0)
+        return;
+    qsizetype start = std::max<qsizetype>(0, match - WINDOW_LEAD);
+    if (text.at(start).isLowSurrogate())
+        --start;
+    qsizetype length = std::min<qsizetype>(limit, text.size() - start);
+    if (start + length < text.size() && text.at(start + length).isLowSurrogate())
+        --length;
+    row.insert(record::CONTENT_TEXT, text.mid(start, length));
+    if (start > 0)
+        row.insert(record::TEXT_FROM, qint64(start));
+}
+
+QList<Record> with_bounded_texts(SqliteConnection& c, QList<Record> rows, const SearchOptions& o) {
+    for (Record& row : rows) {
+        if (!record::text_left_out(row)) {
+            row.remove(record::TEXT_CUT);
+            continue;
+        }
+        const QString& term = o.text_around;
+        if (!term.isEmpty() && !record::text_or_empty(row.value(record::CONTENT_TEXT)).contains(term, Qt::CaseInsensitive))
+            slice_around(c, row, term, *o.text_limit);
+    }
+    return rows;
+}
+
 QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
                           const QDateTime& now, bool words, const std::optional<ListWindow>& window) {
     Conditions where(c);
@@ -299,9 +346,12 @@ QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const Sea
     // The rows a clear in progress deletes are gone for every reader already.
     if (const std::optional<HistoryClear> clear = HistoryClear::recorded(c))
         where.add("NOT " + clear->covers_row(), clear->covers_row_values());
-    const QByteArray columns = o.ids_only      ? QByteArray("c.id")
-                               : o.image_bytes ? LIST_COLUMNS
-                                               : LIST_COLUMNS_IMAGE_FINGERPRINTS;
+    QByteArray columns = o.ids_only      ? QByteArray("c.id")
+                         : o.image_bytes ? LIST_COLUMNS
+                                         : LIST_COLUMNS_IMAGE_FINGERPRINTS;
+    const bool bounded = o.text_limit && !o.ids_only;
+    if (bounded)
+        columns.replace("c.content_text, ", bounded_text_columns(std::max(1, *o.text_limit)));
     QByteArray sql = "SELECT " + columns + " FROM clipboard_items c" + where.where() + search_order(o);
     if (o.limit)
         sql += " LIMIT ?";
@@ -309,9 +359,12 @@ QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const Sea
     const int next = where.bind(s);
     if (o.limit)
         s.bind(next, std::max(1, *o.limit));
+    QList<Record> rows = read_rows(s);
     if (!o.ids_only && !o.image_bytes)
-        return with_fingerprints_of_images(read_rows(s));
-    return read_rows(s);
+        rows = with_fingerprints_of_images(std::move(rows));
+    if (bounded)
+        rows = with_bounded_texts(c, std::move(rows), o);
+    return rows;
 }
 
 }  // namespace

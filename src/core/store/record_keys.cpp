@@ -47,6 +47,10 @@ bool blob_left_out(const Record& r) {
     return r.contains(BLOB_LENGTH);
 }
 
+bool text_left_out(const Record& r) {
+    return r.value(TEXT_CUT).toInt() == 1;
+}
+
 QList<qint64> ids_of(const QList<Record>& rows) {
     QList<qint64> ids;
     ids.reserve(rows.size());

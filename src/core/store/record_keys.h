@@ -40,6 +40,11 @@ inline const QString BLOB_LENGTH = QStringLiteral("_blob_length");
 inline const QString BLOB_HEAD = QStringLiteral("_blob_head");
 inline const QString BLOB_TAIL = QStringLiteral("_blob_tail");
 inline constexpr int BLOB_FINGERPRINT_BYTES = 12;
+/// Set on a row read with only a slice of its text in `content_text` (1): the whole text is
+/// read again by id where it is used.
+inline const QString TEXT_CUT = QStringLiteral("_text_cut");
+/// Where in the whole text such a slice begins, when not at its start.
+inline const QString TEXT_FROM = QStringLiteral("_text_from");
 
 // Extra clipboard formats of a history item.
 inline const QString ITEM_ID = QStringLiteral("item_id");
@@ -154,6 +159,8 @@ std::optional<QString> source_app(const Record& r);
 std::optional<QByteArray> content_blob(const Record& r);
 /// Whether the row was read with its bytes left out (BLOB_LENGTH and the rest in their place).
 bool blob_left_out(const Record& r);
+/// Whether the row holds only a slice of its text (TEXT_CUT).
+bool text_left_out(const Record& r);
 /// Flags stored as 0/1; absent or unusable values count as false.
 bool is_pinned(const Record& r);
 bool is_sensitive(const Record& r);

@@ -36,6 +36,12 @@ struct SearchOptions {
     /// False: image rows come without their bytes, which can run to megabytes a row, and
     /// with their fingerprint (`record::BLOB_LENGTH` and the rest) in their place.
     bool image_bytes = true;
+    /// At most this many characters of each row's text, with record::TEXT_CUT on a row whose
+    /// text was cut: a text of megabytes would otherwise travel whole with every page.
+    std::optional<int> text_limit;
+    /// With text_limit: a cut text whose start does not hold this (in any case) is sliced from
+    /// a little before its first match instead, with record::TEXT_FROM where the slice begins.
+    QString text_around;
     /// Only rows carrying at least one of these tags; empty adds no condition.
     QList<qint64> any_tag_ids;
 };

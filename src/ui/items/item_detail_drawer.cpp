@@ -12,6 +12,7 @@
 #include "core/tasks/worker_pool.h"
 #include "ui/items/entity_tag_editing.h"
 #include "ui/items/item_texts.h"
+#include "ui/items/long_text_view.h"
 #include "ui/items/thumbnail_cache.h"
 #include "ui/items/toast_owner.h"
 #include "ui/kit/icons.h"
@@ -34,6 +35,8 @@ namespace {
 
 // Frame and padding of the preview box, on both sides together.
 constexpr int PREVIEW_BOX_EXTRA = 2 * (1 + 6);
+// Height of the view of a long text at least: it scrolls on its own within the drawer.
+constexpr int LONG_TEXT_MIN_HEIGHT = 280;
 
 // The preview's picture, shrunk further when the drawer leaves less room than the picture's
 // width, so the box never widens the drawer.
@@ -257,6 +260,14 @@ void ItemDetailDrawer::preview_decoded(quint64 generation, const QImage& image) 
     }
 }
 
+void ItemDetailDrawer::setVisible(bool visible) {
+    QFrame::setVisible(visible);
+    if (!visible && item_ && item_->value(record::CONTENT_TEXT).toString().size() > CONTENT_CHAR_LIMIT) {
+        item_.reset();
+        render();
+    }
+}
+
 void ItemDetailDrawer::render() {
     while (QLayoutItem* entry = body_layout_->takeAt(0))
         delete entry;
@@ -271,28 +282,26 @@ void ItemDetailDrawer::render() {
 
     add_preview(body_, body_layout_);
 
-    if (!text.isEmpty() || type != u"image"_s) {
-        // A label lays out every line of its text on each resize: a text of a megabyte would
-        // hold the interface for seconds, so a long one is shown up to the limit.
-        const bool cut = text.size() > CONTENT_CHAR_LIMIT;
-        const QString shown = text.isEmpty() ? i18n::get(u"details.binary_content"_s)
-                              : cut          ? items::shorten(text, CONTENT_CHAR_LIMIT)
-                                             : text;
+    if (text.size() > CONTENT_CHAR_LIMIT) {
+        // A label lays out every line of its text on each resize, which holds the interface
+        // for seconds on a text of a megabyte: a long one goes to a view that lays out only
+        // what is on screen.
+        auto* content = new LongTextView(text, body_);
+        content->setObjectName(u"detailContent"_s);
+        content->setLayoutDirection(detail_text_direction(items::scanned_text(*item_)));
+        content->setStyleSheet(u"QPlainTextEdit#detailContent { background: "_s % BG_CARD % u"; color: "_s % TEXT %
+                               u"; border: 1px solid "_s % BORDER % u"; border-radius: 6px; padding: 4px; }"_s %
+                               styles::scrollbar_style());
+        content->setMinimumHeight(LONG_TEXT_MIN_HEIGHT);
+        content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        body_layout_->addWidget(content, 1);
+    } else if (!text.isEmpty() || type != u"image"_s) {
+        const QString shown = text.isEmpty() ? i18n::get(u"details.binary_content"_s) : text;
         QLabel* content =
             detail_text_label(shown, detail_text_direction(shown), layoutDirection(), body_);
         content->setObjectName(u"detailContent"_s);
         content->setStyleSheet(detail_box_style(content->objectName(), 10));
         body_layout_->addWidget(content);
-        if (cut) {
-            QLabel* note = detail_caption(
-                i18n::get(u"details.truncated"_s,
-                          {{u"count"_s, text.size()}, {u"shown"_s, CONTENT_CHAR_LIMIT},
-                           {u"total"_s, text.size()}}),
-                u"color: "_s % TEXT_DIM % u"; font-size: 10px;"_s, body_);
-            note->setObjectName(u"detailContentCut"_s);
-            note->setWordWrap(true);
-            body_layout_->addWidget(note);
-        }
     }
 
     add_metadata(body_, body_layout_);
@@ -384,7 +393,7 @@ void ItemDetailDrawer::add_metadata(QWidget* body, QVBoxLayout* layout) {
 }
 
 void ItemDetailDrawer::add_links_and_colors(QWidget* body, QVBoxLayout* layout) {
-    // Looked for in what the drawer shows of a long text.
+    // Looked for in the start of a long text.
     const QString text = items::scanned_text(*item_);
     const Qt::LayoutDirection drawer = layoutDirection();
 

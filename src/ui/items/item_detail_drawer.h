@@ -29,7 +29,8 @@ public:
     static constexpr int DRAWER_WIDTH = 340;
     static constexpr int PREVIEW_WIDTH = 300;
     static constexpr int PREVIEW_HEIGHT = 220;
-    /// Characters of a text shown at most; a longer one ends in "…" and says so.
+    /// Characters of a text shown in a label at most; a longer one is shown in a view that
+    /// lays out only what is on screen.
     static constexpr int CONTENT_CHAR_LIMIT = 20000;
 
     /// Hidden, 340 px wide; the panel places and sizes it.
@@ -41,6 +42,9 @@ public:
     /// it, shows the drawer and raises it above its siblings. Later changes to the record
     /// elsewhere appear only at the next call.
     void show_item(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
+    /// Hidden, the drawer lets go of a text longer than CONTENT_CHAR_LIMIT: the text and its
+    /// view hold many MB, and only the next show_item shows the drawer again.
+    void setVisible(bool visible) override;
 
 private:
     enum class PreviewState { None, Decoding, Ready };

@@ -119,6 +119,9 @@ QString row_title(const Record& row) {
     QString shown = has_title ? title : record::text_or_empty(row.value(record::CONTENT_TEXT));
     if (shown.isEmpty())
         shown = i18n::get(QStringLiteral("stack.type_") + type);
+    // The store gave a slice from within the text, around a search match.
+    if (!has_title && row.value(record::TEXT_FROM).toLongLong() > 0)
+        shown.prepend(QChar(0x2026));
     return bounded_title_text(shown, row.value(record::HIGHLIGHT_AT)).simplified();
 }
 

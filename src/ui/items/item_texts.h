@@ -39,7 +39,7 @@ QDateTime stored_time(const QString& iso);
 /// zone is UTC; empty for a value that is no time.
 QString fmt_time(const QString& iso, const Clock& clock = system_clock());
 /// Characters at the start of a text in which the menus and the detail drawer look for links
-/// and colour codes, as many as the drawer shows: a scan of megabytes takes half a second.
+/// and colour codes: a scan of megabytes takes half a second.
 inline constexpr qsizetype SCANNED_TEXT_LIMIT = 20000;
 /// The part of the item's text that is looked through for links and colour codes.
 QString scanned_text(const Record& item);

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <optional>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcStoredBytes, "item_card")
@@ -28,9 +29,30 @@ QByteArray StoredItemBytes::read(qint64 id) const {
 }
 
 Record StoredItemBytes::completed(const Record& row) const {
-    if (!record::blob_left_out(row))
+    if (!record::blob_left_out(row) && !record::text_left_out(row))
         return row;
-    return left_in(row, read(record::id(row).value_or(0)));
+    const qint64 id = record::id(row).value_or(0);
+    std::shared_lock lock(mutex_);
+    std::optional<Record> whole;
+    try {
+        if (db_)
+            whole = db_->get_item(id);
+    } catch (const std::exception& e) {
+        qCWarning(lcStoredBytes, "Reading item %lld failed: %s", static_cast<long long>(id), e.what());
+    }
+    return filled_in(row, whole.value_or(Record()));
+}
+
+Record StoredItemBytes::filled_in(const Record& row, const Record& whole) {
+    Record filled = row;
+    if (record::blob_left_out(row))
+        filled = left_in(row, record::content_blob(whole).value_or(QByteArray()));
+    if (record::text_left_out(row) && whole.contains(record::CONTENT_TEXT)) {
+        filled.insert(record::CONTENT_TEXT, whole.value(record::CONTENT_TEXT));
+        filled.remove(record::TEXT_CUT);
+        filled.remove(record::TEXT_FROM);
+    }
+    return filled;
 }
 
 Record StoredItemBytes::left_in(const Record& row, const QByteArray& bytes) {
@@ -44,11 +66,19 @@ Record StoredItemBytes::left_in(const Record& row, const QByteArray& bytes) {
 }
 
 Record StoredItemBytes::left_out(const Record& row) {
+    Record light = row;
+    const QString text = record::text_or_empty(row.value(record::CONTENT_TEXT));
+    if (text.size() > LIST_TEXT_LIMIT) {
+        qsizetype cut = LIST_TEXT_LIMIT;
+        if (text.at(cut).isLowSurrogate())
+            --cut;
+        light.insert(record::CONTENT_TEXT, text.left(cut));
+        light.insert(record::TEXT_CUT, 1);
+    }
     const QByteArray bytes = row.value(record::CONTENT_BLOB).toByteArray();
     if (row.value(record::CONTENT_TYPE).toString() != QLatin1String("image") || bytes.isEmpty())
-        return row;
+        return light;
     const ImageFingerprint fingerprint = ImageFingerprint::of(bytes);
-    Record light = row;
     light.insert(record::CONTENT_BLOB, QVariant());
     light.insert(record::BLOB_LENGTH, qint64(fingerprint.length));
     light.insert(record::BLOB_HEAD, fingerprint.head);

@@ -24,13 +24,21 @@ public:
     /// The stored bytes of the history item; empty when it has none, is gone, or the store
     /// fails. Any thread.
     QByteArray read(qint64 id) const;
-    /// The history row with its bytes in place when it was read without them; any other row
-    /// as it is.
+    /// Characters of a history row's text that the panel's reads carry (the title is made
+    /// from them); the whole text is read by id where an action needs it.
+    static constexpr int LIST_TEXT_LIMIT = 400;
+
+    /// The history row with its bytes and whole text in place when it was read without them;
+    /// any other row as it is. On the interface thread, for an action that needs the whole row.
     Record completed(const Record& row) const;
+    /// The row read without its bytes or with a cut text, with what `whole` (the row as
+    /// stored) holds in their place.
+    static Record filled_in(const Record& row, const Record& whole);
     /// The row read without its bytes, with `bytes` in their place (none when empty).
     static Record left_in(const Record& row, const QByteArray& bytes);
     /// The row as the panel's history reads give it: an image's bytes replaced by their
-    /// fingerprint (record::BLOB_LENGTH and the rest).
+    /// fingerprint (record::BLOB_LENGTH and the rest), a long text cut to LIST_TEXT_LIMIT
+    /// characters with record::TEXT_CUT.
     static Record left_out(const Record& row);
     /// Waits for a read under way; later reads give nothing.
     void close();

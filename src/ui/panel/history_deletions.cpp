@@ -172,7 +172,7 @@ void HistoryDeletions::submit_history_delete(Operation& operation) {
     const QList<qint64> ids(operation.ids.begin(), operation.ids.end());
     QList<qint64> without_bytes;
     for (const PositionedRow& row : std::as_const(operation.rows)) {
-        if (record::blob_left_out(row.first))
+        if (record::blob_left_out(row.first) || record::text_left_out(row.first))
             without_bytes.append(record::id(row.first).value_or(-1));
     }
     Database* db = db_;
@@ -183,7 +183,7 @@ void HistoryDeletions::submit_history_delete(Operation& operation) {
             DeleteResult read;
             // What an undo puts back, read before the rows and their links go.
             for (const Record& row : db->get_items_by_ids(without_bytes))
-                read.image_bytes.insert(record::id(row).value_or(-1), record::content_blob(row).value_or(QByteArray()));
+                read.whole_rows.insert(record::id(row).value_or(-1), row);
             const QMap<qint64, QList<Record>> tags = db->get_entity_tags_bulk(DELETION_ENTITY, ids);
             for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
                 for (const Record& tag : it.value())
@@ -226,9 +226,9 @@ void HistoryDeletions::on_delete_ready(qint64 token, const std::optional<DeleteR
             operation.tag_ids = result->tag_ids;
             operation.formats = result->formats;
             for (PositionedRow& row : operation.rows) {
-                if (record::blob_left_out(row.first)) {
-                    row.first = StoredItemBytes::left_in(row.first,
-                                                         result->image_bytes.value(record::id(row.first).value_or(-1)));
+                if (record::blob_left_out(row.first) || record::text_left_out(row.first)) {
+                    row.first = StoredItemBytes::filled_in(row.first,
+                                                           result->whole_rows.value(record::id(row.first).value_or(-1)));
                 }
             }
             if (result->deleted != operation.ids.size()) {

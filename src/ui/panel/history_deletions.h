@@ -101,8 +101,8 @@ private:
         qint64 revision = 0;
         QMap<qint64, QList<qint64>> tag_ids;
         QMap<qint64, QList<Record>> formats;
-        /// The bytes of the rows the page held without them.
-        QHash<qint64, QByteArray> image_bytes;
+        /// The stored rows of those the page held without their bytes or whole text.
+        QHash<qint64, Record> whole_rows;
     };
 
     void submit_history_delete(Operation& operation);

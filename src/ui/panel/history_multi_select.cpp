@@ -273,11 +273,12 @@ void HistoryMultiSelect::selected_history_items(bool with_bytes, std::function<v
         if (const std::optional<qint64> id = record::id(row); id && selected_ids_.contains(*id))
             loaded.insert(*id, row);
     }
-    // Rows the page holds without their bytes are read again when the bytes are wanted.
+    // Rows the page holds without their bytes are read again when the bytes are wanted, and
+    // rows with a cut text always.
     QList<qint64> missing;
     for (const qint64 id : order) {
         const auto it = loaded.constFind(id);
-        if (it == loaded.cend() || (with_bytes && record::blob_left_out(*it)))
+        if (it == loaded.cend() || (with_bytes && record::blob_left_out(*it)) || record::text_left_out(*it))
             missing.append(id);
     }
     const auto assemble = [this, order, loaded, done](const QList<Record>& read) {
@@ -287,9 +288,7 @@ void HistoryMultiSelect::selected_history_items(bool with_bytes, std::function<v
             if (!id)
                 continue;
             const auto shown = loaded.constFind(*id);
-            rows.insert(*id, shown == loaded.cend()
-                                 ? row
-                                 : StoredItemBytes::left_in(*shown, record::content_blob(row).value_or(QByteArray())));
+            rows.insert(*id, shown == loaded.cend() ? row : StoredItemBytes::filled_in(*shown, row));
         }
         const QSet<qint64>& pending = window_.history_pending_deletions();
         QList<Record> out;

@@ -1,5 +1,8 @@
 #include "ui/panel/history_query_context.h"
 
+#include "ui/items/stored_item_bytes.h"
+#include "ui/panel/history_sections.h"
+
 namespace quarlo {
 
 HistoryQueryContext HistoryQueryContext::from_filters(const QString& text, const QString& type_filter,
@@ -27,6 +30,9 @@ SearchOptions HistoryQueryContext::search_options(int limit,
     options.pin_first = pin_first;
     // A page of screenshots would hold their bytes, once per cached result.
     options.image_bytes = false;
+    // Nor the megabytes of a long text: a row shows its start, or the text around the match.
+    options.text_limit = StoredItemBytes::LIST_TEXT_LIMIT;
+    options.text_around = history_highlight_text(text);
     return options;
 }
 

@@ -483,6 +483,48 @@ private Q_SLOTS:
         QCOMPARE(sorted_keys(rows.at(0)), LIST_KEYS);
     }
 
+    // A page read with a text limit holds a slice of each long text, never the text itself:
+    // its start, or, for a search that matches only beyond the start, the text from a little
+    // before the first match. Shorter texts come whole, and so do texts of as many characters
+    // as the limit in letters of several bytes, though marked as cut (a second read).
+    void longTextsReadAsASlice_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("around");
+        QTest::addColumn<QString>("slice");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<qint64>("from");
+        const QString line = s(u"ab").repeated(3 << 20) + s(u" Needle end");
+        QTest::newRow("short") << s(u"short") << QString() << s(u"short") << false << qint64(0);
+        QTest::newRow("as long as the limit") << s(u"\u65E5").repeated(20) << QString() << s(u"\u65E5").repeated(20)
+                                              << true << qint64(0);
+        QTest::newRow("one line of megabytes") << line << QString() << line.left(20) << true << qint64(0);
+        QTest::newRow("a match in the start") << line << s(u"BAB") << line.left(20) << true << qint64(0);
+        QTest::newRow("a match beyond the start") << line << s(u"needle") << line.mid(line.size() - 26, 20) << true
+                                                  << qint64(line.size() - 26);
+        QTest::newRow("no match") << line << s(u"zebra") << line.left(20) << true << qint64(0);
+        const QString emoji = s(u"\U0001F600").repeated(30);
+        QTest::newRow("two units a character") << emoji << QString() << emoji.left(40) << true << qint64(0);
+    }
+
+    void longTextsReadAsASlice() {
+        QFETCH(QString, text);
+        QFETCH(QString, around);
+        QFETCH(QString, slice);
+        QFETCH(bool, cut);
+        QFETCH(qint64, from);
+        insert_rows(f(), {{.text = text, .seconds = 1}});
+        SearchOptions o;
+        o.text_limit = 20;
+        o.text_around = around;
+        const QList<Record> rows = db().advanced_search_items({}, o);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(record::text_or_empty(rows.first().value(record::CONTENT_TEXT)), slice);
+        QCOMPARE(record::text_left_out(rows.first()), cut);
+        QCOMPARE(rows.first().value(record::TEXT_FROM).toLongLong(), from);
+        if (!cut)
+            QCOMPARE(sorted_keys(rows.first()), sorted_keys(db().advanced_search_items({}, {}).first()));
+    }
+
     void itemsByIds() {
         fillMixedHistory();
         const QList<Record> rows = db().get_items_by_ids({6, 1, 6, 999});

@@ -2,10 +2,13 @@
 // clipboard text kept as plain text, and the tag button's edit of history items and favorites.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QSignalSpy>
 #include <QtTest>
 #include <ctime>
@@ -16,6 +19,7 @@
 #include "support/dialog_queue.h"
 #include "support/png_bytes.h"
 #include "ui/items/item_detail_drawer.h"
+#include "ui/items/long_text_view.h"
 #include "ui/items/tag_events.h"
 #include "ui/kit/qt_i18n.h"
 #include "utils/paths.h"
@@ -104,11 +108,9 @@ private Q_SLOTS:
     void render_data();
     void render();
     void previewDecodesOffTheInterfaceThread();
-    void longTextShownUpToTheLimit_data();
-    void longTextShownUpToTheLimit();
+    void longTextShownWhole_data();
+    void longTextShownWhole();
     void linksAndColoursOfTheShownPart();
-    void truncationNoteAgreesWithTheTotal_data();
-    void truncationNoteAgreesWithTheTotal();
     void clipboardTextStaysPlain_data();
     void clipboardTextStaysPlain();
     void tagEdit_data();
@@ -293,34 +295,69 @@ void TestItemDetailDrawer::previewDecodesOffTheInterfaceThread() {
     QVERIFY(!part(drawer, u"detailPreview"_s));
 }
 
-void TestItemDetailDrawer::longTextShownUpToTheLimit_data() {
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("cut");
-    QTest::newRow("at the limit") << ItemDetailDrawer::CONTENT_CHAR_LIMIT << false;
-    QTest::newRow("one more") << ItemDetailDrawer::CONTENT_CHAR_LIMIT + 1 << true;
-    QTest::newRow("a megabyte") << 1024 * 1024 << true;
+void TestItemDetailDrawer::longTextShownWhole_data() {
+    QTest::addColumn<QString>("text");
+    // Blocks of the view at most, for a text that the view lays out.
+    QTest::addColumn<int>("blocks");
+    QString lines;
+    while (lines.size() < 1024 * 1024)
+        lines += u"line of a long log %1\r\n"_s.arg(lines.size());
+    QString log;
+    for (int i = 0; i < 200000; ++i)
+        log += u"worker %1 done\n"_s.arg(i);
+    QTest::newRow("at the limit") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT, u'x') << 0;
+    QTest::newRow("one more") << QString(ItemDetailDrawer::CONTENT_CHAR_LIMIT + 1, u'x') << 21;
+    QTest::newRow("a megabyte of lines ending in CR LF") << lines << int(lines.count(u'\n')) + 1;
+    // Short lines share blocks.
+    QTest::newRow("a log of 200 000 lines") << log << int(log.size() / (LongTextView::PIECE - 30)) + 1;
+    // Characters of two UTF-16 units fall on every boundary of the view's blocks.
+    QTest::newRow("one line of 15 MB") << u"\U0001F600"_s.repeated(7 << 20) + u"\r\rend"_s << (14 << 10) + 400;
+    QTest::newRow("right to left") << u"\u0645\u0631\u062D\u0628\u0627 "_s.repeated(40000) + u"\n\u2029\n"_s
+                                   << 250;
 }
 
-void TestItemDetailDrawer::longTextShownUpToTheLimit() {
-    QFETCH(int, length);
-    QFETCH(bool, cut);
-    QString text;
-    while (text.size() < length)
-        text += u"line of a long log %1\n"_s.arg(text.size());
-    text.truncate(length);
+// A label holds a text up to the limit; a longer one is shown whole in a view that lays out
+// only what is on screen, each of its blocks bounded however long a line, and a copy of a
+// selection there holds exactly the characters selected.
+void TestItemDetailDrawer::longTextShownWhole() {
+    QFETCH(QString, text);
+    QFETCH(int, blocks);
     StoreFixture f;
     f.db().init_db();
     ItemDetailDrawer drawer(f.db());
-    drawer.show_item(
-        {{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}});
-    const QString shown = part(drawer, u"detailContent"_s)->text();
-    const int limit = ItemDetailDrawer::CONTENT_CHAR_LIMIT;
-    QCOMPARE(shown, cut ? text.left(limit) + QChar(0x2026) : text);
-    QCOMPARE(part(drawer, u"detailContentCut"_s) != nullptr, cut);
-    if (cut) {
-        QCOMPARE(part(drawer, u"detailContentCut"_s)->text(),
-                 u"Showing the first %1 of %2 characters."_s.arg(limit).arg(length));
+    drawer.resize(ItemDetailDrawer::DRAWER_WIDTH, 600);
+    drawer.show_item({{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}});
+    QVERIFY(!drawer.findChild<QLabel*>(u"detailContentCut"_s));
+    if (text.size() <= ItemDetailDrawer::CONTENT_CHAR_LIMIT) {
+        QCOMPARE(part(drawer, u"detailContent"_s)->text(), text);
+        return;
     }
+    auto* view = drawer.findChild<LongTextView*>(u"detailContent"_s);
+    QVERIFY(view);
+    QVERIFY(view->isReadOnly());
+    QCOMPARE(view->source_text(), text);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= LongTextView::PIECE + 2);
+    QVERIFY2(view->document()->blockCount() <= blocks, qPrintable(QString::number(view->document()->blockCount())));
+    const int end = view->document()->characterCount() - 1;
+    QCOMPARE(view->source_between(0, end), text);
+    QTextCursor cursor(view->document());
+    cursor.setPosition(end / 3);
+    cursor.setPosition(end - 5, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    view->copy();
+    const QString copied = clipboard->text();
+    QVERIFY(text.contains(copied));
+    QVERIFY(copied.size() >= text.size() / 2);
+    view->selectAll();
+    view->copy();
+    QCOMPARE(clipboard->text(), text);
+    view->moveCursor(QTextCursor::End);
+    QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    // Hidden, the drawer holds none of it any more.
+    drawer.hide();
+    QVERIFY(!drawer.findChild<LongTextView*>());
 }
 
 // Links and colour codes are looked for in the part of a long text that is shown: a scan of
@@ -336,36 +373,6 @@ void TestItemDetailDrawer::linksAndColoursOfTheShownPart() {
     drawer.show_item({{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s}, {record::CONTENT_TEXT, text}});
     QCOMPARE(part(drawer, u"detailLinks"_s)->text(), u"https://shown.example/a"_s);
     QCOMPARE(part(drawer, u"detailColors"_s)->text(), u"#ff0000ff"_s);
-}
-
-// The total length picks the noun's form: Arabic and Russian word 20001, 20003 and 20011
-// characters differently.
-void TestItemDetailDrawer::truncationNoteAgreesWithTheTotal_data() {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("note");
-    QTest::newRow("en") << u"en"_s << 20001 << u"Showing the first 20000 of 20001 characters."_s;
-    QTest::newRow("ru 20001") << u"ru"_s << 20001 << u"Показаны первые 20000 из 20001 символа."_s;
-    QTest::newRow("ru 20005") << u"ru"_s << 20005 << u"Показаны первые 20000 из 20005 символов."_s;
-    QTest::newRow("ar 20003") << u"ar"_s << 20003 << u"يُعرض أول 20000 من أصل 20003 أحرف."_s;
-    QTest::newRow("ar 20011") << u"ar"_s << 20011 << u"يُعرض أول 20000 من أصل 20011 حرفًا."_s;
-    QTest::newRow("ar 20100") << u"ar"_s << 20100 << u"يُعرض أول 20000 من أصل 20100 حرف."_s;
-}
-
-void TestItemDetailDrawer::truncationNoteAgreesWithTheTotal() {
-    QFETCH(QString, language);
-    QFETCH(int, length);
-    QFETCH(QString, note);
-    i18n::init(paths::locale_dir(), language);
-    const auto restore = qScopeGuard([] { i18n::init(paths::locale_dir(), u"en"_s); });
-    StoreFixture f;
-    f.db().init_db();
-    ItemDetailDrawer drawer(f.db());
-    drawer.show_item({{record::ID, 1}, {record::CONTENT_TYPE, u"text"_s},
-                      {record::CONTENT_TEXT, QString(length, u'x')}});
-    const QLabel* cut = part(drawer, u"detailContentCut"_s);
-    QVERIFY(cut);
-    QCOMPARE(cut->text(), note);
 }
 
 void TestItemDetailDrawer::clipboardTextStaysPlain_data() {
