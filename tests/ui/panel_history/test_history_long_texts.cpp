@@ -57,7 +57,7 @@ private:
     qint64 log_id_ = 0;
     qint64 line_id_ = 0;
 
-    QuarloClipboardWindow& panel() { return *f_->panel; }
+    QuarloClipboardWindow& panel() { return f_->panel(); }
 
     void open() {
         const QList<qint64> ids =
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
     void theSelectedRowsAreCopiedWhole() {
         open();
-        HistoryMultiSelect& select = *panel().multi_select();
+        HistoryMultiSelect& select = *f_->multi_select();
         select.set_select_mode(true);
         select.on_card_selection_changed(log_id_, true);
         select.multiselect_copy();
@@ -191,7 +191,7 @@ private Q_SLOTS:
         panel().begin_history_delete({{page_row(line_id_), index}});
         QVERIFY(f_->settle());
         QVERIFY(!f_->db().get_item(line_id_));
-        panel().history_deletions()->undo_last_delete();
+        f_->history_deletions()->undo_last_delete();
         QVERIFY(f_->settle());
         const std::optional<Record> back = f_->db().get_item(line_id_);
         QVERIFY(back);
