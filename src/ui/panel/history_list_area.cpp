@@ -1,5 +1,6 @@
 #include "ui/panel/history_list_area.h"
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_row_painting.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/brand_icon_manager.h"
@@ -34,7 +35,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     read_failed_->hide();
     layout_->addWidget(read_failed_);
 
-    list_ = new VirtualItemList(services, u"history"_s, this);
+    list_ = new VirtualItemList(services, entity_kind_text(EntityKind::History), this);
     list_->setObjectName(u"historyList"_s);
     list_->setStyleSheet(styles::item_list_style());
     layout_->addWidget(list_, 1);

@@ -1,5 +1,6 @@
 #include "ui/panel/history_live_merge.h"
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_delegate.h"
 #include "ui/items/stored_item_bytes.h"
 #include "ui/items/thumbnail_cache.h"
@@ -22,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString MERGE_ENTITY = u"history"_s;
+const QString MERGE_ENTITY = entity_kind_text(EntityKind::History);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/panel/history_page_read.h"
 
 #include "core/store/database.h"
+#include "core/store/entity_kind.h"
 #include "ui/panel/row_tags.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString PAGE_READ_ENTITY = u"history"_s;
+const QString PAGE_READ_ENTITY = entity_kind_text(EntityKind::History);
 
 }  // namespace
 
