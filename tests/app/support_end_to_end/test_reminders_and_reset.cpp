@@ -141,11 +141,12 @@ private Q_SLOTS:
         QCOMPARE(run(u"xdotool"_s, {u"getwindowfocus"_s}), window);
         copyText("a copy while the card is up");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
-        // xclip made both copies behind the terminal and the card: neither window names them,
-        // and the xclip that connected has exited, so their program stays unknown.
-        QCOMPARE(queryText("SELECT group_concat(source_app, '|') FROM "
-                           "(SELECT source_app FROM clipboard_items ORDER BY id)"),
-                 u"Unknown|Unknown"_s);
+        // xclip made both copies behind the terminal and the card: neither window names them.
+        // Their program stays unknown once the xclip that connected has exited, or is xclip
+        // when the program asks before that.
+        QCOMPARE(queryText("SELECT group_concat(content_text || ': ' || source_app, '|') FROM clipboard_items "
+                           "WHERE source_app NOT IN ('Unknown', 'Xclip')"),
+                 QString());
 
         dismissCard();
         QVERIFY(!QFile::exists(opened));
@@ -203,7 +204,9 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
         }
         QVERIFY(!visibleWindowNamed(CARD_TITLE).isEmpty());
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE source_app <> 'Unknown'"), qint64(0));
+        QCOMPARE(queryText("SELECT group_concat(content_text || ': ' || source_app, '|') FROM clipboard_items "
+                           "WHERE source_app NOT IN ('Unknown', 'Xclip')"),
+                 QString());
 
         xdotool({u"mousemove"_s, u"200"_s, u"100"_s});
         openPanel();
