@@ -122,6 +122,7 @@ TagPickerDialog::TagPickerDialog(Database& db, const QList<qint64>& selected_ids
         connect(add_to, &QPushButton::clicked, this, [this] { finish_bulk(u"add"_s); });
     } else {
         auto* save = picker_button(u"common.save"_s, styles::btn_primary(), this);
+        save->setObjectName(u"tagPickerSave"_s);
         buttons->addWidget(save);
         connect(save, &QPushButton::clicked, this, [this] {
             take_ticks();

@@ -82,7 +82,9 @@ QPushButton* make_button(const QString& key, const QString& style, QWidget* pare
 }
 
 QPushButton* ok_button(const QString& key, QWidget* parent) {
-    return make_button(key, button_style(ACCENT, {}, "white"_L1), parent);
+    QPushButton* button = make_button(key, button_style(ACCENT, {}, "white"_L1), parent);
+    button->setObjectName(u"quarloOkButton"_s);
+    return button;
 }
 
 QPushButton* cancel_button(const QString& key, QWidget* parent) {

@@ -42,6 +42,7 @@ Toggle* SettingsPage::toggle_row(QBoxLayout* layout, const QString& label, const
     QLabel* text = settings_ui::text_label(label, QString(TEXT), 12);
     row->addWidget(text, 1);
     auto* toggle = new Toggle(setting_bool(settings_, key, fallback));
+    toggle->setObjectName(u"settingsToggle_"_s + key);
     connect(toggle, &Toggle::toggled, this, [this, key](bool on) { settings_.set(key, on); });
     row->addWidget(toggle);
     layout->addLayout(row);

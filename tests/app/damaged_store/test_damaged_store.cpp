@@ -20,7 +20,7 @@ class TestDamagedStore : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestDamagedStore() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestDamagedStore() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     qint64 replacement_ = 0;
@@ -82,9 +82,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(log().contains("Clipboard item could not be stored: database disk image is malformed"),
                                      10000);
         }
-        // Start Fresh: the second button after the text.
         xdotool({u"windowactivate"_s, u"--sync"_s, window});
-        xdotool({u"key"_s, u"--window"_s, window, u"Tab"_s, u"Tab"_s, u"space"_s});
+        QVERIFY(clickProbed(u"widget quarloRecoveryFresh"_s));
         if (!at_opening) {
             QVERIFY(program_->waitForFinished(20000));
             QCOMPARE(program_->exitCode(), 0);

@@ -117,6 +117,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
 
         copyText(QByteArray(2 * 1024 * 1024, 'b') + " second lost copy");
+        // A second loss leaves nothing to wait for (no row, no new line, no balloon), and a
+        // later copy would be lost as well: a while for its warning or balloon to show.
         QTest::qWait(2500);
         QCOMPARE(warnings(warning), 1);
         QCOMPARE(popupCount(), 0);

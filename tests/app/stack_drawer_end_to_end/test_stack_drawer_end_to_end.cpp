@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QScreen>
 #include <QtTest>
+
+#include <functional>
+
 #include "support/test_suite.h"
 
 namespace test_stack_drawer_end_to_end {
@@ -24,37 +27,21 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The panel at its first size (700 x 660), in its own coordinates; the drawer covers its right
-// 390 px. The Stack button is clicked near its right end: its label's width varies by language.
+// 390 px.
 constexpr int PANEL_WIDTH = 700;
-constexpr QPoint STACK_BUTTON{578, 27};
-constexpr QPoint DRAWER_STACK_TAB{413, 67};
-constexpr QPoint DRAWER_PROFILES_TAB{597, 67};
-constexpr QPoint SAVE_CURRENT_STACK{505, 107};
-constexpr QPoint CLEAR_STACK{597, 628};
-constexpr QPoint PROFILE_CARD_MENU_BUTTON{663, 195};
-// History rows, newest first: a right click beside the row's buttons.
-constexpr int HISTORY_ROW_X = 600;
-constexpr int HISTORY_ROW_X_BESIDE_DRAWER = 200;
-constexpr int HISTORY_FIRST_ROW_Y = 175;
-constexpr int HISTORY_ROW_PITCH = 64;
-// The Stack page's row markers (the number, ✓ or ↷).
+// A right click on a history row lands this far in from its end (beside the row's buttons),
+// or, while the drawer covers that end, this far in from the drawer's edge.
+constexpr int HISTORY_ROW_END_INSET = 90;
+constexpr int HISTORY_ROW_DRAWER_INSET = 110;
+// The Stack page's row markers (the number, ✓ or ↷), as the screen shows them.
 constexpr int STACK_MARKER_X = 344;
 constexpr int STACK_FIRST_ROW_Y = 212;
 constexpr int STACK_ROW_PITCH = 70;
 
-// In the windows' own coordinates: the card's menu (Copy, Add to Stack, ...), the profile
-// menu (Load first), the editor at its first size (620 x 560) and the load dialog.
-constexpr QPoint CARD_MENU_ADD_TO_STACK{140, 49};
-constexpr QPoint PROFILE_MENU_LOAD{90, 19};
-constexpr QPoint EDITOR_NAME{400, 51};
-constexpr QPoint EDITOR_DESCRIPTION{400, 127};
-constexpr QPoint EDITOR_SAVE{549, 524};
-constexpr QPoint LOAD_DIALOG_TEXT{200, 40};
-constexpr QPoint LOAD_DIALOG_REPLACE{85, 90};
-
 const QStringList COPIES = {u"alpha one"_s, u"bravo two"_s, u"charlie three"_s, u"delta four"_s};
 const QStringList QUEUED = {u"alpha one"_s, u"bravo two"_s, u"charlie three"_s};
 const QString PROFILE_NAME = u"Morning texts"_s;
+const QString ADD_TO_STACK = u"Add to Stack"_s;
 
 // The marker colours by hue, so that anti-aliased edges count: the accent is strongly blue,
 // the completed mark's green strongly green.
@@ -71,7 +58,7 @@ class TestStackDrawerEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestStackDrawerEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestStackDrawerEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     XWindow panel_;
@@ -84,65 +71,52 @@ private:
         return std::nullopt;
     }
 
-    // A dialog by its title; `small` tells the saved message from the editor of the same title.
-    std::optional<XWindow> dialogNamed(const QString& title, bool small = false) const {
+    // A dialog by its title, once it is mapped and has the keyboard.
+    XWindow waitForDialog(const QString& title) const {
         const QString pattern = u'^' + QRegularExpression::escape(title) + u'$';
-        for (const QString& id : run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern})
-                                     .split(u'\n', Qt::SkipEmptyParts)) {
-            const std::optional<XWindow> window = ourWindow(id);
-            if (window && (!small || window->geometry.height() < 200))
-                return window;
-        }
-        return std::nullopt;
-    }
-    XWindow waitForDialog(const QString& title, bool small = false) const {
         std::optional<XWindow> found;
-        const bool shown = QTest::qWaitFor([&] { return (found = dialogNamed(title, small)).has_value(); }, 5000);
-        if (!shown)
-            qWarning("No window \"%s\" appeared.", qPrintable(title));
-        QTest::qWait(250);  // mapped, then laid out and painted
+        const auto focused = [&] {
+            const QString focus = xdotool({u"getwindowfocus"_s});
+            if (focus.isEmpty() || !run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, pattern})
+                                        .split(u'\n', Qt::SkipEmptyParts)
+                                        .contains(focus))
+                return false;
+            return (found = ourWindow(focus)).has_value();
+        };
+        if (!QTest::qWaitFor(focused, 5000))
+            qWarning("No window \"%s\" took the keyboard.", qPrintable(title));
         return found.value_or(XWindow());
     }
 
-    // The open menu: the tallest unmanaged window (a tooltip may be up beside it).
-    std::optional<XWindow> openMenu() const {
-        std::optional<XWindow> menu;
-        for (const XWindow& window : ourVisibleWindows()) {
-            if (window.override_redirect && !window.docked && window.geometry.height() > 100 &&
-                (!menu || window.geometry.height() > menu->geometry.height()))
-                menu = window;
+    // Waits until `request` (see widget_probe.h) is on screen, then clicks `button` at its
+    // centre; `at`, when given, picks the point from the place found.
+    bool clickFound(const QString& request, int button = 1,
+                    const std::function<QPoint(const QRect&)>& at = {}) const {
+        std::optional<QRect> place;
+        if (!QTest::qWaitFor([&] { return (place = probe(request)).has_value(); }, 5000)) {
+            qWarning("\"%s\" is not on screen.", qPrintable(request));
+            return false;
         }
-        return menu;
+        const QPoint point = at ? at(*place) : place->center();
+        xdotool({u"mousemove"_s, QString::number(point.x()), QString::number(point.y()), u"click"_s,
+                 QString::number(button)});
+        return true;
     }
-    XWindow waitForMenu() const {
-        std::optional<XWindow> found;
-        if (!QTest::qWaitFor([&] { return (found = openMenu()).has_value(); }, 5000))
-            qWarning("No menu opened.");
-        QTest::qWait(200);
-        return found.value_or(XWindow());
+    void clickPanel(const QString& request) const {
+        const std::optional<QRect> place = probe(request);
+        QVERIFY2(!place || panel_.geometry.contains(place->center()), qPrintable(request));
+        QVERIFY(clickFound(request));
     }
-
-    void clickIn(const XWindow& window, const QPoint& at, int button = 1) const {
-        xdotool({u"mousemove"_s, u"--window"_s, window.id, QString::number(at.x()), QString::number(at.y()),
-                 u"click"_s, QString::number(button)});
-        QTest::qWait(300);
-    }
-    void clickPanel(const QPoint& at, int button = 1) const { clickIn(panel_, at, button); }
 
     // A click into one of the program's own windows beside the panel leaves the panel open.
-    void clickBesideThePanel(const XWindow& window, const QPoint& at) const {
-        QVERIFY2(!panel_.geometry.contains(window.geometry.topLeft() + at), "the click would land on the panel");
-        clickIn(window, at);
+    void clickBesideThePanel(const QString& request) const {
+        std::optional<QRect> place;
+        QTRY_VERIFY_WITH_TIMEOUT((place = probe(request)).has_value(), 5000);
+        QVERIFY2(!panel_.geometry.contains(place->center()), "the click would land on the panel");
+        QVERIFY(clickFound(request));
+        // The panel would close at the press; what follows need not show whether it did.
         QTest::qWait(200);
         QVERIFY2(panelVisible(), "the click closed the panel");
-    }
-    // The kit's question and message dialogs: the confirming button sits at the bottom right,
-    // a message's OK spans the width.
-    static QPoint confirmButton(const XWindow& dialog) {
-        return {dialog.geometry.width() - 56, dialog.geometry.height() - 35};
-    }
-    static QPoint messageButton(const XWindow& dialog) {
-        return {dialog.geometry.width() / 2, dialog.geometry.height() - 34};
     }
 
     void openThePanel() {
@@ -151,21 +125,34 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(ourWindow(panelWindow()).has_value(), 5000);
         panel_ = *ourWindow(panelWindow());
         QCOMPARE(panel_.geometry.width(), PANEL_WIDTH);
-        QTest::qWait(300);  // the click watch starts with the show
+        // The click watch starts with the show, which ends with the focus in the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
     }
 
-    // Adds the history row (0 = newest) to the Stack through its card's menu.
-    void queueHistoryRow(int row, int x) {
-        clickPanel({x, HISTORY_FIRST_ROW_Y + row * HISTORY_ROW_PITCH}, 3);
-        const XWindow menu = waitForMenu();
-        if (panel_.geometry.contains(menu.geometry.topLeft() + CARD_MENU_ADD_TO_STACK))
-            clickIn(menu, CARD_MENU_ADD_TO_STACK);
+    // The drawer opened from the header's Stack button, its Stack page up.
+    void openTheDrawer() {
+        clickPanel(u"widget panelStackBadge"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget stackPage"_s).has_value(), 5000);
+    }
+
+    // Adds the history row (0 = newest) to the Stack through its card's menu, opened with a
+    // right click beside the row's buttons, or beside the drawer while it covers them.
+    void queueHistoryRow(int row) {
+        const std::optional<QRect> drawer = probe(u"widget stackDrawer"_s);
+        QVERIFY(clickFound(u"row historyList %1"_s.arg(row), 3, [&](const QRect& place) {
+            const int x = drawer ? drawer->left() - HISTORY_ROW_DRAWER_INSET : place.right() - HISTORY_ROW_END_INSET;
+            return QPoint(x, place.center().y());
+        }));
+        const QString entry = u"action "_s + ADD_TO_STACK;
+        std::optional<QRect> place;
+        QTRY_VERIFY_WITH_TIMEOUT((place = probe(entry)).has_value(), 5000);
+        if (panel_.geometry.contains(place->center()))
+            QVERIFY(clickFound(entry));
         else
-            clickBesideThePanel(menu, CARD_MENU_ADD_TO_STACK);
-        QTRY_VERIFY_WITH_TIMEOUT(!openMenu(), 3000);
+            clickBesideThePanel(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(entry), 3000);
         QVERIFY(panelVisible());
     }
-
     QStringList sessionTexts() const {
         return queryText("SELECT group_concat(content_text, '|') FROM "
                          "(SELECT content_text FROM stack_session_items ORDER BY position)")
@@ -200,7 +187,7 @@ private:
     }
 
     void savePanelShot(const QString& name) const {
-        QTest::qWait(300);
+        QTest::qWait(300);  // painted: nothing outside the program tells when
         quarlo::test::save_screen_area(panel_.geometry, name);
     }
     void saveWindowShot(const XWindow& window, const QString& name) const {
@@ -229,11 +216,12 @@ private Q_SLOTS:
     // the drawer opened from the panel's header shows them in that order.
     void queuesCopiesThroughTheCardsMenus() {
         openThePanel();
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList %1"_s.arg(COPIES.size() - 1)).has_value(), 5000);
         for (const QString& text : QUEUED)
-            queueHistoryRow(int(COPIES.size() - 1 - COPIES.indexOf(text)), HISTORY_ROW_X);
+            queueHistoryRow(int(COPIES.size() - 1 - COPIES.indexOf(text)));
         QTRY_COMPARE_WITH_TIMEOUT(sessionTexts(), QUEUED, 5000);
 
-        clickPanel(STACK_BUTTON);
+        openTheDrawer();
         QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(4), (QStringList{u"number"_s, u"number"_s, u"number"_s, u"none"_s}), 3000);
         savePanelShot(u"stack_drawer_queued_en"_s);
     }
@@ -242,44 +230,50 @@ private Q_SLOTS:
     // a Stack that holds another copy meanwhile; every click into those windows keeps the
     // panel open.
     void savesClearsAndLoadsTheProfileWithReplace() {
-        clickPanel(DRAWER_PROFILES_TAB);
-        clickPanel(SAVE_CURRENT_STACK);
+        clickPanel(u"widget stackTabProfiles"_s);
+        clickPanel(u"widget stackSaveCurrent"_s);
         const XWindow notice = waitForDialog(u"Saving profiles"_s);
         saveWindowShot(notice, u"stack_storage_notice_en"_s);
-        clickBesideThePanel(notice, confirmButton(notice));
+        clickBesideThePanel(u"widget quarloConfirmButton"_s);
 
         const XWindow editor = waitForDialog(u"Save as profile"_s);
-        clickBesideThePanel(editor, EDITOR_NAME);
+        clickBesideThePanel(u"widget profileName"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"profileName"_s, 3000);
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, PROFILE_NAME});
-        clickBesideThePanel(editor, EDITOR_DESCRIPTION);
+        clickBesideThePanel(u"widget profileDescription"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"profileDescription"_s, 3000);
         xdotool({u"type"_s, u"--delay"_s, u"10"_s, u"three texts"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"profileName"_s), PROFILE_NAME, 3000);
         saveWindowShot(editor, u"stack_profile_editor_en"_s);
-        clickBesideThePanel(editor, EDITOR_SAVE);
-        const XWindow saved = waitForDialog(u"Save as profile"_s, true);
-        clickBesideThePanel(saved, messageButton(saved));
+        clickBesideThePanel(u"widget profileSave"_s);
+        // The message that says it is saved, under the editor's title.
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(u"widget profileSave"_s), 3000);
+        waitForDialog(u"Save as profile"_s);
+        clickBesideThePanel(u"widget quarloOkButton"_s);
         QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT name FROM stack_profiles"), PROFILE_NAME, 3000);
         QCOMPARE(queryText("SELECT group_concat(content_text, '|') FROM "
                            "(SELECT content_text FROM stack_profile_items ORDER BY position)"),
                  QUEUED.join(u'|'));
         QCOMPARE(config().value(u"stack_profile_notice_seen"_s).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(u"widget quarloOkButton"_s), 3000);
 
-        clickPanel(DRAWER_STACK_TAB);
-        clickPanel(CLEAR_STACK);
-        const XWindow question = waitForDialog(u"Clear the Stack"_s);
-        clickBesideThePanel(question, confirmButton(question));
+        clickPanel(u"widget stackTabStack"_s);
+        clickPanel(u"widget stackClear"_s);
+        waitForDialog(u"Clear the Stack"_s);
+        clickBesideThePanel(u"widget quarloConfirmButton"_s);
         QTRY_COMPARE_WITH_TIMEOUT(sessionTexts(), QStringList(), 3000);
-        queueHistoryRow(0, HISTORY_ROW_X_BESIDE_DRAWER);
+        queueHistoryRow(0);
         QTRY_COMPARE_WITH_TIMEOUT(sessionTexts(), QStringList{COPIES.last()}, 3000);
 
-        clickPanel(DRAWER_PROFILES_TAB);
+        clickPanel(u"widget stackTabProfiles"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget stackProfileMenu"_s).has_value(), 3000);
         savePanelShot(u"stack_profiles_page_en"_s);
-        clickPanel(PROFILE_CARD_MENU_BUTTON);
-        const XWindow menu = waitForMenu();
-        clickBesideThePanel(menu, PROFILE_MENU_LOAD);
+        clickPanel(u"widget stackProfileMenu"_s);
+        clickBesideThePanel(u"action stack.load"_s);
         const XWindow load = waitForDialog(u"Load profile"_s);
-        clickBesideThePanel(load, LOAD_DIALOG_TEXT);
+        clickBesideThePanel(u"widget loadProfileText"_s);
         saveWindowShot(load, u"stack_load_dialog_en"_s);
-        clickBesideThePanel(load, LOAD_DIALOG_REPLACE);
+        clickBesideThePanel(u"widget loadProfile_replace"_s);
         QTRY_COMPARE_WITH_TIMEOUT(sessionTexts(), QUEUED, 3000);
         QCOMPARE(queryText("SELECT active_profile_name FROM stack_session_state"), PROFILE_NAME);
         QCOMPARE(queryInt("SELECT use_count FROM stack_profiles"), qint64(1));
@@ -294,7 +288,6 @@ private Q_SLOTS:
         quarlo::test::PasteTargetWindow target;
         target.window.move(1300, 200);
         QVERIFY(QTest::qWaitForWindowExposed(&target.window));
-        QTest::qWait(300);
         const QPoint field = target.edit->mapToGlobal(target.edit->rect().center());
         QVERIFY(!panel_.geometry.contains(field));
         xdotool({u"mousemove"_s, QString::number(field.x()), QString::number(field.y()), u"click"_s, u"1"_s});
@@ -311,9 +304,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sessionStates(), (QStringList{u"completed"_s, u"completed"_s, u"completed"_s}), 5000);
 
         openThePanel();
-        clickPanel(STACK_BUTTON);
-        savePanelShot(u"stack_drawer_done_en"_s);
+        openTheDrawer();
         QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(4), (QStringList{u"done"_s, u"done"_s, u"done"_s, u"none"_s}), 3000);
+        savePanelShot(u"stack_drawer_done_en"_s);
     }
 
     // Restarted in another language, the drawer shows the saved session (mirrored in
@@ -333,14 +326,15 @@ private Q_SLOTS:
         writeConfig(settings);
         startProgram({u"--startup"_s});
         openThePanel();
+        openTheDrawer();
         // The whole panel mirrors, the drawer with it: it opens on the left.
-        const auto mirror = [mirrored](const QPoint& ltr) {
-            return mirrored ? QPoint(PANEL_WIDTH - ltr.x(), ltr.y()) : ltr;
-        };
-        clickPanel(mirror(STACK_BUTTON));
+        const std::optional<QRect> drawer = probe(u"widget stackDrawer"_s);
+        QVERIFY(drawer);
+        QCOMPARE(drawer->center().x() < panel_.geometry.center().x(), mirrored);
         QTRY_COMPARE_WITH_TIMEOUT(shownMarkers(4, mirrored), (QStringList{u"done"_s, u"done"_s, u"done"_s, u"none"_s}), 3000);
         savePanelShot(u"stack_drawer_done_"_s + language);
-        clickPanel(mirror(DRAWER_PROFILES_TAB));
+        clickPanel(u"widget stackTabProfiles"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget stackProfileMenu"_s).has_value(), 3000);
         savePanelShot(u"stack_profiles_page_"_s + language);
     }
 };

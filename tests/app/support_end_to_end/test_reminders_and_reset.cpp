@@ -33,7 +33,7 @@ class TestRemindersAndReset : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestRemindersAndReset() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestRemindersAndReset() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     qint64 replacement_ = 0;
@@ -59,25 +59,28 @@ private:
     // its kicker line, away from the buttons.
     void dismissCard() {
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
-        xdotool({u"mousemove"_s, u"--window"_s, visibleWindowNamed(CARD_TITLE), u"200"_s, u"40"_s,
-                 u"click"_s, u"1"_s});
+        QVERIFY(clickProbed(u"widget reminderKicker"_s));
         QVERIFY(pressUntilClosed(visibleWindowNamed(CARD_TITLE), u"Escape"_s));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder shown."), 5000);
     }
 
-    void trayMenu(int ups) {
+    // Whether the widget `name` lies wholly inside our window `window` on screen.
+    bool shownInWindow(const QString& name, const QString& window) const {
+        const std::optional<QRect> place = probe(u"widget "_s + name);
+        const QList<XWindow> windows = ourVisibleWindows();
+        return place && std::any_of(windows.cbegin(), windows.cend(), [&](const XWindow& ours) {
+                   return ours.id == window && ours.geometry.contains(*place);
+               });
+    }
+
+    // The tray menu's `entry`, by its text.
+    void trayMenu(const QString& entry) {
         const std::optional<XWindow> icon = waitForTrayIcon();
         QVERIFY(icon);
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
         xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
                  QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);
-        QStringList keys{u"key"_s};
-        for (int i = 0; i < ups; ++i)
-            keys << u"Up"_s;
-        keys << u"Return"_s;
-        xdotool(keys);
+        QVERIFY(clickProbed(u"action "_s + entry));
     }
 
 private Q_SLOTS:
@@ -129,6 +132,8 @@ private Q_SLOTS:
 
         copyText("the twentieth copy");
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
+        // A card that took the keyboard would do so as it maps; nothing later tells that it did
+        // not, so the keys follow a short while after.
         QTest::qWait(300);
         xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"still typing\n"_s});
         QTRY_COMPARE_WITH_TIMEOUT(quarlo::test::readFile(typed), QByteArray("still typing\n"), 5000);
@@ -136,11 +141,12 @@ private Q_SLOTS:
         QCOMPARE(run(u"xdotool"_s, {u"getwindowfocus"_s}), window);
         copyText("a copy while the card is up");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
-        // xclip made both copies behind the terminal and the card: neither window names them,
-        // and the xclip that connected has exited, so their program stays unknown.
-        QCOMPARE(queryText("SELECT group_concat(source_app, '|') FROM "
-                           "(SELECT source_app FROM clipboard_items ORDER BY id)"),
-                 u"Unknown|Unknown"_s);
+        // xclip made both copies behind the terminal and the card: neither window names them.
+        // Their program stays unknown once the xclip that connected has exited, or is xclip
+        // when the program asks before that.
+        QCOMPARE(queryText("SELECT group_concat(content_text || ': ' || source_app, '|') FROM clipboard_items "
+                           "WHERE source_app NOT IN ('Unknown', 'Xclip')"),
+                 QString());
 
         dismissCard();
         QVERIFY(!QFile::exists(opened));
@@ -153,7 +159,7 @@ private Q_SLOTS:
     void trayDonateBringsTheDonationWindowForward() {
         startProgram();
         for (int time = 1; time <= 2; ++time) {
-            trayMenu(2);
+            trayMenu(u"Donate"_s);
             QTRY_COMPARE_WITH_TIMEOUT(log().count("Donate window opened."), time, 5000);
             QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
             const QString window = visibleWindowNamed(CARD_TITLE);
@@ -168,10 +174,11 @@ private Q_SLOTS:
     void openSettingsWindowHoldsTheReminderBack() {
         writeConfig(seededAtCopy19());
         startProgram();
-        trayMenu(6);
+        trayMenu(u"Settings"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
         copyText("a copy while the settings window is open");
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Donate reminder threshold reached."), 5000);
+        // A card held back leaves no later state to wait for: a while without it.
         QTest::qWait(1000);
         QVERIFY(visibleWindowNamed(CARD_TITLE).isEmpty());
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
@@ -197,19 +204,16 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(CARD_TITLE).isEmpty(), 8000);
         }
         QVERIFY(!visibleWindowNamed(CARD_TITLE).isEmpty());
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE source_app <> 'Unknown'"), qint64(0));
+        QCOMPARE(queryText("SELECT group_concat(content_text || ': ' || source_app, '|') FROM clipboard_items "
+                           "WHERE source_app NOT IN ('Unknown', 'Xclip')"),
+                 QString());
 
         xdotool({u"mousemove"_s, u"200"_s, u"100"_s});
         openPanel();
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(CARD_TITLE).isEmpty(), 5000);
-        QTest::qWait(500);
-        const QList<XWindow> windows = ourVisibleWindows();
-        const auto panel = std::find_if(windows.cbegin(), windows.cend(),
-                                        [](const XWindow& w) { return w.geometry.size() == QSize(900, 660); });
-        QVERIFY(panel != windows.cend());
-        // The second row, in the 900 x 660 panel in English.
-        xdotool({u"mousemove"_s, QString::number(panel->geometry.x() + 388), QString::number(panel->geometry.y() + 239),
-                 u"click"_s, u"1"_s});
+        // The click watch starts with the show, which ends with the focus in the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
+        QVERIFY(clickProbed(u"row historyList 1"_s));
         QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}), u"copy number 24"_s, 3000);
         QVERIFY(!log().contains("Donate reminder shown."));
         QCOMPARE(config().value(u"reminder_pending_slot"_s).toString(), u"donate"_s);
@@ -236,7 +240,7 @@ private Q_SLOTS:
         if (signal) {
             ::kill(pid_t(program_->processId()), SIGTERM);
         } else {
-            trayMenu(1);
+            trayMenu(u"Exit"_s);
         }
         verifyCleanExit();
         QVERIFY(!log().contains("Donate reminder shown."));
@@ -269,11 +273,12 @@ private Q_SLOTS:
         startProgram();
         writeFile(cache + u"/quarlo_clipboard_files_old/big.zip"_s, "restored");
         writeFile(runtime + u"/quarlo_clipboard_ABCDEFGH.png"_s, "png");
+        qint64 copied = 0;
         for (const QByteArray& text : {QByteArrayLiteral("first"), QByteArrayLiteral("second")}) {
             copyText(text);
-            QTest::qWait(300);
+            ++copied;
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), copied, 5000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(2), 5000);
         // A pin, a favorite, tags on both and a Stack session, stored while the program is off
         // so that the next start restores the session.
         stopProgram();
@@ -296,18 +301,21 @@ private Q_SLOTS:
         for (const char* suffix : {"", "-wal", "-shm"})
             QVERIFY2(QFileInfo::exists(dbPath() + QLatin1String(suffix)), suffix);
 
-        trayMenu(6);
+        trayMenu(u"Settings"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
         const QString settings = visibleWindowNamed(u"Settings"_s);
-        QTest::qWait(400);
-        // The search opens the Privacy page scrolled so that the button sits at its bottom.
-        xdotool({u"mousemove"_s, u"--window"_s, settings, u"97"_s, u"26"_s, u"click"_s, u"1"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getwindowfocus"_s}), settings, 5000);
+        QVERIFY(clickProbed(u"widget settingsSearch"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"settingsSearch"_s, 5000);
         xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"reset everything"_s});
-        QTest::qWait(600);
-        xdotool({u"mousemove"_s, u"--window"_s, settings, u"495"_s, u"643"_s, u"click"_s, u"1"_s});
+        // The search opens the Privacy page scrolled so that the button is in view.
+        QTRY_VERIFY_WITH_TIMEOUT(shownInWindow(u"settingsResetEverything"_s, settings), 5000);
+        QVERIFY(clickProbed(u"widget settingsResetEverything"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Reset Everything"_s).isEmpty(), 5000);
         const QString question = visibleWindowNamed(u"Reset Everything"_s);
-        xdotool({u"key"_s, u"--window"_s, question, u"Tab"_s, u"space"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({u"getwindowfocus"_s}), question, 5000);
+        const qsizetype panel_requests = log().count("Startup window open requested");
+        QVERIFY(clickProbed(u"widget resetEverythingConfirm"_s));
 
         QVERIFY(program_->waitForFinished(20000));
         QCOMPARE(program_->exitCode(), 0);
@@ -341,11 +349,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(backup));
         QVERIFY(!QFileInfo::exists(cache + u"/quarlo_clipboard_files_old"_s));
         QVERIFY(!QFileInfo::exists(runtime + u"/quarlo_clipboard_ABCDEFGH.png"_s));
-        // The replacement has the hotkey: after a first-run panel may have come up, it toggles.
-        QTest::qWait(2500);
-        const bool shown = panelVisible();
+        // The replacement has the hotkey: its first run opens the panel by itself, a while after
+        // it asks to, and the hotkey then hides it.
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("Startup window open requested") > panel_requests, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 10000);
         xdotool({u"key"_s, u"alt+v"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(panelVisible(), !shown, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
         // A second start still finds the replacement as the one running copy.
         launchProgram();
         QVERIFY(program_->waitForFinished(10000));

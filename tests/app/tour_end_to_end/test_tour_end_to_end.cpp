@@ -8,7 +8,7 @@
 // log shows the start-up and shutdown steps in their order.
 //
 // The functions are that session in order: each starts where the one before ended, and once
-// one fails the rest are skipped. Positions are those of the windows' first sizes in English.
+// one fails the rest are skipped. Menus are read in English.
 
 #include "app/support/program_test_case.h"
 #include "support/paste_target_window.h"
@@ -41,59 +41,9 @@ const QString COLLECTION = u"Example links"_s;
 const QString PIN = u"4711"_s;
 const QString SECRET = u"s3cret words"_s;
 
-// The panel (700 x 660).
-constexpr QPoint NEW_ITEM_BUTTON{486, 27};
-constexpr QPoint FOLLOW_X_BUTTON{606, 27};
-constexpr QPoint MORE_BUTTON{641, 27};
-constexpr QPoint CLOSE_BUTTON{675, 27};
-constexpr QPoint CLIPBOARD_TAB{86, 27};
-constexpr QPoint SEARCH_FIELD{250, 77};
-constexpr QPoint CLEAR_SEARCH{573, 77};
-constexpr QPoint SAVE_SEARCH{601, 77};
-constexpr QPoint ALL_CHIP{31, 116};
-constexpr QPoint IMAGE_CHIP{187, 116};
-constexpr QPoint FIRST_ROW{300, 175};
-// Under the Image chip the history is a gallery of tiles.
-constexpr QPoint FIRST_TILE{100, 220};
-// A link's or an image's card menu, its favorites submenu and the panel's more menu.
-constexpr QPoint CARD_ADD_TO_STACK{100, 49};
-constexpr QPoint CARD_EDIT_IMAGE{100, 199};
-constexpr QPoint CARD_PIN{100, 266};
-constexpr QPoint CARD_EDIT_TAGS{100, 296};
-constexpr QPoint CARD_FAVORITES{100, 326};
-constexpr QPoint FAVORITES_WORK{40, 19};
-constexpr QPoint MORE_HELP{80, 86};
-constexpr QPoint MORE_DONATE{80, 116};
-constexpr QPoint MORE_SETTINGS{80, 146};
-// The new item dialog (560 x 520), the tag picker (460 x 520), the image editor (820 x 620).
-constexpr QPoint NEW_ITEM_CREATE{503, 486};
-constexpr QPoint TAG_PICKER_SAVE{411, 491};
-constexpr QPoint EDITOR_CANVAS_CENTRE{410, 351};
-constexpr QPoint EDITOR_COPY{530, 77};
-constexpr QPoint EDITOR_CLOSE{772, 77};
-// The settings window (800 x 680) and the Locked Notes window (680 x 720).
-constexpr QPoint NAV_STACK{30, 183};
-constexpr QPoint NAV_LANGUAGES{30, 87};
-constexpr QPoint NAV_EXPORT{97, 373};
-constexpr QPoint NAV_LOCKED_NOTES{97, 467};
-constexpr QPoint CLEAR_CLIPBOARD_ON_SESSION_LOCK{737, 277};
-constexpr QPoint OPEN_LOCKED_NOTES{494, 338};
-constexpr QPoint EXPORT_JSON{282, 113};
-constexpr QPoint NOTE_LABEL{80, 106};
-constexpr QPoint NOTE_SECRET{400, 106};
-constexpr QPoint NOTE_ADD{566, 106};
-constexpr QPoint NOTES_LOCK{525, 32};
-constexpr QPoint NOTE_COPY{545, 179};
-// The help window (900 x 720): its search and, with only the tray topic left, its link.
-constexpr QPoint HELP_SEARCH{135, 42};
-constexpr QPoint TRAY_TOPIC_SETTINGS{352, 589};
-
-// Tray menu entries, counted upward from the last, "Exit".
-constexpr int TRAY_EXIT = 1;
-constexpr int TRAY_FOLLOW_X = 3;
-constexpr int TRAY_NEW_ITEM = 7;
-constexpr int TRAY_MONITORING = 8;
-constexpr int TRAY_OPEN = 9;
+// The image editor's crop: a drag from above left of the canvas's centre to below right.
+constexpr QPoint CROP_FROM{-60, -35};
+constexpr QPoint CROP_TO{10, 15};
 
 QByteArray png_bytes() {
     QImage image(IMAGE_SIZE, QImage::Format_RGB32);
@@ -116,7 +66,7 @@ class TestTourEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestTourEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestTourEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     bool broken_ = false;
@@ -139,50 +89,38 @@ private:
         }
         return std::nullopt;
     }
+    // A window by its title, once the server shows it.
     XWindow waitForWindow(const QString& title) const {
         std::optional<XWindow> found;
-        if (!QTest::qWaitFor([&] { return (found = windowNamed(title)).has_value(); }, 8000))
+        if (!QTest::qWaitFor([&] { return (found = windowNamed(title)).has_value() && viewable(found->id); }, 8000))
             qWarning("No window \"%s\" appeared.", qPrintable(title));
-        QTest::qWait(250);  // mapped, then laid out and painted
         return found.value_or(XWindow());
     }
     bool active(const XWindow& window) const {
         return xdotool({u"getactivewindow"_s}) == window.id;
     }
 
-    // Menus: unmanaged windows taller than a balloon or a tooltip.
-    QList<XWindow> menus() const {
-        QList<XWindow> found;
-        for (const XWindow& window : ourVisibleWindows()) {
-            if (window.override_redirect && !window.docked && window.geometry.height() > 100)
-                found.append(window);
-        }
-        return found;
+    // Waits until `request` (see widget_probe.h) is on screen and settled, then clicks `button`
+    // at its centre.
+    void click(const QString& request, int button = 1) const {
+        const std::optional<QRect> place = settledPlace(request);
+        QVERIFY2(place, qPrintable(request));
+        xdotool({u"mousemove"_s, QString::number(place->center().x()), QString::number(place->center().y()),
+                 u"click"_s, QString::number(button)});
     }
-    // A menu that was not open yet: a submenu beside its parent.
-    XWindow waitForMenu(const QString& besides = {}) const {
-        std::optional<XWindow> found;
-        const bool opened = QTest::qWaitFor(
+    // Where `request` is once two looks in a row agree: a window that filters or lays out
+    // anew moves what it shows.
+    std::optional<QRect> settledPlace(const QString& request) const {
+        std::optional<QRect> last;
+        std::optional<QRect> now;
+        const bool settled = QTest::qWaitFor(
             [&] {
-                for (const XWindow& menu : menus()) {
-                    if (menu.id != besides)
-                        found = menu;
-                }
-                return found.has_value();
+                last = std::exchange(now, probe(request));
+                return now && last == now;
             },
             5000);
-        if (!opened)
-            qWarning("No menu opened.");
-        QTest::qWait(200);
-        return found.value_or(XWindow());
+        return settled ? now : std::nullopt;
     }
-
-    void clickIn(const XWindow& window, const QPoint& at, int button = 1) const {
-        xdotool({u"mousemove"_s, u"--window"_s, window.id, QString::number(at.x()),
-                 QString::number(at.y()), u"click"_s, QString::number(button)});
-        QTest::qWait(250);
-    }
-    void clickPanel(const QPoint& at, int button = 1) const { clickIn(panel_, at, button); }
     // Keys reach the window with the focus. Never xdotool's --window for a key that closes its
     // window: the release then goes to a window that is gone, and the server keeps the key
     // down and repeats it into whatever comes next.
@@ -194,38 +132,44 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(ourWindow(panelWindow()).has_value(), 5000);
         panel_ = *ourWindow(panelWindow());
         QCOMPARE(panel_.geometry.size(), QSize(700, 660));
+        // The click watch starts with the show, which ends with the focus in the panel.
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
     }
-    // The first row's card menu, one of its entries clicked.
-    void firstRowMenu(const QPoint& entry, const QPoint& row = FIRST_ROW) {
-        clickPanel(row, 3);
-        const XWindow menu = waitForMenu();
-        clickIn(menu, entry);
-        QTRY_VERIFY_WITH_TIMEOUT(menus().isEmpty(), 3000);
+    // The first row's card menu, its entry `entry` clicked.
+    void firstRowMenu(const QString& entry) {
+        click(u"row historyList 0"_s, 3);
+        click(u"action "_s + entry);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(u"action "_s + entry), 3000);
     }
-    void panelMore(const QPoint& entry) {
-        clickPanel(MORE_BUTTON);
-        clickIn(waitForMenu(), entry);
+    void panelMore(const QString& entry) {
+        click(u"widget panelHeader_more"_s);
+        click(u"action "_s + entry);
     }
+    // A search that leaves one row; the search before it is emptied first, so that the row
+    // waited for is not the one that search left.
     void searchFor(const QString& text) {
-        clickPanel(SEARCH_FIELD);
+        click(u"widget historySearch"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"historySearch"_s, 3000);
         press(u"ctrl+a"_s);
+        press(u"BackSpace"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 1"_s).has_value(), 5000);
         type(text);
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"historySearch"_s), text, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 0"_s) && !probe(u"row historyList 1"_s), 5000);
     }
 
-    void trayMenu(int ups, const QStringList& then = {u"Return"_s}) {
+    // The tray menu's `entry`, by its text; `then`, an entry of the submenu it opens.
+    void trayMenu(const QString& entry, const QString& then = {}) {
         const std::optional<XWindow> icon = waitForTrayIcon();
         QVERIFY(icon);
         // No balloon over the icon and no tooltip under the pointer.
         xdotool({u"mousemove"_s, u"1000"_s, u"1000"_s});
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        clickIn(*icon, {icon->geometry.width() / 2, icon->geometry.height() / 2}, 3);
-        waitForMenu();
-        QStringList keys{u"key"_s};
-        for (int i = 0; i < ups; ++i)
-            keys << u"Up"_s;
-        xdotool(keys << then);
-        QTest::qWait(250);
+        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
+                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
+        click(u"action "_s + entry);
+        if (!then.isEmpty())
+            click(u"action "_s + then);
     }
 
     void copy(const QByteArray& bytes, const QString& target) const {
@@ -340,11 +284,11 @@ private Q_SLOTS:
     // The hotkey opens the panel; its + button opens the new item dialog.
     void opensThePanelAndAddsAnItemByHand() {
         openPanelWithTheHotkey();
-        clickPanel(NEW_ITEM_BUTTON);
+        click(u"widget panelHeader_new_item"_s);
         const XWindow dialog = waitForWindow(u"New Item"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(dialog), 5000);
         type(TYPED);
-        clickIn(dialog, NEW_ITEM_CREATE);
+        click(u"widget newItemCreate"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'typed by hand'"),
             qint64(1), 5000);
@@ -355,16 +299,15 @@ private Q_SLOTS:
     // row is): the pin, the favorite, the tag and the Stack all land on it.
     void searchesPinsFavoritesTagsAndCollects() {
         searchFor(u"example.org"_s);
-        firstRowMenu(CARD_PIN);
+        firstRowMenu(u"Pin"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             queryInt("SELECT is_pinned FROM clipboard_items WHERE content_type = 'link'"),
             qint64(1), 3000);
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE is_pinned = 1"), qint64(1));
 
-        clickPanel(FIRST_ROW, 3);
-        const XWindow menu = waitForMenu();
-        clickIn(menu, CARD_FAVORITES);
-        clickIn(waitForMenu(menu.id), FAVORITES_WORK);
+        click(u"row historyList 0"_s, 3);
+        click(u"action Add to Favorites"_s);
+        click(u"action Work"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             queryText(
                 "SELECT f.category FROM favorites f JOIN clipboard_items i ON i.id = f.item_id "
@@ -372,24 +315,24 @@ private Q_SLOTS:
             u"Work"_s, 3000);
 
         // Return in the new tag's name creates it and leaves the picker open for Save.
-        firstRowMenu(CARD_EDIT_TAGS);
+        firstRowMenu(u"Edit tags"_s);
         const XWindow picker = waitForWindow(u"Choose tags"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(picker), 5000);
         type(TAG);
         press(u"Return"_s);
         QTRY_COMPARE_WITH_TIMEOUT(queryText("SELECT name FROM tags"), TAG, 3000);
         QVERIFY(!windowNamed(u"Manage tags"_s));
-        clickIn(picker, TAG_PICKER_SAVE);
+        click(u"widget tagPickerSave"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             queryText("SELECT t.name FROM tags t JOIN clipboard_item_tags l ON l.tag_id = t.id "
                       "JOIN clipboard_items i ON i.id = l.item_id WHERE i.content_type = 'link'"),
             TAG, 3000);
 
-        firstRowMenu(CARD_ADD_TO_STACK);
+        firstRowMenu(u"Add to Stack"_s);
         QTRY_COMPARE_WITH_TIMEOUT(stackTexts(), QStringList{QString::fromUtf8(LINK)}, 3000);
 
         // The search bar's save button keeps the search as a smart collection.
-        clickPanel(SAVE_SEARCH);
+        click(u"widget historySaveSearch"_s);
         const XWindow editor = waitForWindow(u"Smart collection"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(editor), 5000);
         type(COLLECTION);
@@ -398,31 +341,33 @@ private Q_SLOTS:
             queryText("SELECT name || '|' || query_text FROM smart_collections"),
             COLLECTION + u"|example.org"_s, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"Smart collection"_s), 3000);
-        clickPanel(CLIPBOARD_TAB);
+        click(u"widget panelTab_pano"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget historySearch"_s).has_value(), 3000);
         searchFor(QString::fromUtf8(TEXT));
-        firstRowMenu(CARD_ADD_TO_STACK);
+        firstRowMenu(u"Add to Stack"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             stackTexts(), (QStringList{QString::fromUtf8(LINK), QString::fromUtf8(TEXT)}), 3000);
     }
 
     // Cropped in the editor and copied, the image comes back as a new, smaller image row.
     void editsAnImageAndCopiesIt() {
-        clickPanel(CLEAR_SEARCH);
-        clickPanel(IMAGE_CHIP);
-        QTest::qWait(300);
-        firstRowMenu(CARD_EDIT_IMAGE, FIRST_TILE);
+        click(u"widget historySearchClear"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 1"_s).has_value(), 5000);
+        click(u"widget historyChip_image"_s);
+        // Under the Image chip the history is a gallery of the one image.
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 0"_s) && !probe(u"row historyList 1"_s), 5000);
+        firstRowMenu(u"Edit Image"_s);
         const XWindow editor = waitForWindow(u"Image Editor"_s);
         QCOMPARE(editor.geometry.size(), QSize(820, 620));
-        const QPoint from = EDITOR_CANVAS_CENTRE - QPoint(60, 35);
-        const QPoint to = EDITOR_CANVAS_CENTRE + QPoint(10, 15);
-        xdotool({u"mousemove"_s, u"--window"_s, editor.id, QString::number(from.x()),
-                 QString::number(from.y()), u"mousedown"_s, u"1"_s, u"mousemove"_s, u"--window"_s,
-                 editor.id, QString::number(from.x() + 30), QString::number(from.y() + 20),
-                 u"mousemove"_s, u"--window"_s, editor.id, QString::number(to.x()),
-                 QString::number(to.y()), u"mouseup"_s, u"1"_s});
-        QTest::qWait(300);
+        const std::optional<QRect> canvas = settledPlace(u"widget imageEditorCanvas"_s);
+        QVERIFY(canvas);
+        const QPoint from = canvas->center() + CROP_FROM;
+        const QPoint to = canvas->center() + CROP_TO;
+        xdotool({u"mousemove"_s, QString::number(from.x()), QString::number(from.y()), u"mousedown"_s, u"1"_s,
+                 u"mousemove"_s, QString::number(from.x() + 30), QString::number(from.y() + 20), u"mousemove"_s,
+                 QString::number(to.x()), QString::number(to.y()), u"mouseup"_s, u"1"_s});
         const qint64 before = rows();
-        clickIn(editor, EDITOR_COPY);
+        click(u"widget imageEditorCopy"_s);
         QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 8000);
         const QImage edited =
             QImage::fromData(blob("SELECT hex(content_blob) FROM clipboard_items WHERE id = "
@@ -430,15 +375,16 @@ private Q_SLOTS:
         QVERIFY2(edited.width() < IMAGE_SIZE.width() && edited.height() < IMAGE_SIZE.height() &&
                      !edited.isNull(),
                  qPrintable(u"%1 x %2"_s.arg(edited.width()).arg(edited.height())));
-        clickIn(editor, EDITOR_CLOSE);
+        click(u"widget imageEditorClose"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!ourWindow(editor.id), 3000);
-        clickPanel(ALL_CHIP);
+        click(u"widget historyChip_all"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 1"_s).has_value(), 5000);
     }
 
     // Closed with its close button, the panel leaves the window in front to the Stack's
     // hotkey, which pastes the two queued rows in their order.
     void pastesTheStackIntoAnotherWindow() {
-        clickPanel(CLOSE_BUTTON);
+        click(u"widget panelClose"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 3000);
         quarlo::test::PasteTargetWindow target;
         target.window.move(1300, 200);
@@ -462,30 +408,30 @@ private Q_SLOTS:
     // Follow on X reaches the desktop's opener, New Item and Open their windows, and a pause
     // keeps the next copy out.
     void trayEntriesOpenTheirWindows() {
-        trayMenu(TRAY_FOLLOW_X);
+        trayMenu(u"Follow on X"_s);
         QTRY_COMPARE_WITH_TIMEOUT(opened(), QStringList{QString::fromLatin1(quarlo::SOCIAL_X_URL)},
                                   5000);
-        trayMenu(TRAY_NEW_ITEM);
+        trayMenu(u"New Item"_s);
         const XWindow dialog = waitForWindow(u"New Item"_s);
         QVERIFY(pressUntilClosed(dialog.id, u"Escape"_s));
-        trayMenu(TRAY_OPEN);
+        trayMenu(u"Open"_s);
         QTRY_VERIFY_WITH_TIMEOUT(panelVisible(), 5000);
 
-        // Clipboard Monitoring, then the fourth choice: until resumed.
-        trayMenu(TRAY_MONITORING, {u"Right"_s, u"Down"_s, u"Down"_s, u"Down"_s, u"Return"_s});
+        trayMenu(u"Clipboard Monitoring"_s, u"Pause Until Resumed"_s);
         QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clipboard_paused"_s).toBool(), true, 3000);
         const qint64 before = rows();
         copy("copied while paused", u"text/plain"_s);
+        // A copy kept out leaves no later state to wait for while the pause lasts.
         QTest::qWait(800);
         QCOMPARE(rows(), before);
     }
 
     // The panel's X button and its more menu's Donate.
     void panelButtonsOpenTheirWindows() {
-        clickPanel(FOLLOW_X_BUTTON);
+        click(u"widget panelFollowX"_s);
         QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 2, 5000);
         QCOMPARE(opened().last(), QString::fromLatin1(quarlo::SOCIAL_X_URL));
-        panelMore(MORE_DONATE);
+        panelMore(u"Support the Developer"_s);
         const XWindow donate = waitForWindow(u"Support Quarlo Clipboard"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(donate), 5000);
         QVERIFY(log().contains("main - Donate window opened."));
@@ -493,8 +439,7 @@ private Q_SLOTS:
     }
 
     void resumesMonitoringFromTheTray() {
-        // Clipboard Monitoring, then its first entry that can be chosen: Resume.
-        trayMenu(TRAY_MONITORING, {u"Right"_s, u"Return"_s});
+        trayMenu(u"Clipboard Monitoring"_s, u"Resume Monitoring"_s);
         QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clipboard_paused"_s).toBool(true), false, 3000);
         const qint64 before = rows();
         copy("copied after the pause", u"text/plain"_s);
@@ -505,45 +450,49 @@ private Q_SLOTS:
     // set, a note added, locked, unlocked with the PIN and the note copied, which the
     // history does not record.
     void changesASettingAndLocksAndUnlocksNotes() {
-        panelMore(MORE_SETTINGS);
+        panelMore(u"Settings"_s);
         const XWindow settings = waitForWindow(u"Settings"_s);
         QCOMPARE(settings.geometry.size(), QSize(800, 680));
-        clickIn(settings, NAV_LOCKED_NOTES);
-        clickIn(settings, CLEAR_CLIPBOARD_ON_SESSION_LOCK);
+        click(u"widget settingsNav_vault"_s);
+        click(u"widget settingsToggle_clear_clipboard_on_windows_lock"_s);
         QTRY_COMPARE_WITH_TIMEOUT(config().value(u"clear_clipboard_on_windows_lock"_s).toBool(),
                                   true, 3000);
 
-        clickIn(settings, OPEN_LOCKED_NOTES);
+        click(u"widget settingsOpenVault"_s);
         const XWindow notes = waitForWindow(u"Locked Notes"_s);
         QTRY_VERIFY_WITH_TIMEOUT(active(notes), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"quarloVaultPin"_s, 5000);
         type(PIN);
         press(u"Tab"_s);
         type(PIN);
         press(u"Return"_s);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault PIN configured."), 20000);
         QVERIFY(config().contains(u"vault_verifier"_s));
-        QTest::qWait(300);
-        clickIn(notes, NOTE_LABEL);
+        click(u"widget quarloVaultLabelField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"quarloVaultLabelField"_s, 3000);
         type(u"bank"_s);
-        clickIn(notes, NOTE_SECRET);
+        click(u"widget quarloVaultSecretField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"quarloVaultSecretField"_s, 3000);
         type(SECRET);
-        clickIn(notes, NOTE_ADD);
+        click(u"widget quarloVaultAdd"_s);
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM vault_items"), qint64(1), 5000);
         QCOMPARE(queryInt("SELECT instr(content_enc, CAST('s3cret' AS BLOB)) FROM vault_items"),
                  qint64(0));
 
-        clickIn(notes, NOTES_LOCK);
+        click(u"widget quarloVaultLock"_s);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault locked."), 5000);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"quarloVaultUnlockField"_s, 5000);
         type(PIN);
         press(u"Return"_s);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("vault - Vault unlocked."), 20000);
-        QTest::qWait(300);
         const qint64 before = rows();
-        clickIn(notes, NOTE_COPY);
+        click(u"widget quarloVaultCopy"_s);
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), SECRET, 5000);
-        QTest::qWait(500);
-        QCOMPARE(rows(), before);
+        // The note's copy is not a row: copies are read in order, so a later copy's row shows
+        // that it was read and left out.
+        copy("after the note", u"text/plain"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), before + 1, 5000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text LIKE '%s3cret%'"), qint64(0));
         QVERIFY(pressUntilClosed(notes.id, u"Escape"_s));
     }
 
@@ -551,8 +500,8 @@ private Q_SLOTS:
     void exportsTheHistory() {
         const XWindow settings = waitForWindow(u"Settings"_s);
         QVERIFY(!settings.id.isEmpty());
-        clickIn(settings, NAV_EXPORT);
-        clickIn(settings, EXPORT_JSON);
+        click(u"widget settingsNav_export"_s);
+        click(u"widget settingsExportJson"_s);
         const QString path = env_->path(u"export/history.json"_s);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         chooseFile(u"Export as JSON"_s, path);
@@ -578,18 +527,29 @@ private Q_SLOTS:
     // Help from the panel's more menu; the tray topic's button hides help and opens the
     // settings window at the Clipboard Stack page.
     void followsAHelpTopicToItsSettingsPage() {
-        panelMore(MORE_HELP);
-        const XWindow help = waitForWindow(u"Help & Support"_s);
-        clickIn(help, HELP_SEARCH);
+        panelMore(u"Help  Support"_s);
+        waitForWindow(u"Help & Support"_s);
+        click(u"widget helpSearch"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"helpSearch"_s, 3000);
         type(u"tray, support"_s);
-        QTest::qWait(400);
-        clickIn(help, TRAY_TOPIC_SETTINGS);
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"helpSearch"_s), u"tray, support"_s, 3000);
+        // Only the tray topic is left, and with it its button to the settings.
+        const std::optional<QRect> link = settledPlace(u"widget helpTopicSettings"_s);
+        QVERIFY(link);
+        xdotool({u"mousemove"_s, QString::number(link->center().x()), QString::number(link->center().y()),
+                 u"click"_s, u"1"_s});
         const XWindow settings = waitForWindow(u"Settings"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"Help & Support"_s), 3000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget settingsPage_stack"_s).has_value(), 3000);
+        // The navigation shows the page chosen in the accent colour, the others not.
+        const std::optional<QRect> stack_entry = probe(u"widget settingsNav_stack"_s);
+        const std::optional<QRect> languages_entry = probe(u"widget settingsNav_languages"_s);
+        QVERIFY(stack_entry && languages_entry);
+        const auto entry_shade = [](const QRect& entry) { return QPoint(entry.left() + 6, entry.center().y()); };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            accent(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(entry_shade(*stack_entry))), 3000);
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        QVERIFY(accent(screen.pixel(settings.geometry.topLeft() + NAV_STACK)));
-        QVERIFY(!accent(screen.pixel(settings.geometry.topLeft() + NAV_LANGUAGES)));
+        QVERIFY(!accent(screen.pixel(entry_shade(*languages_entry))));
         QCOMPARE(log().count("main - Help window opened."), 1);
         QCOMPARE(log().count("main - Settings window opened."), 2);
         QVERIFY(pressUntilClosed(settings.id, u"Escape"_s));
@@ -598,7 +558,7 @@ private Q_SLOTS:
     // Exit from the tray: the shutdown steps in their order, a clean exit and a sound store.
     void quitsFromTheTray() {
         const qsizetype quit_from = log().size();
-        trayMenu(TRAY_EXIT);
+        trayMenu(u"Exit"_s);
         verifyCleanExit();
         inOrder({"main - Shutting down…", "hotkeys - Hotkey unregistered: 'alt+v'",
                  "hotkeys - Hotkey unregistered: 'ctrl+alt+space'",

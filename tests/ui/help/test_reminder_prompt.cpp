@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -157,8 +158,11 @@ private Q_SLOTS:
         panel_->hide();
 
         QTimer::singleShot(0, this, [&] {
+            // A failed check returns at once: the card ends all the same, or its exec() would wait.
+            const auto end = qScopeGuard([] { ReminderPrompt::reject_open_reminders(); });
             QTRY_VERIFY(card_open());
             panel_->show();
+            QTRY_VERIFY(!card_open());
         });
         prompt.show_donate_reminder();
         QVERIFY(!prompt.is_open());
@@ -169,8 +173,9 @@ private Q_SLOTS:
         panel_->hide();
         QCOMPARE(coordinator_->record_external_copy(), std::optional<QString>(u"donate"_s));
         QTimer::singleShot(0, this, [&] {
+            // Ends the card on every path, a failed check included.
+            const auto end = qScopeGuard([] { ReminderPrompt::reject_open_reminders(); });
             QTRY_VERIFY(card_open());
-            ReminderPrompt::reject_open_reminders();
         });
         prompt.show_donate_reminder();
         QCOMPARE(settings_->get(keys::REMINDER_PENDING_SLOT).toString(), QString());
@@ -191,8 +196,9 @@ private Q_SLOTS:
         int result = -1;
         bool primary = true;
         QTimer::singleShot(0, this, [&] {
+            // Ends the card on every path, a failed check included.
+            const auto end = qScopeGuard([] { ReminderPrompt::reject_open_reminders(); });
             QTRY_VERIFY(card_open());
-            ReminderPrompt::reject_open_reminders();
         });
         std::unique_ptr<ReminderDialog> card(create_donate_reminder(nullptr));
         result = card->exec_centered();

@@ -3,9 +3,11 @@
 // first size and at its minimum size.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -139,8 +141,14 @@ void TestRecoveryDialog::everyWayToCloseGivesItsChoice() {
     QFETCH(int, result);
     DatabaseRecoveryDialog dialog(FOLDER, BACKUP);
     QTimer::singleShot(0, &dialog, [&] {
+        // A failed check returns at once: the dialog ends all the same, or exec() would wait.
+        const auto end = qScopeGuard([&] {
+            if (dialog.isVisible())
+                dialog.reject();
+        });
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         act(&dialog);
+        QVERIFY2(dialog.isHidden(), "the dialog is still open");
     });
     QCOMPARE(dialog.exec(), result);
     QCOMPARE(dialog.choice(), choice);
@@ -148,6 +156,11 @@ void TestRecoveryDialog::everyWayToCloseGivesItsChoice() {
 
 void TestRecoveryDialog::chooseRunsTheDialogModally() {
     QTimer::singleShot(0, [] {
+        // A failed check returns at once: the modal dialog ends all the same, or the call would wait.
+        const auto end = qScopeGuard([] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+        });
         auto* dialog = qobject_cast<DatabaseRecoveryDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QTest::mouseClick(button(dialog, u"quarloRecoveryFresh"_s), Qt::LeftButton);
