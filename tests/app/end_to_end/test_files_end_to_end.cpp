@@ -72,14 +72,16 @@ private:
         return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-t"_s, u"TIMESTAMP"_s, u"-o"_s});
     }
 
-    // A click on the panel's newest row copies it back; the panel closes.
+    // A click on the panel's newest row copies it back; the panel closes. Empty, with the step
+    // that failed, when it did not.
     QString copyBackTheNewestRow() {
         const QString taken_before = clipboardTaken();
         // The panel reads a page holding the 60 MB item: slow on a loaded machine.
         xdotool({u"key"_s, u"alt+v"_s});
-        if (settledWindow(u"Quarlo Clipboard"_s, 20000).isEmpty() ||
-            !clickProbed(u"row historyList 0"_s, 20000))
-            return {};
+        if (settledWindow(u"Quarlo Clipboard"_s, 20000).isEmpty())
+            return failed(u"the panel did not show"_s);
+        if (!clickProbed(u"row historyList 0"_s, 20000))
+            return failed(u"the panel showed no row"_s);
         QString offered;
         const bool copied = QTest::qWaitFor(
             [&] {
@@ -90,9 +92,16 @@ private:
                 return files.size() == 1 && offered.startsWith(cacheRoot() + u'/');
             },
             15000);
-        if (!copied || !QTest::qWaitFor([&] { return !panelVisible(); }, 5000))
-            return {};
+        if (!copied)
+            return failed(u"the clipboard offers %1 (taken at %2, before at %3)"_s.arg(offeredFiles().join(u", "_s),
+                                                                                       clipboardTaken(), taken_before));
+        if (!QTest::qWaitFor([&] { return !panelVisible(); }, 5000))
+            return failed(u"the panel stayed open"_s);
         return offered;
+    }
+    QString failed(const QString& step) {
+        qWarning("%s", qPrintable(step));
+        return {};
     }
 
 private Q_SLOTS:

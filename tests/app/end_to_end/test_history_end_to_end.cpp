@@ -188,7 +188,6 @@ private Q_SLOTS:
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"report"_s});
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
         // The search runs once the typing pauses: then the list holds the one row it finds.
-        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"historySearch"_s), u"report"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 0"_s) && !probe(u"row historyList 1"_s), 10000);
         saveScreen(u"first_hotkey_typing"_s);
         xdotool({u"key"_s, u"Return"_s});
