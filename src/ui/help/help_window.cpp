@@ -241,6 +241,9 @@ QFrame* HelpWindow::build_contact_card() {
                                   browser_tip, card);
     x_ = new ClickableLabel(QString::fromLatin1(SOCIAL_X_HANDLE), [] { open_url(QString::fromLatin1(SOCIAL_X_URL)); },
                             browser_tip, card);
+    email_->setObjectName(u"helpContactEmail"_s);
+    website_->setObjectName(u"helpContactWebsite"_s);
+    x_->setObjectName(u"helpContactX"_s);
     // The website row's caption is a noun of its own: the literal "Website" is the update
     // dialog's, which several languages inflect for that dialog's sentence.
     const std::pair<QString, ClickableLabel*> rows[] = {{i18n::literal(u"Email"_s), email_},

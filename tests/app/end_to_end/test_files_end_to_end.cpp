@@ -37,7 +37,7 @@ class TestFilesEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestFilesEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestFilesEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     QString cacheRoot() const { return env_->path(u"home/.cache/quarlo-clipboard"_s); }
@@ -67,38 +67,47 @@ private:
         return files;
     }
 
-    // A click on the newest row of the 900 x 660 panel copies it back; the panel closes.
+    // When the clipboard's owner took it: each copy back takes it anew.
+    QString clipboardTaken() const {
+        return run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-t"_s, u"TIMESTAMP"_s, u"-o"_s});
+    }
+
+    // A click on the panel's newest row copies it back; the panel closes. Empty, with the step
+    // that failed, when it did not.
     QString copyBackTheNewestRow() {
+        const QString taken_before = clipboardTaken();
         // The panel reads a page holding the 60 MB item: slow on a loaded machine.
         xdotool({u"key"_s, u"alt+v"_s});
-        if (!QTest::qWaitFor([&] { return panelVisible(); }, 20000))
-            return {};
-        QTest::qWait(500);
-        const QList<XWindow> windows = ourVisibleWindows();
-        const auto panel = std::find_if(windows.cbegin(), windows.cend(),
-                                        [](const XWindow& w) { return w.geometry.size() == QSize(900, 660); });
-        if (panel == windows.cend())
-            return {};
-        xdotool({u"mousemove"_s, QString::number(panel->geometry.x() + 400), QString::number(panel->geometry.y() + 174),
-                 u"click"_s, u"1"_s});
+        if (settledWindow(u"Quarlo Clipboard"_s, 20000).isEmpty())
+            return failed(u"the panel did not show"_s);
+        if (!clickProbed(u"row historyList 0"_s, 20000))
+            return failed(u"the panel showed no row"_s);
         QString offered;
         const bool copied = QTest::qWaitFor(
             [&] {
+                if (clipboardTaken() == taken_before)
+                    return false;
                 const QStringList files = offeredFiles();
                 offered = files.value(0);
                 return files.size() == 1 && offered.startsWith(cacheRoot() + u'/');
             },
             15000);
-        if (!copied || !QTest::qWaitFor([&] { return !panelVisible(); }, 5000))
-            return {};
+        if (!copied)
+            return failed(u"the clipboard offers %1 (taken at %2, before at %3)"_s.arg(offeredFiles().join(u", "_s),
+                                                                                       clipboardTaken(), taken_before));
+        if (!QTest::qWaitFor([&] { return !panelVisible(); }, 5000))
+            return failed(u"the panel stayed open"_s);
         return offered;
+    }
+    QString failed(const QString& step) {
+        qWarning("%s", qPrintable(step));
+        return {};
     }
 
 private Q_SLOTS:
     void init() {
         env_ = std::make_unique<quarlo::test::TestEnvironment>();
-        writeConfig({{u"first_run"_s, false}, {u"window_w"_s, 900}, {u"window_h"_s, 660},
-                     {u"close_after_copy"_s, true}});
+        writeConfig({{u"first_run"_s, false}, {u"close_after_copy"_s, true}});
     }
     void cleanup() { endAll(); }
 
@@ -182,6 +191,7 @@ private Q_SLOTS:
         // Two seconds at most; the margin is for a loaded machine.
         QVERIFY2(exit_ms < 3000, qPrintable(u"exit took %1 ms"_s.arg(exit_ms)));
         QTRY_COMPARE_WITH_TIMEOUT(log().count("main - Quarlo Clipboard running."), qsizetype(2), 15000);
+        // Nothing later tells that the second start stays: it is watched for ten seconds.
         QTest::qWait(int(std::max<qint64>(0, 10000 - exiting.elapsed())));
         QCOMPARE(second.state(), QProcess::Running);
         QVERIFY(log().contains("File snapshot cancelled at shutdown: the item is kept as paths only."));

@@ -38,7 +38,7 @@ class TestHistoryEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestHistoryEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestHistoryEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     // Texts with ids 1 ... `rows`, each copied a second after the one before.
@@ -78,11 +78,12 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), before + 1, 5000);
     }
 
-    // Keys typed before the window manager handed the panel the focus would go elsewhere.
+    // Keys typed before the window manager handed the panel the focus would go elsewhere;
+    // the search field takes them once the toolkit has given it the focus too.
     void openFocusedPanel() {
         openPanel();
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"historySearch"_s, 5000);
     }
 
 private Q_SLOTS:
@@ -115,7 +116,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"cherry tart"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
 
-        openFocusedPanel();
+        // Down and Return reach the panel's key handling with the window's focus alone.
+        openPanel();
+        QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
         xdotool({u"key"_s, u"Down"_s, u"Return"_s});
         QTRY_COMPARE_WITH_TIMEOUT(clipboard(), u"date loaf"_s, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
@@ -179,19 +182,23 @@ private Q_SLOTS:
 
         startProgram();
         QVERIFY(waitForTrayIcon());
+        // The case itself: a hand that presses the hotkey a second after the icon shows.
         QTest::qWait(1000);
         xdotool({u"key"_s, u"alt+v"_s});
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"report"_s});
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
-        // The search runs once the typing pauses.
-        QTest::qWait(600);
+        // The search runs once the typing pauses: then the list holds the one row it finds.
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList 0"_s) && !probe(u"row historyList 1"_s), 10000);
         saveScreen(u"first_hotkey_typing"_s);
         xdotool({u"key"_s, u"Return"_s});
         QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), u"the monthly report"_s,
                                   5000);
-        QTest::qWait(200);
-        QCOMPARE(quarlo::test::readFile(typed), QByteArray());
         stopProgram();
+        // Keys reach the terminal in the order typed: a mark typed now is all it has been given.
+        xdotool({u"windowactivate"_s, u"--sync"_s, window});
+        QTRY_COMPARE_WITH_TIMEOUT(run(u"xdotool"_s, {u"getactivewindow"_s}).trimmed(), window.trimmed(), 5000);
+        xdotool({u"type"_s, u"#"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(quarlo::test::readFile(typed), QByteArray("#"), 5000);
     }
 
     // Over a long history whose full-text index holds a stray entry: the tray icon comes
@@ -211,7 +218,6 @@ private Q_SLOTS:
         }
         launchProgram();
         QVERIFY(waitForTrayIcon(20000));
-        QTest::qWait(100);
         copyText("copied right after the tray icon");
         QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows + 1), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("FTS integrity check failed; rebuilding: "), 20000);
@@ -244,7 +250,8 @@ private Q_SLOTS:
         // The search field has the focus and is empty: End moves the list, to its oldest row.
         xdotool({u"key"_s, u"End"_s});
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("History last rows: "), 10000);
-        QTest::qWait(500);
+        // The list shows the end of the page it loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"row historyList %1"_s.arg(FIRST_PAGE - 1)), 5000);
         saveScreen(u"history_end_of_%1_rows"_s.arg(rows));
         static const QRegularExpression line(
             uR"(History last rows: rows=(\d+) first_id=(-?\d+) last_id=(-?\d+) more_above=([01]))"_s);
@@ -259,8 +266,10 @@ private Q_SLOTS:
         // Return copies the current row: End made the oldest one current.
         xdotool({u"key"_s, u"Return"_s});
         QTRY_COMPARE_WITH_TIMEOUT(run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}), history_text(1), 5000);
-        QTest::qWait(500);
-        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows));
+        // The copy back is ours: a copy made after it is the only new row.
+        copyText("after the copy back");
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(rows) + 1, 5000);
+        QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items WHERE content_text = 'history row 1'"), qint64(1));
         stopProgram();
     }
 };

@@ -170,8 +170,9 @@ private Q_SLOTS:
         target.edit->clear();
         pressHotkey();
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Clipboard Stack hotkey request rejected: empty"), 5000);
-        QTest::qWait(500);
-        QCOMPARE(target.edit->text(), QString());
+        // Keys reach the target in order: a mark typed now comes after any paste of the press.
+        xdotool({u"type"_s, u"#"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), u"#"_s, 5000);
         QCOMPARE(popupCount(), 0);
         QCOMPARE(clipboardText(), u"stack text 3"_s);
         QCOMPARE(logCount("sent=true"), 3);
@@ -210,6 +211,8 @@ private Q_SLOTS:
         startProgram();
         quarlo::test::PasteTargetWindow target;
         focus(target);
+        // A quick hand; the target is this process's window, which takes each paste while the
+        // test waits between two presses.
         QString expected;
         for (int i = 1; i <= 20; ++i) {
             pressHotkey();
@@ -239,14 +242,18 @@ private Q_SLOTS:
         focus(target);
         const QString keys = hotkey.isEmpty() ? u"ctrl+alt+space"_s : hotkey;
         xdotool({u"keydown"_s, keys});
+        QTRY_COMPARE_WITH_TIMEOUT(logCount("Clipboard Stack hotkey request: "), 1, 5000);
+        // The case itself: a slow hand keeps the keys down a while after the press arrived.
         QTest::qWait(300);
         QCOMPARE(target.edit->text(), QString());
         xdotool({u"keyup"_s, keys});
         QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), u"stack text 1"_s, 5000);
-        QTest::qWait(500);
-        QCOMPARE(target.edit->text(), u"stack text 1"_s);
-        QCOMPARE(logCount("sent=true"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(savedStates(), (QStringList{COMPLETED, ACTIVE}), 5000);
+        // Keys reach the target in order: a mark typed now comes after any paste of the press.
+        xdotool({u"type"_s, u"#"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(target.edit->text(), u"stack text 1#"_s, 5000);
+        QCOMPARE(logCount("Clipboard Stack hotkey request: "), 1);
+        QCOMPARE(logCount("sent=true"), 1);
         stopProgram();
     }
 

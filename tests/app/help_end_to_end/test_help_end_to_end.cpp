@@ -14,19 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where the window's controls sit at its first size (900 x 720), in window coordinates.
-constexpr QPoint SEARCH_FIELD{135, 42};
-// With every topic filtered away, the contact card follows the header.
-constexpr QPoint EMAIL_ADDRESS{585, 264};
-constexpr QPoint WEBSITE_ADDRESS{585, 302};
-constexpr QPoint X_HANDLE{585, 340};
-// The tray topic found by its title, the only card left: its settings button.
-constexpr QPoint TRAY_TOPIC_SETTINGS{352, 589};
-
-// The settings window at its first size: the Window page and its always-on-top switch.
-constexpr QPoint SETTINGS_NAV_WINDOW{97, 151};
-constexpr QPoint SETTINGS_ALWAYS_ON_TOP{737, 275};
-
 const QString HELP_TITLE = u"Help & Support"_s;
 
 }  // namespace
@@ -35,53 +22,31 @@ class TestHelpEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestHelpEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestHelpEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     QString help_window_;
 
     void openHelpFromTheTray() {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);
-        // From the bottom: Exit, Donate, Follow on X, Help.
-        xdotool({u"key"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s});
+        QVERIFY(chooseTrayEntry(u"Help"_s));
         waitForHelp();
     }
 
+    // The window is clicked once the server has it where the program placed it.
     void waitForHelp() {
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(HELP_TITLE).isEmpty(), 5000);
-        help_window_ = visibleWindowNamed(HELP_TITLE);
-        QTest::qWait(400);
+        help_window_ = settledWindow(HELP_TITLE);
+        QVERIFY(!help_window_.isEmpty());
     }
 
-    void click(const QPoint& at) {
-        xdotool({u"mousemove"_s, u"--window"_s, help_window_, QString::number(at.x()), QString::number(at.y()),
-                 u"click"_s, u"1"_s});
-        QTest::qWait(200);
-    }
+    void click(const QString& name) { QVERIFY2(clickProbed(u"widget "_s + name), qPrintable(name)); }
 
-    // On a loaded machine the typed search can reach the window after a click, which then lands
-    // where the card is not yet: click again until what it does has happened.
-    template <typename Done>
-    bool clickUntil(const QPoint& at, Done done) {
-        return QTest::qWaitFor(
-            [&] {
-                click(at);
-                return QTest::qWaitFor(done, 2000);
-            },
-            20000);
-    }
-
+    // The search typed into its field; the cards are filtered once the field holds it all.
     void search(const QString& text) {
-        click(SEARCH_FIELD);
+        click(u"helpSearch"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"helpSearch"_s, 5000);
         xdotool({u"key"_s, u"ctrl+a"_s, u"BackSpace"_s});
         xdotool({u"type"_s, u"--delay"_s, u"20"_s, text});
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"helpSearch"_s), text, 5000);
     }
 
     bool staysOnTop(const QString& window) const {
@@ -112,10 +77,10 @@ private Q_SLOTS:
 
         // The panel at its first width keeps help in its more menu.
         openPanel();
-        xdotool({u"mousemove"_s, u"--window"_s, panelWindow(), u"641"_s, u"27"_s, u"click"_s, u"1"_s});
+        QVERIFY(!settledWindow(u"Quarlo Clipboard"_s).isEmpty());
+        QVERIFY(clickProbed(u"widget panelHeader_more"_s));
         QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(200);
-        xdotool({u"key"_s, u"Down"_s, u"Down"_s, u"Down"_s, u"Return"_s});
+        QVERIFY(clickProbed(u"action "_s + HELP_TITLE));
         waitForHelp();
         QCOMPARE(log().count("Help window opened."), 2);
         saveScreen(u"help_from_panel"_s);
@@ -132,10 +97,12 @@ private Q_SLOTS:
         saveScreen(u"help_contact"_s);
         const QByteArray copied =
             "SELECT COUNT(*) FROM clipboard_items WHERE content_text = '" + QByteArray(quarlo::CONTACT_EMAIL) + "'";
-        // A second copy of the address is the same row.
-        QVERIFY(clickUntil(EMAIL_ADDRESS, [&] { return queryInt(copied.constData()) == 1; }));
-        click(WEBSITE_ADDRESS);
-        click(X_HANDLE);
+        // With every topic filtered away, the contact card follows the header.
+        click(u"helpContactEmail"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(queryInt(copied.constData()), qint64(1), 5000);
+        click(u"helpContactWebsite"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(quarlo::test::readFile(opened).count('\n'), qsizetype(1), 5000);
+        click(u"helpContactX"_s);
         const QStringList links{QString::fromLatin1(quarlo::PRODUCT_PAGE_URL), QString::fromLatin1(quarlo::SOCIAL_X_URL)};
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(quarlo::test::readFile(opened)).split(u'\n', Qt::SkipEmptyParts), links,
                                   5000);
@@ -147,24 +114,21 @@ private Q_SLOTS:
         openHelpFromTheTray();
         QTRY_VERIFY_WITH_TIMEOUT(staysOnTop(help_window_), 3000);
         search(u"tray, support"_s);
+        // The tray topic found by its title, the only card left.
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget helpTopicSettings"_s), 5000);
         saveScreen(u"help_tray_topic"_s);
-        QVERIFY(clickUntil(TRAY_TOPIC_SETTINGS, [&] { return !visibleWindowNamed(u"Settings"_s).isEmpty(); }));
+        click(u"helpTopicSettings"_s);
+        QVERIFY(!settledWindow(u"Settings"_s).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(HELP_TITLE).isEmpty(), 5000);
         QVERIFY(log().contains("Settings window opened."));
 
         // Turned off in the settings, the hidden help window comes back as an ordinary one.
-        const QString settings = visibleWindowNamed(u"Settings"_s);
-        QTest::qWait(400);
-        for (const QPoint& at : {SETTINGS_NAV_WINDOW, SETTINGS_ALWAYS_ON_TOP}) {
-            xdotool({u"mousemove"_s, u"--window"_s, settings, QString::number(at.x()), QString::number(at.y()),
-                     u"click"_s, u"1"_s});
-            QTest::qWait(200);
-        }
+        click(u"settingsNav_window"_s);
+        click(u"settingsToggle_always_on_top"_s);
         QTRY_COMPARE_WITH_TIMEOUT(config().value(u"always_on_top"_s).toBool(true), false, 3000);
         xdotool({u"key"_s, u"Escape"_s});
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
         openHelpFromTheTray();
-        QTest::qWait(300);
         QVERIFY(!staysOnTop(help_window_));
         stopProgram();
     }

@@ -22,26 +22,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where the window's controls sit at its first size (800 x 680), in window coordinates.
-constexpr QPoint NAV_LANGUAGES{97, 87};
-constexpr QPoint NAV_HOTKEY{97, 119};
-constexpr QPoint NAV_WINDOW{97, 151};
-constexpr QPoint NAV_HISTORY{97, 245};
-constexpr QPoint NAV_STORAGE{97, 309};
-constexpr QPoint NAV_PRIVACY{97, 499};
-constexpr QPoint GERMAN_BUTTON{626, 128};
-constexpr QPoint HOTKEY_CHANGE{723, 82};
-constexpr QPoint MAX_ITEMS_BOX{680, 207};
-constexpr QPoint NAV_UPDATES{97, 611};
-constexpr QPoint NAV_SUPPORTERS{97, 643};
-constexpr QPoint CHECK_FOR_UPDATES{303, 318};
-constexpr QPoint MOVE_DATABASE{495, 377};
-constexpr QPoint CLEAR_ALL_HISTORY{356, 82};
-constexpr QPoint CLEAR_PINNED{625, 82};
-
-// The panel at 900 x 660: its rows are 64 px apart, the first one's text at this point.
-constexpr QPoint FIRST_PANEL_ROW{300, 175};
-constexpr int PANEL_ROW_STEP = 64;
+const QString HOTKEY_CHANGE = u"settingsHotkeyChange"_s;
+const QString HOTKEY_DISPLAY = u"settingsHotkeyDisplay"_s;
+const QString CAPTURING = u"Press keys…"_s;
+const QString ALWAYS_ON_TOP = u"settingsToggle_always_on_top"_s;
+const QString START_AT_LOGIN = u"settingsToggle_startup_enabled"_s;
 
 }  // namespace
 
@@ -49,7 +34,7 @@ class TestSettingsEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestSettingsEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestSettingsEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     QString settings_window_;
@@ -59,44 +44,42 @@ private:
         return found.split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // The window is clicked once the server has it where the program placed it.
     void openSettingsFromTheTray() {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);
-        // From the bottom: Exit, Donate, Follow on X, Help, Clear history, Settings.
-        xdotool({u"key"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
-        settings_window_ = visibleWindowNamed(u"Settings"_s);
-        QTest::qWait(400);
+        QVERIFY(chooseTrayEntry(u"Settings"_s));
+        settings_window_ = settledWindow(u"Settings"_s);
+        QVERIFY(!settings_window_.isEmpty());
     }
 
-    void click(const QPoint& at) {
-        xdotool({u"mousemove"_s, u"--window"_s, settings_window_, QString::number(at.x()), QString::number(at.y()),
-                 u"click"_s, u"1"_s});
-        QTest::qWait(150);
+    void click(const QString& name) { QVERIFY2(clickProbed(u"widget "_s + name), qPrintable(name)); }
+
+    // The hotkey page's Change, then the capture is on.
+    void startCapture() {
+        click(HOTKEY_CHANGE);
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(HOTKEY_DISPLAY), CAPTURING, 5000);
     }
 
     QString stored(const QString& key) const { return config().value(key).toVariant().toString(); }
+    QString clipboard() const { return run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s}); }
 
-    // A click on the panel's row `row` (from 1) copies it: the clipboard tells which row is there.
-    QString copiedFromPanelRow(int row) {
-        const QPoint at = FIRST_PANEL_ROW + QPoint(0, PANEL_ROW_STEP * (row - 1));
-        xdotool({u"mousemove"_s, u"--window"_s, panelWindow(), QString::number(at.x()), QString::number(at.y()),
+    // A click on the panel's row `index` (from 0) copies it: the clipboard tells which row is
+    // there. Clicked in its left third, clear of the settings window in the middle of the screen.
+    bool copiedFromPanelRow(int index, const QString& expected) {
+        std::optional<QRect> row;
+        if (!QTest::qWaitFor([&] { return (row = probe(u"row historyList %1"_s.arg(index))).has_value(); }, 5000))
+            return false;
+        xdotool({u"mousemove"_s, QString::number(row->left() + row->width() / 3), QString::number(row->center().y()),
                  u"click"_s, u"1"_s});
-        QTest::qWait(300);
-        return run(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s});
+        return QTest::qWaitFor([&] { return clipboard() == expected; }, 5000);
     }
 
-    // The question `title`, answered with its second button: the focus starts on the first.
+    // The question `title`, answered with its second button once the focus is on the first.
     bool answerYes(const QString& title) {
-        if (!QTest::qWaitFor([&] { return !visibleWindowNamed(title).isEmpty(); }, 5000))
+        const QString question = settledWindow(title);
+        if (question.isEmpty() || !QTest::qWaitFor([&] { return xdotool({u"getwindowfocus"_s}) == question; }, 5000) ||
+            !QTest::qWaitFor([&] { return probedFocus() == u"quarloCancelButton"_s; }, 5000))
             return false;
-        QTest::qWait(300);
-        xdotool({u"key"_s, u"--window"_s, visibleWindowNamed(title), u"Tab"_s, u"space"_s});
+        xdotool({u"key"_s, u"Tab"_s, u"space"_s});
         return true;
     }
 
@@ -126,28 +109,30 @@ private Q_SLOTS:
     void captureRecordsAndRegistersHotkeys() {
         startProgram();
         openSettingsFromTheTray();
-        click(NAV_HOTKEY);
+        click(u"settingsNav_hotkey"_s);
         const std::pair<QString, QString> presses[] = {
             {u"Next"_s, u"pagedown"_s},       {u"Insert"_s, u"insert"_s},    {u"Print"_s, u"printscreen"_s},
             {u"F5"_s, u"f5"_s},               {u"ctrl+shift+1"_s, u"ctrl+shift+1"_s},
             {u"ctrl+space"_s, u"ctrl+space"_s}, {u"ctrl+alt+k"_s, u"ctrl+alt+k"_s},
         };
         for (const auto& [keys, text] : presses) {
-            click(HOTKEY_CHANGE);
+            startCapture();
             xdotool({u"key"_s, keys});
             QTRY_COMPARE_WITH_TIMEOUT(stored(u"hotkey"_s), text, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(probedText(HOTKEY_DISPLAY), text.toUpper(), 5000);
         }
-        // Escape and a lone Super keep the capture waiting; the window stays.
-        click(HOTKEY_CHANGE);
+        // Escape and a lone Super keep the capture waiting; the window stays. Keys come in
+        // order: the hotkey pressed after them is what ends the capture.
+        startCapture();
         xdotool({u"key"_s, u"Escape"_s});
         xdotool({u"key"_s, u"super"_s});
-        QTest::qWait(300);
-        QCOMPARE(stored(u"hotkey"_s), u"ctrl+alt+k"_s);
-        QVERIFY(!visibleWindowNamed(u"Settings"_s).isEmpty());
         // While capturing, the program's own hotkey reaches the capture, not the panel.
         xdotool({u"key"_s, u"ctrl+alt+k"_s});
-        QTest::qWait(300);
-        QVERIFY(!panelVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(HOTKEY_DISPLAY), u"CTRL+ALT+K"_s, 5000);
+        QCOMPARE(stored(u"hotkey"_s), u"ctrl+alt+k"_s);
+        QVERIFY(!visibleWindowNamed(u"Settings"_s).isEmpty());
+        // A panel shown by the key would come with it; nothing later tells it did not.
+        QVERIFY(!QTest::qWaitFor([&] { return panelVisible(); }, 300));
         xdotool({u"key"_s, u"Escape"_s});
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
         xdotool({u"key"_s, u"ctrl+alt+k"_s});
@@ -161,10 +146,14 @@ private Q_SLOTS:
         QVERIFY(grabber.waitForReadyRead(5000));
         startProgram();
         openSettingsFromTheTray();
-        click(NAV_HOTKEY);
-        click(HOTKEY_CHANGE);
+        click(u"settingsNav_hotkey"_s);
+        startCapture();
         xdotool({u"key"_s, u"ctrl+alt+j"_s});
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(probedText(u"settingsHotkeyStatus"_s),
+                                  u"This hotkey could not be registered; another program may be using it. The previous "
+                                  "hotkey stays."_s,
+                                  5000);
+        QCOMPARE(probedText(HOTKEY_DISPLAY), u"ALT+V"_s);
         QVERIFY(!config().contains(u"hotkey"_s));
         xdotool({u"key"_s, u"Escape"_s});
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
@@ -226,43 +215,52 @@ private Q_SLOTS:
         startProgram({u"--startup"_s});
         // Newest first: two unpinned, four pinned, three pinned, one unpinned. Each click below
         // reads a row other than the one the clipboard holds, so a click that copies nothing shows.
+        qint64 copied = 0;
         for (const char* text : {"one unpinned", "three pinned", "four pinned", "two unpinned"}) {
             copyText(text);
-            QTest::qWait(250);
+            ++copied;
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), copied, 5000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(4), 5000);
         run(u"sqlite3"_s, {dbPath(), u"UPDATE clipboard_items SET is_pinned = 1 WHERE content_text LIKE '% pinned';"_s});
         // Opened beside the pointer, clear of the settings window in the middle of the screen.
         xdotool({u"mousemove"_s, u"100"_s, u"100"_s});
         openPanel();
-        QCOMPARE(copiedFromPanelRow(2), u"four pinned"_s);
+        QVERIFY(!settledWindow(u"Quarlo Clipboard"_s).isEmpty());
+        QVERIFY(copiedFromPanelRow(1, u"four pinned"_s));
         openSettingsFromTheTray();
-        click(NAV_HISTORY);
-        click(MAX_ITEMS_BOX);
+        click(u"settingsNav_history"_s);
+        click(u"settingsMaxItems"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"settingsMaxItems"_s, 5000);
         xdotool({u"key"_s, u"ctrl+a"_s});
+        // Each digit is in the box before the next is typed; none is stored before Return.
         QStringList seen;
+        QString typed;
         for (const QString& digit : {u"5"_s, u"0"_s, u"0"_s, u"0"_s}) {
             xdotool({u"key"_s, digit});
-            QTest::qWait(150);
+            typed += digit;
+            QTRY_COMPARE_WITH_TIMEOUT(probedText(u"settingsMaxItems"_s), typed, 5000);
             seen << stored(u"history_max_items"_s);
         }
         QCOMPARE(seen, QStringList({QString(), QString(), QString(), QString()}));
         xdotool({u"key"_s, u"Return"_s});
         QTRY_COMPARE_WITH_TIMEOUT(stored(u"history_max_items"_s), u"5000"_s, 3000);
 
-        click(NAV_PRIVACY);
-        click(CLEAR_PINNED);
+        click(u"settingsNav_privacy"_s);
+        click(u"settingsClearPinned"_s);
         QVERIFY(answerYes(u"Clear pinned items"_s));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Pinned items cleared - 2 item(s)."), 5000);
-        QCOMPARE(copiedFromPanelRow(1), u"two unpinned"_s);
-        QCOMPARE(copiedFromPanelRow(2), u"one unpinned"_s);
+        // The list shows the two rows left before they are clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(u"row historyList 2"_s), 5000);
+        QVERIFY(copiedFromPanelRow(0, u"two unpinned"_s));
+        QVERIFY(copiedFromPanelRow(1, u"one unpinned"_s));
         // The clicks raised the panel over the settings window.
         xdotool({u"windowactivate"_s, u"--sync"_s, settings_window_});
-        click(CLEAR_ALL_HISTORY);
+        click(u"settingsClearHistory"_s);
         QVERIFY(answerYes(u"Clear history"_s));
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("History cleared - 2 item(s)."), 5000);
         // Nothing left to click: the clipboard keeps the row copied last.
-        QCOMPARE(copiedFromPanelRow(1), u"one unpinned"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!probe(u"row historyList 0"_s), 5000);
+        QCOMPARE(clipboard(), u"one unpinned"_s);
         QVERIFY(panelVisible());
         QCOMPARE(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(0));
         stopProgram();
@@ -272,22 +270,24 @@ private Q_SLOTS:
         startProgram();
         openSettingsFromTheTray();
         QTRY_VERIFY(windowState(settings_window_).join(u' ').contains(u"_NET_WM_STATE_ABOVE"_s));
-        click(NAV_WINDOW);
-        // The fourth switch: always on top.
-        click(QPoint(737, 275));
+        click(u"settingsNav_window"_s);
+        // Each change shows the window anew: the next click waits until it is in place.
+        click(ALWAYS_ON_TOP);
         QTRY_COMPARE_WITH_TIMEOUT(stored(u"always_on_top"_s), u"false"_s, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!windowState(visibleWindowNamed(u"Settings"_s)).join(u' ').contains(u"ABOVE"_s), 3000);
-        settings_window_ = visibleWindowNamed(u"Settings"_s);
-        click(QPoint(737, 275));
+        settings_window_ = settledWindow(u"Settings"_s);
+        QVERIFY(!settings_window_.isEmpty());
+        click(ALWAYS_ON_TOP);
         QTRY_COMPARE_WITH_TIMEOUT(stored(u"always_on_top"_s), u"true"_s, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(windowState(visibleWindowNamed(u"Settings"_s)).join(u' ').contains(u"ABOVE"_s), 3000);
-        settings_window_ = visibleWindowNamed(u"Settings"_s);
+        settings_window_ = settledWindow(u"Settings"_s);
+        QVERIFY(!settings_window_.isEmpty());
 
         const QString autostart = env_->path(u"home/.config/autostart/Quarlo Clipboard.desktop"_s);
         QVERIFY(!QFile::exists(autostart));
-        // The sixth switch: start at login. A run from the build folder writes no entry unasked
-        // and shows what is on disk, so the first click turns it on with an entry for this build.
-        const QPoint login(737, 407);
+        // Start at login: a run from the build folder writes no entry unasked and shows what is
+        // on disk, so the first click turns it on with an entry for this build.
+        const QString login = START_AT_LOGIN;
         click(login);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostart), 3000);
         QCOMPARE(stored(u"startup_enabled"_s), u"true"_s);
@@ -301,16 +301,12 @@ private Q_SLOTS:
         QDir(folder).removeRecursively();
         quarlo::test::writeFile(folder, "not a folder");
         click(login);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
-        xdotool({u"key"_s, u"Return"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        acceptMessage(u"Start at login"_s);
         QVERIFY(!QFile::exists(autostart));
         QCOMPARE(stored(u"startup_enabled"_s), u"false"_s);
         // The switch is off again: a second try asks again.
         click(login);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
-        xdotool({u"key"_s, u"Return"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowNamed(u"Start at login"_s).isEmpty(), 3000);
+        acceptMessage(u"Start at login"_s);
         stopProgram();
     }
 
@@ -321,14 +317,23 @@ private Q_SLOTS:
                                 R"({"supporters": ["Ada", "<b>Grace</b>"], "updated_at": "2026-12-01", "note": ""})");
         startProgram();
         openSettingsFromTheTray();
-        click(NAV_UPDATES);
-        click(CHECK_FOR_UPDATES);
-        QTest::qWait(800);
+        click(u"settingsNav_updates"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget settingsUpdateStatus"_s), 5000);
+        // A build without a web host offers no check at all; one with a host fails it here.
+        if (probe(u"widget settingsCheckUpdates"_s)) {
+            const QString before = probedText(u"settingsUpdateStatus"_s);
+            click(u"settingsCheckUpdates"_s);
+            const QStringList passing{before, u"Checking for updates…"_s};
+            QTRY_VERIFY_WITH_TIMEOUT(!passing.contains(probedText(u"settingsUpdateStatus"_s)), 15000);
+        }
         const QString folder = qEnvironmentVariable("QUARLO_SHOT_DIR");
         if (!folder.isEmpty())
             run(u"import"_s, {u"-window"_s, settings_window_, QDir(folder).filePath(u"program-updates-offline.png"_s)});
-        click(NAV_SUPPORTERS);
-        QTest::qWait(800);
+        click(u"settingsNav_supporters"_s);
+        // The page has settled once its status says what it shows (a build without a web host
+        // says at once that it loads nothing).
+        QTRY_VERIFY_WITH_TIMEOUT(probe(u"widget settingsSupportersStatus"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(probedText(u"settingsSupportersStatus"_s) != u"Loading the supporters list…"_s, 10000);
         if (!folder.isEmpty())
             run(u"import"_s, {u"-window"_s, settings_window_, QDir(folder).filePath(u"program-supporters-cached.png"_s)});
         QVERIFY(QFile::exists(appDir() + u"/data/supporters_cache.json"_s));
@@ -345,25 +350,21 @@ private Q_SLOTS:
         const QString folder = env_->path(u"chosen folder"_s);
         QVERIFY(QDir().mkpath(folder));
         const QString moved = QDir(folder).filePath(u"quarlo_clipboard_data.db"_s);
-        click(NAV_STORAGE);
+        click(u"settingsNav_storage"_s);
         // A folder that takes no file, even from root, is refused and nothing is stored.
-        click(MOVE_DATABASE);
+        click(u"settingsChangeDbPath"_s);
         chooseFile(u"Select Database Folder"_s, u"/proc"_s);
         acceptMessage(u"Move database to another folder"_s);
         QVERIFY(!config().contains(u"db_path"_s));
-        click(MOVE_DATABASE);
+        click(u"settingsChangeDbPath"_s);
         chooseFile(u"Select Database Folder"_s, folder);
         acceptMessage(u"Database location changed"_s);
         QCOMPARE(stored(u"db_path"_s), moved);
         QVERIFY(!QFile::exists(moved));
-        click(NAV_LANGUAGES);
-        click(GERMAN_BUTTON);
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Change language"_s).isEmpty(), 5000);
-        const QString question = visibleWindowNamed(u"Change language"_s);
-        QTest::qWait(200);
+        click(u"settingsNav_languages"_s);
+        click(u"settingsLanguage_de"_s);
         // The confirm button is the last of the row: Tab from the first, then Space.
-        xdotool({u"key"_s, u"--window"_s, question, u"Tab"_s});
-        xdotool({u"key"_s, u"--window"_s, question, u"space"_s});
+        QVERIFY(answerYes(u"Change language"_s));
         QVERIFY(program_->waitForFinished(20000));
         QCOMPARE(program_->exitCode(), 0);
         QCOMPARE(stored(u"language"_s), u"de"_s);

@@ -17,14 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where the window's controls sit at its first size (800 x 680), in window coordinates.
-constexpr QPoint NAV_EXPORT{97, 373};
-constexpr QPoint EXPORT_JSON{282, 113};
-constexpr QPoint EXPORT_CSV{399, 113};
-constexpr QPoint IMPORT_JSON{282, 151};
-constexpr QPoint IMPORT_CSV{400, 151};
-constexpr QPoint EXPORT_FAVORITES{295, 189};
-constexpr QPoint IMPORT_FAVORITES{442, 189};
+const QString EXPORT_JSON = u"settingsExportJson"_s;
+const QString EXPORT_CSV = u"settingsExportCsv"_s;
+const QString IMPORT_JSON = u"settingsImportJson"_s;
+const QString IMPORT_CSV = u"settingsImportCsv"_s;
+const QString EXPORT_FAVORITES = u"settingsExportFavorites"_s;
+const QString IMPORT_FAVORITES = u"settingsImportFavorites"_s;
 
 const QStringList COPIES{u"first copied line"_s, u"second copied line, pinned"_s, u"third copied line"_s};
 
@@ -34,11 +32,10 @@ class TestTransferEndToEnd : public quarlo::test::ProgramTestCase {
     Q_OBJECT
 
 public:
-    TestTransferEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_EXECUTABLE)) {}
+    TestTransferEndToEnd() : ProgramTestCase(QStringLiteral(QUARLO_PROBED_PROGRAM)) {}
 
 private:
     QTemporaryDir files_;
-    QString settings_window_;
 
     // Started as at login: no first-run panel and no balloon over the tray icon.
     void startIn(const QString& appdata) {
@@ -46,27 +43,14 @@ private:
         startProgram({u"--startup"_s});
     }
 
+    // The window is clicked once the server has it where the program placed it.
     void openExportPage() {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);
-        // From the bottom: Exit, Donate, Follow on X, Help, Clear history, Settings.
-        xdotool({u"key"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Up"_s, u"Return"_s});
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowNamed(u"Settings"_s).isEmpty(), 5000);
-        settings_window_ = visibleWindowNamed(u"Settings"_s);
-        QTest::qWait(400);
-        click(NAV_EXPORT);
+        QVERIFY(chooseTrayEntry(u"Settings"_s));
+        QVERIFY(!settledWindow(u"Settings"_s).isEmpty());
+        click(u"settingsNav_export"_s);
     }
 
-    void click(const QPoint& at) {
-        xdotool({u"mousemove"_s, u"--window"_s, settings_window_, QString::number(at.x()), QString::number(at.y()),
-                 u"click"_s, u"1"_s});
-        QTest::qWait(150);
-    }
+    void click(const QString& name) { QVERIFY2(clickProbed(u"widget "_s + name), qPrintable(name)); }
 
     void cancelFileDialog(const QString& title) {
         const QString dialog = fileDialog(title);
@@ -75,7 +59,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(dialog), 3000);
     }
 
-    void exportTo(const QPoint& button, const QString& dialog_title, const QString& message_title, const QString& path) {
+    void exportTo(const QString& button, const QString& dialog_title, const QString& message_title, const QString& path) {
         click(button);
         chooseFile(dialog_title, path);
         acceptMessage(message_title);
@@ -95,20 +79,21 @@ private Q_SLOTS:
 
     void exportedRowsComeBackInAFreshUserFolder() {
         startIn(env_->path(u"first"_s));
+        qint64 copied = 0;
         for (const QString& text : COPIES) {
             copyText(text.toUtf8());
-            QTest::qWait(150);
+            ++copied;
+            QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), copied, 5000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(queryInt("SELECT COUNT(*) FROM clipboard_items"), qint64(COPIES.size()), 5000);
         run(u"sqlite3"_s, {dbPath(), u"UPDATE clipboard_items SET is_pinned = 1 WHERE content_text LIKE 'second%';"
                                      "INSERT INTO favorites (category, added_at, content_type, content_text, created_at) "
                                      "VALUES ('Work', '2026-05-01T12:00:00Z', 'text', 'a kept phrase', '2026-05-01T12:00:00Z');"_s});
         openExportPage();
 
-        // Cancelled: no file, no message, and the button works again.
+        // Cancelled: no file, no message, and the button works again (the export after it
+        // shows that nothing of the cancelled one was still on its way).
         click(EXPORT_JSON);
         cancelFileDialog(u"Export as JSON"_s);
-        QTest::qWait(300);
         QVERIFY(visibleWindowNamed(u"Export"_s).isEmpty());
         QVERIFY(!log().contains("Exported"));
 
@@ -116,6 +101,7 @@ private Q_SLOTS:
         exportTo(EXPORT_CSV, u"Export as CSV"_s, u"Export"_s, file(u"history.csv"_s));
         exportTo(EXPORT_FAVORITES, u"Export favorites"_s, u"Export favorites"_s, file(u"favorites.json"_s));
         QCOMPARE(log().count("Exported"), 3);
+        QCOMPARE(QDir(files_.path()).entryList(QDir::Files).size(), 3);
         stopProgram();
 
         // JSON first into a fresh folder: the rows with their pins, then the favorites.
@@ -124,7 +110,6 @@ private Q_SLOTS:
         openExportPage();
         click(IMPORT_JSON);
         cancelFileDialog(u"Import JSON file"_s);
-        QTest::qWait(300);
         QVERIFY(visibleWindowNamed(u"Import"_s).isEmpty());
         QVERIFY(!log().contains("Import finished"));
 

@@ -10,8 +10,26 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <utility>
 
 namespace quarlo::test {
+
+namespace {
+
+// Where xwininfo says a window is on the screen.
+QRect absolute_geometry(const QString& xwininfo_output) {
+    static const QRegularExpression number(QStringLiteral(R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+))"),
+                                           QRegularExpression::MultilineOption);
+    QHash<QString, int> values;
+    for (auto it = number.globalMatch(xwininfo_output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        values.insert(m.captured(1), m.captured(2).toInt());
+    }
+    return QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
+                 values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+}
+
+}  // namespace
 
 ProgramTestCase::ProgramTestCase(QString executable) : executable_(std::move(executable)) {}
 
@@ -98,8 +116,6 @@ bool ProgramTestCase::panelFocused() const {
 }
 
 QList<ProgramTestCase::XWindow> ProgramTestCase::ourVisibleWindows() const {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+))"),
-                                           QRegularExpression::MultilineOption);
     QList<XWindow> windows;
     const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                      QStringLiteral("--classname"), QStringLiteral("^quarlo-clipboard")})
@@ -108,15 +124,9 @@ QList<ProgramTestCase::XWindow> ProgramTestCase::ourVisibleWindows() const {
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id, QStringLiteral("-children"), QStringLiteral("-stats")});
         if (!info.contains(QLatin1String("Map State: IsViewable")))
             continue;
-        QHash<QString, int> values;
-        for (auto it = number.globalMatch(info); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            values.insert(m.captured(1), m.captured(2).toInt());
-        }
         XWindow window;
         window.id = id;
-        window.geometry = QRect(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y")),
-                                values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")));
+        window.geometry = absolute_geometry(info);
         window.docked = !QRegularExpression(QStringLiteral(R"(Parent window id: \S+ \(the root window\))")).match(info).hasMatch();
         window.override_redirect = info.contains(QLatin1String("Override Redirect State: yes"));
         windows.append(window);
@@ -292,12 +302,53 @@ QString ProgramTestCase::probedText(const QString& name) const {
 }
 
 bool ProgramTestCase::clickProbed(const QString& request, int timeout_ms) const {
+    // A widget just shown or uncovered is laid out again on the program's next turn: its
+    // place is taken once two looks in a row agree.
     std::optional<QRect> place;
-    if (!QTest::qWaitFor([&] { return (place = probe(request)).has_value(); }, timeout_ms))
+    std::optional<QRect> previous;
+    if (!QTest::qWaitFor(
+            [&] {
+                previous = std::exchange(place, probe(request));
+                return place.has_value() && place == previous;
+            },
+            timeout_ms))
         return false;
     xdotool({QStringLiteral("mousemove"), QString::number(place->center().x()), QString::number(place->center().y()),
              QStringLiteral("click"), QStringLiteral("1")});
     return true;
+}
+
+QString ProgramTestCase::settledWindow(const QString& title, int timeout_ms) const {
+    QString window;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            window = visibleWindowNamed(title);
+            const std::optional<QRect> placed = probe(QStringLiteral("window ") + title);
+            if (window.isEmpty() || !placed)
+                return false;
+            const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+            if (!info.contains(QLatin1String("Map State: IsViewable")))
+                return false;
+            return absolute_geometry(info) == *placed;
+        },
+        timeout_ms);
+    return settled ? window : QString();
+}
+
+bool ProgramTestCase::chooseTrayEntry(const QString& text) const {
+    const std::optional<XWindow> icon = waitForTrayIcon();
+    if (!icon)
+        return false;
+    // A balloon still up would be taken for the menu.
+    if (!QTest::qWaitFor([&] { return popupCount() == 0; }, 10000))
+        return false;
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id, QString::number(icon->geometry.width() / 2),
+             QString::number(icon->geometry.height() / 2), QStringLiteral("click"), QStringLiteral("3")});
+    // The menu is clicked once the server shows it: an entry the toolkit has placed may not
+    // be on screen yet.
+    if (!QTest::qWaitFor([&] { return popupCount() > 0; }, 5000))
+        return false;
+    return clickProbed(QStringLiteral("action ") + text);
 }
 
 void ProgramTestCase::openPanel() {

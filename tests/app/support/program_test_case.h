@@ -78,10 +78,17 @@ protected:
     std::optional<QRect> probe(const QString& request) const;
     /// With the probe build: the objectName of the widget with the keyboard focus.
     QString probedFocus() const;
-    /// With the probe build: the text of the visible label, button or line edit `name`.
+    /// With the probe build: the text of the visible label, button, line edit or spin box `name`.
     QString probedText(const QString& name) const;
     /// With the probe build: waits until `request` is on screen, then clicks its centre.
     bool clickProbed(const QString& request, int timeout_ms = 5000) const;
+    /// With the probe build: the visible window `title` once the X server has it where the
+    /// program places its widgets (the window manager may still move a window just shown);
+    /// empty if that does not come within `timeout_ms`.
+    QString settledWindow(const QString& title, int timeout_ms = 5000) const;
+    /// With the probe build: the tray icon's menu opened with a right click and its entry
+    /// `text` clicked; false if the icon, the menu or the entry never came.
+    bool chooseTrayEntry(const QString& text) const;
     void writeConfig(const QJsonObject& values) const;
     /// Puts a stand-in for the desktop's opener (xdg-open) first on the program's PATH: each
     /// link handed to it becomes a line of the file returned.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QLocalServer>
@@ -49,15 +50,35 @@ QByteArray find_row(const QString& list_name, int row) {
     return rect_text(list->viewport(), rect);
 }
 
+// A menu entry's text as shown: a lone "&" marks the mnemonic, "&&" shows one "&".
+QString shown_text(const QAction* action) {
+    QString shown;
+    const QString text = action->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
 QByteArray find_action(const QString& text) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* menu = qobject_cast<QMenu*>(window);
         if (!menu || !menu->isVisible())
             continue;
         for (QAction* action : menu->actions()) {
-            if (action->isVisible() && (action->objectName() == text || action->text().remove(u'&') == text))
+            if (action->isVisible() && (action->objectName() == text || shown_text(action) == text))
                 return rect_text(menu, menu->actionGeometry(action));
         }
+    }
+    return "none";
+}
+
+QByteArray find_window(const QString& title) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == title)
+            return rect_text(window, window->rect());
     }
     return "none";
 }
@@ -70,6 +91,8 @@ QByteArray find_text(const QString& name) {
         return button->text().toUtf8();
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
         return edit->text().toUtf8();
+    if (const auto* box = qobject_cast<const QAbstractSpinBox*>(widget))
+        return box->text().toUtf8();
     return "none";
 }
 
@@ -83,6 +106,8 @@ QByteArray answer(const QByteArray& request) {
         return find_row(rest.section(u' ', 0, 0), rest.section(u' ', 1).toInt());
     if (verb == u"action")
         return find_action(rest);
+    if (verb == u"window")
+        return find_window(rest);
     if (verb == u"text")
         return find_text(rest);
     if (verb == u"focus") {
