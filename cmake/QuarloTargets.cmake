@@ -82,16 +82,15 @@ endfunction()
 
 # quarlo_add_test(<name> LABEL unit|gui|x11 SOURCES ... [LIBS ...] [DEFINES ...]
 #                  [INCLUDE_DIRS ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
-#                  [RESOURCE_LOCK name ...] [RUN_SERIAL] [TIMEOUT seconds])
+#                  [RUN_SERIAL] [TIMEOUT seconds])
 # Registers one suite; <name> is its main source's base name. The suites of a label are built
 # into one executable, `<label>_tests` (see quarlo_add_test_executables), and each is a CTest
 # test of its own that runs `<label>_tests <name>` in the suite's binary folder. An x11 suite
-# runs in an X session of its own, so x11 suites overlap unless they share a RESOURCE_LOCK
-# (suites that start the program share its single-instance name) or ask for RUN_SERIAL (they
+# runs in an X session of its own, so x11 suites overlap unless they ask for RUN_SERIAL (they
 # measure stalls of the interface thread).
 function(quarlo_add_test name)
     cmake_parse_arguments(ARG "RUN_SERIAL" "LABEL;TIMEOUT"
-        "SOURCES;LIBS;DEFINES;INCLUDE_DIRS;DEPENDS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+        "SOURCES;LIBS;DEFINES;INCLUDE_DIRS;DEPENDS;ENVIRONMENT" ${ARGN})
     if(QUARLO_TESTS_LABELS AND NOT ARG_LABEL IN_LIST QUARLO_TESTS_LABELS)
         return()
     endif()
@@ -109,7 +108,11 @@ function(quarlo_add_test name)
     endforeach()
     set_property(GLOBAL PROPERTY QUARLO_SUITE_TIMEOUT_${name} ${ARG_TIMEOUT})
     set_property(GLOBAL PROPERTY QUARLO_SUITE_ENVIRONMENT_${name} ${ARG_ENVIRONMENT})
-    set_property(GLOBAL PROPERTY QUARLO_SUITE_RESOURCE_LOCK_${name} ${ARG_RESOURCE_LOCK})
+    # Suites that start the program are the longest: they start before the others, since a
+    # fresh build has no times of earlier runs for CTest to order by.
+    if(ARG_DEPENDS MATCHES "quarlo-clipboard")
+        set_property(GLOBAL PROPERTY QUARLO_SUITE_COST_${name} 1000)
+    endif()
     set_property(GLOBAL PROPERTY QUARLO_SUITE_RUN_SERIAL_${name} ${ARG_RUN_SERIAL})
     set_property(GLOBAL PROPERTY QUARLO_SUITE_DIR_${name} ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
@@ -144,7 +147,7 @@ function(quarlo_add_test_executables)
         set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
             PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         foreach(name IN LISTS suites)
-            foreach(property TIMEOUT DIR ENVIRONMENT RESOURCE_LOCK RUN_SERIAL)
+            foreach(property TIMEOUT DIR ENVIRONMENT COST RUN_SERIAL)
                 get_property(${property} GLOBAL PROPERTY QUARLO_SUITE_${property}_${name})
             endforeach()
             if(label STREQUAL "x11")
@@ -159,11 +162,8 @@ function(quarlo_add_test_executables)
             if(ENVIRONMENT)
                 set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ENVIRONMENT}")
             endif()
-            if(RESOURCE_LOCK)
-                # Suites that take turns start before the others: a fresh build has no times
-                # of earlier runs for CTest to order by, and a chain of turns begun late is
-                # the whole run's tail.
-                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${RESOURCE_LOCK}" COST 1000)
+            if(COST)
+                set_tests_properties(${name} PROPERTIES COST ${COST})
             endif()
         endforeach()
     endforeach()

@@ -96,20 +96,6 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("running"), 90000);
     }
 
-    void openTrayMenuEntry(int ups) {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 1, 5000);
-        QTest::qWait(300);  // the menu takes the keyboard once it is up
-        QStringList keys{u"key"_s};
-        for (int i = 0; i < ups; ++i)
-            keys << u"Up"_s;
-        keys << u"Return"_s;
-        xdotool(keys);
-    }
-
 private Q_SLOTS:
     void init() { env_ = std::make_unique<quarlo::test::TestEnvironment>(); }
     void cleanup() { endAll(); }
@@ -141,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(panel.hideOnHotkey());
 
         // From the bottom: Exit, Donate, Follow on X, Help, Clear history.
-        openTrayMenuEntry(5);
+        QVERIFY(chooseTrayEntry(u"Clear History"_s));
         const auto question = [this] {
             return xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Clear History$"_s});
         };
@@ -234,7 +220,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!panelVisible(), 5000);
 
         // From the bottom: Exit, Donate, Follow on X, Help, Clear history.
-        openTrayMenuEntry(5);
+        QVERIFY(chooseTrayEntry(u"Clear History"_s));
         const auto question = [this] {
             return xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Clear History$"_s});
         };

@@ -371,14 +371,7 @@ private Q_SLOTS:
 
     void exitFromTheTrayMenu() {
         startProgram();
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        // The start-up balloon sits over the icon until it times out.
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
-                 QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
-                 QStringLiteral("click"), QStringLiteral("3")});
-        QVERIFY(clickProbed(QStringLiteral("action Exit")));
+        QVERIFY(chooseTrayEntry(QStringLiteral("Exit")));
         verifyCleanExit();
     }
 
@@ -397,13 +390,7 @@ private Q_SLOTS:
         run(QStringLiteral("sqlite3"),
             {dbPath(), QStringLiteral("UPDATE clipboard_items SET is_pinned = 1 WHERE content_text = 'kept pinned';")});
         openPanel();
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id,
-                 QString::number(icon->geometry.width() / 2), QString::number(icon->geometry.height() / 2),
-                 QStringLiteral("click"), QStringLiteral("3")});
-        QVERIFY(clickProbed(QStringLiteral("action Clear History")));
+        QVERIFY(chooseTrayEntry(QStringLiteral("Clear History")));
         const auto question = [this] {
             return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                             QStringLiteral("^Clear History$")});

@@ -339,7 +339,9 @@ bool ProgramTestCase::chooseTrayEntry(const QString& text) const {
     const std::optional<XWindow> icon = waitForTrayIcon();
     if (!icon)
         return false;
-    // A balloon still up would be taken for the menu.
+    // A balloon still up, or the icon's tooltip under a pointer left there, would be taken
+    // for the menu; the top left corner holds no window of ours.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
     if (!QTest::qWaitFor([&] { return popupCount() == 0; }, 10000))
         return false;
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id, QString::number(icon->geometry.width() / 2),

@@ -75,12 +75,7 @@ private:
 
     // The tray menu's `entry`, by its text.
     void trayMenu(const QString& entry) {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        QVERIFY(clickProbed(u"action "_s + entry));
+        QVERIFY(chooseTrayEntry(entry));
     }
 
 private Q_SLOTS:

@@ -160,14 +160,7 @@ private:
 
     // The tray menu's `entry`, by its text; `then`, an entry of the submenu it opens.
     void trayMenu(const QString& entry, const QString& then = {}) {
-        const std::optional<XWindow> icon = waitForTrayIcon();
-        QVERIFY(icon);
-        // No balloon over the icon and no tooltip under the pointer.
-        xdotool({u"mousemove"_s, u"1000"_s, u"1000"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(popupCount(), 0, 10000);
-        xdotool({u"mousemove"_s, u"--window"_s, icon->id, QString::number(icon->geometry.width() / 2),
-                 QString::number(icon->geometry.height() / 2), u"click"_s, u"3"_s});
-        click(u"action "_s + entry);
+        QVERIFY(chooseTrayEntry(entry));
         if (!then.isEmpty())
             click(u"action "_s + then);
     }
@@ -527,7 +520,7 @@ private Q_SLOTS:
     // Help from the panel's more menu; the tray topic's button hides help and opens the
     // settings window at the Clipboard Stack page.
     void followsAHelpTopicToItsSettingsPage() {
-        panelMore(u"Help  Support"_s);
+        panelMore(u"Help & Support"_s);
         waitForWindow(u"Help & Support"_s);
         click(u"widget helpSearch"_s);
         QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"helpSearch"_s, 3000);
