@@ -16,11 +16,11 @@ namespace quarlo {
 
 using namespace Qt::StringLiterals;
 
-bool edit_entity_tags(Database& db, const QString& entity, qint64 owner_id, QWidget* parent) {
+bool edit_entity_tags(Database& db, EntityKind entity, qint64 owner_id, QWidget* parent) {
     const QString title = i18n::get(u"tags.edit_item"_s);
     QList<qint64> current;
     try {
-        for (const Record& tag : db.get_entity_tags(entity_kind_from_text(entity), owner_id)) {
+        for (const Record& tag : db.get_entity_tags(entity, owner_id)) {
             current.append(tag.value(record::ID).toLongLong());
         }
     } catch (const std::exception& e) {
@@ -34,7 +34,7 @@ bool edit_entity_tags(Database& db, const QString& entity, qint64 owner_id, QWid
         return false;
     }
     try {
-        db.set_entity_tags(entity_kind_from_text(entity), owner_id, chosen);
+        db.set_entity_tags(entity, owner_id, chosen);
     } catch (const std::exception& e) {
         dialogs::message(
             parent, title,

@@ -2,7 +2,8 @@
 // Editing the whole tag set of one history item or favorite, shared by the cards' menus and the
 // detail drawer.
 
-#include <QString>
+#include "core/store/entity_kind.h"
+
 
 class QWidget;
 
@@ -13,6 +14,6 @@ class Database;
 /// Runs the tag picker over the owner's current tags and stores the chosen set whole. A refusal
 /// (more than 20 tags) or any other store error is shown titled "tags.edit_item" and changes
 /// nothing. True only when a new set was stored; it is then announced on tag_events().
-bool edit_entity_tags(Database& db, const QString& entity, qint64 owner_id, QWidget* parent);
+bool edit_entity_tags(Database& db, EntityKind entity, qint64 owner_id, QWidget* parent);
 
 }  // namespace quarlo

@@ -39,7 +39,7 @@ std::unique_ptr<QMenu> FavoriteItemActions::build_context_menu() {
               [this] { Q_EMIT details_requested(Record(record_), FAVORITE_ENTITY); });
     if (db_) {
         add_entry(m, u"tag"_s, i18n::get(u"tags.edit_item"_s),
-                  [this] { edit_entity_tags(*db_, FAVORITE_ENTITY, favorite_id(), host_); });
+                  [this] { edit_entity_tags(*db_, EntityKind::Favorite, favorite_id(), host_); });
     }
     add_entry(m, u"edit"_s, i18n::get(u"favorites.rename_item_title_action"_s),
               [this] { rename_title(); });

@@ -62,7 +62,7 @@ std::unique_ptr<QMenu> HistoryItemActions::build_context_menu() {
     add_pin_entry(m);
     if (db_) {
         add_entry(m, u"tag"_s, i18n::get(u"tags.edit_item"_s),
-                  [this] { edit_entity_tags(*db_, HISTORY_ENTITY, item_id(), host_); });
+                  [this] { edit_entity_tags(*db_, EntityKind::History, item_id(), host_); });
         add_favorites_menu(m);
     }
     m->addSeparator();

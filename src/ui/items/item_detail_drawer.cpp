@@ -449,7 +449,7 @@ void ItemDetailDrawer::update_tag_button() {
 void ItemDetailDrawer::edit_tags() {
     if (!item_)
         return;
-    if (edit_entity_tags(db_, entity_, item_->value(record::ID).toLongLong(), this))
+    if (edit_entity_tags(db_, entity_kind_from_text(entity_), item_->value(record::ID).toLongLong(), this))
         render();
 }
 

@@ -2,6 +2,8 @@
 // The one process-wide hub on which changes to the tag catalogue and to the tags of items
 // are announced, so that every view showing tags can refresh. Interface thread only.
 
+#include "core/store/entity_kind.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,9 +15,8 @@ class TagEvents : public QObject {
 Q_SIGNALS:
     /// A tag was created, renamed, merged, recoloured or deleted.
     void catalog_changed();
-    /// The tags of these owners changed; `entity` is "history" (item ids) or "favorite"
-    /// (favorite ids).
-    void assignments_changed(const QString& entity, const QList<qint64>& ids);
+    /// The tags of these owners changed: item ids of the history, or favorite ids.
+    void assignments_changed(quarlo::EntityKind entity, const QList<qint64>& ids);
 };
 
 /// Created on first use; lives for the rest of the process.

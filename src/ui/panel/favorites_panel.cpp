@@ -43,7 +43,7 @@ constexpr int FAVORITES_CATEGORY_ROW_HEIGHT = 44;
 constexpr int FAVORITES_STRIP_HEIGHT = 38;
 constexpr int FAVORITES_CHIP_HEIGHT = 26;
 constexpr int FAVORITES_TOOL_SIZE = 30;
-const QString FAVORITES_TAB_ENTITY = entity_kind_text(EntityKind::Favorite);
+constexpr EntityKind FAVORITES_TAB_ENTITY = EntityKind::Favorite;
 
 // The label keys of the sorts, index for index with FAVORITE_SORTS; "A-Z" reads the same
 // everywhere.
@@ -114,7 +114,7 @@ FavoritesPanel::FavoritesPanel(QuarloClipboardWindow& window, Database* db, Conf
     auto* list_area = new QWidget(this);
     auto* list_column = new QVBoxLayout(list_area);
     list_column->setContentsMargins(8, 8, 8, 8);
-    list_ = new VirtualItemList(items_, FAVORITES_TAB_ENTITY, list_area);
+    list_ = new VirtualItemList(items_, entity_kind_text(FAVORITES_TAB_ENTITY), list_area);
     list_->setObjectName(u"favoritesList"_s);
     list_->setStyleSheet(styles::item_list_style());
     list_column->addWidget(list_, 1);

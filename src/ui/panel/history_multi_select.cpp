@@ -543,7 +543,7 @@ bool HistoryMultiSelect::apply_bulk_tags(const QList<qint64>& tag_ids, const QSt
                          failure_text(e, u"errors.store_failed"_s, lcPanel, "Bulk tag change"));
         return false;
     }
-    window_.on_tag_assignments_changed(entity_kind_text(MULTI_SELECT_ENTITY), ids);
+    window_.on_tag_assignments_changed(MULTI_SELECT_ENTITY, ids);
     if (mode == u"remove") {
         for (const qint64 tag_id : tag_ids)
             select_by_tag_ids_.remove(tag_id);

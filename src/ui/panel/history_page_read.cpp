@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString PAGE_READ_ENTITY = entity_kind_text(EntityKind::History);
+constexpr EntityKind PAGE_READ_ENTITY = EntityKind::History;
 
 }  // namespace
 

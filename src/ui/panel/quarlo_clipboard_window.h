@@ -227,11 +227,11 @@ public:
 
     /// Reads the tags of the loaded rows of `entity` again (only those of `ids` when given)
     /// and updates their badges.
-    void refresh_loaded_entity_tags(const QString& entity, const std::optional<QList<qint64>>& ids);
+    void refresh_loaded_entity_tags(EntityKind entity, const std::optional<QList<qint64>>& ids);
     /// A tag was created, renamed, recoloured, merged or deleted.
     void on_tag_catalog_changed();
     /// The tags of those items changed.
-    void on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids);
+    void on_tag_assignments_changed(EntityKind entity, const QList<qint64>& ids);
 
     /// The parts the tabs and the multi-select reach; they exist once the contents are built.
     PanelHeader* header() const { return header_; }

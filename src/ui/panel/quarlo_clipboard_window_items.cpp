@@ -177,14 +177,13 @@ void QuarloClipboardWindow::show_item_details(const Record& item, const QString&
     detail_drawer_->show_item(stored_bytes_->completed(item), entity);
 }
 
-void QuarloClipboardWindow::refresh_loaded_entity_tags(const QString& entity,
-                                                       const std::optional<QList<qint64>>& ids) {
+void QuarloClipboardWindow::refresh_loaded_entity_tags(EntityKind entity, const std::optional<QList<qint64>>& ids) {
     ensure_built();
-    if (entity == u"favorite") {
+    if (entity == EntityKind::Favorite) {
         favorites_->refresh_loaded_tags(ids);
         return;
     }
-    if (!db_ || entity != u"history")
+    if (!db_)
         return;
     QList<qint64> wanted;
     for (const qint64 id : record::ids_of(pump_->all_items())) {
@@ -208,8 +207,8 @@ void QuarloClipboardWindow::on_tag_catalog_changed() {
     collections_->invalidate();
     pump_->invalidate_queries();
     favorites_->invalidate_queries();
-    refresh_loaded_entity_tags(entity_kind_text(EntityKind::History), std::nullopt);
-    refresh_loaded_entity_tags(entity_kind_text(EntityKind::Favorite), std::nullopt);
+    refresh_loaded_entity_tags(EntityKind::History, std::nullopt);
+    refresh_loaded_entity_tags(EntityKind::Favorite, std::nullopt);
     if (active_tab_ == PanelTab::Favorites)
         favorites_->rebuild_list();
     tags_->refresh();
@@ -217,16 +216,16 @@ void QuarloClipboardWindow::on_tag_catalog_changed() {
         search_bar_->request_query();
 }
 
-void QuarloClipboardWindow::on_tag_assignments_changed(const QString& entity, const QList<qint64>& ids) {
+void QuarloClipboardWindow::on_tag_assignments_changed(EntityKind entity, const QList<qint64>& ids) {
     collections_->invalidate();
     pump_->invalidate_queries();
-    if (entity == u"favorite")
+    if (entity == EntityKind::Favorite)
         favorites_->invalidate_queries();
     refresh_loaded_entity_tags(entity, ids);
-    if (entity == u"favorite" && active_tab_ == PanelTab::Favorites)
+    if (entity == EntityKind::Favorite && active_tab_ == PanelTab::Favorites)
         favorites_->rebuild_list();
     tags_->refresh();
-    if (entity == u"history" && parse_search_query(search_bar_->search_text()).tag)
+    if (entity == EntityKind::History && parse_search_query(search_bar_->search_text()).tag)
         search_bar_->request_query();
 }
 

@@ -4,12 +4,11 @@
 
 namespace quarlo {
 
-QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
-                                         const QList<qint64>& ids) {
+QMap<qint64, QVariantList> read_row_tags(Database& db, EntityKind entity, const QList<qint64>& ids) {
     QMap<qint64, QVariantList> out;
     if (ids.isEmpty())
         return out;
-    const QMap<qint64, QList<Record>> tags = db.get_entity_tags_bulk(entity_kind_from_text(entity), ids);
+    const QMap<qint64, QList<Record>> tags = db.get_entity_tags_bulk(entity, ids);
     for (const qint64 id : ids) {
         QVariantList list;
         for (const Record& tag : tags.value(id))
@@ -19,7 +18,7 @@ QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
     return out;
 }
 
-QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Record> rows) {
+QList<Record> attach_entity_tags(Database& db, EntityKind entity, QList<Record> rows) {
     if (rows.isEmpty())
         return rows;
     const QMap<qint64, QVariantList> tags = read_row_tags(db, entity, record::ids_of(rows));
@@ -47,7 +46,7 @@ QList<Record> attach_collection_row_tags(Database& db, QList<Record> rows) {
     }
     QMap<QString, QMap<qint64, QVariantList>> tags;
     for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        tags.insert(it.key(), read_row_tags(db, it.key(), it.value()));
+        tags.insert(it.key(), read_row_tags(db, entity_kind_from_text(it.key()), it.value()));
     for (Record& row : rows) {
         const std::optional<qint64> id = record::id(row);
         row.insert(record::ROW_TAGS, id ? tags.value(entity_of(row)).value(*id) : QVariantList());

@@ -1,6 +1,7 @@
 #pragma once
 // The tag badges of loaded rows: each row's `_tags` read for a whole page in one bulk read.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QMap>
@@ -10,12 +11,11 @@ namespace quarlo {
 class Database;
 
 /// The `_tags` value (a list of tag maps in tag order, empty when untagged) of each of `ids`
-/// of `entity` ("history" or "favorite"). Store errors pass on.
-QMap<qint64, QVariantList> read_row_tags(Database& db, const QString& entity,
-                                         const QList<qint64>& ids);
+/// of `entity`. Store errors pass on.
+QMap<qint64, QVariantList> read_row_tags(Database& db, EntityKind entity, const QList<qint64>& ids);
 
 /// The rows with their `_tags`; unchanged for no rows. Store errors pass on.
-QList<Record> attach_entity_tags(Database& db, const QString& entity, QList<Record> rows);
+QList<Record> attach_entity_tags(Database& db, EntityKind entity, QList<Record> rows);
 
 /// The same for mixed rows, each of the entity its `_collection_entity` names ("history"
 /// when absent): one bulk read per entity. Rows of other entities get no tags.

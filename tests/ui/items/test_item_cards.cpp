@@ -604,7 +604,7 @@ void TestItemCards::tagLimit() {
     } else {
         QCOMPARE(now, all.mid(0, ticks));
         QCOMPARE(announced.size(), 1);
-        QCOMPARE(announced[0].at(0).toString(), entity);
+        QCOMPARE(announced[0].at(0).value<EntityKind>(), entity_kind_from_text(entity));
         QCOMPARE(announced[0].at(1).value<QList<qint64>>(), QList<qint64>{owner});
     }
 }

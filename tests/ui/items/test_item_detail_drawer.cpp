@@ -452,7 +452,7 @@ void TestItemDetailDrawer::tagEdit() {
     const bool stored = ticks > 0 && ticks <= 20;
     QCOMPARE(announced.size(), stored ? 1 : 0);
     if (stored) {
-        QCOMPARE(announced.first().at(0).toString(), entity);
+        QCOMPARE(announced.first().at(0).value<EntityKind>(), entity_kind_from_text(entity));
         QCOMPARE(announced.first().at(1).value<Ids>(), Ids{id});
     }
     if (ticks > 20) {

@@ -436,7 +436,7 @@ void TestTagDialogs::editEntityTags() {
                            button(d, u"common.save"_s)->click();
                        },
                        [](QDialog* d) { d->accept(); }});
-    QCOMPARE(edit_entity_tags(f.db(), entity, owner, &parent), stored);
+    QCOMPARE(edit_entity_tags(f.db(), entity_kind_from_text(entity), owner, &parent), stored);
 
     QVERIFY(opened_with_current);
     const Ids expected = stored ? all.mid(0, ticks) : Ids{all[0]};

@@ -262,7 +262,7 @@ private Q_SLOTS:
             }
             case Change::TagAssignment:
                 db().set_entity_tags(EntityKind::History, first, {tag});
-                Q_EMIT tag_events().assignments_changed(u"history"_s, {first});
+                Q_EMIT tag_events().assignments_changed(EntityKind::History, {first});
                 break;
             case Change::TagCatalog:
                 db().delete_tag(tag);

@@ -500,9 +500,9 @@ private Q_SLOTS:
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().size(), 0);
 
         // Assignments of other items change nothing here.
-        panel().on_tag_assignments_changed(u"history"_s, {});
+        panel().on_tag_assignments_changed(EntityKind::History, {});
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().size(), 0);
-        panel().on_tag_assignments_changed(u"history"_s, {ids[0]});
+        panel().on_tag_assignments_changed(EntityKind::History, {ids[0]});
         const QVariantList tags = list().item_model()->items().first().value(record::ROW_TAGS).toList();
         QCOMPARE(tags.size(), 1);
         QCOMPARE(tags.first().toMap().value(record::NAME).toString(), u"work"_s);
@@ -525,7 +525,7 @@ private Q_SLOTS:
         // A failed read keeps the badges and says so.
         db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE clipboard_item_tags"); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Reading the tags of the shown items failed"_s));
-        panel().on_tag_assignments_changed(u"history"_s, {ids[0]});
+        panel().on_tag_assignments_changed(EntityKind::History, {ids[0]});
         QCOMPARE(list().item_model()->items().first().value(record::ROW_TAGS).toList().size(), 1);
         QCOMPARE(toast().text(), i18n::get(u"errors.store_failed"_s));
     }
@@ -854,7 +854,7 @@ private Q_SLOTS:
         const QList<qint64> ids = insert_rows(world_->store, {{.text = u"tagged later"_s}});
         panel().render_history_page(db().get_items_by_ids(ids, false), QString());
         tag_item(world_->store, ids[0], u"home"_s);
-        Q_EMIT tag_events().assignments_changed(u"history"_s, {ids[0]});
+        Q_EMIT tag_events().assignments_changed(EntityKind::History, {ids[0]});
         const QVariantList tags = list().item_model()->items().first().value(record::ROW_TAGS).toList();
         QCOMPARE(tags.size(), 1);
         QCOMPARE(tags.first().toMap().value(record::NAME).toString(), u"home"_s);

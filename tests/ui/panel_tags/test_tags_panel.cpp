@@ -380,7 +380,7 @@ private Q_SLOTS:
         tag_with(u"history"_s, second, {t});
         db().rename_tag(t, u"new name"_s);
         if (event == u"assignments")
-            Q_EMIT tag_events().assignments_changed(u"history"_s, {second});
+            Q_EMIT tag_events().assignments_changed(EntityKind::History, {second});
         else if (event == u"catalog")
             Q_EMIT tag_events().catalog_changed();
         else
