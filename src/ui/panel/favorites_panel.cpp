@@ -486,11 +486,7 @@ void FavoritesPanel::load_remaining_favorites() {
 void FavoritesPanel::refresh_loaded_tags(const std::optional<QList<qint64>>& ids) {
     if (!db_)
         return;
-    QList<qint64> wanted;
-    for (const qint64 id : record::ids_of(page_items_)) {
-        if ((!ids || ids->contains(id)) && !wanted.contains(id))
-            wanted.append(id);
-    }
+    const QList<qint64> wanted = ids_to_refresh(page_items_, ids);
     if (wanted.isEmpty())
         return;
     QMap<qint64, QVariantList> tags;

@@ -185,11 +185,7 @@ void QuarloClipboardWindow::refresh_loaded_entity_tags(EntityKind entity, const 
     }
     if (!db_)
         return;
-    QList<qint64> wanted;
-    for (const qint64 id : record::ids_of(pump_->all_items())) {
-        if ((!ids || ids->contains(id)) && !wanted.contains(id))
-            wanted.append(id);
-    }
+    const QList<qint64> wanted = ids_to_refresh(pump_->all_items(), ids);
     if (wanted.isEmpty())
         return;
     QMap<qint64, QVariantList> tags;

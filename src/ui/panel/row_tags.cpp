@@ -18,6 +18,15 @@ QMap<qint64, QVariantList> read_row_tags(Database& db, EntityKind entity, const 
     return out;
 }
 
+QList<qint64> ids_to_refresh(const QList<Record>& rows, const std::optional<QList<qint64>>& ids) {
+    QList<qint64> wanted;
+    for (const qint64 id : record::ids_of(rows)) {
+        if ((!ids || ids->contains(id)) && !wanted.contains(id))
+            wanted.append(id);
+    }
+    return wanted;
+}
+
 QList<Record> attach_entity_tags(Database& db, EntityKind entity, QList<Record> rows) {
     if (rows.isEmpty())
         return rows;

@@ -6,6 +6,8 @@
 
 #include <QMap>
 
+#include <optional>
+
 namespace quarlo {
 
 class Database;
@@ -13,6 +15,10 @@ class Database;
 /// The `_tags` value (a list of tag maps in tag order, empty when untagged) of each of `ids`
 /// of `entity`. Store errors pass on.
 QMap<qint64, QVariantList> read_row_tags(Database& db, EntityKind entity, const QList<qint64>& ids);
+
+/// The ids of `rows` whose tags are to be read again: those among `ids`, or all of them when
+/// `ids` is nullopt; each once, in row order.
+QList<qint64> ids_to_refresh(const QList<Record>& rows, const std::optional<QList<qint64>>& ids);
 
 /// The rows with their `_tags`; unchanged for no rows. Store errors pass on.
 QList<Record> attach_entity_tags(Database& db, EntityKind entity, QList<Record> rows);
