@@ -268,6 +268,18 @@ private:
         return n;
     }
 
+    // Capture running over a store whose header is then overwritten, and a copy it refuses.
+    void damageTheStoreAndCopy(const QString& path, const char* copied) {
+        startMonitor();
+        copyMarkerAndWait("before the damage");
+        db_->close();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
+        file.close();
+        copy(text(copied));
+    }
+
 private Q_SLOTS:
     void init() {
         env_ = std::make_unique<test::TestEnvironment>();
@@ -927,15 +939,7 @@ private Q_SLOTS:
     // after it.
     void aCopyTheDamagedStoreRefusesIsKeptUntilTheRecovery() {
         const QString path = env_->path(QStringLiteral("data/data.db"));
-        startMonitor();
-        copyMarkerAndWait("before the damage");
-        db_->close();
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
-        }
-        copy(text("kept copy"));
+        damageTheStoreAndCopy(path, "kept copy");
         QTRY_COMPARE(storeFailures().size(), 1);
         QCOMPARE(storeFailures().first().kind, StoreFailureKind::Damaged);
         QVERIFY(storeFailures().first().kept);
@@ -960,15 +964,7 @@ private Q_SLOTS:
     // capture goes on.
     void aKeptCopyIsTriedOnce() {
         const QString path = env_->path(QStringLiteral("data/data.db"));
-        startMonitor();
-        copyMarkerAndWait("before the damage");
-        db_->close();
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QCOMPARE(file.write(QByteArray(100, 'x')), qint64(100));
-        }
-        copy(text("kept copy"));
+        damageTheStoreAndCopy(path, "kept copy");
         QTRY_COMPARE(storeFailures().size(), 1);
         monitor_->resume_after_recovery();
         QTRY_COMPARE(storeFailures().size(), 2);
