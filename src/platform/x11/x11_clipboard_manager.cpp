@@ -116,18 +116,12 @@ X11ClipboardManager::~X11ClipboardManager() {
 
 void X11ClipboardManager::run(std::promise<bool>& ready) {
     pthread_setname_np(pthread_self(), "qc-clip-keep");
-    Display* display = open_private_display();
     int event_base = 0;
-    int error_base = 0;
-    if (!display || !XFixesQueryExtension(display, &event_base, &error_base)) {
-        if (display)
-            XCloseDisplay(display);
+    Display* display = open_private_fixes_display(event_base);
+    if (!display) {
         ready.set_value(false);
         return;
     }
-    int major = 0;
-    int minor = 0;
-    XFixesQueryVersion(display, &major, &minor);
     const ManagerAtoms atoms = intern_atoms(display);
     const Window window =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 Q_LOGGING_CATEGORY(lcX11Errors, "platform.x11")
 
@@ -42,6 +43,20 @@ Display* open_private_display() {
     Display* display = XOpenDisplay(nullptr);
     if (display)
         XSetIOErrorExitHandler(display, keep_process_on_io_error, nullptr);
+    return display;
+}
+
+Display* open_private_fixes_display(int& fixes_event_base) {
+    Display* display = open_private_display();
+    int error_base = 0;
+    if (!display || !XFixesQueryExtension(display, &fixes_event_base, &error_base)) {
+        if (display)
+            XCloseDisplay(display);
+        return nullptr;
+    }
+    int major = 0;
+    int minor = 0;
+    XFixesQueryVersion(display, &major, &minor);
     return display;
 }
 

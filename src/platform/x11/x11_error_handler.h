@@ -15,4 +15,8 @@ void install_x11_error_handler();
 /// thread; a loop on such a connection sees the hang-up of its socket and ends.
 Display* open_private_display();
 
+/// The same, for a loop told of selection changes: null too when the display has no XFIXES,
+/// whose first event number it sets.
+Display* open_private_fixes_display(int& fixes_event_base);
+
 }  // namespace quarlo

@@ -44,19 +44,13 @@ void X11SelectionWatcher::sync() {
 
 void X11SelectionWatcher::run(std::promise<bool>& ready) {
     pthread_setname_np(pthread_self(), "qc-clip-watch");
-    Display* display = open_private_display();
     int event_base = 0;
-    int error_base = 0;
-    if (!display || !XFixesQueryExtension(display, &event_base, &error_base)) {
-        if (display)
-            XCloseDisplay(display);
+    Display* display = open_private_fixes_display(event_base);
+    if (!display) {
         qCWarning(lcWatch, "Clipboard change notices are unavailable: no XFIXES on this display");
         ready.set_value(false);
         return;
     }
-    int major = 0;
-    int minor = 0;
-    XFixesQueryVersion(display, &major, &minor);
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboard,
                                XFixesSetSelectionOwnerNotifyMask |
