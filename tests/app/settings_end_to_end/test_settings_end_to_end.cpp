@@ -289,12 +289,13 @@ private Q_SLOTS:
         // on disk, so the first click turns it on with an entry for this build.
         const QString login = START_AT_LOGIN;
         click(login);
+        // The entry is written before the setting: wait for both.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(autostart), 3000);
-        QCOMPARE(stored(u"startup_enabled"_s), u"true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(u"startup_enabled"_s), u"true"_s, 3000);
         QVERIFY(quarlo::test::readFile(autostart).split('\n').contains("Exec=" + QFile::encodeName(executable_) + " --startup"));
         click(login);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(autostart), 3000);
-        QCOMPARE(stored(u"startup_enabled"_s), u"false"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(u"startup_enabled"_s), u"false"_s, 3000);
 
         // A folder that cannot be written, even by root: a file stands in its place.
         const QString folder = QFileInfo(autostart).absolutePath();
