@@ -239,6 +239,9 @@ struct ConfigManager::Cache {
 
     const Document& refresh(const QString& config_file, const QString& defaults_file);
     bool replace(const QString& config_file, const Document& doc);
+    bool holds(const std::string& key, const Document& value) const {
+        return !settings_not_object && settings.contains(key) && settings[key] == value;
+    }
 };
 
 ConfigManager::ConfigManager(QString config_file, QString install_defaults_file)
@@ -347,13 +350,22 @@ bool ConfigManager::set(const QString& key, const QVariant& value) {
 bool ConfigManager::update(const QVariantMap& values) {
     std::lock_guard lock(mutex_);
     Document doc = cache_->refresh(config_file_, install_defaults_file_);
+    bool changes = false;
     try {
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            doc[it.key().toStdString()] = json::to_document(it.value());
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const std::string key = it.key().toStdString();
+            Document value = json::to_document(it.value());
+            changes = changes || !cache_->holds(key, value);
+            doc[key] = std::move(value);
+        }
     } catch (const JsonError& e) {
         qCWarning(lcConfig, "ConfigManager write failed: %s", e.what());
         return false;
     }
+    // Every hide of the panel stores its size again: a write with two fsyncs on the caller's
+    // thread, which waits behind the database's own writes, for nothing.
+    if (!changes)
+        return true;
     return cache_->replace(config_file_, doc);
 }
 

@@ -87,6 +87,34 @@ private Q_SLOTS:
         QVERIFY(s.remove(QStringLiteral("never_there")));
     }
 
+    void writingWhatIsStoredLeavesTheFileAlone_data() {
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("the same number") << QVariantMap{{QStringLiteral("window_w"), 700}} << false;
+        QTest::newRow("the same values") << QVariantMap{{QStringLiteral("window_w"), 700},
+                                                        {QStringLiteral("name"), QStringLiteral("Straße")}}
+                                         << false;
+        QTest::newRow("one value new") << QVariantMap{{QStringLiteral("window_w"), 700},
+                                                      {QStringLiteral("name"), QStringLiteral("Strasse")}}
+                                       << true;
+        QTest::newRow("only an install default")
+            << QVariantMap{{QStringLiteral("first_run"), true}} << true;
+    }
+
+    void writingWhatIsStoredLeavesTheFileAlone() {
+        QFETCH(QVariantMap, values);
+        QFETCH(bool, written);
+        writeFile(defaultsPath(), "{\"first_run\": true}");
+        // A layout of its own: any write would lay it out anew.
+        const QByteArray stored("{\"window_w\":700,\"name\":\"Straße\"}");
+        writeFile(configPath(), stored);
+        ConfigManager s = store();
+        QVERIFY(s.update(values));
+        QCOMPARE(readFile(configPath()) != stored, written);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            QCOMPARE(s.get(it.key()), it.value());
+    }
+
     void unwritableValueLeavesFileUntouched_data() {
         QTest::addColumn<QVariant>("value");
         QTest::newRow("nan") << QVariant(std::numeric_limits<double>::quiet_NaN());
