@@ -342,15 +342,23 @@ bool ProgramTestCase::chooseTrayEntry(const QString& text) const {
     // A balloon still up, or the icon's tooltip under a pointer left there, would be taken
     // for the menu; the top left corner holds no window of ours.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
-    if (!QTest::qWaitFor([&] { return popupCount() == 0; }, 10000))
+    if (!QTest::qWaitFor([&] { return popupCount() == 0; }, 10000)) {
+        qWarning("A popup of the program stayed up: the tray menu was not opened.");
         return false;
+    }
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), icon->id, QString::number(icon->geometry.width() / 2),
              QString::number(icon->geometry.height() / 2), QStringLiteral("click"), QStringLiteral("3")});
     // The menu is clicked once the server shows it: an entry the toolkit has placed may not
     // be on screen yet.
-    if (!QTest::qWaitFor([&] { return popupCount() > 0; }, 5000))
+    if (!QTest::qWaitFor([&] { return popupCount() > 0; }, 5000)) {
+        qWarning("The tray menu did not show after a right click on the icon.");
         return false;
-    return clickProbed(QStringLiteral("action ") + text);
+    }
+    if (!clickProbed(QStringLiteral("action ") + text)) {
+        qWarning("The tray menu's entry \"%s\" was not found.", qUtf8Printable(text));
+        return false;
+    }
+    return true;
 }
 
 void ProgramTestCase::openPanel() {
