@@ -97,7 +97,7 @@ void BM_SetHundredThousandRows(benchmark::State& state) {
         state.ResumeTiming();
         model->set_items(*rows);
         // The scroll anchor's first look-up builds the key index.
-        benchmark::DoNotOptimize(model->row_for_key({QString(), 1}));
+        benchmark::DoNotOptimize(model->row_for_key({std::nullopt, 1}));
         state.PauseTiming();
         state.counters["model_own_mib"] = heap_in_use_mib() - before_set;
         rows.reset();

@@ -127,7 +127,7 @@ void BM_Request4kToDelivered(benchmark::State& state) {
     const QByteArray& png = screenshot_png();
     ThumbnailCache cache;
     // The pool's threads start with the first request: not part of a request's cost.
-    cache.request_thumbnail({QStringLiteral("history"), 0}, png, THUMB_W, THUMB_H);
+    cache.request_thumbnail({EntityKind::History, 0}, png, THUMB_W, THUMB_H);
     while (cache.drain_thumbnail_result_keys().isEmpty())
         QThread::usleep(200);
     qint64 id = 0;
@@ -135,7 +135,7 @@ void BM_Request4kToDelivered(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        cache.request_thumbnail({QStringLiteral("history"), ++id}, png, THUMB_W, THUMB_H);
+        cache.request_thumbnail({EntityKind::History, ++id}, png, THUMB_W, THUMB_H);
         request_us += double(timer.nsecsElapsed()) / 1000.0;
         while (cache.drain_thumbnail_result_keys().isEmpty())
             QThread::usleep(200);
@@ -157,7 +157,7 @@ void BM_Hundred4kAtOnce(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         for (qint64 id = 1; id <= 100; ++id)
-            cache.request_thumbnail({QStringLiteral("history"), id}, png, THUMB_W, THUMB_H);
+            cache.request_thumbnail({EntityKind::History, id}, png, THUMB_W, THUMB_H);
         const double requests_ms = double(timer.nsecsElapsed()) / 1e6;
         int delivered = 0;
         double longest_drain_ms = 0;
@@ -324,7 +324,7 @@ void BM_ThousandImageRowsScrolled(benchmark::State& state) {
     QHash<qint64, ThumbnailKey> keys;
     for (const Record& row : rows) {
         const qint64 id = record::id(row).value_or(0);
-        keys.insert(id, ThumbnailCache::thumbnail_key({QStringLiteral("history"), id}, *ImageFingerprint::of_row(row),
+        keys.insert(id, ThumbnailCache::thumbnail_key({EntityKind::History, id}, *ImageFingerprint::of_row(row),
                                                       thumb.width(), thumb.height()));
     }
     std::vector<double> late_ms;

@@ -15,11 +15,17 @@ QString entity_kind_text(EntityKind kind) {
 }
 
 EntityKind entity_kind_from_text(QStringView text) {
+    if (const std::optional<EntityKind> kind = known_entity_kind(text))
+        return *kind;
+    throw std::invalid_argument("Unsupported entity: " + text.toString().toStdString());
+}
+
+std::optional<EntityKind> known_entity_kind(QStringView text) {
     for (const EntityKind kind : {EntityKind::History, EntityKind::Favorite}) {
         if (text == entity_kind_text(kind))
             return kind;
     }
-    throw std::invalid_argument("Unsupported entity: " + text.toString().toStdString());
+    return std::nullopt;
 }
 
 }  // namespace quarlo

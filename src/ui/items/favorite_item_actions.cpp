@@ -17,12 +17,6 @@ namespace quarlo {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-const QString FAVORITE_ENTITY = entity_kind_text(EntityKind::Favorite);
-
-}  // namespace
-
 FavoriteItemActions::FavoriteItemActions(ItemServices& services, Record& favorite, QWidget* host, Database* db,
                                          CopyCallback on_copy, EditedCallback on_item_edited)
     : ItemActions(services, favorite, db, std::move(on_copy), std::move(on_item_edited),
@@ -34,9 +28,9 @@ std::unique_ptr<QMenu> FavoriteItemActions::build_context_menu() {
     QMenu* m = menu.get();
     add_entry(m, u"copy"_s, i18n::get(u"common.copy"_s), [this] { copy(); });
     add_entry(m, u"stack"_s, i18n::get(u"stack.add"_s),
-              [this] { Q_EMIT stack_requested(Record(record_), FAVORITE_ENTITY); });
+              [this] { Q_EMIT stack_requested(Record(record_), EntityKind::Favorite); });
     add_entry(m, u"info"_s, i18n::get(u"details.open"_s),
-              [this] { Q_EMIT details_requested(Record(record_), FAVORITE_ENTITY); });
+              [this] { Q_EMIT details_requested(Record(record_), EntityKind::Favorite); });
     if (db_) {
         add_entry(m, u"tag"_s, i18n::get(u"tags.edit_item"_s),
                   [this] { edit_entity_tags(*db_, EntityKind::Favorite, favorite_id(), host_); });

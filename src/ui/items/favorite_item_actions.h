@@ -3,6 +3,7 @@
 // collection: the history item's copies, links, image, colour and share entries, plus tags,
 // the title and the text; a copy counts a use. Removal is left to the panel, which asks first.
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_actions.h"
 
 namespace quarlo {
@@ -21,8 +22,8 @@ public:
 
 Q_SIGNALS:
     void removed(qint64 favorite_id);
-    void stack_requested(const quarlo::Record& favorite, const QString& entity);
-    void details_requested(const quarlo::Record& favorite, const QString& entity);
+    void stack_requested(const quarlo::Record& favorite, quarlo::EntityKind entity);
+    void details_requested(const quarlo::Record& favorite, quarlo::EntityKind entity);
 
 protected:
     QString guard_prefix() const override { return QStringLiteral("favorite-card"); }

@@ -26,8 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString HISTORY_ENTITY = entity_kind_text(EntityKind::History);
-
 QList<ParsedColor> history_colors(const Record& item) {
     const QString type = item.value(record::CONTENT_TYPE).toString();
     if (type == u"image"_s || type == u"filepath"_s)
@@ -47,9 +45,9 @@ std::unique_ptr<QMenu> HistoryItemActions::build_context_menu() {
     QMenu* m = menu.get();
     add_entry(m, u"copy"_s, i18n::get(u"common.copy"_s), [this] { copy(); });
     add_entry(m, u"stack"_s, i18n::get(u"stack.add"_s),
-              [this] { Q_EMIT stack_requested(Record(record_), HISTORY_ENTITY); });
+              [this] { Q_EMIT stack_requested(Record(record_), EntityKind::History); });
     add_entry(m, u"info"_s, i18n::get(u"details.open"_s),
-              [this] { Q_EMIT details_requested(Record(record_), HISTORY_ENTITY); });
+              [this] { Q_EMIT details_requested(Record(record_), EntityKind::History); });
     add_content_entries(m);
     if (is_file()) {
         QMenu* files = add_file_actions(m);

@@ -3,6 +3,7 @@
 // sharing, file actions, tags and favorites run here; pinning, deleting, the Stack and the
 // details are left to the panel through the signals.
 
+#include "core/store/entity_kind.h"
 #include "ui/items/item_actions.h"
 
 namespace quarlo {
@@ -25,8 +26,8 @@ Q_SIGNALS:
     void clicked(qint64 item_id);
     void pin_toggled(qint64 item_id);
     void delete_requested(qint64 item_id);
-    void stack_requested(const quarlo::Record& item, const QString& entity);
-    void details_requested(const quarlo::Record& item, const QString& entity);
+    void stack_requested(const quarlo::Record& item, quarlo::EntityKind entity);
+    void details_requested(const quarlo::Record& item, quarlo::EntityKind entity);
 
 protected:
     QString guard_prefix() const override { return QStringLiteral("history-card"); }

@@ -88,12 +88,12 @@ bool current_row(const QStyleOptionViewItem& option, const QModelIndex& index, b
 
 }  // namespace
 
-ItemDelegate::ItemDelegate(ThumbnailCache& thumbnails, const ConfigManager& settings, QString entity,
-                           QObject* parent)
+ItemDelegate::ItemDelegate(ThumbnailCache& thumbnails, const ConfigManager& settings,
+                           std::optional<EntityKind> entity, QObject* parent)
     : QStyledItemDelegate(parent),
       thumbnails_(thumbnails),
       settings_(settings),
-      entity_(std::move(entity)),
+      entity_(entity),
       clock_(&system_clock()) {}
 
 QSize ItemDelegate::preview_size(const QString& content_type, const ConfigManager& settings) {
@@ -134,10 +134,10 @@ ItemZones ItemDelegate::interactive_rects(const QRect& rect, bool rtl) const {
     return zones;
 }
 
-QString ItemDelegate::row_entity(const Record& row) const {
-    if (entity_ != QStringLiteral("collection"))
-        return entity_;
-    return record::text_or(row.value(record::COLLECTION_ENTITY), entity_kind_text(EntityKind::History));
+EntityKind ItemDelegate::row_entity(const Record& row) const {
+    if (entity_)
+        return *entity_;
+    return ItemListModel::item_key(row).entity.value_or(EntityKind::History);
 }
 
 QSize ItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

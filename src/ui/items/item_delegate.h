@@ -46,9 +46,10 @@ public:
     static inline const QString PIN_ZONE = QStringLiteral("pin");
     static inline const QString DELETE_ZONE = QStringLiteral("delete");
 
-    /// `entity` is the list's: "history", "favorite" or "collection".
+    /// `entity` is the kind of the list's rows; none for a list of both kinds, each row of the
+    /// kind its `_collection_entity` names.
     ItemDelegate(ThumbnailCache& thumbnails, const ConfigManager& settings,
-                 QString entity = entity_kind_text(EntityKind::History), QObject* parent = nullptr);
+                 std::optional<EntityKind> entity = EntityKind::History, QObject* parent = nullptr);
 
     /// The preview box of a row of `content_type` at the density the settings hold now.
     static QSize preview_size(const QString& content_type, const ConfigManager& settings);
@@ -58,8 +59,9 @@ public:
     static ItemZones action_rects(const QRect& rect, bool rtl);
     /// The zones of a card in the current mode, as painted.
     ItemZones interactive_rects(const QRect& rect, bool rtl) const;
-    /// The entity a row's signals and thumbnails carry.
-    QString row_entity(const Record& row) const;
+    /// The entity a row's signals and thumbnails carry: a row of a list of both kinds that
+    /// names none is a history row.
+    EntityKind row_entity(const Record& row) const;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -70,7 +72,7 @@ public:
     void set_gallery_tile(int side) { gallery_tile_ = side; }
     const std::optional<ItemHotAction>& hot_action() const { return hot_action_; }
     void set_hot_action(const std::optional<ItemHotAction>& action) { hot_action_ = action; }
-    const QString& entity() const { return entity_; }
+    const std::optional<EntityKind>& entity() const { return entity_; }
     /// The clock the rows' ages are told by.
     void set_clock(const Clock& clock) { clock_ = &clock; }
     /// Where the thumbnails of rows read without their bytes get them from; without it such
@@ -91,7 +93,7 @@ private:
 
     ThumbnailCache& thumbnails_;
     const ConfigManager& settings_;
-    const QString entity_;
+    const std::optional<EntityKind> entity_;
     const Clock* clock_;
     std::shared_ptr<const StoredItemBytes> stored_bytes_;
     bool gallery_mode_ = false;

@@ -198,7 +198,7 @@ ItemDetailDrawer::~ItemDetailDrawer() {
         decode_pool_->shutdown();
 }
 
-void ItemDetailDrawer::show_item(const Record& item, const QString& entity) {
+void ItemDetailDrawer::show_item(const Record& item, EntityKind entity) {
     item_ = item;
     entity_ = entity;
     const bool image = item.value(record::CONTENT_TYPE).toString() == u"image"_s;
@@ -436,8 +436,7 @@ void ItemDetailDrawer::add_links_and_colors(QWidget* body, QVBoxLayout* layout) 
 void ItemDetailDrawer::update_tag_button() {
     const QString label = i18n::get(u"tags.edit_item"_s);
     try {
-        const qsizetype count =
-            db_.get_entity_tags(entity_kind_from_text(entity_), item_->value(record::ID).toLongLong()).size();
+        const qsizetype count = db_.get_entity_tags(entity_, item_->value(record::ID).toLongLong()).size();
         tags_button_->setText(label % u"  ("_s % QString::number(count) % u')');
     } catch (const std::exception& e) {
         tags_button_->setText(label);
@@ -449,7 +448,7 @@ void ItemDetailDrawer::update_tag_button() {
 void ItemDetailDrawer::edit_tags() {
     if (!item_)
         return;
-    if (edit_entity_tags(db_, entity_kind_from_text(entity_), item_->value(record::ID).toLongLong(), this))
+    if (edit_entity_tags(db_, entity_, item_->value(record::ID).toLongLong(), this))
         render();
 }
 

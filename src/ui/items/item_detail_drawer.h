@@ -38,10 +38,10 @@ public:
     /// Waits for a running image decode.
     ~ItemDetailDrawer() override;
 
-    /// Keeps a copy of the record (an item, or a favorite with `entity` "favorite"), renders
-    /// it, shows the drawer and raises it above its siblings. Later changes to the record
-    /// elsewhere appear only at the next call.
-    void show_item(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
+    /// Keeps a copy of the record (an item, or a favorite with `entity` Favorite), renders it,
+    /// shows the drawer and raises it above its siblings. Later changes to the record elsewhere
+    /// appear only at the next call.
+    void show_item(const Record& item, EntityKind entity = EntityKind::History);
     /// Hidden, the drawer lets go of a text longer than CONTENT_CHAR_LIMIT: the text and its
     /// view hold many MB, and only the next show_item shows the drawer again.
     void setVisible(bool visible) override;
@@ -60,7 +60,7 @@ private:
 
     Database& db_;
     std::optional<Record> item_;
-    QString entity_ = entity_kind_text(EntityKind::History);
+    EntityKind entity_ = EntityKind::History;
 
     QWidget* body_ = nullptr;
     QVBoxLayout* body_layout_ = nullptr;

@@ -13,7 +13,7 @@
 
 namespace quarlo::items {
 
-ItemDragBundle build_drag_mime(const Record& item, const QString& entity, TempPngRegistry& temp_pngs,
+ItemDragBundle build_drag_mime(const Record& item, EntityKind entity, TempPngRegistry& temp_pngs,
                                FileItemTransfer& files) {
     const QString type = record::text_or(item.value(record::CONTENT_TYPE), QStringLiteral("text"));
     const QString text = record::text_or_empty(item.value(record::CONTENT_TEXT));
@@ -21,8 +21,8 @@ ItemDragBundle build_drag_mime(const Record& item, const QString& entity, TempPn
     const QByteArray id = QByteArray::number(record::id(item).value_or(-1));
 
     auto mime = std::make_unique<QMimeData>();
-    mime->setData(STACK_ITEM_MIME, entity.toLatin1() + ':' + id);
-    if (entity == entity_kind_text(EntityKind::Favorite))
+    mime->setData(STACK_ITEM_MIME, entity_kind_text(entity).toLatin1() + ':' + id);
+    if (entity == EntityKind::Favorite)
         mime->setData(FAVORITE_ITEM_MIME, id);
 
     if (type == QStringLiteral("image") && !blob.isEmpty()) {

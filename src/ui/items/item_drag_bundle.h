@@ -2,6 +2,7 @@
 // The bundle of a drag of one list row: the program's own formats for its drop targets and
 // the item's content for other programs.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QMimeData>
@@ -29,7 +30,7 @@ struct ItemDragBundle {
 /// files (restored from the snapshot when needed); text and links as text, a valid link also
 /// as its URL. An image that does not decode or cannot be written gives no bundle.
 /// Interface thread only.
-ItemDragBundle build_drag_mime(const Record& item, const QString& entity, TempPngRegistry& temp_pngs,
+ItemDragBundle build_drag_mime(const Record& item, EntityKind entity, TempPngRegistry& temp_pngs,
                                FileItemTransfer& files);
 
 }  // namespace items

@@ -43,11 +43,11 @@ bool item_rows_equal(const Record& a, const Record& b) {
     return true;
 }
 
-QString row_collection_entity(const Record& row) {
-    return record::text_or_empty(row.value(record::COLLECTION_ENTITY));
+ItemRowKey::Entity row_collection_entity(const Record& row) {
+    return known_entity_kind(record::text_or_empty(row.value(record::COLLECTION_ENTITY)));
 }
 
-bool row_matches(const Record& row, qint64 id, const std::optional<QString>& entity) {
+bool row_matches(const Record& row, qint64 id, const std::optional<ItemRowKey::Entity>& entity) {
     return ItemListModel::item_id(row) == id && (!entity || row_collection_entity(row) == *entity);
 }
 
@@ -82,7 +82,7 @@ private:
 }  // namespace
 
 size_t qHash(const ItemRowKey& key, size_t seed) {
-    return qHashMulti(seed, key.entity, key.id);
+    return qHashMulti(seed, key.entity ? qToUnderlying(*key.entity) + 1 : 0, key.id);
 }
 
 ItemListModel::ItemListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -344,7 +344,7 @@ void ItemListModel::upsert_item(int row, const Record& item) {
     index_changed();
 }
 
-bool ItemListModel::remove_item(qint64 id, const std::optional<QString>& entity) {
+bool ItemListModel::remove_item(qint64 id, const std::optional<ItemRowKey::Entity>& entity) {
     for (int row = int(rows_.size()) - 1; row >= 0; --row) {
         if (row_matches(rows_.at(row), id, entity)) {
             remove_row(row);
@@ -355,7 +355,7 @@ bool ItemListModel::remove_item(qint64 id, const std::optional<QString>& entity)
     return false;
 }
 
-int ItemListModel::remove_items(const QSet<qint64>& ids, const std::optional<QString>& entity) {
+int ItemListModel::remove_items(const QSet<qint64>& ids, const std::optional<ItemRowKey::Entity>& entity) {
     return remove_rows_if([&](const Record& row) {
         return ids.contains(item_id(row)) && (!entity || row_collection_entity(row) == *entity);
     });

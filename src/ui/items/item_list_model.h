@@ -4,6 +4,7 @@
 // resets, so its view neither blanks nor loses its scroll position while the panel refreshes.
 // Interface thread only.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QAbstractListModel>
@@ -17,10 +18,13 @@
 
 namespace quarlo {
 
-/// What identifies a row across updates: the row's `_collection_entity` (empty when it has
-/// none) and its id (-1 when it has none).
+/// What identifies a row across updates: the kind its `_collection_entity` names (none when
+/// it has none, or one that names no kind) and its id (-1 when it has none).
 struct ItemRowKey {
-    QString entity;
+    /// A row's own kind, as a collection row carries it.
+    using Entity = std::optional<EntityKind>;
+
+    Entity entity;
     qint64 id = -1;
 
     friend bool operator==(const ItemRowKey&, const ItemRowKey&) = default;
@@ -66,11 +70,11 @@ public:
     /// Inserts the row at `row`, or moves its current row there (at most to the last row) and
     /// updates it.
     void upsert_item(int row, const Record& item);
-    /// Removes the last row with the id (and, when given, with that `_collection_entity`,
-    /// empty for rows without one).
-    bool remove_item(qint64 id, const std::optional<QString>& entity = std::nullopt);
+    /// Removes the last row with the id (and, when given, whose key has that entity: none for
+    /// rows without one).
+    bool remove_item(qint64 id, const std::optional<ItemRowKey::Entity>& entity = std::nullopt);
     /// Removes every row with one of the ids (and the entity, as above); how many went.
-    int remove_items(const QSet<qint64>& ids, const std::optional<QString>& entity = std::nullopt);
+    int remove_items(const QSet<qint64>& ids, const std::optional<ItemRowKey::Entity>& entity = std::nullopt);
     /// Removes every row `accepts` holds true for, from the bottom up, one notification each.
     int remove_rows_if(const std::function<bool(const Record&)>& accepts);
     /// Moves the first row with the id to `target`, clamped to the rows. False when no row

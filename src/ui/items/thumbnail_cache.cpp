@@ -86,7 +86,7 @@ void release_thumbnail_pixmaps() {
 }  // namespace
 
 size_t qHash(const ThumbnailKey& key, size_t seed) {
-    return qHashMulti(seed, key.cache_key.entity, key.cache_key.id, key.length, key.head, key.tail,
+    return qHashMulti(seed, qToUnderlying(key.cache_key.entity), key.cache_key.id, key.length, key.head, key.tail,
                       key.width, key.height);
 }
 

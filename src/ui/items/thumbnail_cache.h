@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 #include "ui/items/thumbnail_delivery.h"
 #include "utils/lru_cache.h"
@@ -27,10 +28,9 @@ namespace quarlo {
 
 class WorkerPool;
 
-/// The caller's cache key: by convention an entity ("history", "favorite") and an item id;
-/// an empty entity stands for the bare id.
+/// The caller's cache key: the kind of the item and its id.
 struct ThumbnailCacheKey {
-    QString entity;
+    EntityKind entity = EntityKind::History;
     qint64 id = 0;
 
     friend bool operator==(const ThumbnailCacheKey&, const ThumbnailCacheKey&) = default;

@@ -35,7 +35,7 @@ constexpr int ROW_MENU_INSET = 24;
 
 }  // namespace
 
-VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, QWidget* parent)
+VirtualItemList::VirtualItemList(ItemServices& services, std::optional<EntityKind> entity, QWidget* parent)
     : QListView(parent),
       services_(services),
       entity_(entity),
@@ -50,8 +50,8 @@ VirtualItemList::VirtualItemList(ItemServices& services, const QString& entity, 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
     verticalScrollBar()->setSingleStep(SCROLL_SINGLE_STEP);
-    setAccessibleName(i18n::get(entity == entity_kind_text(EntityKind::History) ? QStringLiteral("main.tab_clipboard")
-                                                                    : QStringLiteral("main.tab_favorites")));
+    setAccessibleName(i18n::get(entity == EntityKind::History ? QStringLiteral("main.tab_clipboard")
+                                                              : QStringLiteral("main.tab_favorites")));
     setStyleSheet(styles::scrollbar_style() + QStringLiteral("QListView{background:") + LIST_BACKGROUND +
                   QStringLiteral(";border:none;}"));
     QPalette colours = viewport()->palette();
@@ -268,7 +268,7 @@ void VirtualItemList::upsert_item(int row, const Record& item) {
     keep_place(place, true);
 }
 
-int VirtualItemList::remove_items(const QSet<qint64>& ids, const QString& entity) {
+int VirtualItemList::remove_items(const QSet<qint64>& ids, EntityKind entity) {
     const ViewPlace place = take_place();
     QSet<qint64> removed;
     const int count = model_->remove_rows_if([&](const Record& row) {
@@ -456,7 +456,7 @@ void VirtualItemList::drain_thumbnails() {
     const QRect view = viewport()->rect();
     for (const ItemRowKey& wanted : std::as_const(ready)) {
         // A row's model key names its `_collection_entity`, which most rows lack.
-        for (const ItemRowKey& key : {ItemRowKey{QString(), wanted.id}, wanted}) {
+        for (const ItemRowKey& key : {ItemRowKey{std::nullopt, wanted.id}, wanted}) {
             const int row = model_->row_for_key(key);
             if (row < 0 || row_entity(model_->items().at(row)) != wanted.entity)
                 continue;
@@ -526,7 +526,7 @@ QString VirtualItemList::zone_at(const QModelIndex& index, const QPoint& pos) co
     const ItemZones zones = delegate_->interactive_rects(card, layoutDirection() == Qt::RightToLeft);
     if (zones.remove.contains(pos))
         return ItemDelegate::DELETE_ZONE;
-    if (entity_ == entity_kind_text(EntityKind::History) && zones.pin.contains(pos))
+    if (entity_ == EntityKind::History && zones.pin.contains(pos))
         return ItemDelegate::PIN_ZONE;
     return {};
 }
@@ -538,7 +538,7 @@ void VirtualItemList::set_hot_action(const std::optional<ItemHotAction>& action)
     viewport()->update();
 }
 
-void VirtualItemList::emit_delete(qint64 id, const QString& entity) {
+void VirtualItemList::emit_delete(qint64 id, EntityKind entity) {
     Q_EMIT delete_requested(id);
     Q_EMIT entity_delete_requested(id, entity);
 }

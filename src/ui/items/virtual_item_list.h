@@ -38,17 +38,17 @@ public:
     static constexpr int GALLERY_TILE_MAX = 190;
     static constexpr int GALLERY_SPACING = 4;
 
-    /// `entity`: "history", "favorite" or "collection" (rows of both, told apart by their
-    /// `_collection_entity`).
-    explicit VirtualItemList(ItemServices& services, const QString& entity = entity_kind_text(EntityKind::History),
+    /// `entity`: the kind of the rows; none for rows of both kinds, told apart by their
+    /// `_collection_entity`.
+    explicit VirtualItemList(ItemServices& services, std::optional<EntityKind> entity = EntityKind::History,
                              QWidget* parent = nullptr);
 
-    const QString& entity() const { return entity_; }
+    const std::optional<EntityKind>& entity() const { return entity_; }
     ItemListModel* item_model() const { return model_; }
     ItemDelegate* delegate() const { return delegate_; }
     /// The entity of a row: the list's own, or in a collection list the row's
-    /// `_collection_entity`, "history" when it has none.
-    QString row_entity(const Record& row) const { return delegate_->row_entity(row); }
+    /// `_collection_entity`, history when it names none.
+    EntityKind row_entity(const Record& row) const { return delegate_->row_entity(row); }
 
     /// Shows `items` (with the selection flags) by keyed difference, keeping the row at the
     /// top of the view where it is.
@@ -58,7 +58,7 @@ public:
     bool replace_items_in_place(const QList<Record>& items);
     void upsert_item(int row, const Record& item);
     /// Removes the rows of those ids whose row entity is `entity`; how many went.
-    int remove_items(const QSet<qint64>& ids, const QString& entity);
+    int remove_items(const QSet<qint64>& ids, EntityKind entity);
     bool move_item(qint64 id, int target);
     /// Merges the patch into every row of the id.
     bool update_item(qint64 id, const Record& patch);
@@ -96,12 +96,12 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 Q_SIGNALS:
-    void copy_requested(const quarlo::Record& row, const QString& entity);
-    void details_requested(const quarlo::Record& row, const QString& entity);
-    void context_requested(const quarlo::Record& row, const QString& entity, const QPoint& global_pos);
+    void copy_requested(const quarlo::Record& row, quarlo::EntityKind entity);
+    void details_requested(const quarlo::Record& row, quarlo::EntityKind entity);
+    void context_requested(const quarlo::Record& row, quarlo::EntityKind entity, const QPoint& global_pos);
     void pin_requested(qint64 id);
     void delete_requested(qint64 id);
-    void entity_delete_requested(qint64 id, const QString& entity);
+    void entity_delete_requested(qint64 id, quarlo::EntityKind entity);
     void selection_changed(qint64 id, bool selected);
     /// Home or End while rows beyond those shown exist (see set_more_rows).
     void home_requested();
@@ -170,10 +170,10 @@ private:
     void advance_smooth_scroll();
     void update_gallery_grid();
     void drain_thumbnails();
-    void emit_delete(qint64 id, const QString& entity);
+    void emit_delete(qint64 id, EntityKind entity);
 
     ItemServices& services_;
-    const QString entity_;
+    const std::optional<EntityKind> entity_;
     ItemListModel* model_;
     ItemDelegate* delegate_;
     bool select_mode_ = false;

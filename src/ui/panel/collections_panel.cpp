@@ -44,7 +44,8 @@ namespace {
 constexpr int COLLECTIONS_TOOLBAR_HEIGHT = 46;
 constexpr int COLLECTIONS_CHIP_HEIGHT = 30;
 constexpr int COLLECTIONS_TOOL_SIZE = 30;
-const QString COLLECTIONS_LIST_ENTITY = u"collection"_s;
+// Rows of both kinds, each marked with its own.
+constexpr std::optional<EntityKind> COLLECTIONS_LIST_ENTITY = std::nullopt;
 
 // What decides how the chips look and what the collections match; a change redraws the strip
 // and makes every cached count stale.
@@ -382,13 +383,13 @@ void CollectionsPanel::update_count_label() {
         shown_rows_.isEmpty() ? QString() : i18n::get(u"main.count_items"_s, {{u"count"_s, shown_rows_.size()}}));
 }
 
-void CollectionsPanel::delete_result(qint64 item_id, const QString& entity) {
-    const auto found = std::find_if(shown_rows_.cbegin(), shown_rows_.cend(), [this, item_id, &entity](const Record& row) {
+void CollectionsPanel::delete_result(qint64 item_id, EntityKind entity) {
+    const auto found = std::find_if(shown_rows_.cbegin(), shown_rows_.cend(), [this, item_id, entity](const Record& row) {
         return record::id(row) == item_id && list_->row_entity(row) == entity;
     });
     if (found == shown_rows_.cend())
         return;
-    if (entity == entity_kind_text(EntityKind::Favorite)) {
+    if (entity == EntityKind::Favorite) {
         // Confirms, removes and tells the collections they are out of date.
         window_.favorites_panel()->remove_favorite(item_id);
         return;

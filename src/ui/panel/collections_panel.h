@@ -7,6 +7,7 @@
 // is used. Counts are cached per collection, rows only for the chosen one; any change to
 // stored items discards both.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QList>
@@ -68,7 +69,7 @@ public:
     void delete_collection();
     /// Removes the listed row of that id and entity: a favorite after asking, a history row
     /// through the history's undoable delete.
-    void delete_result(qint64 item_id, const QString& entity);
+    void delete_result(qint64 item_id, EntityKind entity);
 
     /// The result handler; the evaluation task emits collection_evaluation_ready for it.
     void on_collection_evaluation_ready(int generation, const QMap<qint64, int>& counts, qint64 active_id,

@@ -114,7 +114,7 @@ FavoritesPanel::FavoritesPanel(QuarloClipboardWindow& window, Database* db, Conf
     auto* list_area = new QWidget(this);
     auto* list_column = new QVBoxLayout(list_area);
     list_column->setContentsMargins(8, 8, 8, 8);
-    list_ = new VirtualItemList(items_, entity_kind_text(FAVORITES_TAB_ENTITY), list_area);
+    list_ = new VirtualItemList(items_, FAVORITES_TAB_ENTITY, list_area);
     list_->setObjectName(u"favoritesList"_s);
     list_->setStyleSheet(styles::item_list_style());
     list_column->addWidget(list_, 1);

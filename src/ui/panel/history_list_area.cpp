@@ -35,7 +35,7 @@ HistoryListArea::HistoryListArea(ItemServices& services, QWidget* parent) : QWid
     read_failed_->hide();
     layout_->addWidget(read_failed_);
 
-    list_ = new VirtualItemList(services, entity_kind_text(EntityKind::History), this);
+    list_ = new VirtualItemList(services, EntityKind::History, this);
     list_->setObjectName(u"historyList"_s);
     list_->setStyleSheet(styles::item_list_style());
     layout_->addWidget(list_, 1);

@@ -23,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString MERGE_ENTITY = entity_kind_text(EntityKind::History);
+constexpr EntityKind MERGE_ENTITY = EntityKind::History;
 
 }  // namespace
 

@@ -47,7 +47,7 @@ QLabel* new_item_label(const QString& text, QWidget* parent) {
     return label;
 }
 
-QComboBox* new_item_combo(const QString& name, const QList<std::pair<QString, QString>>& entries, QWidget* parent) {
+QComboBox* new_item_combo(const QString& name, const QList<std::pair<QString, QVariant>>& entries, QWidget* parent) {
     auto* combo = new NoWheelComboBox(parent);
     combo->setObjectName(name);
     for (const auto& [key, value] : entries)
@@ -110,8 +110,8 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
                            this);
     add_row(new_item_label(i18n::get(u"new_item.type"_s), this), type_, false);
     target_ = new_item_combo(u"newItemTarget"_s,
-                             {{u"collections.scope_history"_s, entity_kind_text(EntityKind::History)},
-                              {u"main.tab_favorites"_s, entity_kind_text(EntityKind::Favorite)}},
+                             {{u"collections.scope_history"_s, QVariant::fromValue(EntityKind::History)},
+                              {u"main.tab_favorites"_s, QVariant::fromValue(EntityKind::Favorite)}},
                              this);
     connect(target_, &QComboBox::currentIndexChanged, this, &NewItemDialog::refresh_target);
     add_row(new_item_label(i18n::get(u"new_item.target"_s), this), target_, false);
@@ -175,7 +175,7 @@ NewItemDialog::NewItemDialog(Database& db, PayloadWriter* writer, QWidget* paren
 }
 
 bool NewItemDialog::favorites_target() const {
-    return target_->currentData().toString() == entity_kind_text(EntityKind::Favorite);
+    return target_->currentData().value<EntityKind>() == EntityKind::Favorite;
 }
 
 void NewItemDialog::refresh_target() {

@@ -210,16 +210,16 @@ public:
 
     /// Writes the item with its stored formats to the clipboard; the copy notice when that
     /// worked, else a toast that says why it did not.
-    void virtual_copy(const Record& item, const QString& entity);
+    void virtual_copy(const Record& item, EntityKind entity);
     /// Hands the item to the Stack; "stack.added" only when the Stack took it.
-    void add_item_to_stack(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
-    /// The same for a dropped payload: a favorite for "favorite", else a history row.
-    void add_stack_by_id(const QString& entity, qint64 item_id);
+    void add_item_to_stack(const Record& item, EntityKind entity = EntityKind::History);
+    /// The same for a dropped payload, read from the store.
+    void add_stack_by_id(EntityKind entity, qint64 item_id);
     /// Runs the row's context menu at `global_pos` through the actions of its kind, deleted
     /// once the event loop turns after the menu closed.
-    void virtual_context_menu(const Record& item, const QString& entity, const QPoint& global_pos);
+    void virtual_context_menu(const Record& item, EntityKind entity, const QPoint& global_pos);
     /// Closes the Stack drawer and shows the item in the detail drawer.
-    void show_item_details(const Record& item, const QString& entity = entity_kind_text(EntityKind::History));
+    void show_item_details(const Record& item, EntityKind entity = EntityKind::History);
     void toggle_stack_drawer();
     /// Fixes each drawer's width and lays it against the right edge over the whole height.
     void position_drawers();
@@ -247,7 +247,7 @@ public:
     /// (failure_text).
     void report_store_error(const char* action, const std::exception& error);
     /// Logs a copy back to the clipboard that did not happen and says why in the toast.
-    void report_copy_failure(const Record& item, const QString& entity);
+    void report_copy_failure(const Record& item, EntityKind entity);
 
 Q_SIGNALS:
     /// The user resumed capture from the panel; the tray shows the new state.
@@ -287,9 +287,8 @@ private:
     void on_monitoring_resumed();
     void clear_all_search_filters();
     void open_x();
-    /// The actions behind a context menu: a favorite's for "favorite", else a history row's;
-    /// their row lives as long as they do.
-    ItemActions* make_item_actions(const Record& item, const QString& entity);
+    /// The actions behind a context menu, of the row's kind; their row lives as long as they do.
+    ItemActions* make_item_actions(const Record& item, EntityKind entity);
     void on_item_edited(qint64 item_id);
     /// An item changed while the Tags tab is in front: it shows the stored rows again.
     void refresh_shown_tags();

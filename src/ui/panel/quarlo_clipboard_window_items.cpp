@@ -47,12 +47,12 @@ void QuarloClipboardWindow::report_store_error(const char* action, const std::ex
                          STORE_ERROR_TOAST_MS);
 }
 
-void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entity) {
+void QuarloClipboardWindow::virtual_copy(const Record& row, EntityKind entity) {
     ensure_built();
     const Record item = stored_bytes_->completed(row);
     const std::optional<qint64> id = record::id(item);
     QList<Record> formats;
-    if (entity == u"history" && db_ && id) {
+    if (entity == EntityKind::History && db_ && id) {
         // Without its formats the item would land on the clipboard only in part.
         try {
             formats = db_->get_clipboard_formats(*id);
@@ -61,11 +61,12 @@ void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entit
             return;
         }
     }
-    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats, u"virtual-"_s + entity + u"-copy"_s)) {
+    if (!items_.clipboard().writer().apply_item_to_clipboard(item, formats,
+                                                             u"virtual-"_s + entity_kind_text(entity) + u"-copy"_s)) {
         report_copy_failure(item, entity);
         return;
     }
-    if (entity == u"favorite" && db_ && id) {
+    if (entity == EntityKind::Favorite && db_ && id) {
         try {
             db_->mark_favorite_used(*id);
         } catch (const std::exception& e) {
@@ -74,31 +75,32 @@ void QuarloClipboardWindow::virtual_copy(const Record& row, const QString& entit
         }
     }
     show_copy_toast();
-    if (entity == u"history" && id)
+    if (entity == EntityKind::History && id)
         on_card_copied(*id);
 }
 
-void QuarloClipboardWindow::report_copy_failure(const Record& item, const QString& entity) {
+void QuarloClipboardWindow::report_copy_failure(const Record& item, EntityKind entity) {
     const std::optional<qint64> id = record::id(item);
     bool stored = true;
     if (db_ && id) {
         try {
-            stored = entity == u"favorite" ? db_->get_favorite(*id).has_value() : db_->get_item(*id).has_value();
+            stored = entity == EntityKind::Favorite ? db_->get_favorite(*id).has_value() : db_->get_item(*id).has_value();
         } catch (const std::exception& e) {
             report_store_error("Reading the item that could not be copied", e);
             return;
         }
     }
-    qCWarning(lcPanel, "Copy of %s item %lld failed.", qUtf8Printable(entity), static_cast<long long>(id.value_or(0)));
+    qCWarning(lcPanel, "Copy of %s item %lld failed.", qUtf8Printable(entity_kind_text(entity)),
+              static_cast<long long>(id.value_or(0)));
     toast_->show_message(items::copy_failure_text(item, stored), STORE_ERROR_TOAST_MS);
 }
 
-void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString& entity) {
+void QuarloClipboardWindow::add_item_to_stack(const Record& item, EntityKind entity) {
     ensure_built();
     // A locked Stack refuses and says so itself.
     bool added = false;
     try {
-        added = stack_.add(item, entity);
+        added = stack_.add(item, entity_kind_text(entity));
     } catch (const std::exception& e) {
         report_store_error("Adding to the Clipboard Stack", e);
         return;
@@ -107,26 +109,25 @@ void QuarloClipboardWindow::add_item_to_stack(const Record& item, const QString&
         toast_->show_message(i18n::get(u"stack.added"_s), STACK_ADDED_TOAST_MS);
 }
 
-void QuarloClipboardWindow::add_stack_by_id(const QString& entity, qint64 item_id) {
+void QuarloClipboardWindow::add_stack_by_id(EntityKind entity, qint64 item_id) {
     if (!db_)
         return;
-    const bool favorite = entity == u"favorite";
     std::optional<Record> item;
     try {
-        item = favorite ? db_->get_favorite(item_id) : db_->get_item(item_id);
+        item = entity == EntityKind::Favorite ? db_->get_favorite(item_id) : db_->get_item(item_id);
     } catch (const std::exception& e) {
         report_store_error("Reading the dropped item", e);
         return;
     }
     if (item)
-        add_item_to_stack(*item, entity_kind_text(favorite ? EntityKind::Favorite : EntityKind::History));
+        add_item_to_stack(*item, entity);
 }
 
-ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, const QString& entity) {
+ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, EntityKind entity) {
     // The actions edit their row in place, so the row must outlive them.
     auto row = std::make_shared<Record>(item);
     ItemActions* actions = nullptr;
-    if (entity == u"favorite") {
+    if (entity == EntityKind::Favorite) {
         actions = favorites_->make_fav_actions(*row, this);
     } else {
         const QString text = search_bar_->search_text().trimmed();
@@ -148,7 +149,7 @@ ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, const 
     return actions;
 }
 
-void QuarloClipboardWindow::virtual_context_menu(const Record& item, const QString& entity,
+void QuarloClipboardWindow::virtual_context_menu(const Record& item, EntityKind entity,
                                                  const QPoint& global_pos) {
     ensure_built();
     ItemActions* actions = make_item_actions(stored_bytes_->completed(item), entity);
@@ -168,7 +169,7 @@ void QuarloClipboardWindow::on_item_edited(qint64) {
     collections_->invalidate();
 }
 
-void QuarloClipboardWindow::show_item_details(const Record& item, const QString& entity) {
+void QuarloClipboardWindow::show_item_details(const Record& item, EntityKind entity) {
     ensure_built();
     if (!detail_drawer_)
         return;

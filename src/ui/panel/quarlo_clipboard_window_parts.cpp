@@ -143,7 +143,7 @@ void QuarloClipboardWindow::build_ui() {
         header_->add_exit_entry();
     connect(header_, &PanelHeader::close_requested, this, &QuarloClipboardWindow::hide_window);
     header_->stack_button()->set_on_drop(
-        [this](const QString& entity, qint64 id) { add_stack_by_id(entity, id); });
+        [this](EntityKind entity, qint64 id) { add_stack_by_id(entity, id); });
     rows->addWidget(header_);
 
     pause_banner_ = new PauseBanner(settings_, clock_, container);

@@ -41,24 +41,24 @@ QList<Record> attach_entity_tags(Database& db, EntityKind entity, QList<Record> 
 }
 
 QList<Record> attach_collection_row_tags(Database& db, QList<Record> rows) {
-    const QString history = entity_kind_text(EntityKind::History);
-    const QString favorite = entity_kind_text(EntityKind::Favorite);
-    const auto entity_of = [&history](const Record& row) {
-        return record::text_or(row.value(record::COLLECTION_ENTITY), history);
+    const auto entity_of = [](const Record& row) -> std::optional<EntityKind> {
+        const QVariant mark = row.value(record::COLLECTION_ENTITY);
+        return mark.isNull() ? EntityKind::History : known_entity_kind(mark.toString());
     };
-    QMap<QString, QList<qint64>> ids;
+    QMap<EntityKind, QList<qint64>> ids;
     for (const Record& row : rows) {
-        const QString entity = entity_of(row);
+        const std::optional<EntityKind> entity = entity_of(row);
         const std::optional<qint64> id = record::id(row);
-        if (id && (entity == history || entity == favorite))
-            ids[entity].append(*id);
+        if (id && entity)
+            ids[*entity].append(*id);
     }
-    QMap<QString, QMap<qint64, QVariantList>> tags;
+    QMap<EntityKind, QMap<qint64, QVariantList>> tags;
     for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        tags.insert(it.key(), read_row_tags(db, entity_kind_from_text(it.key()), it.value()));
+        tags.insert(it.key(), read_row_tags(db, it.key(), it.value()));
     for (Record& row : rows) {
         const std::optional<qint64> id = record::id(row);
-        row.insert(record::ROW_TAGS, id ? tags.value(entity_of(row)).value(*id) : QVariantList());
+        const std::optional<EntityKind> entity = entity_of(row);
+        row.insert(record::ROW_TAGS, id && entity ? tags.value(*entity).value(*id) : QVariantList());
     }
     return rows;
 }

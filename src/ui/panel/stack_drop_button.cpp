@@ -57,7 +57,7 @@ bool StackDropButton::take_drop(const QMimeData& data) {
     if (!parsed)
         return false;
     if (on_drop_)
-        on_drop_(parsed->first, parsed->second);
+        on_drop_(known_entity_kind(parsed->first).value_or(EntityKind::History), parsed->second);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The header's Clipboard Stack badge: a push button that takes items dragged from the
 // panel's lists and cards.
 
+#include "core/store/entity_kind.h"
+
 #include <QPushButton>
 
 #include <functional>
@@ -20,13 +22,14 @@ class StackDropButton : public QPushButton {
     Q_OBJECT
 
 public:
-    using DropHandler = std::function<void(const QString& entity, qint64 id)>;
+    using DropHandler = std::function<void(EntityKind entity, qint64 id)>;
 
     explicit StackDropButton(QWidget* parent = nullptr);
 
     void set_on_drop(DropHandler handler) { on_drop_ = std::move(handler); }
-    /// Hands a dropped Stack payload to the handler; false, doing nothing, when `data`
-    /// carries none or one that does not read.
+    /// Hands a dropped Stack payload to the handler, a favorite's as a favorite and any other
+    /// as a history row's; false, doing nothing, when `data` carries none or one that does not
+    /// read.
     bool take_drop(const QMimeData& data);
 
 protected:

@@ -13,7 +13,7 @@ namespace quarlo {
 using namespace Qt::Literals::StringLiterals;
 
 TabResultsArea make_tab_results_area(QuarloClipboardWindow& window, ItemServices& items,
-                                     const QString& entity, const QString& name,
+                                     std::optional<EntityKind> entity, const QString& name,
                                      const QString& empty_text, QWidget* parent) {
     TabResultsArea results;
     results.area = new QWidget(parent);

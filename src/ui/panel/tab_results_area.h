@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/store/entity_kind.h"
+
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QWidget;
@@ -22,7 +26,7 @@ struct TabResultsArea {
 /// The list's copy, context menu and details go where the history list's go; what a row's
 /// deletion does is the tab's own. Object names start with `name` ("tagsList", …).
 TabResultsArea make_tab_results_area(QuarloClipboardWindow& window, ItemServices& items,
-                                     const QString& entity, const QString& name,
+                                     std::optional<EntityKind> entity, const QString& name,
                                      const QString& empty_text, QWidget* parent);
 
 }  // namespace quarlo

@@ -30,9 +30,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString TAG_BROWSER_LIST_ENTITY = u"collection"_s;
-const QString TAG_BROWSER_HISTORY = entity_kind_text(EntityKind::History);
-const QString TAG_BROWSER_FAVORITE = entity_kind_text(EntityKind::Favorite);
+// Rows of both kinds, each marked with its own.
+constexpr std::optional<EntityKind> TAG_BROWSER_LIST_ENTITY = std::nullopt;
 // The fields whose change redraws the chips.
 const QStringList TAG_CHIP_SIGNATURE_KEYS = {record::ID,         record::NAME,          record::COLOR,
                                              record::SORT_ORDER, record::HISTORY_COUNT, record::FAVORITE_COUNT};
@@ -291,7 +290,7 @@ void TagsPanel::set_count(const QString& text) {
 
 // ---- Actions ----
 
-void TagsPanel::delete_result(qint64 item_id, const QString& entity) {
+void TagsPanel::delete_result(qint64 item_id, EntityKind entity) {
     qsizetype index = -1;
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         if (record::id(rows_.at(i)) == item_id && list_->row_entity(rows_.at(i)) == entity) {
@@ -301,7 +300,7 @@ void TagsPanel::delete_result(qint64 item_id, const QString& entity) {
     }
     if (index < 0)
         return;
-    if (entity == TAG_BROWSER_FAVORITE) {
+    if (entity == EntityKind::Favorite) {
         // Its removal refreshes this tab.
         window_.favorites_panel()->remove_favorite(item_id);
         return;
@@ -315,7 +314,7 @@ void TagsPanel::delete_result(qint64 item_id, const QString& entity) {
             break;
         }
     }
-    list_->remove_items({item_id}, TAG_BROWSER_HISTORY);
+    list_->remove_items({item_id}, EntityKind::History);
     // The count keeps its value until the store's answer refreshes the tab.
     if (rows_.isEmpty())
         show_empty(u"tags.no_assigned_items"_s);

@@ -6,6 +6,7 @@
 // newest query's and what it was asked for still holds. Everything else runs on the interface
 // thread.
 
+#include "core/store/entity_kind.h"
 #include "core/store/record_keys.h"
 
 #include <QList>
@@ -67,7 +68,7 @@ public:
                                     const TagBrowserContext& context);
     /// A row's delete: a favorite is removed after confirming, a history row is deleted with
     /// its undo. Nothing for a row no longer listed.
-    void delete_result(qint64 item_id, const QString& entity);
+    void delete_result(qint64 item_id, EntityKind entity);
     /// Runs the tag manager, then refreshes.
     void manage_tags();
 

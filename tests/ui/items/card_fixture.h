@@ -84,9 +84,11 @@ public:
         return *store.db().get_favorite(*store.db().add_favorite(item));
     }
 
-    std::function<void(const Record&, const QString&)> record_line(const char* name) {
-        return [this, name](const Record& r, const QString& entity) {
-            log.append(QStringLiteral("%1 %2 %3").arg(QLatin1String(name), entity).arg(r.value(record::ID).toLongLong()));
+    std::function<void(const Record&, EntityKind)> record_line(const char* name) {
+        return [this, name](const Record& r, EntityKind entity) {
+            log.append(QStringLiteral("%1 %2 %3")
+                           .arg(QLatin1String(name), entity_kind_text(entity))
+                           .arg(r.value(record::ID).toLongLong()));
         };
     }
 

@@ -86,7 +86,7 @@ private:
     std::unique_ptr<ThumbnailCache> thumbnails_;
     std::unique_ptr<ManualClock> clock_;
 
-    std::unique_ptr<ItemDelegate> delegate_for(const QString& entity = u"history"_s) {
+    std::unique_ptr<ItemDelegate> delegate_for(std::optional<EntityKind> entity = EntityKind::History) {
         auto delegate = std::make_unique<ItemDelegate>(*thumbnails_, *settings_, entity);
         delegate->set_clock(*clock_);
         return delegate;
@@ -470,18 +470,20 @@ private Q_SLOTS:
     // The delegate asks the cache under the row's own entity and size; until the decode lands
     // a placeholder shows, then the picture.
     void thumbnailReplacesThePlaceholderOnceDecoded_data() {
-        QTest::addColumn<QString>("list");
+        // The list's kind; none for a list of both kinds.
+        QTest::addColumn<std::optional<EntityKind>>("list");
         QTest::addColumn<Record>("extra");
-        QTest::addColumn<QString>("entity");
-        QTest::newRow("history list") << u"history"_s << Record{} << u"history"_s;
+        QTest::addColumn<EntityKind>("entity");
+        const std::optional<EntityKind> both;
+        QTest::newRow("history list") << std::optional(EntityKind::History) << Record{} << EntityKind::History;
         QTest::newRow("favorite row of a collection")
-            << u"collection"_s << Record{{record::COLLECTION_ENTITY, u"favorite"_s}} << u"favorite"_s;
-        QTest::newRow("unmarked row of a collection") << u"collection"_s << Record{} << u"history"_s;
+            << both << Record{{record::COLLECTION_ENTITY, u"favorite"_s}} << EntityKind::Favorite;
+        QTest::newRow("unmarked row of a collection") << both << Record{} << EntityKind::History;
     }
     void thumbnailReplacesThePlaceholderOnceDecoded() {
-        QFETCH(QString, list);
+        QFETCH(std::optional<EntityKind>, list);
         QFETCH(Record, extra);
-        QFETCH(QString, entity);
+        QFETCH(EntityKind, entity);
         const auto delegate = delegate_for(list);
         const QByteArray png = test::pngOf({200, 100}, Qt::red);
         Record row = row_of(u"image"_s, QString(), extra);
@@ -560,7 +562,7 @@ private Q_SLOTS:
         const QColor well(gallery ? u"#10131B"_s : u"#11141D"_s);
         render(*delegate, row, canvas);
         QVERIFY(delivered(*thumbnails_,
-                          ThumbnailCache::thumbnail_key({u"history"_s, 7}, png, request.width(), request.height())));
+                          ThumbnailCache::thumbnail_key({EntityKind::History, 7}, png, request.width(), request.height())));
         const QImage painted = render(*delegate, row, canvas);
 
         const QImage whole = QImage::fromData(png);
@@ -600,7 +602,7 @@ private Q_SLOTS:
         Record row = row_of(u"image"_s, QString(), {{record::SELECT_MODE, true}, {record::SELECTED, true}});
         row.insert(record::CONTENT_BLOB, png);
         render(*delegate, row, {184, 184});
-        const ThumbnailKey key = ThumbnailCache::thumbnail_key({u"history"_s, 7}, png, 152, 126);
+        const ThumbnailKey key = ThumbnailCache::thumbnail_key({EntityKind::History, 7}, png, 152, 126);
         QVERIFY(delivered(*thumbnails_, key));
         const QImage image =
             render(*delegate, row, {184, 184}, QStyle::State_Enabled, rtl ? Qt::RightToLeft : Qt::LeftToRight);

@@ -433,7 +433,7 @@ void TestItemDetailDrawer::tagEdit() {
                       {record::CONTENT_TYPE, u"image"_s},
                       {record::CONTENT_BLOB, pngOf(QSize(40, 20), Qt::red)}};
     ItemDetailDrawer drawer(f.db());
-    drawer.show_item(item, entity);
+    drawer.show_item(item, entity_kind_from_text(entity));
     QCOMPARE(tags_label(drawer), tags_text(1));
     QTRY_VERIFY(!part(drawer, u"detailPreview"_s)->pixmap().isNull());
     QSignalSpy announced(&tag_events(), &TagEvents::assignments_changed);
@@ -481,7 +481,7 @@ void TestItemDetailDrawer::favoriteReadsItsOwnTags() {
     f.db().set_entity_tags(EntityKind::Favorite, favorite_id, {b, c});
     ItemDetailDrawer drawer(f.db());
 
-    drawer.show_item(*f.db().get_favorite(favorite_id), u"favorite"_s);
+    drawer.show_item(*f.db().get_favorite(favorite_id), EntityKind::Favorite);
     QCOMPARE(tags_label(drawer), tags_text(2));
     bool opened_on_own_tags = false;
     DialogQueue hands({[&](QDialog* picker) {

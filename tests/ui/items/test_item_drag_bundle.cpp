@@ -55,7 +55,7 @@ private:
     std::unique_ptr<ItemClipboard> item_clipboard_;
     std::unique_ptr<FileItemTransfer> files_;
 
-    items::ItemDragBundle bundle_of(const Record& item, const QString& entity = u"history"_s) {
+    items::ItemDragBundle bundle_of(const Record& item, EntityKind entity = EntityKind::History) {
         return items::build_drag_mime(item, entity, *registry_, *files_);
     }
     QStringList temp_files() const { return QDir(paths_->private_temp_root()).entryList(QDir::Files); }
@@ -77,14 +77,14 @@ private Q_SLOTS:
     }
 
     void ownFormatsFollowTheRowEntity_data() {
-        QTest::addColumn<QString>("entity");
+        QTest::addColumn<EntityKind>("entity");
         QTest::addColumn<QByteArray>("stack_item");
         QTest::addColumn<bool>("favorite_id");
-        QTest::newRow("history row") << u"history"_s << QByteArray("history:7") << false;
-        QTest::newRow("favorite row") << u"favorite"_s << QByteArray("favorite:7") << true;
+        QTest::newRow("history row") << EntityKind::History << QByteArray("history:7") << false;
+        QTest::newRow("favorite row") << EntityKind::Favorite << QByteArray("favorite:7") << true;
     }
     void ownFormatsFollowTheRowEntity() {
-        QFETCH(QString, entity);
+        QFETCH(EntityKind, entity);
         QFETCH(QByteArray, stack_item);
         QFETCH(bool, favorite_id);
         const items::ItemDragBundle bundle = bundle_of(item_of(u"text"_s, u"hello"_s), entity);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(!bundle.temp_png);
         // A row without id still drags, as id -1.
         QCOMPARE(bundle_of(Record{{record::CONTENT_TEXT, u"x"_s}}, entity).mime->data(items::STACK_ITEM_MIME),
-                 entity.toLatin1() + ":-1");
+                 stack_item.left(stack_item.indexOf(':')) + ":-1");
     }
 
     void linksCarryTheirUrlWhenValid_data() {

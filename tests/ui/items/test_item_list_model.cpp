@@ -256,7 +256,7 @@ private Q_SLOTS:
             QCOMPARE(mirror.last_roles,
                      (QList<int>{ItemListModel::ITEM_ROLE, Qt::DisplayRole, Qt::SizeHintRole}));
         }
-        QCOMPARE(model.row_for_key({QString(), 3}), replaced ? rows_of(after).indexOf(row_of(u"3"_s)) : 2);
+        QCOMPARE(model.row_for_key({std::nullopt, 3}), replaced ? rows_of(after).indexOf(row_of(u"3"_s)) : 2);
     }
 
     void upsertInsertsOrMovesAndUpdates_data() {
@@ -332,13 +332,13 @@ private Q_SLOTS:
         ModelMirror mirror(model);
         int count = 0;
         if (call == u"one favorite"_s)
-            count = model.remove_item(1, u"favorite"_s) ? 1 : 0;
+            count = model.remove_item(1, EntityKind::Favorite) ? 1 : 0;
         else if (call == u"one any"_s)
             count = model.remove_item(2) ? 1 : 0;
         else if (call == u"one missing"_s)
             count = model.remove_item(9) ? 1 : 0;
         else if (call == u"many plain"_s)
-            count = model.remove_items({1, 2}, QString());
+            count = model.remove_items({1, 2}, ItemRowKey::Entity());
         else
             count = model.remove_items({1, 2});
         QCOMPARE(count, removed);

@@ -24,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 ThumbnailCacheKey history(qint64 id) {
-    return {u"history"_s, id};
+    return {EntityKind::History, id};
 }
 
 // The real decoder, counting calls and noting the threads it ran on.
@@ -261,8 +261,8 @@ private Q_SLOTS:
         ThumbnailCache cache;
         const QByteArray png = test::pngOf({4, 4}, Qt::gray);
         cache.get_thumbnail(history(7), png);
-        cache.get_thumbnail({u"favorite"_s, 7}, png, 72, 56);
-        cache.get_thumbnail({QString(), 7}, png);
+        cache.get_thumbnail({EntityKind::Favorite, 7}, png, 72, 56);
+        cache.get_thumbnail({EntityKind::Favorite, 7}, png);
         cache.get_thumbnail(history(8), png);
         cache.get_thumbnail(history(9), png);
         cache.clear_items({7, 9});

@@ -57,6 +57,12 @@ QList<Record> text_rows(qint64 first, qint64 last) {
     return rows;
 }
 
+// The kind of a list's rows; none for a list of both kinds, as the collections and tags tabs show.
+using ListEntity = std::optional<EntityKind>;
+const ListEntity HISTORY_LIST = EntityKind::History;
+const ListEntity FAVORITE_LIST = EntityKind::Favorite;
+const ListEntity COLLECTION_LIST = std::nullopt;
+
 // A list whose drags are recorded instead of waiting for a drop.
 class RecordingList : public VirtualItemList {
 public:
@@ -83,20 +89,20 @@ QStringList* record_signals(VirtualItemList& list) {
     auto* log = new QStringList;
     QObject::connect(&list, &QObject::destroyed, [log] { delete log; });
     const auto id_of = [](const Record& row) { return ItemListModel::item_id(row); };
-    QObject::connect(&list, &VirtualItemList::copy_requested, [=](const Record& row, const QString& entity) {
-        log->append(u"copy %1 %2"_s.arg(id_of(row)).arg(entity));
+    QObject::connect(&list, &VirtualItemList::copy_requested, [=](const Record& row, EntityKind entity) {
+        log->append(u"copy %1 %2"_s.arg(id_of(row)).arg(entity_kind_text(entity)));
     });
-    QObject::connect(&list, &VirtualItemList::details_requested, [=](const Record& row, const QString& entity) {
-        log->append(u"details %1 %2"_s.arg(id_of(row)).arg(entity));
+    QObject::connect(&list, &VirtualItemList::details_requested, [=](const Record& row, EntityKind entity) {
+        log->append(u"details %1 %2"_s.arg(id_of(row)).arg(entity_kind_text(entity)));
     });
     QObject::connect(&list, &VirtualItemList::context_requested,
-                     [=](const Record& row, const QString& entity, const QPoint&) {
-                         log->append(u"context %1 %2"_s.arg(id_of(row)).arg(entity));
+                     [=](const Record& row, EntityKind entity, const QPoint&) {
+                         log->append(u"context %1 %2"_s.arg(id_of(row)).arg(entity_kind_text(entity)));
                      });
     QObject::connect(&list, &VirtualItemList::pin_requested, [=](qint64 id) { log->append(u"pin %1"_s.arg(id)); });
     QObject::connect(&list, &VirtualItemList::delete_requested, [=](qint64 id) { log->append(u"delete %1"_s.arg(id)); });
-    QObject::connect(&list, &VirtualItemList::entity_delete_requested, [=](qint64 id, const QString& entity) {
-        log->append(u"entity_delete %1 %2"_s.arg(id).arg(entity));
+    QObject::connect(&list, &VirtualItemList::entity_delete_requested, [=](qint64 id, EntityKind entity) {
+        log->append(u"entity_delete %1 %2"_s.arg(id).arg(entity_kind_text(entity)));
     });
     QObject::connect(&list, &VirtualItemList::selection_changed, [=](qint64 id, bool selected) {
         log->append(u"selection %1 %2"_s.arg(id).arg(selected ? u"true"_s : u"false"_s));
@@ -157,7 +163,7 @@ private:
     std::unique_ptr<TempPngRegistry> registry_;
     std::unique_ptr<ItemServices> services_;
 
-    std::unique_ptr<RecordingList> shown_list(const QString& entity = u"history"_s, const QSize& size = {420, 300}) {
+    std::unique_ptr<RecordingList> shown_list(ListEntity entity = HISTORY_LIST, const QSize& size = {420, 300}) {
         auto list = std::make_unique<RecordingList>(*services_, entity);
         list->resize(size);
         list->show();
@@ -217,8 +223,8 @@ private Q_SLOTS:
 
     void namedForItsTab() {
         QCOMPARE(VirtualItemList(*services_).accessibleName(), u"Clipboard"_s);
-        QCOMPARE(VirtualItemList(*services_, u"favorite"_s).accessibleName(), u"Favorites"_s);
-        QCOMPARE(VirtualItemList(*services_, u"collection"_s).accessibleName(), u"Favorites"_s);
+        QCOMPARE(VirtualItemList(*services_, FAVORITE_LIST).accessibleName(), u"Favorites"_s);
+        QCOMPARE(VirtualItemList(*services_, COLLECTION_LIST).accessibleName(), u"Favorites"_s);
     }
 
     void clicksCopyAndDoubleClicksAlsoAskForDetails() {
@@ -244,30 +250,30 @@ private Q_SLOTS:
     }
 
     void zonesActOnReleaseInTheSameZone_data() {
-        QTest::addColumn<QString>("entity");
+        QTest::addColumn<ListEntity>("rows");
         QTest::addColumn<QString>("zone");
         QTest::addColumn<QString>("release");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("delete") << u"history"_s << ItemDelegate::DELETE_ZONE << u"same"_s
+        QTest::newRow("delete") << HISTORY_LIST << ItemDelegate::DELETE_ZONE << u"same"_s
                                 << QStringList{u"delete 2"_s, u"entity_delete 2 history"_s};
-        QTest::newRow("delete released outside") << u"history"_s << ItemDelegate::DELETE_ZONE << u"body"_s << QStringList{};
+        QTest::newRow("delete released outside") << HISTORY_LIST << ItemDelegate::DELETE_ZONE << u"body"_s << QStringList{};
         QTest::newRow("delete released on another row")
-            << u"history"_s << ItemDelegate::DELETE_ZONE << u"other row"_s << QStringList{};
-        QTest::newRow("pin") << u"history"_s << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"pin 2"_s};
-        QTest::newRow("pin released outside") << u"history"_s << ItemDelegate::PIN_ZONE << u"body"_s << QStringList{};
-        QTest::newRow("favorite delete") << u"favorite"_s << ItemDelegate::DELETE_ZONE << u"same"_s
+            << HISTORY_LIST << ItemDelegate::DELETE_ZONE << u"other row"_s << QStringList{};
+        QTest::newRow("pin") << HISTORY_LIST << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"pin 2"_s};
+        QTest::newRow("pin released outside") << HISTORY_LIST << ItemDelegate::PIN_ZONE << u"body"_s << QStringList{};
+        QTest::newRow("favorite delete") << FAVORITE_LIST << ItemDelegate::DELETE_ZONE << u"same"_s
                                          << QStringList{u"delete 2"_s, u"entity_delete 2 favorite"_s};
         QTest::newRow("favorite pin zone is inert: a copy")
-            << u"favorite"_s << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"copy 2 favorite"_s};
+            << FAVORITE_LIST << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"copy 2 favorite"_s};
         QTest::newRow("collection pin zone is inert: a copy")
-            << u"collection"_s << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"copy 2 history"_s};
+            << COLLECTION_LIST << ItemDelegate::PIN_ZONE << u"same"_s << QStringList{u"copy 2 history"_s};
     }
     void zonesActOnReleaseInTheSameZone() {
-        QFETCH(QString, entity);
+        QFETCH(ListEntity, rows);
         QFETCH(QString, zone);
         QFETCH(QString, release);
         QFETCH(QStringList, expected);
-        const auto list = shown_list(entity);
+        const auto list = shown_list(rows);
         QVERIFY(list);
         list->set_items(text_rows(1, 3));
         settle();
@@ -282,18 +288,18 @@ private Q_SLOTS:
     }
 
     void hoveringAZoneShowsItsTooltip_data() {
-        QTest::addColumn<QString>("entity");
+        QTest::addColumn<ListEntity>("rows");
         QTest::addColumn<QString>("zone");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("delete") << u"history"_s << ItemDelegate::DELETE_ZONE << u"Delete"_s;
-        QTest::newRow("pin") << u"history"_s << ItemDelegate::PIN_ZONE << u"Pin or unpin"_s;
-        QTest::newRow("favorites: no pin") << u"favorite"_s << ItemDelegate::PIN_ZONE << QString();
+        QTest::newRow("delete") << HISTORY_LIST << ItemDelegate::DELETE_ZONE << u"Delete"_s;
+        QTest::newRow("pin") << HISTORY_LIST << ItemDelegate::PIN_ZONE << u"Pin or unpin"_s;
+        QTest::newRow("favorites: no pin") << FAVORITE_LIST << ItemDelegate::PIN_ZONE << QString();
     }
     void hoveringAZoneShowsItsTooltip() {
-        QFETCH(QString, entity);
+        QFETCH(ListEntity, rows);
         QFETCH(QString, zone);
         QFETCH(QString, tooltip);
-        const auto list = shown_list(entity);
+        const auto list = shown_list(rows);
         QVERIFY(list);
         list->set_items(text_rows(1, 2));
         settle();
@@ -312,11 +318,12 @@ private Q_SLOTS:
         QTest::newRow("favorite row") << QVariant(u"favorite"_s) << u"favorite"_s;
         QTest::newRow("history row") << QVariant(u"history"_s) << u"history"_s;
         QTest::newRow("unmarked row") << QVariant() << u"history"_s;
+        QTest::newRow("row marked with no kind") << QVariant(u"stack"_s) << u"history"_s;
     }
     void rowsOfACollectionCarryTheirOwnEntity() {
         QFETCH(QVariant, marked);
         QFETCH(QString, entity);
-        const auto list = shown_list(u"collection"_s);
+        const auto list = shown_list(COLLECTION_LIST);
         QVERIFY(list);
         Record row = text_row(5);
         if (marked.isValid())
@@ -472,7 +479,7 @@ private Q_SLOTS:
     }
 
     void fastNotchesQueueAtMostTheLimit() {
-        const auto list = shown_list(u"history"_s, {420, 160});
+        const auto list = shown_list(HISTORY_LIST, {420, 160});
         QVERIFY(list);
         list->set_items(text_rows(1, 200));
         settle();
@@ -528,7 +535,7 @@ private Q_SLOTS:
         if (change == u"insert"_s) {
             list->set_items(text_rows(1, 80));
         } else if (change == u"remove"_s) {
-            QCOMPARE(list->remove_items({10, 11, 12}, u"history"_s), 3);
+            QCOMPARE(list->remove_items({10, 11, 12}, EntityKind::History), 3);
         } else if (change == u"upsert"_s) {
             list->upsert_item(0, text_row(500));
         } else if (change == u"move"_s) {
@@ -586,7 +593,7 @@ private Q_SLOTS:
         list.set_items(text_rows(1, rows));
         QCOMPARE(int(list.layoutMode()), mode);
         QCOMPARE(list.batchSize(), 96);
-        list.remove_items({1}, u"history"_s);
+        list.remove_items({1}, EntityKind::History);
         QCOMPARE(int(list.layoutMode()), int(QListView::SinglePass));
     }
 
@@ -804,7 +811,7 @@ private Q_SLOTS:
     // Decoded thumbnails are repainted in the row that asked; a failed decode is asked for
     // again only by the next repaint of its own, not by the drain.
     void thumbnailsRepaintTheirRowsOnceDecoded() {
-        const auto list = shown_list(u"collection"_s);
+        const auto list = shown_list(COLLECTION_LIST);
         QVERIFY(list);
         Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, test::pngOf({90, 90}, Qt::red)},
                      {record::COLLECTION_ENTITY, u"favorite"_s}};
@@ -839,7 +846,7 @@ private Q_SLOTS:
         Record image{{record::ID, 4}, {record::CONTENT_TYPE, u"image"_s}, {record::CONTENT_BLOB, test::pngOf({30, 30}, Qt::green)}};
         list->hide();
         // Another view's request: with the list hidden nobody drains it.
-        thumbnails_->request_thumbnail({u"history"_s, 4}, image.value(record::CONTENT_BLOB).toByteArray(), 66, 48);
+        thumbnails_->request_thumbnail({EntityKind::History, 4}, image.value(record::CONTENT_BLOB).toByteArray(), 66, 48);
         QTRY_COMPARE(decodes_.load(), 1);
         QTest::qWait(100);
         QCOMPARE(thumbnails_->size(), 0);
@@ -899,7 +906,7 @@ private Q_SLOTS:
         QVERIFY(record::blob_left_out(row));
         list->set_items({row});
         settle();
-        QTRY_VERIFY(thumbnails_->contains(ThumbnailCache::thumbnail_key({u"history"_s, id}, picture, 66, 48)));
+        QTRY_VERIFY(thumbnails_->contains(ThumbnailCache::thumbnail_key({EntityKind::History, id}, picture, 66, 48)));
         const QPoint from = body_point(*list, 0);
         send_mouse(*list, QEvent::MouseButtonPress, Qt::LeftButton, from, Qt::LeftButton);
         send_mouse(*list, QEvent::MouseMove, Qt::NoButton, from + QPoint(2, 0), Qt::LeftButton);
@@ -914,10 +921,10 @@ private Q_SLOTS:
     // Deleting history 7 from a collection list leaves favorite 7 on screen; the selection
     // is kept by id.
     void removalTakesTheEntity() {
-        VirtualItemList collection(*services_, u"collection"_s);
+        VirtualItemList collection(*services_, COLLECTION_LIST);
         collection.set_items({text_row(7, {{record::COLLECTION_ENTITY, u"history"_s}}),
                               text_row(7, {{record::COLLECTION_ENTITY, u"favorite"_s}}), text_row(8)});
-        QCOMPARE(collection.remove_items({7, 8}, u"history"_s), 2);
+        QCOMPARE(collection.remove_items({7, 8}, EntityKind::History), 2);
         QCOMPARE(collection.item_model()->items().size(), 1);
         QCOMPARE(collection.item_model()->items().first().value(record::COLLECTION_ENTITY), QVariant(u"favorite"_s));
         QCOMPARE(collection.visible_item_ids(), QList<qint64>{7});
@@ -926,8 +933,8 @@ private Q_SLOTS:
         history.set_items(text_rows(1, 4));
         history.set_select_mode(true);
         history.set_selected_ids({1, 2, 3});
-        QCOMPARE(history.remove_items({1, 3}, u"favorite"_s), 0);
-        QCOMPARE(history.remove_items({1, 3}, u"history"_s), 2);
+        QCOMPARE(history.remove_items({1, 3}, EntityKind::Favorite), 0);
+        QCOMPARE(history.remove_items({1, 3}, EntityKind::History), 2);
         QCOMPARE(history.selected_ids(), QSet<qint64>{2});
         history.set_items({text_row(5), Record{{record::CONTENT_TEXT, u"no id"_s}}, text_row(2)});
         QCOMPARE(history.visible_item_ids(), (QList<qint64>{5, 2}));

@@ -346,15 +346,15 @@ private Q_SLOTS:
     }
 
     void aRowIsRemovedByItsEntity_data() {
-        QTest::addColumn<QString>("entity");
-        QTest::addColumn<QString>("left");
-        QTest::newRow("favorite") << u"favorite"_s << u"history"_s;
-        QTest::newRow("history") << u"history"_s << u"favorite"_s;
+        QTest::addColumn<EntityKind>("entity");
+        QTest::addColumn<EntityKind>("left");
+        QTest::newRow("favorite") << EntityKind::Favorite << EntityKind::History;
+        QTest::newRow("history") << EntityKind::History << EntityKind::Favorite;
     }
 
     void aRowIsRemovedByItsEntity() {
-        QFETCH(QString, entity);
-        QFETCH(QString, left);
+        QFETCH(EntityKind, entity);
+        QFETCH(EntityKind, left);
         // Both the first of their tables: the same id.
         const qint64 item = world_->store.addText(u"shared history"_s);
         const qint64 favorite = *db().add_favorite(
@@ -371,13 +371,14 @@ private Q_SLOTS:
 
         DialogQueue yes({[](QDialog* confirm) { confirm->accept(); }});
         Q_EMIT tab().list()->entity_delete_requested(item, entity);
-        QTRY_VERIFY(entity == u"favorite" ? !db().get_favorite(favorite).has_value()
-                                          : !db().get_item(item).has_value());
+        QTRY_VERIFY(entity == EntityKind::Favorite ? !db().get_favorite(favorite).has_value()
+                                                   : !db().get_item(item).has_value());
         QTRY_COMPARE(texts_of(tab().chips()), QStringList{u"Shared (1)"_s});
         settle();
         QCOMPARE(tab().shown_rows().size(), qsizetype(1));
         QCOMPARE(tab().list()->row_entity(tab().shown_rows().first()), left);
-        QVERIFY(left == u"favorite" ? db().get_favorite(favorite).has_value() : db().get_item(item).has_value());
+        QVERIFY(left == EntityKind::Favorite ? db().get_favorite(favorite).has_value()
+                                             : db().get_item(item).has_value());
     }
 
     void theHistoryRowLeavesTheListAtOnce() {
@@ -389,7 +390,7 @@ private Q_SLOTS:
         const qint64 id = tab().shown_rows().first().value(record::ID).toLongLong();
         {
             PoolGate gate(*world_->panel().workers().tasks());
-            Q_EMIT tab().list()->entity_delete_requested(id, u"history"_s);
+            Q_EMIT tab().list()->entity_delete_requested(id, EntityKind::History);
             QCOMPARE(tab().shown_rows().size(), qsizetype(1));
             QCOMPARE(count_text(), u"Items: 1"_s);
         }

@@ -423,7 +423,7 @@ private Q_SLOTS:
         panel().set_promote_copied_to_top(promote);
         panel().set_close_after_copy(false);
         f_->store.clock.advance_secs(3600);
-        panel().virtual_copy(f_->pump().page_items().last(), u"history"_s);
+        panel().virtual_copy(f_->pump().page_items().last(), EntityKind::History);
         QCOMPARE(f_->page_ids().first() == ids[0], promote);
         QVERIFY(f_->settle());
         QCOMPARE(f_->stored_ids().first() == ids[0], promote);

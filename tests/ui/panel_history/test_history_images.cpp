@@ -75,7 +75,7 @@ private:
 
     bool row_thumbnail_ready(qint64 id, const QByteArray& picture) {
         return thumbnails().contains(
-            ThumbnailCache::thumbnail_key({u"history"_s, id}, picture, ROW_THUMB_W, ROW_THUMB_H));
+            ThumbnailCache::thumbnail_key({EntityKind::History, id}, picture, ROW_THUMB_W, ROW_THUMB_H));
     }
 
 private Q_SLOTS:
@@ -124,7 +124,7 @@ private Q_SLOTS:
     void aCopyPutsTheStoredPictureOnTheClipboard() {
         const QList<qint64> ids = add_images();
         open();
-        Q_EMIT f_->list().copy_requested(page_row(ids[2]), u"history"_s);
+        Q_EMIT f_->list().copy_requested(page_row(ids[2]), EntityKind::History);
         const QImage copied = QImage::fromData(f_->stack_parts.clipboard.content().value(u"image/png"_s));
         QCOMPARE(copied.size(), QSize(400, 300));
         QCOMPARE(copied.pixelColor(10, 10), QColor(Qt::blue));
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void theDetailsShowTheStoredPicture() {
         const QList<qint64> ids = add_images();
         open();
-        Q_EMIT f_->list().details_requested(page_row(ids[1]), u"history"_s);
+        Q_EMIT f_->list().details_requested(page_row(ids[1]), EntityKind::History);
         auto* drawer = panel().findChild<ItemDetailDrawer*>();
         QVERIFY(drawer && drawer->isVisible());
         const auto preview = [drawer]() -> QImage {
@@ -169,12 +169,12 @@ private Q_SLOTS:
         const QByteArray picture = pngOf({300, 300}, Qt::yellow);
         const qsizetype tiles = ThumbnailCache::THUMB_CACHE_HIDDEN_BYTES / (152 * 126 * 4) + 10;
         for (qint64 id = 1; id <= tiles; ++id)
-            QVERIFY(!thumbnails().get_thumbnail({u"history"_s, id}, picture, 152, 126).isNull());
+            QVERIFY(!thumbnails().get_thumbnail({EntityKind::History, id}, picture, 152, 126).isNull());
         QVERIFY(thumbnails().bytes() > ThumbnailCache::THUMB_CACHE_HIDDEN_BYTES);
         panel().hide_window();
         QVERIFY(thumbnails().bytes() <= ThumbnailCache::THUMB_CACHE_HIDDEN_BYTES);
-        QVERIFY(thumbnails().contains(ThumbnailCache::thumbnail_key({u"history"_s, tiles}, picture, 152, 126)));
-        QVERIFY(!thumbnails().contains(ThumbnailCache::thumbnail_key({u"history"_s, 1}, picture, 152, 126)));
+        QVERIFY(thumbnails().contains(ThumbnailCache::thumbnail_key({EntityKind::History, tiles}, picture, 152, 126)));
+        QVERIFY(!thumbnails().contains(ThumbnailCache::thumbnail_key({EntityKind::History, 1}, picture, 152, 126)));
     }
 };
 

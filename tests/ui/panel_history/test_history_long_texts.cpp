@@ -150,7 +150,7 @@ private Q_SLOTS:
     void aCopyPutsTheWholeTextOnTheClipboard() {
         QFETCH(bool, line);
         open();
-        Q_EMIT f_->list().copy_requested(page_row(line ? line_id_ : log_id_), u"history"_s);
+        Q_EMIT f_->list().copy_requested(page_row(line ? line_id_ : log_id_), EntityKind::History);
         QCOMPARE(f_->stack_parts.clipboard.content().value(u"text/plain"_s), (line ? line_ : log_).toUtf8());
     }
 
@@ -169,7 +169,7 @@ private Q_SLOTS:
     void theDetailsShowTheWholeText() {
         open();
         for (const auto& [id, whole] : {std::pair(log_id_, log_), std::pair(line_id_, line_)}) {
-            Q_EMIT f_->list().details_requested(page_row(id), u"history"_s);
+            Q_EMIT f_->list().details_requested(page_row(id), EntityKind::History);
             ItemDetailDrawer* drawer = shown_drawer();
             QVERIFY(drawer);
             auto* view = drawer->findChild<LongTextView*>(u"detailContent"_s);

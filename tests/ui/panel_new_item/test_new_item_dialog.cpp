@@ -33,7 +33,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void choose(QComboBox* combo, const QString& value) {
+void choose(QComboBox* combo, const QVariant& value) {
     const int index = combo->findData(value);
     QVERIFY(index >= 0);
     combo->setCurrentIndex(index);
@@ -66,14 +66,14 @@ private:
     }
     // Fills the form and presses Create; the entity stored when it was accepted.
     std::optional<std::pair<EntityKind, qint64>> create(const QString& text, const QString& type = u"auto"_s,
-                                                     const QString& target = u"history"_s,
-                                                     const QString& category = {}, const QString& title = {},
-                                                     const QList<qint64>& tag_ids = {},
-                                                     QString* error = nullptr) {
+                                                        EntityKind target = EntityKind::History,
+                                                        const QString& category = {}, const QString& title = {},
+                                                        const QList<qint64>& tag_ids = {},
+                                                        QString* error = nullptr) {
         const auto d = dialog();
         d->content_edit()->setPlainText(text);
         choose(d->type_combo(), type);
-        choose(d->target_combo(), target);
+        choose(d->target_combo(), QVariant::fromValue(target));
         if (!category.isNull())
             d->category_combo()->setCurrentText(category);
         d->title_edit()->setText(title);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, stored_text);
         QFETCH(QString, error);
         QString shown;
-        const auto created = create(text, type, u"history"_s, {}, {}, {}, &shown);
+        const auto created = create(text, type, EntityKind::History, {}, {}, {}, &shown);
         QCOMPARE(shown, error);
         QCOMPARE(bool(created), error.isEmpty());
         QCOMPARE(world_->store.itemCount(), qint64(error.isEmpty() ? 1 : 0));
@@ -167,9 +167,9 @@ private Q_SLOTS:
     void theSameTextTwiceToHistoryIsOneRowWithBothTags() {
         const QList<qint64> first = tags(2, u"first"_s);
         const QList<qint64> second = tags(1, u"second"_s);
-        const auto a = create(u"meeting at 10"_s, u"auto"_s, u"history"_s, {}, {}, first);
+        const auto a = create(u"meeting at 10"_s, u"auto"_s, EntityKind::History, {}, {}, first);
         world_->store.addText(u"something newer"_s);
-        const auto b = create(u"meeting at 10"_s, u"auto"_s, u"history"_s, {}, {}, second);
+        const auto b = create(u"meeting at 10"_s, u"auto"_s, EntityKind::History, {}, {}, second);
         QVERIFY(a && b);
         QCOMPARE(a->second, b->second);
         QCOMPARE(world_->store.itemCount(), qint64(2));
@@ -182,17 +182,17 @@ private Q_SLOTS:
     }
 
     void favoritesAreReusedPerCategory() {
-        const auto a = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"First title"_s);
-        const auto b = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"Second title"_s);
+        const auto a = create(u"sign-off text"_s, u"auto"_s, EntityKind::Favorite, u"Work"_s, u"First title"_s);
+        const auto b = create(u"sign-off text"_s, u"auto"_s, EntityKind::Favorite, u"Work"_s, u"Second title"_s);
         QVERIFY(a && b);
         QCOMPARE(a->first, EntityKind::Favorite);
         QCOMPARE(a->second, b->second);
         QCOMPARE(db().get_favorite(a->second)->value(record::DISPLAY_TITLE).toString(), u"Second title"_s);
-        create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"   "_s);
+        create(u"sign-off text"_s, u"auto"_s, EntityKind::Favorite, u"Work"_s, u"   "_s);
         QCOMPARE(db().get_favorite(a->second)->value(record::DISPLAY_TITLE).toString(), u"Second title"_s);
         QCOMPARE(favorites(u"Work"_s).size(), qsizetype(1));
 
-        const auto other = create(u"sign-off text"_s, u"auto"_s, u"favorite"_s, u"Personal"_s);
+        const auto other = create(u"sign-off text"_s, u"auto"_s, EntityKind::Favorite, u"Personal"_s);
         QVERIFY(other && other->second != a->second);
         QCOMPARE(world_->store.itemCount(), qint64(0));
     }
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void categories() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        const auto created = create(u"filed"_s, u"auto"_s, u"favorite"_s, typed);
+        const auto created = create(u"filed"_s, u"auto"_s, EntityKind::Favorite, typed);
         QVERIFY(created);
         QCOMPARE(db().get_favorite(created->second)->value(record::CATEGORY).toString(), stored);
     }
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const qint64 item = world_->store.addText(u"shared words"_s);
         const qint64 filed = *db().add_favorite(*db().get_item(item), u"Work"_s);
         db().update_favorite_title(filed, u"From history"_s);
-        const auto created = create(u"shared words"_s, u"auto"_s, u"favorite"_s, u"Work"_s, u"Typed"_s);
+        const auto created = create(u"shared words"_s, u"auto"_s, EntityKind::Favorite, u"Work"_s, u"Typed"_s);
         QVERIFY(created);
         QVERIFY(created->second != filed);
         QCOMPARE(db().get_favorite(filed)->value(record::DISPLAY_TITLE).toString(), u"From history"_s);
@@ -229,7 +229,7 @@ private Q_SLOTS:
         const QList<qint64> ids = tags(21, u"t"_s);
         const auto d = dialog();
         d->content_edit()->setPlainText(u"many tags"_s);
-        choose(d->target_combo(), u"favorite"_s);
+        choose(d->target_combo(), QVariant::fromValue(EntityKind::Favorite));
         d->color_picker()->setCurrentIndex(2);
         d->set_tag_ids(ids);
         d->create();
@@ -267,7 +267,7 @@ private Q_SLOTS:
         d->show();
         QVERIFY(!d->title_edit()->isVisible());
         QVERIFY(!d->category_combo()->isVisible());
-        choose(d->target_combo(), u"favorite"_s);
+        choose(d->target_combo(), QVariant::fromValue(EntityKind::Favorite));
         QVERIFY(d->title_edit()->isVisible());
         QVERIFY(d->category_combo()->isVisible());
         QVERIFY(d->color_picker()->isVisible());
@@ -282,7 +282,7 @@ private Q_SLOTS:
             auto* d = qobject_cast<NewItemDialog*>(dialog);
             QVERIFY(d);
             d->content_edit()->setPlainText(u"typed by hand"_s);
-            choose(d->target_combo(), u"favorite"_s);
+            choose(d->target_combo(), QVariant::fromValue(EntityKind::Favorite));
             d->create();
         }});
         QTest::keyClick(&panel, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);

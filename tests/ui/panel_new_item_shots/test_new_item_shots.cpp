@@ -60,7 +60,7 @@ private Q_SLOTS:
         use_language(language);
         NewItemDialog dialog(f_->db(), &parts_->writer);
         dialog.content_edit()->setPlainText(u"Flat 4B, 12 Harbour Street\nRing twice"_s);
-        dialog.target_combo()->setCurrentIndex(dialog.target_combo()->findData(target));
+        dialog.target_combo()->setCurrentIndex(dialog.target_combo()->findData(QVariant::fromValue(entity_kind_from_text(target))));
         if (target == u"favorite")
             dialog.title_edit()->setText(u"Home address"_s);
         dialog.show();

@@ -540,7 +540,7 @@ private Q_SLOTS:
         panel().set_close_after_copy(false);
         panel().show_window();
         const int writes = world_->stack_parts.clipboard.writes();
-        panel().virtual_copy(*db().get_item(id), u"history"_s);
+        panel().virtual_copy(*db().get_item(id), EntityKind::History);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
         const FakeClipboard::Content content = world_->stack_parts.clipboard.content();
         QVERIFY(content.value(u"text/html"_s).contains("<b>copied</b>"));
@@ -552,20 +552,20 @@ private Q_SLOTS:
         broken.insert(record::CONTENT_TYPE, u"image"_s);
         broken.insert(record::CONTENT_BLOB, QByteArray("not an image"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Copy of history item 77 failed"_s));
-        panel().virtual_copy(broken, u"history"_s);
+        panel().virtual_copy(broken, EntityKind::History);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 1);
         QCOMPARE(toast().text(), i18n::get(u"item_card.messages.item_gone"_s));
         QVERIFY(panel().isVisible());
 
         // A favorite's use is counted.
         const qint64 favorite = *db().add_favorite(*db().get_item(id));
-        panel().virtual_copy(*db().get_favorite(favorite), u"favorite"_s);
+        panel().virtual_copy(*db().get_favorite(favorite), EntityKind::Favorite);
         QCOMPARE(db().get_favorite(favorite)->value(record::USE_COUNT).toInt(), 1);
 
         // Without its stored formats the item is not written at all.
         db().transaction([](SqliteConnection& c) { c.exec("DROP TABLE clipboard_formats"); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Reading the stored formats failed"_s));
-        panel().virtual_copy(*db().get_item(id), u"history"_s);
+        panel().virtual_copy(*db().get_item(id), EntityKind::History);
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes + 2);
         QCOMPARE(toast().text(), i18n::get(u"errors.store_failed"_s));
     }
@@ -608,7 +608,7 @@ private Q_SLOTS:
         panel().show_window();
         const int writes = world_->stack_parts.clipboard.writes();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Copy of %1 item \\d+ failed"_s.arg(entity)));
-        panel().virtual_copy(*row, entity);
+        panel().virtual_copy(*row, entity_kind_from_text(entity));
         QCOMPARE(world_->stack_parts.clipboard.writes(), writes);
         QVERIFY(toast().isVisible());
         QCOMPARE(toast().text(), i18n::get(message_key));
@@ -826,7 +826,7 @@ private Q_SLOTS:
         const QPoint at = list().visualRect(list().model()->index(0, 0)).center();
         widgets_before = int(panel().findChildren<QWidget*>().size());
         if (favorite)
-            panel().virtual_context_menu(row, entity, list().viewport()->mapToGlobal(at));
+            panel().virtual_context_menu(row, entity_kind_from_text(entity), list().viewport()->mapToGlobal(at));
         else
             QTest::mousePress(list().viewport(), Qt::RightButton, {}, at);
 

@@ -31,6 +31,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(entity_kind_text(kind), text);
         QCOMPARE(entity_kind_from_text(text), kind);
+        QCOMPARE(known_entity_kind(text), std::optional(kind));
     }
     void anUnknownEntityIsRefused_data() {
         QTest::addColumn<QString>("text");
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void anUnknownEntityIsRefused() {
         QFETCH(QString, text);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, entity_kind_from_text(text));
+        QVERIFY(!known_entity_kind(text));
     }
 
     // Each row: the tab's place in the header and its text.

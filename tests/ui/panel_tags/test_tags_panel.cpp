@@ -42,7 +42,7 @@ QStringList chip_texts(const QList<QPushButton*>& chips) {
 QStringList keys_of(const TagsPanel& tab) {
     QStringList out;
     for (const Record& row : tab.rows())
-        out << tab.list()->row_entity(row) + u':' + QString::number(record::id(row).value_or(-1));
+        out << entity_kind_text(tab.list()->row_entity(row)) + u':' + QString::number(record::id(row).value_or(-1));
     return out;
 }
 

@@ -238,13 +238,13 @@ private:
         for (const Record& row : rows) {
             const QString type = record::text_or_empty(row.value(record::CONTENT_TYPE));
             read_popup(shown, u"context menu of a %1 row"_s.arg(type), [&] {
-                panel().virtual_context_menu(row, u"history"_s, panel().mapToGlobal(QPoint(200, 200)));
+                panel().virtual_context_menu(row, EntityKind::History, panel().mapToGlobal(QPoint(200, 200)));
             });
         }
         // A file row's snapshot info comes as a notice.
         read_popup(
             shown, u"context menu of a file row"_s,
-            [&] { panel().virtual_context_menu(rows[3], u"history"_s, panel().mapToGlobal(QPoint(200, 200))); },
+            [&] { panel().virtual_context_menu(rows[3], EntityKind::History, panel().mapToGlobal(QPoint(200, 200))); },
             u"item_card.actions.show_snapshot_info"_s);
         QVERIFY(panel().toast()->isVisible());
         shown.add_tree(panel().toast());
@@ -277,7 +277,7 @@ private:
         shown.add_tree(&panel());
         const QList<Record> favorites = db().get_favorites();
         read_popup(shown, u"context menu of a favorite"_s, [&] {
-            panel().virtual_context_menu(favorites.first(), u"favorite"_s, panel().mapToGlobal(QPoint(200, 200)));
+            panel().virtual_context_menu(favorites.first(), EntityKind::Favorite, panel().mapToGlobal(QPoint(200, 200)));
         });
         read_popup(shown, u"Stack menu of the Favorites tab"_s, [&] { panel().favorites_panel()->stack_button()->click(); });
         settle_tab(PanelTab::Tags);
