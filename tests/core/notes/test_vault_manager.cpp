@@ -549,12 +549,9 @@ private Q_SLOTS:
             breakNextMetadataCommit();
         else
             blockSettingsWrites();
-        if (!at_commit) {
-            // The write, the write-back of the old pair, and the note that it failed.
-            for (int i = 0; i < 3; ++i)
-                QTest::ignoreMessage(QtWarningMsg,
-                                     QRegularExpression(u"ConfigManager write failed|put back"_s));
-        }
+        // The write fails; the old pair is still on disk, so putting it back writes nothing.
+        if (!at_commit)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"ConfigManager write failed"_s));
         const QString raised = error_of([&] {
             if (change)
                 vault().change_pin(u"old"_s, u"new"_s);
