@@ -293,11 +293,6 @@ constexpr ColumnAdd COLUMNS_1_2_0[] = {
     {"vault_items", "last_used_at", "ALTER TABLE vault_items ADD COLUMN last_used_at TEXT"},
 };
 
-constexpr char INDEXES_1_2_0[] = R"sql(
-CREATE INDEX IF NOT EXISTS idx_normalized_hash ON clipboard_items(normalized_hash);
-CREATE INDEX IF NOT EXISTS idx_content_hash ON clipboard_items(content_hash);
-)sql";
-
 // Indexes no query needs: the first two are the leading columns of wider ones, and no query
 // looks a source application up by its whole name.
 constexpr char UNUSED_INDEXES[] = R"sql(
@@ -500,7 +495,7 @@ void migrate_1_2_0(SqliteConnection& c) {
         if (!columns_of(c, add.table).contains(QString::fromLatin1(add.column)))
             c.exec(add.sql);
     }
-    c.exec(INDEXES_1_2_0);
+    install_hash_indexes(c);
 
     SqliteStatement set_normalized =
         c.prepare("UPDATE clipboard_items SET normalized_hash = ? WHERE id = ?");
