@@ -500,8 +500,8 @@ void migrate_1_2_0(SqliteConnection& c) {
     SqliteStatement set_normalized =
         c.prepare("UPDATE clipboard_items SET normalized_hash = ? WHERE id = ?");
     back_fill(c,
-              "SELECT id, content_text FROM clipboard_items WHERE normalized_hash IS NULL "
-              "AND content_text IS NOT NULL AND id > ? ORDER BY id LIMIT ?",
+              "SELECT id, content_text FROM clipboard_items WHERE " + hash_missing("normalized_hash") +
+                  " AND content_text IS NOT NULL AND id > ? ORDER BY id LIMIT ?",
               [&](const QVariantMap& row) {
                   set_normalized.bind_all(
                       stored_hash(std::optional(
@@ -515,9 +515,9 @@ void migrate_1_2_0(SqliteConnection& c) {
         c.prepare("UPDATE clipboard_items SET content_hash = ? WHERE id = ?");
     back_fill(
         c,
-        "SELECT id, content_text, content_blob FROM clipboard_items "
-        "WHERE content_hash IS NULL AND (content_text IS NOT NULL OR content_blob IS NOT NULL) "
-        "AND id > ? ORDER BY id LIMIT ?",
+        "SELECT id, content_text, content_blob FROM clipboard_items WHERE " +
+            hash_missing("content_hash") +
+            " AND (content_text IS NOT NULL OR content_blob IS NOT NULL) AND id > ? ORDER BY id LIMIT ?",
         [&](const QVariantMap& row) {
             const QVariant text = row.value(record::CONTENT_TEXT);
             const QVariant blob = row.value(record::CONTENT_BLOB);

@@ -76,8 +76,13 @@ QByteArray hash_matches(const QByteArray& column, int first) {
 
 QByteArray hash_matches_or_null(const QByteArray& column, int first) {
     return "(" + head_of(column) + " IN (" + heads_of_parameters(first) + ") OR " +
-           head_of(column) + " IS NULL) AND (" + column + " IN (" + parameters(first) + ") OR " +
+           hash_missing(column) + ") AND (" + column + " IN (" + parameters(first) + ") OR " +
            column + " IS NULL)";
+}
+
+// The first bytes of a value are NULL exactly when the value is.
+QByteArray hash_missing(const QByteArray& column) {
+    return head_of(column) + " IS NULL";
 }
 
 void install_hash_indexes(SqliteConnection& c) {

@@ -30,6 +30,9 @@ QByteArray hash_matches(const QByteArray& column, int first);
 /// hash_matches(), or `column` is NULL.
 QByteArray hash_matches_or_null(const QByteArray& column, int first);
 
+/// The condition that `column` is NULL, looked up on the column's index.
+QByteArray hash_missing(const QByteArray& column);
+
 /// Creates both hash indexes, and makes again those of an earlier version that held the
 /// whole hashes.
 void install_hash_indexes(SqliteConnection& c);
