@@ -23,12 +23,16 @@ bool is_hex_digest(const QString& text) {
 // Text sorts before every blob, so the rows still holding text are one range of each index.
 constexpr const char* HASH_COLUMNS[] = {"content_hash", "normalized_hash"};
 
+// The indexes of the whole hashes go; under their names an earlier version finds them again
+// as it expects them.
 struct HashIndex {
     const char* name;
     const char* column;
+    const char* whole;
 };
-constexpr HashIndex HASH_INDEXES[] = {{"idx_normalized_hash", "normalized_hash"},
-                                      {"idx_content_hash", "content_hash"}};
+constexpr HashIndex HASH_INDEXES[] = {
+    {"idx_normalized_hash_prefix", "normalized_hash", "idx_normalized_hash"},
+    {"idx_content_hash_prefix", "content_hash", "idx_content_hash"}};
 
 // Four bytes tell 100 000 hashes apart but for a pair or so; a lookup then reads both rows.
 QByteArray head_of(const QByteArray& value) {
@@ -87,16 +91,9 @@ QByteArray hash_missing(const QByteArray& column) {
 
 void install_hash_indexes(SqliteConnection& c) {
     for (const HashIndex& index : HASH_INDEXES) {
-        const QByteArray name(index.name);
-        const QByteArray head = head_of(index.column);
-        const QString sql =
-            c.scalar("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
-                     QString::fromLatin1(name))
-                .toString();
-        if (sql.contains(QString::fromLatin1(head)))
-            continue;
-        c.exec("DROP INDEX IF EXISTS " + name);
-        c.exec("CREATE INDEX " + name + " ON clipboard_items(" + head + ")");
+        c.exec("DROP INDEX IF EXISTS " + QByteArray(index.whole));
+        c.exec("CREATE INDEX IF NOT EXISTS " + QByteArray(index.name) + " ON clipboard_items(" +
+               head_of(index.column) + ")");
     }
 }
 

@@ -33,8 +33,8 @@ QByteArray hash_matches_or_null(const QByteArray& column, int first);
 /// The condition that `column` is NULL, looked up on the column's index.
 QByteArray hash_missing(const QByteArray& column);
 
-/// Creates both hash indexes, and makes again those of an earlier version that held the
-/// whole hashes.
+/// Creates both hash indexes in place of those of an earlier version, which held the whole
+/// hashes.
 void install_hash_indexes(SqliteConnection& c);
 
 /// Stores the hashes of up to `rows` rows that still hold them as text as bytes. False once

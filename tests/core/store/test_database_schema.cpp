@@ -44,13 +44,13 @@ const QStringList INDEXES = {
     QStringLiteral("idx_clipboard_formats_item"),
     QStringLiteral("idx_clipboard_item_tags_tag"),
     QStringLiteral("idx_collections_sort"),
-    QStringLiteral("idx_content_hash"),
+    QStringLiteral("idx_content_hash_prefix"),
     QStringLiteral("idx_created_signature"),
     QStringLiteral("idx_fav_category"),
     QStringLiteral("idx_fav_item_id"),
     QStringLiteral("idx_favorite_tags_tag"),
     QStringLiteral("idx_long_texts"),
-    QStringLiteral("idx_normalized_hash"),
+    QStringLiteral("idx_normalized_hash_prefix"),
     QStringLiteral("idx_pinned_created_signature"),
     QStringLiteral("idx_privacy_stats_day"),
     QStringLiteral("idx_signature_pending"),
@@ -456,13 +456,13 @@ private Q_SLOTS:
             f.addText(QStringLiteral("entry %1 of the old file").arg(i));
         f.dropDb();
         rawExec(f.dbPath(),
-                "DROP INDEX idx_content_hash; DROP INDEX idx_normalized_hash;"
+                "DROP INDEX idx_content_hash_prefix; DROP INDEX idx_normalized_hash_prefix;"
                 "CREATE INDEX idx_content_hash ON clipboard_items(content_hash);"
                 "CREATE INDEX idx_normalized_hash ON clipboard_items(normalized_hash);");
 
         f.db().init_db();
         QCOMPARE(names(f, "index").filter(QRegularExpression(QStringLiteral("^idx_"))), INDEXES);
-        for (const QString& index : {QStringLiteral("idx_content_hash"), QStringLiteral("idx_normalized_hash")}) {
+        for (const QString& index : {QStringLiteral("idx_content_hash_prefix"), QStringLiteral("idx_normalized_hash_prefix")}) {
             const qint64 bytes = f.scalar("SELECT SUM(pgsize) FROM dbstat WHERE name = ?", index).toLongLong();
             QVERIFY2(bytes < 24 * ROWS, qPrintable(index + QStringLiteral(": %1 bytes").arg(bytes)));
         }
