@@ -212,9 +212,9 @@ int Database::link_favorites_to_rows(const QList<qint64>& item_ids) {
         SqliteStatement unlinked = c.prepare(
             "SELECT id, content_type, content_text FROM favorites "
             "WHERE item_id IS NULL AND content_text IS NOT NULL");
-        SqliteStatement row = c.prepare(
-            "SELECT id FROM clipboard_items WHERE +content_type = ? "
-            "AND (content_hash IN (?, ?) OR content_hash IS NULL) AND content_text = ? LIMIT 1");
+        SqliteStatement row = c.prepare("SELECT id FROM clipboard_items WHERE +content_type = ?1 AND " +
+                                        hash_matches_or_null("content_hash", 2) +
+                                        " AND content_text = ?4 LIMIT 1");
         while (unlinked.step()) {
             const QString text = unlinked.column_text(2);
             const std::optional<QString> digest = content_digest(text, std::nullopt);

@@ -146,12 +146,10 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
     if (digest) {
         // The unary plus keeps the lookup on the hash index; the text or bytes are compared
         // only for rows with the same digest.
-        SqliteStatement s = c.prepare(
-            o.content_text
-                ? "SELECT id FROM clipboard_items WHERE +content_type = ? "
-                  "AND content_hash IN (?, ?) AND content_text = ? LIMIT 1"
-                : "SELECT id FROM clipboard_items WHERE +content_type = ? "
-                  "AND content_hash IN (?, ?) AND content_blob = ? LIMIT 1");
+        SqliteStatement s = c.prepare("SELECT id FROM clipboard_items WHERE +content_type = ?1 AND " +
+                                      hash_matches("content_hash", 2) +
+                                      (o.content_text ? " AND content_text = ?4 LIMIT 1"
+                                                      : " AND content_blob = ?4 LIMIT 1"));
         if (o.content_text) {
             s.bind_all(content_type, stored_hash(digest), digest, text_parameter(o));
             bind_held_utf8(s, 4, o);
@@ -164,9 +162,8 @@ std::optional<qint64> find_duplicate(SqliteConnection& c, const QString& content
     if (o.content_text && o.use_normalized_duplicate) {
         const QString key = o.normalized_hash_value.isEmpty() ? normalized_hash(*o.content_text)
                                                               : o.normalized_hash_value;
-        SqliteStatement s = c.prepare(
-            "SELECT id FROM clipboard_items WHERE +content_type = ? "
-            "AND normalized_hash IN (?, ?) LIMIT 1");
+        SqliteStatement s = c.prepare("SELECT id FROM clipboard_items WHERE +content_type = ?1 AND " +
+                                      hash_matches("normalized_hash", 2) + " LIMIT 1");
         s.bind_all(content_type, stored_hash(std::optional(key)), key);
         if (s.step())
             return s.column_int(0);

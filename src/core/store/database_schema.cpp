@@ -293,11 +293,6 @@ constexpr ColumnAdd COLUMNS_1_2_0[] = {
     {"vault_items", "last_used_at", "ALTER TABLE vault_items ADD COLUMN last_used_at TEXT"},
 };
 
-constexpr char INDEXES_1_2_0[] = R"sql(
-CREATE INDEX IF NOT EXISTS idx_normalized_hash ON clipboard_items(normalized_hash);
-CREATE INDEX IF NOT EXISTS idx_content_hash ON clipboard_items(content_hash);
-)sql";
-
 // Indexes no query needs: the first two are the leading columns of wider ones, and no query
 // looks a source application up by its whole name.
 constexpr char UNUSED_INDEXES[] = R"sql(
@@ -500,13 +495,13 @@ void migrate_1_2_0(SqliteConnection& c) {
         if (!columns_of(c, add.table).contains(QString::fromLatin1(add.column)))
             c.exec(add.sql);
     }
-    c.exec(INDEXES_1_2_0);
+    install_hash_indexes(c);
 
     SqliteStatement set_normalized =
         c.prepare("UPDATE clipboard_items SET normalized_hash = ? WHERE id = ?");
     back_fill(c,
-              "SELECT id, content_text FROM clipboard_items WHERE normalized_hash IS NULL "
-              "AND content_text IS NOT NULL AND id > ? ORDER BY id LIMIT ?",
+              "SELECT id, content_text FROM clipboard_items WHERE " + hash_missing("normalized_hash") +
+                  " AND content_text IS NOT NULL AND id > ? ORDER BY id LIMIT ?",
               [&](const QVariantMap& row) {
                   set_normalized.bind_all(
                       stored_hash(std::optional(
@@ -520,9 +515,9 @@ void migrate_1_2_0(SqliteConnection& c) {
         c.prepare("UPDATE clipboard_items SET content_hash = ? WHERE id = ?");
     back_fill(
         c,
-        "SELECT id, content_text, content_blob FROM clipboard_items "
-        "WHERE content_hash IS NULL AND (content_text IS NOT NULL OR content_blob IS NOT NULL) "
-        "AND id > ? ORDER BY id LIMIT ?",
+        "SELECT id, content_text, content_blob FROM clipboard_items WHERE " +
+            hash_missing("content_hash") +
+            " AND (content_text IS NOT NULL OR content_blob IS NOT NULL) AND id > ? ORDER BY id LIMIT ?",
         [&](const QVariantMap& row) {
             const QVariant text = row.value(record::CONTENT_TEXT);
             const QVariant blob = row.value(record::CONTENT_BLOB);

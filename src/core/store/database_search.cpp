@@ -467,9 +467,9 @@ std::optional<Record> Database::find_exact_item(const QString& content_type,
         // rows another writer left without one until the store fills it in.
         const std::optional<QString> digest = content_digest(content_text, std::nullopt);
         SqliteStatement s = c.prepare("SELECT " + WHOLE_COLUMNS +
-                                      " FROM clipboard_items c WHERE +c.content_type = ? "
-                                      "AND (c.content_hash IN (?, ?) OR c.content_hash IS NULL) "
-                                      "AND c.content_text = ? LIMIT 1");
+                                      " FROM clipboard_items c WHERE +c.content_type = ?1 AND " +
+                                      hash_matches_or_null("c.content_hash", 2) +
+                                      " AND c.content_text = ?4 LIMIT 1");
         s.bind_all(content_type, stored_hash(digest), digest, content_text);
         return s.step() ? std::optional(s.row()) : std::nullopt;
     });

@@ -68,7 +68,7 @@ private Q_SLOTS:
         }
         stopProgram();
         run(u"sqlite3"_s, {dbPath(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
-        overwritePage(pageOf(at_opening ? u"SELECT rootpage FROM sqlite_master WHERE name = 'idx_content_hash'"_s
+        overwritePage(pageOf(at_opening ? u"SELECT rootpage FROM sqlite_master WHERE name = 'idx_content_hash_prefix'"_s
                                         : u"SELECT max(pageno) FROM dbstat WHERE name = 'clipboard_items' "
                                           u"AND pagetype = 'leaf'"_s));
 

@@ -346,6 +346,33 @@ private Q_SLOTS:
         QCOMPARE(f().itemCount(), 1);
     }
 
+    // The hash indexes hold only the first bytes of each hash: a row whose hashes share them
+    // with a new text's, as bytes or as the hex text of an earlier version, is no duplicate.
+    void hashesSharingTheirFirstBytesAreNoDuplicates_data() {
+        QTest::addColumn<bool>("asText");
+        QTest::newRow("bytes") << false;
+        QTest::newRow("hex text") << true;
+    }
+    void hashesSharingTheirFirstBytesAreNoDuplicates() {
+        QFETCH(bool, asText);
+        const qint64 other = f().addText(QStringLiteral("another text"));
+        const auto sharing = [asText](const QString& hex) -> QVariant {
+            const QString alike = hex.left(8) + QString(56, QLatin1Char('0'));
+            return asText ? QVariant(alike) : QVariant(QByteArray::fromHex(alike.toLatin1()));
+        };
+        const QString text = QStringLiteral("hello");
+        f().rows("UPDATE clipboard_items SET content_hash = ?, normalized_hash = ? WHERE id = ?",
+                 sharing(*content_digest(text, std::nullopt)), sharing(normalized_hash(text)), other);
+
+        AddItemOptions o = withText(text);
+        o.use_normalized_duplicate = true;
+        const std::optional<qint64> added = db().add_item(TEXT, 5, o);
+        QVERIFY(added && *added != other);
+        QCOMPARE(db().find_exact_item(TEXT, text)->value(record::ID).toLongLong(), *added);
+        QCOMPARE(db().add_item(TEXT, 5, o), added);
+        QCOMPARE(f().itemCount(), 2);
+    }
+
     void sizeLimit_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<qint64>("size");

@@ -44,13 +44,13 @@ const QStringList INDEXES = {
     QStringLiteral("idx_clipboard_formats_item"),
     QStringLiteral("idx_clipboard_item_tags_tag"),
     QStringLiteral("idx_collections_sort"),
-    QStringLiteral("idx_content_hash"),
+    QStringLiteral("idx_content_hash_prefix"),
     QStringLiteral("idx_created_signature"),
     QStringLiteral("idx_fav_category"),
     QStringLiteral("idx_fav_item_id"),
     QStringLiteral("idx_favorite_tags_tag"),
     QStringLiteral("idx_long_texts"),
-    QStringLiteral("idx_normalized_hash"),
+    QStringLiteral("idx_normalized_hash_prefix"),
     QStringLiteral("idx_pinned_created_signature"),
     QStringLiteral("idx_privacy_stats_day"),
     QStringLiteral("idx_signature_pending"),
@@ -444,6 +444,38 @@ private Q_SLOTS:
             c.exec("INSERT INTO clips_trigram (clips_trigram, rank) VALUES ('integrity-check', 1)");
         });
         QCOMPARE(ftsMatch(f, QStringLiteral("words")), QList<qint64>{7});
+    }
+
+    // Hash indexes that held the whole hashes are made again on their first bytes, in a
+    // fraction of the room, and still find a copy again and a near duplicate.
+    void hashIndexesOfWholeHashesAreMadeAgain() {
+        constexpr int ROWS = 1000;  // the history limit
+        StoreFixture f;
+        f.db().init_db();
+        for (int i = 0; i < ROWS; ++i)
+            f.addText(QStringLiteral("entry %1 of the old file").arg(i));
+        f.dropDb();
+        rawExec(f.dbPath(),
+                "DROP INDEX idx_content_hash_prefix; DROP INDEX idx_normalized_hash_prefix;"
+                "CREATE INDEX idx_content_hash ON clipboard_items(content_hash);"
+                "CREATE INDEX idx_normalized_hash ON clipboard_items(normalized_hash);");
+
+        f.db().init_db();
+        QCOMPARE(names(f, "index").filter(QRegularExpression(QStringLiteral("^idx_"))), INDEXES);
+        for (const QString& index : {QStringLiteral("idx_content_hash_prefix"), QStringLiteral("idx_normalized_hash_prefix")}) {
+            const qint64 bytes = f.scalar("SELECT SUM(pgsize) FROM dbstat WHERE name = ?", index).toLongLong();
+            QVERIFY2(bytes < 24 * ROWS, qPrintable(index + QStringLiteral(": %1 bytes").arg(bytes)));
+        }
+        QCOMPARE(f.scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        const qint64 kept = f.scalar("SELECT id FROM clipboard_items WHERE content_text = ?",
+                                     QStringLiteral("entry 567 of the old file"))
+                                .toLongLong();
+        QCOMPARE(f.addText(QStringLiteral("entry 567 of the old file")), kept);
+        AddItemOptions near;
+        near.content_text = QStringLiteral("  entry 567   of the old file\n");
+        near.use_normalized_duplicate = true;
+        QCOMPARE(f.db().add_item(QStringLiteral("text"), 30, near), kept);
+        QCOMPARE(f.itemCount(), qint64(ROWS));
     }
 
     // The opening of a current file leaves the check to check_full_text_index, which the
