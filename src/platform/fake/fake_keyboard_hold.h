@@ -6,15 +6,21 @@
 
 namespace quarlo {
 
-/// Records holds and where each release sent the keys (null: dropped).
+/// Records holds and where each release sent the keys (null: dropped); `focus` stands for the
+/// system giving a window the focus.
 class FakeKeyboardHold : public KeyboardHold {
 public:
-    bool hold() override {
+    bool hold(std::function<void(QWindow*)> focused) override {
         if (refuse)
             return false;
         ++holds;
         holding_ = true;
+        focused_ = std::move(focused);
         return true;
+    }
+    void focus(QWindow* window) {
+        if (holding_ && focused_)
+            focused_(window);
     }
     void release(QWindow* window) override {
         if (!holding_)
@@ -30,6 +36,7 @@ public:
 
 private:
     bool holding_ = false;
+    std::function<void(QWindow*)> focused_;
 };
 
 }  // namespace quarlo

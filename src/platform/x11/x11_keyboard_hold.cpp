@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ X11KeyboardHold::~X11KeyboardHold() {
         release(nullptr);
 }
 
-bool X11KeyboardHold::hold() {
+bool X11KeyboardHold::hold(std::function<void(QWindow*)> focused) {
     if (!connection_)
         return false;
     if (holding_)
@@ -40,7 +41,9 @@ bool X11KeyboardHold::hold() {
     if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS)
         return false;
     holding_ = true;
+    ++holds_;
     kept_.clear();
+    focused_ = std::move(focused);
     // Installed last, the filter sees the keys before the hotkeys' filter takes those of
     // their keys.
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -51,6 +54,7 @@ void X11KeyboardHold::release(QWindow* window) {
     if (!holding_)
         return;
     holding_ = false;
+    focused_ = nullptr;
     QCoreApplication::instance()->removeNativeEventFilter(this);
     const xcb_window_t target = window ? xcb_window_t(window->winId()) : 0;
     std::vector<xcb_keycode_t> pressed;
@@ -82,6 +86,8 @@ bool X11KeyboardHold::nativeEventFilter(const QByteArray& event_type, void* mess
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
+    if (type == XCB_FOCUS_IN)
+        on_focus_in(*reinterpret_cast<const xcb_focus_in_event_t*>(event));
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
@@ -90,6 +96,27 @@ bool X11KeyboardHold::nativeEventFilter(const QByteArray& event_type, void* mess
     kept_.push_back(*key);
     // Passed on: the hotkeys still see their keys come up, and a hotkey pressed now works.
     return false;
+}
+
+void X11KeyboardHold::on_focus_in(const xcb_focus_in_event_t& event) {
+    // Pointer details come from the pointer resting on a window, not from its focus.
+    if (event.detail == XCB_NOTIFY_DETAIL_POINTER || event.detail == XCB_NOTIFY_DETAIL_POINTER_ROOT ||
+        event.detail == XCB_NOTIFY_DETAIL_NONE)
+        return;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const auto it = std::find_if(windows.cbegin(), windows.cend(), [&](const QWindow* window) {
+        return window->handle() && xcb_window_t(window->winId()) == event.event;
+    });
+    if (it == windows.cend())
+        return;
+    // Reported once the toolkit has handled the event itself.
+    QMetaObject::invokeMethod(
+        &reports_,
+        [this, window = QPointer<QWindow>(*it), hold = holds_] {
+            if (window && holding_ && hold == holds_)
+                focused_(window);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quarlo

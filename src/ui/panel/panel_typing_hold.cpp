@@ -2,6 +2,7 @@
 
 #include "platform/keyboard_hold.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -30,7 +31,7 @@ PanelTypingHold::~PanelTypingHold() {
 void PanelTypingHold::begin() {
     if (!hold_ || !panel_ || panel_->isActiveWindow())
         return;
-    if (!hold_->hold())
+    if (!hold_->hold([this](QWindow* window) { on_system_focus(window); }))
         return;
     qCDebug(lcPanel, "Keyboard held until the panel has the focus.");
     limit_.start();
@@ -52,6 +53,19 @@ bool PanelTypingHold::holding() const {
 void PanelTypingHold::on_focus_window_changed(QWindow* window) {
     if (panel_ && window && window == panel_->windowHandle() && holding())
         end();
+}
+
+void PanelTypingHold::on_system_focus(QWindow* window) {
+    if (!panel_ || window != panel_->windowHandle())
+        return;
+    // Hidden and shown again before the toolkit settled the focus the hide took, the panel
+    // is still the toolkit's focus window: the system's focus then changes nothing there,
+    // no widget is made active, and the keys reach no field.
+    if (QGuiApplication::focusWindow() == window && !panel_->isActiveWindow()) {
+        qCDebug(lcPanel, "Panel focused by the system while the toolkit counted it focused; made active.");
+        QApplication::setActiveWindow(panel_);
+    }
+    end();
 }
 
 }  // namespace quarlo

@@ -35,6 +35,7 @@ public:
 
 private:
     void on_focus_window_changed(QWindow* window);
+    void on_system_focus(QWindow* window);
 
     QPointer<QWidget> panel_;
     std::unique_ptr<KeyboardHold> hold_;

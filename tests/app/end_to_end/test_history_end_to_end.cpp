@@ -79,13 +79,12 @@ private:
     }
 
     // Keys typed before the window manager handed the panel the focus would go elsewhere.
-    // A showing that follows a copy's close can have the server's focus without the toolkit
-    // ever reporting the panel active (the keys still reach it), so no later state marks
-    // the toolkit ready: a short settle stands for it.
+    // The search field holds the focus after every showing, also one that follows the
+    // close of a copy within a moment.
     void openFocusedPanel() {
         openPanel();
         QTRY_VERIFY_WITH_TIMEOUT(panelFocused(), 5000);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(probedFocus(), u"historySearch"_s, 5000);
     }
 
 private Q_SLOTS:

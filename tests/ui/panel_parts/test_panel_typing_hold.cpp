@@ -1,6 +1,7 @@
 // The keyboard held from the hotkey until the panel has the focus: released to the panel once
-// it is focused, dropped when it never showed, released when the time limit passes, and not
-// taken at all for a panel that has the focus already or when the system refuses.
+// it is focused, also when only the system reports that focus, dropped when it never showed,
+// released when the time limit passes, and not taken at all for a panel that has the focus
+// already or when the system refuses.
 
 #include "platform/fake/fake_keyboard_hold.h"
 #include "ui/panel/panel_typing_hold.h"
@@ -59,6 +60,40 @@ private Q_SLOTS:
         QVERIFY(hold_->holding());
         QTRY_VERIFY_WITH_TIMEOUT(!hold_->holding(), 2000);
         QCOMPARE(keyboard_->released_to, QList<QWindow*>{nullptr});
+    }
+
+    // Hidden and shown again at once, the panel is still the toolkit's focus window and no
+    // widget of it is active: the toolkit reports no change when the system then focuses it.
+    // That focus makes it active, its field takes the keys, and ends the hold; the focus of
+    // another window of ours changes neither.
+    void theSystemsFocusOnAPanelShownAgainAtOnce_data() {
+        QTest::addColumn<bool>("panelFocused");
+        QTest::newRow("the panel") << true;
+        QTest::newRow("another window") << false;
+    }
+    void theSystemsFocusOnAPanelShownAgainAtOnce() {
+        QFETCH(bool, panelFocused);
+        QWidget other;
+        other.show();
+        panel_->show();
+        panel_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel_.get()));
+        panel_->hide();
+        hold_->begin();
+        QVERIFY(hold_->holding());
+        panel_->show();
+        QCOMPARE(QGuiApplication::focusWindow(), panel_->windowHandle());
+        QVERIFY(!panel_->isActiveWindow());
+
+        keyboard_->focus(panelFocused ? panel_->windowHandle() : other.windowHandle());
+        if (!panelFocused) {
+            QVERIFY(hold_->holding());
+            QVERIFY(!panel_->isActiveWindow());
+            return;
+        }
+        QVERIFY(panel_->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), panel_->findChild<QLineEdit*>());
+        QCOMPARE(keyboard_->released_to, QList<QWindow*>{panel_->windowHandle()});
     }
 
     void nothingIsHeldForAFocusedPanelOrARefusal() {
