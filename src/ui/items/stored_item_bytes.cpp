@@ -63,8 +63,8 @@ Record StoredItemBytes::left_in(const Record& row, const QByteArray& bytes) {
     return whole;
 }
 
-Record StoredItemBytes::left_out(const Record& row) {
-    Record light = bounded_text_row(row, LIST_TEXT_LIMIT, QString());
+Record StoredItemBytes::left_out(const Record& row, const QString& around) {
+    Record light = bounded_text_row(row, LIST_TEXT_LIMIT, around);
     const QByteArray bytes = row.value(record::CONTENT_BLOB).toByteArray();
     if (row.value(record::CONTENT_TYPE).toString() != QLatin1String("image") || bytes.isEmpty())
         return light;

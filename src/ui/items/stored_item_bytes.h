@@ -40,8 +40,9 @@ public:
     static Record left_in(const Record& row, const QByteArray& bytes);
     /// The row as the panel's history reads give it: an image's bytes replaced by their
     /// fingerprint (record::BLOB_LENGTH and the rest), a long text cut to LIST_TEXT_LIMIT
-    /// characters with record::TEXT_CUT.
-    static Record left_out(const Record& row);
+    /// characters with record::TEXT_CUT, around the first match of `around` where its start
+    /// lacks it.
+    static Record left_out(const Record& row, const QString& around = {});
     /// Waits for a read under way; later reads give nothing.
     void close();
 
