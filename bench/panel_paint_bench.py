@@ -15,12 +15,18 @@ measured with and without them), and the program must rest once the panel is clo
 use over 10 s, 10 s after the last Escape). With them, the detail drawer is opened on each
 from the row's menu: Return on its Details entry to the drawer painted, median of 5.
 
+With --favorites, the same two texts are favorites among 200 short ones: the first Ctrl+2 to
+the Favorites tab painted, then a letter typed in its search and taken back again to its rows
+painted, median and p95 of 10 each, and the resident memory after them and 10 s after the last
+Escape.
+
 "Painted" is read off the screen: the pixels of the panel's list are grabbed as fast as the X server hands
 them over, and a press counts until the first grab that already shows what the screen settles
 on (checked again 600 ms later, so a paint in two steps counts until its last step).
 
 Usage: bench/panel_paint_bench.py       (builds the Release program in build-release)
        bench/panel_paint_bench.py --long-texts   (only 10 000 rows without and with them)
+       bench/panel_paint_bench.py --favorites    (only the two texts as favorites)
 QUARLO_BUILD_DIR picks another build folder; QUARLO_PROGRAM a ready executable.
 Run on demand; it is not part of scripts/test.
 """
@@ -41,12 +47,15 @@ import startup_bench as sb  # noqa: E402
 OPEN_RUNS = 20
 END_RUNS = 10
 DRAWER_RUNS = 5
+TAB_RUNS = 10
+SHORT_FAVORITES = 200
 # The middle of the first row below the list's top, and the distance between rows, in the panel.
 FIRST_ROW_Y = 175
 ROW_STEP = 64
 # The Details entry of a history row's menu: the third.
 DETAILS_ENTRY = 3
 SETTLE = 0.6
+SEARCH_SETTLE = 3
 # The list's area in the panel (header 52, search bar 82, the list's margin 8; bottom bar 18).
 LIST_TOP = 142
 LIST_BOTTOM = 26
@@ -93,9 +102,9 @@ class Screen(sb.Display):
             self.x.XDestroyImage(image)
 
 
-def time_to_paint(screen, area, press, ready=lambda: True, timeout=10):
-    """Seconds from `press()` to the first grab of `area` that equals what it settles on;
-    None when it settles on what it showed before."""
+def time_to_paint(screen, area, press, ready=lambda: True, timeout=10, settle=SETTLE):
+    """Seconds from `press()` to the first grab of `area` that equals what it settles on (for
+    `settle` seconds); None when it settles on what it showed before."""
     before = screen.grab(area) if ready() else None
     frames = []
     started = time.monotonic()
@@ -104,8 +113,8 @@ def time_to_paint(screen, area, press, ready=lambda: True, timeout=10):
     while time.monotonic() < deadline:
         if ready():
             frames.append((time.monotonic(), screen.grab(area)))
-            if len(frames) > 1 and frames[-1][0] - frames[0][0] > SETTLE and \
-                    all(f[1] == frames[-1][1] for f in frames if f[0] > frames[-1][0] - SETTLE):
+            if len(frames) > 1 and frames[-1][0] - frames[0][0] > settle and \
+                    all(f[1] == frames[-1][1] for f in frames if f[0] > frames[-1][0] - settle):
                 break
         else:
             time.sleep(0.0005)
@@ -180,6 +189,21 @@ def add_long_texts(profile):
                        "size_bytes, normalized_hash, content_hash) VALUES ('text', ?, 'bench', "
                        "strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?, randomblob(32), randomblob(32))",
                        (text, len(text.encode())))
+    index_new_rows(profile)
+
+
+def add_long_favorites(profile):
+    texts = [f"Favorite {i}, a short note kept for later" for i in range(SHORT_FAVORITES)]
+    with sqlite3.connect(profile.db) as db:
+        for text in texts + [one_line_text(), log_text()]:
+            db.execute("INSERT INTO favorites (category, added_at, content_type, content_text, source_app, "
+                       "created_at, size_bytes) VALUES ('General', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), "
+                       "'text', ?, 'bench', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), ?)",
+                       (text, len(text.encode())))
+    index_new_rows(profile)
+
+
+def index_new_rows(profile):
     # The start after the insert indexes the new rows, so the measured run doesn't.
     profile.start()
     profile.wait_running()
@@ -220,14 +244,7 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def bench_rows(screen, program, rows, long_texts=False):
-    profile = sb.Profile(program)
-    profile.fill(rows)
-    if long_texts:
-        add_long_texts(profile)
-        rows_label = f"{rows} + 2 long"
-    else:
-        rows_label = rows
+def start_for_panel(screen, profile):
     path = profile.app_dir / "config.json"
     config = json.loads(path.read_text(encoding="utf-8")) if path.exists() else {}
     config.update({"history_max_items": 100000, "auto_delete": False, "first_run": False,
@@ -237,6 +254,27 @@ def bench_rows(screen, program, rows, long_texts=False):
     if not sb.wait_until(screen.tray_icon_docked, 30):
         sys.exit("panel_paint_bench: the tray icon did not appear")
     time.sleep(1)
+
+
+def resting(profile, label):
+    """Prints the CPU use over 10 s, 10 s after the last Escape, and the resident memory."""
+    time.sleep(10)
+    before = cpu_seconds(profile.process.pid)
+    time.sleep(10)
+    print(f"{label:>7} rows: CPU 10 s after the last Escape: "
+          f"{100 * (cpu_seconds(profile.process.pid) - before) / 10:.1f} % of a core over 10 s, "
+          f"resident {sb.resident_mib(profile.process.pid):.0f} MiB", flush=True)
+
+
+def bench_rows(screen, program, rows, long_texts=False):
+    profile = sb.Profile(program)
+    profile.fill(rows)
+    if long_texts:
+        add_long_texts(profile)
+        rows_label = f"{rows} + 2 long"
+    else:
+        rows_label = rows
+    start_for_panel(screen, profile)
 
     def toggle():
         screen.press(b"Alt_L", b"v")
@@ -283,18 +321,50 @@ def bench_rows(screen, program, rows, long_texts=False):
                 times.append(drawer_open(screen, panel, row))
         for row, name in ((0, "the log of 200 000 lines"), (1, "the text of one line")):
             figures(f"Details of {name} to the drawer painted", opens[row], rows_label)
-    time.sleep(10)
-    before = cpu_seconds(profile.process.pid)
-    time.sleep(10)
-    print(f"{rows_label:>7} rows: CPU 10 s after the last Escape: "
-          f"{100 * (cpu_seconds(profile.process.pid) - before) / 10:.1f} % of a core over 10 s, "
-          f"resident {sb.resident_mib(profile.process.pid):.0f} MiB", flush=True)
+    resting(profile, rows_label)
+    profile.stop()
+
+
+def bench_favorites(screen, program):
+    profile = sb.Profile(program)
+    profile.fill(1000)
+    add_long_favorites(profile)
+    label = f"{SHORT_FAVORITES} + 2 long favorite"
+    start_for_panel(screen, profile)
+    screen.press(b"Alt_L", b"v")
+    if not sb.wait_until(lambda: screen.panel() is not None and screen.mapped(screen.panel()), 10):
+        sys.exit("panel_paint_bench: the hotkey did not open the panel")
+    panel = screen.panel()
+    area = list_area(screen, panel)
+    time.sleep(SETTLE)
+    first = time_to_paint(screen, area, lambda: screen.press(b"Control_L", b"2"))
+    print(f"{label:>7} rows: the first Ctrl+2 to the Favorites tab painted {sb.ms(first)} "
+          f"(load {sb.load()})", flush=True)
+    # Only the long texts hold a "w": each press changes the rows shown, through a query. The
+    # search looks through the whole texts in the store, which takes longer than SETTLE.
+    narrow = []
+    widen = []
+    for _ in range(TAB_RUNS):
+        time.sleep(0.3)
+        narrow.append(time_to_paint(screen, area, lambda: screen.press(b"w"), settle=SEARCH_SETTLE))
+        time.sleep(0.3)
+        widen.append(time_to_paint(screen, area, lambda: screen.press(b"BackSpace")))
+    figures("\"w\" in the Favorites search to its rows painted", narrow, label)
+    figures("Backspace to all favorites painted", widen, label)
+    print(f"{label:>7} rows: resident with the Favorites tab shown "
+          f"{sb.resident_mib(profile.process.pid):.0f} MiB", flush=True)
+    screen.press(b"Escape")
+    sb.wait_until(lambda: not screen.mapped(panel), 5)
+    resting(profile, label)
     profile.stop()
 
 
 def main():
     program = sb.program_in_session(__file__)
     screen = Screen()
+    if "--favorites" in sys.argv:
+        bench_favorites(screen, program)
+        return
     if "--long-texts" not in sys.argv:
         for rows in (1000, 100000):
             bench_rows(screen, program, rows)

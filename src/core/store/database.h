@@ -342,8 +342,10 @@ public:
     QList<Record> list_collections();
     bool delete_collection(qint64 collection_id);
     /// The matching favorites (newest first), then the matching history rows (search order),
-    /// at most max(1, limit) in all; each marked with `_collection_entity`.
-    QList<Record> evaluate_collection(const Record& collection, int limit = 500);
+    /// at most max(1, limit) in all; each marked with `_collection_entity`. With text_limit,
+    /// texts come cut as SearchOptions::text_limit cuts them, around the query's free text.
+    QList<Record> evaluate_collection(const Record& collection, int limit = 500,
+                                      std::optional<int> text_limit = std::nullopt);
 
 private:
     // The number of unpinned rows no favorite came from, as last left by add_item, and the

@@ -1,6 +1,7 @@
 // Smart collections: saved rule-based views over favorites and history, and their evaluation.
 
 #include "core/store/database.h"
+#include "core/store/bounded_texts.h"
 #include "core/store/collection_name_taken_error.h"
 #include "core/store/database_log.h"
 #include "core/store/entity_tag_links.h"
@@ -258,7 +259,7 @@ bool Database::delete_collection(qint64 collection_id) {
     });
 }
 
-QList<Record> Database::evaluate_collection(const Record& collection, int limit) {
+QList<Record> Database::evaluate_collection(const Record& collection, int limit, std::optional<int> text_limit) {
     const QString scope = collection.value(record::SCOPE, QStringLiteral("history")).toString();
     const bool match_any =
         collection.value(record::MATCH_MODE, QStringLiteral("all")).toString() == u"any";
@@ -271,25 +272,38 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     const bool with_history = scope == u"history" || scope == u"both";
     const SearchSpec spec = parse_search_query(query);
     const QDateTime now = clock_.now_utc().toLocalTime();
+    // A row read with a cut text is read whole for a check that looks into its text.
+    const bool rules_read_text = set(rules.value(record::RULE_DOMAIN));
+    const auto with_whole_text = [this](const Record& row, const char* table) {
+        const qint64 id = record::id(row).value_or(0);
+        const QString text =
+            read([&](SqliteConnection& c) { return stored_text(c, table, id).value_or(QString()); });
+        return whole_text_row(row, text);
+    };
 
     // Each read is its own snapshot; none of them holds up a writer.
     QList<Record> kept;
     if (with_favorites) {
-        const QList<Record> favorites = read([](SqliteConnection& c) {
-            return read_favorites(c, std::nullopt, FavoriteSort::Newest, {});
+        FavoriteFilter filter;
+        filter.text_limit = text_limit;
+        const QList<Record> favorites = read([&](SqliteConnection& c) {
+            return read_favorites(c, std::nullopt, FavoriteSort::Newest, filter);
         });
         const QHash<qint64, OwnerTags> tags = read([&](SqliteConnection& c) {
             return entity_tag_map(c, entity_tag_links(EntityKind::Favorite), record::ids_of(favorites));
         });
-        for (const Record& favorite : favorites) {
+        for (const Record& listed : favorites) {
             if (kept.size() >= wanted)
                 break;
-            const OwnerTags* own = tags_of(tags, favorite);
+            const OwnerTags* own = tags_of(tags, listed);
+            // The query is matched here, against the whole text, which is then cut again.
+            const bool whole = record::text_left_out(listed) && (!query.isEmpty() || rules_read_text);
+            const Record favorite = whole ? with_whole_text(listed, "favorites") : listed;
             if (!query.isEmpty() && !favorite_matches_query(favorite, spec, own, now))
                 continue;
             if (!passes_rules(favorite, rules, match_any, own, now))
                 continue;
-            Record row = favorite;
+            Record row = whole ? bounded_text_row(favorite, *text_limit, spec.text) : favorite;
             row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::Favorite));
             kept.append(row);
         }
@@ -308,6 +322,8 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
     }
     SearchOptions options;
     options.limit = int(std::min<qsizetype>(200, std::max<qsizetype>(50, wanted)));
+    options.text_limit = text_limit;
+    options.text_around = spec.text;
     // When every rule must hold and one asks for tags, only tagged rows can match: the search
     // skips the others instead of reading each of them.
     const QVariantList rule_tags = rules.value(record::TAG_IDS).toList();
@@ -326,8 +342,11 @@ QList<Record> Database::evaluate_collection(const Record& collection, int limit)
         for (const Record& item : page) {
             if (kept.size() >= wanted)
                 break;
-            if (listed.contains(item.value(record::ID).toLongLong()) ||
-                !passes_rules(item, rules, match_any, tags_of(tags, item), now))
+            if (listed.contains(item.value(record::ID).toLongLong()))
+                continue;
+            const bool whole = rules_read_text && record::text_left_out(item);
+            if (!passes_rules(whole ? with_whole_text(item, "clipboard_items") : item, rules, match_any,
+                              tags_of(tags, item), now))
                 continue;
             Record row = item;
             row.insert(record::COLLECTION_ENTITY, entity_kind_text(EntityKind::History));

@@ -1,5 +1,6 @@
 // Favorites: copies of items filed under categories, their listing, edits and use counts.
 
+#include "core/store/bounded_texts.h"
 #include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/entity_tag_links.h"
@@ -148,7 +149,10 @@ QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& 
         for (int i = 0; i < 5; ++i)
             values.append(folded);
     }
-    QByteArray sql = "SELECT " + FAVORITE_COLUMNS + FAVORITE_FROM;
+    QByteArray columns = FAVORITE_COLUMNS;
+    if (filter.text_limit)
+        columns.replace("f.content_text, ", bounded_text_columns("f.content_text", *filter.text_limit));
+    QByteArray sql = "SELECT " + columns + FAVORITE_FROM;
     if (!where.isEmpty())
         sql += " WHERE " + where.join(" AND ");
     sql += order_for(sort);
@@ -163,6 +167,8 @@ QList<Record> read_favorites(SqliteConnection& c, const std::optional<QString>& 
     QList<Record> out;
     while (s.step())
         out.append(s.row());
+    if (filter.text_limit)
+        return with_bounded_texts(c, std::move(out), "favorites", *filter.text_limit, filter.text_around);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The read side of the history: the filtered, keyset-paged search and the look-ups by id.
 
+#include "core/store/bounded_texts.h"
 #include "core/store/char_signature.h"
 #include "core/store/database.h"
 #include "core/store/database_log.h"
@@ -292,53 +293,6 @@ QList<Record> with_fingerprints_of_images(QList<Record> rows) {
     return rows;
 }
 
-// Characters of a cut text kept before the match its slice is taken around.
-constexpr qsizetype WINDOW_LEAD = 16;
-
-// The row's text as at most `limit` characters: in SQL, so a text of megabytes never reaches
-// the caller. The byte count errs on the side of "cut", which only costs a second read.
-QByteArray bounded_text_columns(int limit) {
-    const QByteArray n = QByteArray::number(limit);
-    return "CASE WHEN length(CAST(c.content_text AS BLOB)) > " + n + " THEN substr(c.content_text, 1, " + n +
-           ") ELSE c.content_text END AS content_text, "
-           "length(CAST(c.content_text AS BLOB)) > " +
-           n + " AS _text_cut, ";
-}
-
-// A cut text whose slice lacks `term`: sliced again from a little before its first match.
-void slice_around(SqliteConnection& c, Record& row, const QString& term, int limit) {
-    SqliteStatement s = c.prepare("SELECT content_text FROM clipboard_items WHERE id = ?");
-    s.bind_all(record::id(row).value_or(0));
-    if (!s.step())
-        return;
-    const QString text = s.column_text(0);
-    const qsizetype match = text.indexOf(term, 0, Qt::CaseInsensitive);
-    if (match <= 0)
-        return;
-    qsizetype start = std::max<qsizetype>(0, match - WINDOW_LEAD);
-    if (text.at(start).isLowSurrogate())
-        --start;
-    qsizetype length = std::min<qsizetype>(limit, text.size() - start);
-    if (start + length < text.size() && text.at(start + length).isLowSurrogate())
-        --length;
-    row.insert(record::CONTENT_TEXT, text.mid(start, length));
-    if (start > 0)
-        row.insert(record::TEXT_FROM, qint64(start));
-}
-
-QList<Record> with_bounded_texts(SqliteConnection& c, QList<Record> rows, const SearchOptions& o) {
-    for (Record& row : rows) {
-        if (!record::text_left_out(row)) {
-            row.remove(record::TEXT_CUT);
-            continue;
-        }
-        const QString& term = o.text_around;
-        if (!term.isEmpty() && !record::text_or_empty(row.value(record::CONTENT_TEXT)).contains(term, Qt::CaseInsensitive))
-            slice_around(c, row, term, *o.text_limit);
-    }
-    return rows;
-}
-
 QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const SearchOptions& o,
                           const QDateTime& now, bool words, const std::optional<ListWindow>& window) {
     Conditions where(c);
@@ -351,7 +305,7 @@ QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const Sea
                                          : LIST_COLUMNS_IMAGE_FINGERPRINTS;
     const bool bounded = o.text_limit && !o.ids_only;
     if (bounded)
-        columns.replace("c.content_text, ", bounded_text_columns(std::max(1, *o.text_limit)));
+        columns.replace("c.content_text, ", bounded_text_columns("c.content_text", *o.text_limit));
     QByteArray sql = "SELECT " + columns + " FROM clipboard_items c" + where.where() + search_order(o);
     if (o.limit)
         sql += " LIMIT ?";
@@ -363,7 +317,7 @@ QList<Record> read_search(SqliteConnection& c, const SearchSpec& spec, const Sea
     if (!o.ids_only && !o.image_bytes)
         rows = with_fingerprints_of_images(std::move(rows));
     if (bounded)
-        rows = with_bounded_texts(c, std::move(rows), o);
+        rows = with_bounded_texts(c, std::move(rows), "clipboard_items", *o.text_limit, o.text_around);
     return rows;
 }
 

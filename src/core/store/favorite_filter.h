@@ -14,6 +14,10 @@ struct FavoriteFilter {
     /// Matched folded, as a literal substring; blank matches everything.
     QString query;
     std::optional<qint64> tag_id;
+    /// At most this many characters of each text, as SearchOptions::text_limit cuts them,
+    /// sliced around the first match of `text_around` where their start lacks it.
+    std::optional<int> text_limit;
+    QString text_around;
 };
 
 }  // namespace quarlo

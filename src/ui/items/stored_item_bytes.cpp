@@ -1,5 +1,6 @@
 #include "ui/items/stored_item_bytes.h"
 
+#include "core/store/bounded_texts.h"
 #include "core/store/database.h"
 #include "ui/items/thumbnail_cache.h"
 
@@ -28,7 +29,7 @@ QByteArray StoredItemBytes::read(qint64 id) const {
     return {};
 }
 
-Record StoredItemBytes::completed(const Record& row) const {
+Record StoredItemBytes::completed(const Record& row, EntityKind entity) const {
     if (!record::blob_left_out(row) && !record::text_left_out(row))
         return row;
     const qint64 id = record::id(row).value_or(0);
@@ -36,7 +37,7 @@ Record StoredItemBytes::completed(const Record& row) const {
     std::optional<Record> whole;
     try {
         if (db_)
-            whole = db_->get_item(id);
+            whole = entity == EntityKind::Favorite ? db_->get_favorite(id) : db_->get_item(id);
     } catch (const std::exception& e) {
         qCWarning(lcStoredBytes, "Reading item %lld failed: %s", static_cast<long long>(id), e.what());
     }
@@ -47,11 +48,8 @@ Record StoredItemBytes::filled_in(const Record& row, const Record& whole) {
     Record filled = row;
     if (record::blob_left_out(row))
         filled = left_in(row, record::content_blob(whole).value_or(QByteArray()));
-    if (record::text_left_out(row) && whole.contains(record::CONTENT_TEXT)) {
-        filled.insert(record::CONTENT_TEXT, whole.value(record::CONTENT_TEXT));
-        filled.remove(record::TEXT_CUT);
-        filled.remove(record::TEXT_FROM);
-    }
+    if (record::text_left_out(row) && whole.contains(record::CONTENT_TEXT))
+        filled = whole_text_row(filled, whole.value(record::CONTENT_TEXT));
     return filled;
 }
 
@@ -65,16 +63,8 @@ Record StoredItemBytes::left_in(const Record& row, const QByteArray& bytes) {
     return whole;
 }
 
-Record StoredItemBytes::left_out(const Record& row) {
-    Record light = row;
-    const QString text = record::text_or_empty(row.value(record::CONTENT_TEXT));
-    if (text.size() > LIST_TEXT_LIMIT) {
-        qsizetype cut = LIST_TEXT_LIMIT;
-        if (text.at(cut).isLowSurrogate())
-            --cut;
-        light.insert(record::CONTENT_TEXT, text.left(cut));
-        light.insert(record::TEXT_CUT, 1);
-    }
+Record StoredItemBytes::left_out(const Record& row, const QString& around) {
+    Record light = bounded_text_row(row, LIST_TEXT_LIMIT, around);
     const QByteArray bytes = row.value(record::CONTENT_BLOB).toByteArray();
     if (row.value(record::CONTENT_TYPE).toString() != QLatin1String("image") || bytes.isEmpty())
         return light;

@@ -4,6 +4,7 @@
 #include "core/stack/stack_names.h"
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/dialogs.h"
 #include "ui/kit/icons.h"
@@ -307,7 +308,8 @@ void CollectionsPanel::schedule_evaluation(const QList<Record>& collections, int
         QList<Record> rows;
         try {
             for (const Record& collection : collections) {
-                const QList<Record> matches = db->evaluate_collection(collection, COUNT_LIMIT);
+                const QList<Record> matches =
+                    db->evaluate_collection(collection, COUNT_LIMIT, StoredItemBytes::LIST_TEXT_LIMIT);
                 const qint64 id = record::id(collection).value_or(0);
                 counts.insert(id, int(matches.size()));
                 if (id == active_id)

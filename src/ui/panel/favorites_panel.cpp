@@ -3,6 +3,7 @@
 #include "core/store/database.h"
 #include "core/tasks/worker_pool.h"
 #include "ui/items/item_texts.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/no_wheel_combo_box.h"
@@ -90,6 +91,9 @@ FavoriteFilter favorite_page_filter(const QString& text, int offset) {
     filter.limit = FavoritesPanel::PAGE_SIZE + 1;
     filter.offset = offset;
     filter.query = text;
+    // A row shows the start of a long text, or the text around the match.
+    filter.text_limit = StoredItemBytes::LIST_TEXT_LIMIT;
+    filter.text_around = text;
     return filter;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/panel/history_query_scheduler.h"
 #include "ui/panel/history_revision_poll.h"
 #include "ui/panel/history_search_bar.h"
+#include "ui/panel/history_sections.h"
 #include "ui/panel/history_total_count.h"
 #include "ui/panel/local_history_filter.h"
 #include "utils/clock.h"
@@ -76,7 +77,7 @@ bool HistoryLiveMerge::merge_new_item(const Record& item, bool at_top) {
     if (page_.has_before && !page_.items.isEmpty() && HistoryPage::row_before(row, page_.items.first(), context.pin_first))
         return false;
     prefetch_capture_thumbnail(row);
-    row = StoredItemBytes::left_out(row);
+    row = StoredItemBytes::left_out(row, history_highlight_text(text));
     queries_.bump_generation();
     const qint64 id = record::id(row).value_or(-1);
     QList<Record> rows;

@@ -89,8 +89,10 @@ std::optional<bool> matches_local_history_filter(const Record& row, const QStrin
 
 bool matches_history_substring(const Record& row, const QString& query) {
     const QString needle = query.trimmed().toLower();
+    // Only the store could tell where the rest of a cut text holds the query: the row stays.
     return record::text_or_empty(row.value(record::CONTENT_TEXT)).toLower().contains(needle) ||
-           record::text_or_empty(row.value(record::SOURCE_APP)).toLower().contains(needle);
+           record::text_or_empty(row.value(record::SOURCE_APP)).toLower().contains(needle) ||
+           record::text_left_out(row);
 }
 
 }  // namespace quarlo

@@ -23,7 +23,8 @@ std::optional<bool> matches_local_history_filter(const Record& row, const QStrin
                                                  const QDateTime& now);
 
 /// The plain test behind the fallback of a failed search: the trimmed query, ignoring case,
-/// inside the row's content text or source application (every row for an empty query).
+/// inside the row's content text or source application (every row for an empty query); a
+/// row that holds only a slice of its text is kept.
 bool matches_history_substring(const Record& row, const QString& query);
 
 }  // namespace quarlo

@@ -205,6 +205,9 @@ void QuarloClipboardWindow::build_ui() {
     collections_ = new CollectionsPanel(*this, db_, items_, *workers_, container);
     collections_->hide();
     rows->addWidget(collections_, 1);
+    // Their rows too hold only the start of a long text: a drag reads it whole.
+    for (VirtualItemList* list : {favorites_->list(), tags_->list(), collections_->list()})
+        list->set_stored_bytes(stored_bytes_);
 
     auto* bottom_bar = new QFrame(container);
     bottom_bar->setObjectName(u"panelBottomBar"_s);

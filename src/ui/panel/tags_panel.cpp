@@ -4,6 +4,7 @@
 #include "core/tasks/worker_pool.h"
 #include "ui/items/manage_tags_dialog.h"
 #include "ui/items/tag_display_color.h"
+#include "ui/items/stored_item_bytes.h"
 #include "ui/items/virtual_item_list.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/palette.h"
@@ -237,7 +238,8 @@ void TagsPanel::queue_query() {
     Database* db = db_;
     const Record collection = query_collection(selected);
     const auto query = [db, collection] {
-        return attach_collection_row_tags(*db, db->evaluate_collection(collection, QUERY_LIMIT));
+        return attach_collection_row_tags(
+            *db, db->evaluate_collection(collection, QUERY_LIMIT, StoredItemBytes::LIST_TEXT_LIMIT));
     };
     const auto answer = [query]() -> std::pair<QList<Record>, QString> {
         try {

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void bothListsEachItemOnceFavoritesFirst();
     void bothFallsBackToTheHistoryRowWhenOnlyItMatches();
     void rulesRejectingAllHistoryReadItWhole();
+    void longTextsAreCutAfterTheirChecks_data();
+    void longTextsAreCutAfterTheirChecks();
 };
 
 void TestDatabaseCollections::saveRefusesBadValues_data() {
@@ -402,6 +404,61 @@ void TestDatabaseCollections::rulesRejectingAllHistoryReadItWhole() {
         f.db().evaluate_collection(adhoc(u"history"_s, {{u"content_type"_s, u"link"_s}}), 1);
     QCOMPARE(one.size(), 1);
     QCOMPARE(one[0].value(record::ID).toLongLong(), history.last());
+}
+
+// Rows of long texts read with a text limit: each check that looks into a text (the query on a
+// favorite, a domain rule) sees the whole text, so the same rows match as without the limit;
+// each row then holds a slice of its text, taken around the query's first match.
+void TestDatabaseCollections::longTextsAreCutAfterTheirChecks_data() {
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QVariantMap>("rules");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("no query") << u"both"_s << QString() << QVariantMap()
+                              << QStringList{u"favorite:1"_s, u"history:2"_s, u"history:1"_s};
+    QTest::newRow("a query beyond the start") << u"both"_s << u"NEEDLE"_s << QVariantMap()
+                                              << QStringList{u"favorite:1"_s, u"history:2"_s};
+    QTest::newRow("a domain beyond the start") << u"both"_s << QString() << QVariantMap{{u"domain"_s, u"far.example"_s}}
+                                               << QStringList{u"history:1"_s};
+}
+
+void TestDatabaseCollections::longTextsAreCutAfterTheirChecks() {
+    QFETCH(QString, scope);
+    QFETCH(QString, query);
+    QFETCH(QVariantMap, rules);
+    QFETCH(QStringList, listed);
+    StoreFixture f;
+    f.db().init_db();
+    const QString link = u"https://near.example/?q="_s + QString(2000, u'a') + u"&from=far.example"_s;
+    const QString text = u"start "_s + QString(2000, u'b') + u" needle end"_s;
+    const QString favorite = u"kept "_s + QString(2000, u'c') + u" needle end"_s;
+    insert_rows(f, {{.type = u"link"_s, .text = link, .seconds = 1}, {.text = text, .seconds = 2}});
+    f.db().transaction([&](SqliteConnection& c) { insert_favorite(c, {}, favorite, time_at(0)); });
+    const QHash<QString, QString> whole{{u"history:1"_s, link}, {u"history:2"_s, text}, {u"favorite:1"_s, favorite}};
+    const auto key = [](const Record& row) -> QString {
+        return row.value(record::COLLECTION_ENTITY).toString() + u':' + QString::number(record::id(row).value_or(0));
+    };
+    const Record collection = adhoc(scope, rules, u"all"_s, query);
+
+    QStringList keys;
+    for (const Record& row : f.db().evaluate_collection(collection, 500, 40)) {
+        keys << key(row);
+        const QString held = record::text_or_empty(row.value(record::CONTENT_TEXT));
+        QVERIFY(record::text_left_out(row));
+        QVERIFY(held.size() <= 40);
+        const qint64 from = row.value(record::TEXT_FROM).toLongLong();
+        QCOMPARE(whole.value(key(row)).mid(from, held.size()), held);
+        if (!query.isEmpty())
+            QVERIFY2(held.contains(query, Qt::CaseInsensitive), qPrintable(key(row)));
+    }
+    QCOMPARE(keys, listed);
+    QStringList whole_keys;
+    for (const Record& row : f.db().evaluate_collection(collection, 500)) {
+        whole_keys << key(row);
+        QCOMPARE(record::text_or_empty(row.value(record::CONTENT_TEXT)), whole.value(key(row)));
+        QVERIFY(!record::text_left_out(row));
+    }
+    QCOMPARE(whole_keys, listed);
 }
 
 }  // namespace test_database_collections

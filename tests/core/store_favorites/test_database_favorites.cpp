@@ -66,6 +66,8 @@ private Q_SLOTS:
     void sortOrders();
     void queryTagAndPaging_data();
     void queryTagAndPaging();
+    void longTextsReadAsASlice_data();
+    void longTextsReadAsASlice();
     void categoriesRenameAndDelete();
     void useCountsAndImportedMetadata();
     void blankTitleAndColourStoreNull();
@@ -260,6 +262,41 @@ void TestDatabaseFavorites::queryTagAndPaging() {
     for (const Record& row : f.db().get_favorites(category, FavoriteSort::Newest, filter))
         order += letter.value(row.value(record::ID).toLongLong());
     QCOMPARE(order, expected);
+}
+
+// As the history's pages: with a text limit each long text comes as its start, or, for a
+// search that matches only beyond the start, from a little before the first match.
+void TestDatabaseFavorites::longTextsReadAsASlice_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("around");
+    QTest::addColumn<qint64>("from");
+    const qint64 match = 2 * 5000 + 1 - 16;
+    QTest::newRow("no search") << QString() << QString() << qint64(0);
+    QTest::newRow("a match in the start") << u"bab"_s << u"bab"_s << qint64(0);
+    QTest::newRow("a match beyond the start") << u"NEEDLE"_s << u"NEEDLE"_s << match;
+    QTest::newRow("no match in the text") << QString() << u"zebra"_s << qint64(0);
+}
+
+void TestDatabaseFavorites::longTextsReadAsASlice() {
+    QFETCH(QString, query);
+    QFETCH(QString, around);
+    QFETCH(qint64, from);
+    StoreFixture f;
+    f.db().init_db();
+    const QString text = u"ab"_s.repeated(5000) + u" Needle end"_s;
+    add(f.db(), typed(text));
+    add(f.db(), typed(u"short bab needle"_s));
+    FavoriteFilter filter;
+    filter.query = query;
+    filter.text_limit = 20;
+    filter.text_around = around;
+    const QList<Record> rows = f.db().get_favorites(std::nullopt, FavoriteSort::Oldest, filter);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(record::text_or_empty(rows[0].value(record::CONTENT_TEXT)), text.mid(from, 20));
+    QVERIFY(record::text_left_out(rows[0]));
+    QCOMPARE(rows[0].value(record::TEXT_FROM).toLongLong(), from);
+    QCOMPARE(record::text_or_empty(rows[1].value(record::CONTENT_TEXT)), u"short bab needle"_s);
+    QVERIFY(!rows[1].contains(record::TEXT_CUT));
 }
 
 void TestDatabaseFavorites::categoriesRenameAndDelete() {

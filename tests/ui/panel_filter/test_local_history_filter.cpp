@@ -230,6 +230,33 @@ private Q_SLOTS:
         }
         QCOMPARE(sorted(found), ids);
     }
+
+    // A page holds only the start of a long text: a query that the start lacks may still
+    // match the rest, which the fallback cannot read, so the row is not hidden.
+    void substringFallbackKeepsACutText_data() {
+        QTest::addColumn<int>("text_limit");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("in the start") << 400 << u"START"_s << true;
+        QTest::newRow("beyond the start") << 400 << u"needle"_s << true;
+        QTest::newRow("read whole, beyond the start") << 0 << u"needle"_s << true;
+        QTest::newRow("read whole, nowhere") << 0 << u"zebra"_s << false;
+    }
+
+    void substringFallbackKeepsACutText() {
+        QFETCH(int, text_limit);
+        QFETCH(QString, query);
+        QFETCH(bool, kept);
+        StoreFixture store;
+        store.db().init_db();
+        insert_row(store, {.text = QString(u"start "_s + QString(1000, u'x') + u" needle"_s)});
+        SearchOptions o;
+        if (text_limit > 0)
+            o.text_limit = text_limit;
+        const QList<Record> rows = store.db().advanced_search_items({}, o);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(matches_history_substring(rows.first(), query), kept);
+    }
 };
 
 int suite_main(int argc, char** argv) {

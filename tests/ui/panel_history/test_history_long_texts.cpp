@@ -108,8 +108,22 @@ private Q_SLOTS:
         QVERIFY(!record::text_left_out(page_row(f_->page_ids().at(1))));
     }
 
+    // Under a search that matches the capture only far beyond its start, it joins with the
+    // text around the match, as the store's answer gives it.
+    void aCapturedLongTextJoinsThePageCut_data() {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("no search") << QString();
+        QTest::newRow("a match beyond the start") << u"NEEDLE"_s;
+    }
+
     void aCapturedLongTextJoinsThePageCut() {
+        QFETCH(QString, search);
         open();
+        if (!search.isEmpty()) {
+            panel().search_bar()->search_field()->setText(search);
+            QTRY_VERIFY(f_->page_ids() == QList<qint64>{line_id_});
+            QVERIFY(f_->settle());
+        }
         const qint64 id = insert_rows(f_->store, {{.text = line_, .seconds = 20}}).first();
         const auto [stored, revision] = f_->db().get_committed_item(id);
         Record captured = *stored;
@@ -118,7 +132,11 @@ private Q_SLOTS:
         QCOMPARE(f_->page_ids().first(), id);
         const Record row = f_->pump().page_items().first();
         QVERIFY(record::text_left_out(row));
-        QVERIFY(record::text_or_empty(row.value(record::CONTENT_TEXT)).size() <= MOST_HELD);
+        const QString held = record::text_or_empty(row.value(record::CONTENT_TEXT));
+        QVERIFY(held.size() <= MOST_HELD);
+        const qint64 from = row.value(record::TEXT_FROM).toLongLong();
+        QCOMPARE(line_.mid(from, held.size()), held);
+        QCOMPARE(held.contains(u"needle"_s), !search.isEmpty());
     }
 
     // The slice of a text that matches only far beyond its start begins a little before the
