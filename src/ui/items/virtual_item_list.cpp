@@ -706,7 +706,7 @@ void VirtualItemList::startDrag(Qt::DropActions) {
         return;
     drag_started_ = true;
     const Record& shown = model_->items().at(current.row());
-    const Record row = stored_bytes_ ? stored_bytes_->completed(shown, entity_kind_from_text(row_entity(shown))) : shown;
+    const Record row = stored_bytes_ ? stored_bytes_->completed(shown, row_entity(shown)) : shown;
     items::ItemDragBundle bundle =
         items::build_drag_mime(row, row_entity(row), services_.temp_pngs(), services_.files());
     if (!bundle.mime)

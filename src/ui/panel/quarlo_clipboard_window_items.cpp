@@ -49,7 +49,7 @@ void QuarloClipboardWindow::report_store_error(const char* action, const std::ex
 
 void QuarloClipboardWindow::virtual_copy(const Record& row, EntityKind entity) {
     ensure_built();
-    const Record item = stored_bytes_->completed(row, entity_kind_from_text(entity));
+    const Record item = stored_bytes_->completed(row, entity);
     const std::optional<qint64> id = record::id(item);
     QList<Record> formats;
     if (entity == EntityKind::History && db_ && id) {
@@ -152,7 +152,7 @@ ItemActions* QuarloClipboardWindow::make_item_actions(const Record& item, Entity
 void QuarloClipboardWindow::virtual_context_menu(const Record& item, EntityKind entity,
                                                  const QPoint& global_pos) {
     ensure_built();
-    ItemActions* actions = make_item_actions(stored_bytes_->completed(item, entity_kind_from_text(entity)), entity);
+    ItemActions* actions = make_item_actions(stored_bytes_->completed(item, entity), entity);
     actions->show_context_menu(global_pos);
     // What the menu started may still reach the actions until the event loop turns.
     actions->deleteLater();
@@ -175,7 +175,7 @@ void QuarloClipboardWindow::show_item_details(const Record& item, EntityKind ent
         return;
     stack_drawer_->hide();
     position_drawers();
-    detail_drawer_->show_item(stored_bytes_->completed(item, entity_kind_from_text(entity)), entity);
+    detail_drawer_->show_item(stored_bytes_->completed(item, entity), entity);
 }
 
 void QuarloClipboardWindow::refresh_loaded_entity_tags(EntityKind entity, const std::optional<QList<qint64>>& ids) {

@@ -4,6 +4,7 @@
 // whole text read again by id.
 
 #include "core/store/collection_draft.h"
+#include "core/store/entity_kind.h"
 #include "history_panel_fixture.h"
 #include "ui/items/item_detail_drawer.h"
 #include "ui/items/item_list_model.h"
@@ -113,7 +114,7 @@ private:
         rows_.clear();
         for (const Record& row : list_->item_model()->items()) {
             if (held(row) != u"short"_s)
-                rows_.insert(list_->row_entity(row), row);
+                rows_.insert(entity_kind_text(list_->row_entity(row)), row);
         }
         if (rows_.keys() != entities) {
             qWarning() << "listed:" << rows_.keys();
@@ -153,9 +154,9 @@ private Q_SLOTS:
             QVERIFY(whole(it.key()).startsWith(held(*it)));
             QVERIFY(!it->contains(record::TEXT_FROM));
             f_->stack_parts.clipboard.set_content({});
-            Q_EMIT list_->copy_requested(*it, it.key());
+            Q_EMIT list_->copy_requested(*it, entity_kind_from_text(it.key()));
             QCOMPARE(f_->stack_parts.clipboard.content().value(u"text/plain"_s), whole(it.key()).toUtf8());
-            Q_EMIT list_->details_requested(*it, it.key());
+            Q_EMIT list_->details_requested(*it, entity_kind_from_text(it.key()));
             auto* view = panel().findChild<LongTextView*>(u"detailContent"_s);
             QVERIFY(view);
             QCOMPARE(view->source_text(), whole(it.key()));
