@@ -913,7 +913,8 @@ private Q_SLOTS:
                      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
         copy(text("third lost copy"));
         QTRY_COMPARE(failing(QStringLiteral("disk I/O error")), 1);
-        QCOMPARE(storeFailures().size(), 3);
+        // The warning is written before the callback hears of the same failure.
+        QTRY_COMPARE(storeFailures().size(), 3);
         QVERIFY(storeFailures().at(0).error.startsWith(QStringLiteral("database or disk is full")));
         QVERIFY(storeFailures().at(1).error.startsWith(QStringLiteral("database or disk is full")));
         QVERIFY(storeFailures().at(2).error.startsWith(QStringLiteral("disk I/O error")));
