@@ -1,10 +1,12 @@
 #include "platform/free_memory.h"
 
+#include <QByteArray>
+#include <QFile>
+
 #include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace quarlo {
@@ -42,6 +44,17 @@ int add_read_only_segments(dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
+// A debugger's breakpoints are written into copies of code pages, which the release would
+// drop for the file's own bytes.
+bool traced() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = status.readAll();
+    const qsizetype at = text.indexOf("TracerPid:");
+    return at >= 0 && text.mid(at + 10, text.indexOf('\n', at) - at - 10).trimmed() != "0";
+}
+
 }  // namespace
 
 void return_free_memory() {
@@ -49,6 +62,8 @@ void return_free_memory() {
 }
 
 void release_file_pages() {
+    if (traced())
+        return;
     std::vector<PageRange> ranges;
     dl_iterate_phdr(add_read_only_segments, &ranges);
     for (const PageRange& range : ranges)
