@@ -3,6 +3,7 @@
 #include "app/app_windows.h"
 #include "app/stack_hotkeys.h"
 #include "app/database_recovery_offer.h"
+#include "app/idle_page_release.h"
 #include "app/quit_signals.h"
 #include "app/store_failure_notices.h"
 #include "app/sudden_exit_guard.h"
@@ -38,6 +39,7 @@
 #include "platform/desktop_notification.h"
 #include "platform/desktop_opener.h"
 #include "platform/foreground_window.h"
+#include "platform/free_memory.h"
 #include "platform/hotkey_backend.h"
 #include "platform/input_synth.h"
 #include "platform/process_launcher.h"
@@ -237,6 +239,13 @@ std::optional<int> AppShell::start() {
     // shows it as quickly as every later one.
     QTimer::singleShot(PANEL_PREPARE_DELAY_MS, main_window_.get(), &QuarloClipboardWindow::prepare_first_show);
     QTimer::singleShot(800, windows_.get(), &AppWindows::prewarm_help);
+    // What the start and those builds went through is given back once the program idles in
+    // the tray, and again after each closing of the panel.
+    idle_release_ = std::make_unique<IdlePageRelease>(*main_window_, [] {
+        return_free_memory();
+        release_file_pages();
+    });
+    idle_release_->start();
     reminder_coordinator_ = std::make_unique<ReminderCoordinator>(settings_, clock_, store_review_available());
     reminder_prompt_ = std::make_unique<ReminderPrompt>(main_window_.get(), *reminder_coordinator_, quitting);
     connect(ui_bridge_.get(), &UiBridge::donate_reminder, reminder_prompt_.get(),

@@ -37,6 +37,7 @@ class FolderCreationError;
 class ForegroundWindow;
 class HotkeyBackend;
 class HotkeyManager;
+class IdlePageRelease;
 class InputSynth;
 class ItemServices;
 class NoteClipboard;
@@ -157,6 +158,8 @@ private:
     std::unique_ptr<InputSynth> input_;
     std::unique_ptr<ClipboardStack> stack_;
     std::unique_ptr<QuarloClipboardWindow> main_window_;
+    // After the panel it watches, so it goes first.
+    std::unique_ptr<IdlePageRelease> idle_release_;
     std::unique_ptr<UiBridge> ui_bridge_;
     std::unique_ptr<QuarloClipboardTray> tray_;
     PauseDisplayTicker pause_display_{settings_, clock_,

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -40,7 +41,17 @@ ReadResult read_file(const QString& path) {
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw JsonError(file.errorString().toStdString());
-    QByteArray bytes = file.read(ConfigManager::MAX_FILE_BYTES + 1);
+    // A read of the largest size allowed keeps a buffer of that size with the bytes, held in
+    // the cache for the whole run: the file's own size is read, then the rest if it grew.
+    constexpr qint64 limit = ConfigManager::MAX_FILE_BYTES + 1;
+    constexpr qint64 chunk = 64 * 1024;
+    QByteArray bytes = file.read(std::min(file.size() + 1, limit));
+    while (bytes.size() < limit) {
+        const QByteArray more = file.read(std::min(chunk, limit - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (bytes.size() > ConfigManager::MAX_FILE_BYTES)
         throw JsonError("file is larger than " + std::to_string(ConfigManager::MAX_FILE_BYTES) +
                         " bytes");

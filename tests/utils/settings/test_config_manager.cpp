@@ -180,6 +180,32 @@ private Q_SLOTS:
         QCOMPARE(readFile(configPath()), QByteArray("{}\n"));
     }
 
+    // The read takes the file's size and then what follows in pieces: every byte up to the
+    // limit arrives, whatever the size, for the settings and the install defaults alike.
+    void filesUpToTheLimitAreReadWhole_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("defaults");
+        for (const bool defaults : {false, true}) {
+            const char* file = defaults ? "install defaults" : "settings";
+            QTest::addRow("%s, a few bytes", file) << qsizetype(60) << defaults;
+            QTest::addRow("%s, one piece and a byte", file) << qsizetype(64 * 1024 + 1) << defaults;
+            QTest::addRow("%s, exactly the limit", file) << qsizetype(ConfigManager::MAX_FILE_BYTES) << defaults;
+        }
+    }
+    void filesUpToTheLimitAreReadWhole() {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, defaults);
+        const QByteArray head = "{\"first_run\": false, \"pad\": \"";
+        const QByteArray tail = "\", \"last\": \"end\"}";
+        const QByteArray content = head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+        QCOMPARE(content.size(), size);
+        writeFile(defaults ? defaultsPath() : configPath(), content);
+        const QVariantMap all = store().all();
+        QCOMPARE(all.value(QStringLiteral("last")).toString(), QStringLiteral("end"));
+        QCOMPARE(all.value(QStringLiteral("pad")).toString().size(), size - head.size() - tail.size());
+        QCOMPARE(readFile(defaults ? defaultsPath() : configPath()), content);
+    }
+
     // Reads see nothing of such a file; the write that replaces it keeps it aside first.
     void validJsonThatIsNotAnObjectReadsAsEmptyAndIsKeptAside_data() {
         QTest::addColumn<QByteArray>("content");
