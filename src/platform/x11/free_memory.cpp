@@ -7,28 +7,36 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
 namespace quarlo {
 
 namespace {
 
-struct PageRange {
-    uintptr_t start = 0;
-    uintptr_t end = 0;
-};
+// An object whose code the loader relocated in place holds its own bytes in those pages.
+bool relocates_its_code(const dl_phdr_info& info) {
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info.dlpi_phdr[i];
+        if (header.p_type != PT_DYNAMIC)
+            continue;
+        const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + header.p_vaddr);
+        for (; entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_TEXTREL || (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL)))
+                return true;
+        }
+    }
+    return false;
+}
 
-// The read-only segments of the program and of each library it loaded: code and constant data
-// exactly as the file holds them. The loader writes none of them, now or while another thread
-// loads a library; what it relocates lies in writable segments and their read-only-after-load
-// part, left alone here.
-int add_read_only_segments(dl_phdr_info* info, size_t, void* data) {
+// Drops the read-only segments of one object: code and constant data exactly as the file
+// holds them. What the loader relocates lies in writable segments and their
+// read-only-after-load part, left alone here. Called under the loader's lock, so no object
+// is unmapped, and its range taken by other memory, meanwhile.
+int release_read_only_segments(dl_phdr_info* info, size_t, void*) {
     // The program itself has no name; the kernel's own object has no path.
     const bool file_backed = !info->dlpi_name[0] || info->dlpi_name[0] == '/';
-    if (!file_backed)
+    if (!file_backed || relocates_its_code(*info))
         return 0;
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto& ranges = *static_cast<std::vector<PageRange>*>(data);
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& header = info->dlpi_phdr[i];
         if (header.p_type != PT_LOAD || (header.p_flags & PF_W) || header.p_memsz == 0)
@@ -39,7 +47,7 @@ int add_read_only_segments(dl_phdr_info* info, size_t, void* data) {
         const uintptr_t first = (start + page - 1) & ~(page - 1);
         const uintptr_t last = end & ~(page - 1);
         if (first < last)
-            ranges.push_back({first, last});
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
     return 0;
 }
@@ -64,10 +72,7 @@ void return_free_memory() {
 void release_file_pages() {
     if (traced())
         return;
-    std::vector<PageRange> ranges;
-    dl_iterate_phdr(add_read_only_segments, &ranges);
-    for (const PageRange& range : ranges)
-        madvise(reinterpret_cast<void*>(range.start), range.end - range.start, MADV_DONTNEED);
+    dl_iterate_phdr(release_read_only_segments, nullptr);
 }
 
 }  // namespace quarlo
