@@ -5,6 +5,7 @@
 #include "core/capture/self_copy_guard.h"
 #include "core/capture/source_app_detector.h"
 #include "core/store/database.h"
+#include "core/store/store_fixture.h"
 #include "platform/fake/fake_app_paths.h"
 #include "platform/fake/fake_clipboard.h"
 #include "platform/fake/fake_foreground_window.h"
@@ -149,6 +150,7 @@ private Q_SLOTS:
         copyAndWait(copied);
         QCOMPARE(rows(), 1);
         QCOMPARE(db_->get_all_items().first().value(record::CONTENT_TYPE).toString(), kind);
+        const test::LogCapture capture_log("clipboard_monitor");
         clipboard_->owner_exits();
         QTRY_COMPARE(clipboard_->writes(), 1);
         const Content served = clipboard_->content();
@@ -162,8 +164,9 @@ private Q_SLOTS:
         } else {
             QVERIFY(served.value(URI_LIST).contains(file_url));
         }
-        // Capture skips the write it sees: the history still holds the copy once.
-        QTRY_VERIFY(decided() >= 2);
+        // Capture skips the write it sees: the history still holds the copy once. Whether it
+        // also saw the emptied clipboard first depends on how soon it read.
+        QTRY_VERIFY(capture_log.contains(QStringLiteral("Clipboard item suppressed by internal guard.")));
         copyAndWait({{TEXT, "marker"}});
         QCOMPARE(rows(), 2);
     }
