@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(program_->exitCode(), 0);
         // The replacement runs with its tray icon, its own pid and a fresh settings file.
         const std::optional<XWindow> icon = waitForTrayIcon(20000);
-        QVERIFY(icon);
+        QVERIFY2(icon, log().right(3000).constData());
         const QString pid_text = xdotool({u"getwindowpid"_s, icon->id});
         const qint64 replacement = pid_text.toLongLong();
         QVERIFY(replacement > 0 && replacement != first_pid);
