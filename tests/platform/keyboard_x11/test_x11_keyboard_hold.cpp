@@ -105,9 +105,16 @@ private Q_SLOTS:
         if (reported) {
             QTRY_COMPARE(focused.size(), 1);
             QCOMPARE(focused.first(), first.get());
-        } else {
-            QTest::qWait(200);
+        } else if (move == u"after release"_s) {
+            // The toolkit has seen the focus event; a report would have been queued behind it.
+            QTRY_COMPARE(QGuiApplication::focusWindow(), first.get());
+            QCoreApplication::processEvents();
             QCOMPARE(focused.size(), 0);
+        } else {
+            // Events come in order: the focus given to the other window marks the point.
+            mover.focus(second->winId());
+            QTRY_COMPARE(focused.size(), 1);
+            QCOMPARE(focused.first(), second.get());
         }
         hold->release(nullptr);
     }
